@@ -1,0 +1,8 @@
+#include "core/Sigslot.h"
+
+#include <cstdio>
+
+int main() {
+    std::puts("ostrel-solitaire: the engine is under construction.");
+    return 0;
+}
