@@ -1,0 +1,174 @@
+#include "core/File.h"
+
+#include "core/FileLog.h"
+#include "platform/win32/FileSystem.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace Ostrel {
+
+namespace {
+
+bool seekTo(FILE* f, int64_t pos) {
+    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
+}
+
+// UTF-16LE to wide text; pairs of surrogates become one character.
+std::wstring decodeUtf16(const uint8_t* data, size_t size) {
+    std::wstring out;
+    out.reserve(size / 2);
+    const size_t units = size / 2;
+    for (size_t i = 0; i < units; ++i) {
+        const uint32_t u = data[2 * i] | (uint32_t(data[2 * i + 1]) << 8);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
+            const uint32_t v = data[2 * i + 2] | (uint32_t(data[2 * i + 3]) << 8);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00)));
+                ++i;
+                continue;
+            }
+        }
+        // A lone surrogate names no character.
+        out.push_back(static_cast<wchar_t>((u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u));
+    }
+    return out;
+}
+
+const GOBOrder* orderOrDefault(const GOBOrder* order) {
+    return order ? order : GOBManager::instance()->getDefaultOrder();
+}
+
+} // namespace
+
+File::File(const std::wstring& name) : m_name(name) {}
+
+File::~File() {
+    close();
+}
+
+void File::close() {
+    if (m_handle && m_ownsHandle) {
+        std::fclose(m_handle);
+    }
+    m_handle = nullptr;
+    m_ownsHandle = false;
+    m_archive = nullptr;
+    m_isUnicode = false;
+}
+
+bool File::open(const std::wstring& name, const GOBOrder* order) {
+    close();
+    m_fileName = name;
+    for (GOBFile* source : orderOrDefault(order)->getSources()) {
+        if (!source) {
+            if (!isAllowedDataPath(name)) {
+                continue;
+            }
+            FILE* f = win32::openFileForReading(name);
+            for (size_t i = 0; !f && i < searchDirectories.size(); ++i) {
+                f = win32::openFileForReading(collapseBackslashes(searchDirectories[i] + L"\\" + name));
+            }
+            uint64_t size = 0;
+            if (!f) {
+                continue;
+            }
+            if (!win32::fileSize(f, size)) {
+                std::fclose(f);
+                continue;
+            }
+            m_handle = f;
+            m_ownsHandle = true;
+            m_start = 0;
+            m_end = static_cast<int64_t>(size);
+        } else {
+            FILE* h = nullptr;
+            int64_t start = 0, end = 0;
+            if (!source->find(name, h, start, end)) {
+                continue;
+            }
+            m_handle = h;
+            m_ownsHandle = false;
+            m_archive = source;
+            m_start = start;
+            m_end = end;
+        }
+        uint8_t mark[2] = {0, 0};
+        m_isUnicode = m_end - m_start >= 2 && seekTo(m_handle, m_start) &&
+                      std::fread(mark, 1, 2, m_handle) == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
+        return true;
+    }
+    return false;
+}
+
+bool File::readRange(std::vector<uint8_t>& data) {
+    if (!m_handle) {
+        return false;
+    }
+    const int64_t size = m_end - m_start;
+    if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<uint32_t>::max()) {
+        logFileProblem(L"file \"" + m_fileName + L"\" is too large to read\n");
+        return false;
+    }
+    data.resize(static_cast<size_t>(size));
+    if (size == 0) {
+        return true;
+    }
+    if (!seekTo(m_handle, m_start) || std::fread(data.data(), 1, data.size(), m_handle) != data.size()) {
+        logFileProblem(L"file \"" + m_fileName + L"\" ends before its recorded size\n");
+        data.clear();
+        return false;
+    }
+    return true;
+}
+
+bool File::readBytes(uint8_t*& data, uint32_t& size) {
+    std::vector<uint8_t> bytes;
+    if (!readRange(bytes)) {
+        return false;
+    }
+    data = new uint8_t[bytes.empty() ? 1 : bytes.size()];
+    std::copy(bytes.begin(), bytes.end(), data);
+    size = static_cast<uint32_t>(bytes.size());
+    return true;
+}
+
+bool File::readBytes(std::vector<uint8_t>& data) {
+    return readRange(data);
+}
+
+std::wstring File::readAll() {
+    std::vector<uint8_t> bytes;
+    if (!readRange(bytes)) {
+        return std::wstring();
+    }
+    if (m_isUnicode) {
+        return decodeUtf16(bytes.data(), bytes.size());
+    }
+    return std::wstring(bytes.begin(), bytes.end());
+}
+
+bool File::exists(const std::wstring& name, const GOBOrder* order) {
+    for (GOBFile* source : orderOrDefault(order)->getSources()) {
+        if (source) {
+            if (source->contains(name)) {
+                return true;
+            }
+            continue;
+        }
+        if (!isAllowedDataPath(name)) {
+            continue;
+        }
+        if (!win32::findFiles(name).empty()) {
+            return true;
+        }
+        for (const std::wstring& dir : searchDirectories) {
+            if (!win32::findFiles(collapseBackslashes(dir + L"\\" + name)).empty()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace Ostrel
