@@ -3,7 +3,7 @@
 // The value types default to zero. Every function returns its output pointer
 // and accepts the output aliasing an input.
 
-#include "platform/d3d9/D3D9MathTypes.h"
+#include "platform/d3d9/d3d9types.h"
 
 constexpr float D3DX_PI = 3.141592654f;
 constexpr float D3DX_1BYPI = 0.318309886f;
