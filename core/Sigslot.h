@@ -8,7 +8,8 @@
 // connected during an emission is not called by it, and one disconnected (or
 // whose object died) before its turn is skipped.
 
-#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -67,6 +68,10 @@ private:
 template <class... Args> class _connection_base {
 public:
     virtual ~_connection_base() = default;
+    // Set by the signal that holds the connection; unique within that signal,
+    // so an emission never mistakes a new connection for one that was removed
+    // and happened to get the same address.
+    uint64_t serial = 0;
     virtual has_slots* destination() const = 0;
     virtual void invoke(Args... args) = 0;
     virtual _connection_base* clone() const = 0;
@@ -115,42 +120,56 @@ public:
     _signal_base_n() = default;
     _signal_base_n(const _signal_base_n& other) : _signal_base() {
         lock();
-        for (Connection* c : other.m_connections) {
-            c->destination()->signal_connect(this);
-            m_connections.push_back(c->clone());
+        Unlock guard{this};
+        m_connections.reserve(other.m_connections.size());
+        try {
+            for (Connection* c : other.m_connections) {
+                append(c->clone());
+                record(c->destination());
+            }
+        } catch (...) {
+            disconnect_all();
+            throw;
         }
-        unlock();
     }
     // Assigning a signal keeps its own connections: objects that hold signals
     // copy only their other fields.
     _signal_base_n& operator=(const _signal_base_n&) { return *this; }
     ~_signal_base_n() override { disconnect_all(); }
 
-    template <class Dest> void connect(Dest* dest, void (Dest::*method)(Args...)) {
+    // The object may be of a class derived from the one that declares the member function.
+    template <class Obj, class Dest> void connect(Obj* obj, void (Dest::*method)(Args...)) {
+        Dest* dest = obj;
         lock();
-        m_connections.push_back(new _connection<Dest, Args...>(dest, method));
-        dest->signal_connect(this);
-        unlock();
+        Unlock guard{this};
+        append(new _connection<Dest, Args...>(dest, method));
+        record(dest);
     }
-    template <class Dest, class R> void connect(Dest* dest, R (Dest::*method)(Args...)) {
+    template <class Obj, class Dest, class R> void connect(Obj* obj, R (Dest::*method)(Args...)) {
+        Dest* dest = obj;
         lock();
-        m_connections.push_back(new _connection_r<Dest, R, Args...>(dest, method));
-        dest->signal_connect(this);
-        unlock();
+        Unlock guard{this};
+        append(new _connection_r<Dest, R, Args...>(dest, method));
+        record(dest);
     }
 
     void emit(Args... args) {
         lock();
-        struct Unlock {
-            _signal_base_n* s;
-            ~Unlock() { s->unlock(); }
-        } guard{this};
+        Unlock guard{this};
         if (m_connections.empty())
             return;
-        const std::vector<Connection*> snapshot(m_connections);
-        for (Connection* c : snapshot) {
-            if (std::find(m_connections.begin(), m_connections.end(), c) != m_connections.end())
-                c->invoke(static_cast<Args>(args)...);
+        std::vector<uint64_t> snapshot;
+        snapshot.reserve(m_connections.size());
+        for (const Connection* c : m_connections)
+            snapshot.push_back(c->serial);
+        for (uint64_t serial : snapshot) {
+            // The live list may have changed under the previous call.
+            for (Connection* c : m_connections) {
+                if (c->serial == serial) {
+                    c->invoke(static_cast<Args>(args)...);
+                    break;
+                }
+            }
         }
     }
     void operator()(Args... args) { emit(static_cast<Args>(args)...); }
@@ -196,7 +215,7 @@ public:
         const size_t n = m_connections.size();
         for (size_t i = 0; i < n; ++i) {
             if (m_connections[i]->destination() == source)
-                m_connections.push_back(m_connections[i]->duplicate(copy));
+                append(m_connections[i]->duplicate(copy));
         }
         unlock();
     }
@@ -205,7 +224,33 @@ public:
     size_t connection_count() const { return m_connections.size(); }
 
 private:
+    struct Unlock {
+        _signal_base_n* s;
+        ~Unlock() { s->unlock(); }
+    };
+
+    // Takes ownership of the connection, also when growing the list fails.
+    void append(Connection* c) {
+        std::unique_ptr<Connection> owned(c);
+        owned->serial = ++m_lastSerial;
+        m_connections.push_back(owned.get());
+        owned.release();
+    }
+
+    // The destination records this signal for the connection just appended;
+    // if it cannot, that connection is taken back.
+    void record(has_slots* dest) {
+        try {
+            dest->signal_connect(this);
+        } catch (...) {
+            delete m_connections.back();
+            m_connections.pop_back();
+            throw;
+        }
+    }
+
     std::vector<Connection*> m_connections;
+    uint64_t m_lastSerial = 0;
 };
 
 template <class... Args> class signal : public _signal_base_n<Args...> {};
