@@ -1,5 +1,9 @@
 #include "core/NamedObject.h"
 
+#include "core/XMLNode.h"
+
+#include "core/XMLNode.h"
+
 #include <algorithm>
 #include <string>
 
@@ -61,12 +65,13 @@ void* NamedObject::getUserData(const uint32_t& index) const {
 }
 
 void NamedObject::load(XMLNode& node) {
-    // Reads the attribute "NAME" once the data tree is available.
-    (void)node;
+    // Loading sets the name quietly: registries file objects after loading them.
+    if (const XMLAttribute* name = node.findAttribute(L"NAME"))
+        m_name = name->getValue();
 }
 
 void NamedObject::save(XMLNode& node) {
-    (void)node;
+    node.addAttribute(new XMLAttribute(L"NAME", m_name));
 }
 
 namespace {
