@@ -1,0 +1,70 @@
+#pragma once
+// Image files in memory: what they are and their pixels. PNG and JPEG go
+// through libpng and libjpeg-turbo; BMP, TGA and DDS (DXT1 to DXT5 decoded on
+// the CPU) are parsed here. Every decoder is written for hostile input: a
+// truncated or corrupt file gives false and a reason, never a crash.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace d3dx {
+
+// The order of D3DXIMAGE_FILEFORMAT.
+enum class ImageFileType : uint32_t { Bmp = 0, Jpg = 1, Tga = 2, Png = 3, Dds = 4 };
+
+enum class ImageKind : uint32_t { Texture2D, Volume, Cube };
+
+// What a file says about itself. The format is the D3DFORMAT value reported
+// for the file: A8R8G8B8 for images with alpha, X8R8G8B8 without, the DXT
+// four-character code for compressed DDS files.
+struct ImageHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 1;
+    uint32_t mipLevels = 1;
+    uint32_t format = 0;
+    ImageKind kind = ImageKind::Texture2D;
+    ImageFileType fileType = ImageFileType::Bmp;
+};
+
+// Top level of every face (cube) or slice (volume), one after the other, as
+// B, G, R, A bytes per pixel (A8R8G8B8 in memory), rows top-down, no padding.
+// Images without alpha come out with alpha 255.
+struct DecodedImage {
+    ImageHeader header;
+    uint32_t layers = 1;
+    std::vector<uint8_t> pixels;
+
+    size_t layerBytes() const { return size_t(header.width) * header.height * 4u; }
+};
+
+// Larger images are refused, so a forged header cannot ask for gigabytes.
+constexpr uint32_t kMaxImageSide = 16384;
+constexpr uint64_t kMaxImagePixels = uint64_t(1) << 25;
+
+bool readImageHeader(const void* data, size_t size, ImageHeader& out, std::string& error);
+bool decodeImage(const void* data, size_t size, DecodedImage& out, std::string& error);
+
+// PNG from B, G, R, A rows (pitch in bytes). Without alpha an RGB PNG is written.
+bool encodePng(const uint8_t* bgra, uint32_t width, uint32_t height, size_t pitch, bool withAlpha,
+               std::vector<uint8_t>& out, std::string& error);
+
+// The decoders behind decodeImage; each returns false with a reason.
+bool decodePng(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& out, std::string& error);
+bool decodeJpeg(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& out, std::string& error);
+bool decodeBmp(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& out, std::string& error);
+bool decodeTga(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& out, std::string& error);
+bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& out, std::string& error);
+
+// Shared by the decoders.
+bool checkImageSize(uint64_t width, uint64_t height, uint64_t layers, std::string& error);
+constexpr uint32_t kFormatA8R8G8B8 = 21;
+constexpr uint32_t kFormatX8R8G8B8 = 22;
+constexpr uint32_t makeFourCC(char a, char b, char c, char d) {
+    return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
+           (uint32_t(uint8_t(d)) << 24);
+}
+
+} // namespace d3dx
