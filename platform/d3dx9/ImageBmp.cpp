@@ -119,7 +119,7 @@ bool decodeBmp(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
     const bool alpha = (bpp == 16 || bpp == 32) && masks[3] != 0;
     out.header.width = uint32_t(width);
     out.header.height = uint32_t(height);
-    out.header.format = alpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8;
+    out.header.format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (!checkImageSize(uint64_t(width), uint64_t(height), 1, error)) {
         error = "BMP: " + error;
         return false;

@@ -4,6 +4,8 @@
 // the CPU) are parsed here. Every decoder is written for hostile input: a
 // truncated or corrupt file gives false and a reason, never a crash.
 
+#include "platform/d3d9/d3d9types.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +26,7 @@ struct ImageHeader {
     uint32_t height = 0;
     uint32_t depth = 1;
     uint32_t mipLevels = 1;
-    uint32_t format = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
     ImageKind kind = ImageKind::Texture2D;
     ImageFileType fileType = ImageFileType::Bmp;
 };
@@ -60,11 +62,5 @@ bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
 
 // Shared by the decoders.
 bool checkImageSize(uint64_t width, uint64_t height, uint64_t layers, std::string& error);
-constexpr uint32_t kFormatA8R8G8B8 = 21;
-constexpr uint32_t kFormatX8R8G8B8 = 22;
-constexpr uint32_t makeFourCC(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | (uint32_t(uint8_t(b)) << 8) | (uint32_t(uint8_t(c)) << 16) |
-           (uint32_t(uint8_t(d)) << 24);
-}
 
 } // namespace d3dx

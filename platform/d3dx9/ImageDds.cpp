@@ -71,13 +71,13 @@ void colourBlock(const uint8_t* block, bool dxt1, uint32_t* out16) {
 }
 
 void decodeBlock(const uint8_t* block, uint32_t fourCC, uint32_t* out16) {
-    if (fourCC == makeFourCC('D', 'X', 'T', '1')) {
+    if (fourCC == MAKEFOURCC('D', 'X', 'T', '1')) {
         colourBlock(block, true, out16);
         return;
     }
     colourBlock(block + 8, false, out16);
     uint8_t alpha[16];
-    if (fourCC == makeFourCC('D', 'X', 'T', '2') || fourCC == makeFourCC('D', 'X', 'T', '3')) {
+    if (fourCC == MAKEFOURCC('D', 'X', 'T', '2') || fourCC == MAKEFOURCC('D', 'X', 'T', '3')) {
         for (int i = 0; i < 16; ++i) {
             const uint32_t a = (block[i / 2] >> ((i & 1) * 4)) & 0xFu;
             alpha[i] = uint8_t(a * 17u);
@@ -114,7 +114,7 @@ uint64_t levelBytes(uint32_t w, uint32_t h, bool compressed, uint32_t blockBytes
 
 bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& out, std::string& error) {
     out.header.fileType = ImageFileType::Dds;
-    if (size < 128 || rd32(data) != makeFourCC('D', 'D', 'S', ' ') || rd32(data + 4) != 124 ||
+    if (size < 128 || rd32(data) != MAKEFOURCC('D', 'D', 'S', ' ') || rd32(data + 4) != 124 ||
         rd32(data + 4 + 72) != 32) {
         error = "DDS: broken header";
         return false;
@@ -134,16 +134,16 @@ bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
     const bool compressed = (pfFlags & kPfFourCC) != 0;
     uint32_t blockBytes = 16;
     bool alpha = false;
-    uint32_t format = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
     if (compressed) {
-        if (fourCC == makeFourCC('D', 'X', 'T', '1'))
+        if (fourCC == MAKEFOURCC('D', 'X', 'T', '1'))
             blockBytes = 8;
-        else if (fourCC != makeFourCC('D', 'X', 'T', '2') && fourCC != makeFourCC('D', 'X', 'T', '3') &&
-                 fourCC != makeFourCC('D', 'X', 'T', '4') && fourCC != makeFourCC('D', 'X', 'T', '5')) {
+        else if (fourCC != MAKEFOURCC('D', 'X', 'T', '2') && fourCC != MAKEFOURCC('D', 'X', 'T', '3') &&
+                 fourCC != MAKEFOURCC('D', 'X', 'T', '4') && fourCC != MAKEFOURCC('D', 'X', 'T', '5')) {
             error = "DDS: unsupported compression";
             return false;
         }
-        format = fourCC;
+        format = static_cast<D3DFORMAT>(fourCC);
         alpha = true;
     } else {
         if (!(pfFlags & (kPfRgb | kPfLuminance)) || !(bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32)) {
@@ -151,7 +151,7 @@ bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
             return false;
         }
         alpha = (pfFlags & kPfAlphaPixels) != 0 && masks[3] != 0;
-        format = alpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8;
+        format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     }
     const bool cube = (caps2 & kCaps2Cube) != 0;
     const bool volume = (caps2 & kCaps2Volume) != 0 && (flags & kFlagDepth) != 0 && depthField > 1;

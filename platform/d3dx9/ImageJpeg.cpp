@@ -43,7 +43,7 @@ bool readJpeg(JpegState& st, const uint8_t* data, size_t size, bool headerOnly, 
     jpeg_read_header(&st.cinfo, TRUE);
     out.header.width = st.cinfo.image_width;
     out.header.height = st.cinfo.image_height;
-    out.header.format = kFormatX8R8G8B8;
+    out.header.format = D3DFMT_X8R8G8B8;
     sizeOk = checkImageSize(st.cinfo.image_width, st.cinfo.image_height, 1, sizeError);
     if (headerOnly || !sizeOk)
         return true;

@@ -52,7 +52,7 @@ bool readPng(png_structp png, png_infop info, PngState& st, bool headerOnly, Dec
         (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     out.header.width = width;
     out.header.height = height;
-    out.header.format = alpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8;
+    out.header.format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     sizeOk = checkImageSize(width, height, 1, sizeError);
     if (headerOnly || !sizeOk)
         return true;

@@ -77,7 +77,7 @@ bool decodeTga(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
                        (gray && depth == 16);
     out.header.width = width;
     out.header.height = height;
-    out.header.format = alpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8;
+    out.header.format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (!checkImageSize(width, height, 1, error)) {
         error = "TGA: " + error;
         return false;

@@ -194,7 +194,7 @@ TEST(ImageCodec, PngRoundTripsAndReportsFormatByAlpha) {
         EXPECT_EQ(hdr.fileType, ImageFileType::Png);
         EXPECT_EQ(hdr.width, w);
         EXPECT_EQ(hdr.height, h);
-        EXPECT_EQ(hdr.format, alpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8);
+        EXPECT_EQ(hdr.format, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
         DecodedImage img;
         ASSERT_TRUE(decodeImage(file.data(), file.size(), img, err)) << err;
         EXPECT_EQ(img.pixels, pic);
@@ -206,7 +206,7 @@ TEST(ImageCodec, PalettePngWithTransparencyHasAlpha) {
     DecodedImage img;
     std::string err;
     ASSERT_TRUE(decodeImage(file.data(), file.size(), img, err)) << err;
-    EXPECT_EQ(img.header.format, kFormatA8R8G8B8);
+    EXPECT_EQ(img.header.format, D3DFMT_A8R8G8B8);
     const std::vector<uint8_t> expected{0, 0, 255, 0, 255, 0, 0, 255};
     EXPECT_EQ(img.pixels, expected);
 }
@@ -225,7 +225,7 @@ TEST(ImageCodec, JpegDecodesAsX8R8G8B8) {
     std::string err;
     ASSERT_TRUE(decodeImage(file.data(), file.size(), img, err)) << err;
     EXPECT_EQ(img.header.fileType, ImageFileType::Jpg);
-    EXPECT_EQ(img.header.format, kFormatX8R8G8B8);
+    EXPECT_EQ(img.header.format, D3DFMT_X8R8G8B8);
     ASSERT_EQ(img.pixels.size(), pic.size());
     for (size_t i = 0; i < pic.size(); ++i)
         EXPECT_NEAR(int(img.pixels[i]), int(pic[i]), 2) << i;
@@ -239,13 +239,13 @@ TEST(ImageCodec, BmpVariantsDecode) {
 
     const auto bmp24 = encodeBmp24(pic, w, h);
     ASSERT_TRUE(decodeImage(bmp24.data(), bmp24.size(), img, err)) << err;
-    EXPECT_EQ(img.header.format, kFormatX8R8G8B8);
+    EXPECT_EQ(img.header.format, D3DFMT_X8R8G8B8);
     for (size_t i = 0; i < pic.size(); ++i)
         EXPECT_EQ(img.pixels[i], (i % 4 == 3) ? 255 : pic[i]) << i;
 
     const auto bmp32 = encodeBmp32Alpha(pic, w, h);
     ASSERT_TRUE(decodeImage(bmp32.data(), bmp32.size(), img, err)) << err;
-    EXPECT_EQ(img.header.format, kFormatA8R8G8B8);
+    EXPECT_EQ(img.header.format, D3DFMT_A8R8G8B8);
     EXPECT_EQ(img.pixels, pic);
 }
 
@@ -258,7 +258,7 @@ TEST(ImageCodec, TgaPlainAndRunLengthDecode) {
     DecodedImage img;
     std::string err;
     ASSERT_TRUE(decodeImage(tga.data(), tga.size(), img, err)) << err;
-    EXPECT_EQ(img.header.format, kFormatA8R8G8B8);
+    EXPECT_EQ(img.header.format, D3DFMT_A8R8G8B8);
     const std::vector<uint8_t> expected{9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(img.pixels, expected);
 
@@ -267,27 +267,27 @@ TEST(ImageCodec, TgaPlainAndRunLengthDecode) {
     const uint8_t body[] = {0x81, 10, 20, 30, 0x00, 40, 50, 60};
     rle.insert(rle.end(), body, body + sizeof body);
     ASSERT_TRUE(decodeImage(rle.data(), rle.size(), img, err)) << err;
-    EXPECT_EQ(img.header.format, kFormatX8R8G8B8);
+    EXPECT_EQ(img.header.format, D3DFMT_X8R8G8B8);
     const std::vector<uint8_t> expectedRle{10, 20, 30, 255, 10, 20, 30, 255, 40, 50, 60, 255};
     EXPECT_EQ(img.pixels, expectedRle);
 }
 
 TEST(ImageCodec, DdsBlocksDecodeOnTheCpu) {
     // DXT1: colour 0 pure red, colour 1 pure blue, c0 > c1: four-colour block.
-    auto dxt1 = ddsHeader(4, 4, makeFourCC('D', 'X', 'T', '1'));
+    auto dxt1 = ddsHeader(4, 4, MAKEFOURCC('D', 'X', 'T', '1'));
     put16(dxt1, 0xF800);
     put16(dxt1, 0x001F);
     put32(dxt1, 0xE4E4E4E4); // each row: indices 0, 1, 2, 3
     DecodedImage img;
     std::string err;
     ASSERT_TRUE(decodeImage(dxt1.data(), dxt1.size(), img, err)) << err;
-    EXPECT_EQ(img.header.format, makeFourCC('D', 'X', 'T', '1'));
+    EXPECT_EQ(img.header.format, D3DFMT_DXT1);
     const uint8_t* row = img.pixels.data();
     EXPECT_EQ((std::vector<uint8_t>(row, row + 16)),
               (std::vector<uint8_t>{0, 0, 255, 255, 255, 0, 0, 255, 85, 0, 170, 255, 170, 0, 85, 255}));
 
     // DXT5 with alpha end points 255 and 0 (eight-value table) and index 1 everywhere: alpha 0.
-    auto dxt5 = ddsHeader(4, 4, makeFourCC('D', 'X', 'T', '5'));
+    auto dxt5 = ddsHeader(4, 4, MAKEFOURCC('D', 'X', 'T', '5'));
     dxt5.push_back(255);
     dxt5.push_back(0);
     for (int i = 0; i < 6; ++i)
@@ -310,7 +310,7 @@ TEST(ImageCodec, TruncatedFilesFailWithAReason) {
     auto tga = tgaHeader(2, w, h, 32, 8);
     tga.insert(tga.end(), pic.begin(), pic.end());
     files.push_back(tga);
-    auto dds = ddsHeader(8, 8, makeFourCC('D', 'X', 'T', '5'));
+    auto dds = ddsHeader(8, 8, MAKEFOURCC('D', 'X', 'T', '5'));
     dds.resize(dds.size() + 4 * 16, 0x5A);
     files.push_back(dds);
     for (size_t f = 0; f < files.size(); ++f) {
@@ -355,6 +355,6 @@ TEST(ImageCodec, ForgedHugeSizesAreRefused) {
     std::string err;
     EXPECT_FALSE(decodeImage(tga.data(), tga.size(), img, err));
     EXPECT_NE(err.find("too large"), std::string::npos) << err;
-    auto dds = ddsHeader(16384, 16384, makeFourCC('D', 'X', 'T', '1'));
+    auto dds = ddsHeader(16384, 16384, MAKEFOURCC('D', 'X', 'T', '1'));
     EXPECT_FALSE(decodeImage(dds.data(), dds.size(), img, err));
 }
