@@ -1,6 +1,6 @@
 #include "core/AtomicWrite.h"
 
-#include "core/FileLog.h"
+#include "core/Logger.h"
 #include "platform/win32/FileSystem.h"
 
 #include <cerrno>
@@ -38,12 +38,12 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
 bool writeFileAtomically(const std::wstring& path, const void* data, size_t size) {
     std::string target;
     if (!win32::resolvePath(path, target, true)) {
-        logFileProblem(L"cannot write \"" + path + L"\": its folder does not exist\n");
+        logError(L"cannot write \"" + path + L"\": its folder does not exist");
         return false;
     }
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        logFileProblem(L"cannot write \"" + path + L"\": it is a folder\n");
+        logError(L"cannot write \"" + path + L"\": it is a folder");
         return false;
     }
     const size_t slash = target.find_last_of('/');
@@ -54,7 +54,7 @@ bool writeFileAtomically(const std::wstring& path, const void* data, size_t size
     std::string temp = (folder == "/" ? "" : folder) + "/." + leaf + ".tmpXXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        logFileProblem(L"cannot write \"" + path + L"\": " + errorText(errno) + L"\n");
+        logError(L"cannot write \"" + path + L"\": " + errorText(errno));
         return false;
     }
     // mkstemp makes the file private; give it the mode a plain create would.
@@ -66,13 +66,13 @@ bool writeFileAtomically(const std::wstring& path, const void* data, size_t size
     const int err = errno;
     if (::close(fd) != 0 || !ok) {
         ::unlink(temp.c_str());
-        logFileProblem(L"cannot write \"" + path + L"\": " + errorText(ok ? errno : err) + L"\n");
+        logError(L"cannot write \"" + path + L"\": " + errorText(ok ? errno : err));
         return false;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int e = errno;
         ::unlink(temp.c_str());
-        logFileProblem(L"cannot write \"" + path + L"\": " + errorText(e) + L"\n");
+        logError(L"cannot write \"" + path + L"\": " + errorText(e));
         return false;
     }
     // The rename itself must reach the disk too.

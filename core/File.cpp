@@ -1,17 +1,34 @@
 #include "core/File.h"
 
-#include "core/FileLog.h"
+#include "core/Logger.h"
+#include "core/XMLNode.h"
 #include "platform/win32/FileSystem.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <unistd.h>
 
 namespace Ostrel {
 
 namespace {
 
-bool seekTo(FILE* f, int64_t pos) {
-    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
+// Positioned reads: Files sharing an archive's stream never disturb each
+// other, and a file that shrank since it was opened is noticed.
+bool readAt(FILE* f, int64_t pos, uint8_t* out, size_t size) {
+    const int fd = ::fileno(f);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(pos + int64_t(done)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // UTF-16LE to wide text; pairs of surrogates become one character.
@@ -41,7 +58,15 @@ const GOBOrder* orderOrDefault(const GOBOrder* order) {
 
 } // namespace
 
-File::File(const std::wstring& name) : m_name(name) {}
+File::File(const std::wstring& name) : NamedObject(name) {}
+
+File::File(XMLNode& node) : NamedObject(node) {
+    const XMLAttribute* orderName = node.findAttribute(L"GOBORDER");
+    GOBOrder* order = GOBManager::instance()->findOrder(orderName ? orderName->getValue() : L"DEFAULT");
+    if (const XMLAttribute* fileName = node.findAttribute(L"FILENAME")) {
+        open(fileName->getValue(), order);
+    }
+}
 
 File::~File() {
     close();
@@ -53,7 +78,10 @@ void File::close() {
     }
     m_handle = nullptr;
     m_ownsHandle = false;
-    m_archive = nullptr;
+    if (m_archive) {
+        m_archive->release();
+        m_archive = nullptr;
+    }
     m_isUnicode = false;
 }
 
@@ -90,12 +118,13 @@ bool File::open(const std::wstring& name, const GOBOrder* order) {
             m_handle = h;
             m_ownsHandle = false;
             m_archive = source;
+            m_archive->addRef();
             m_start = start;
             m_end = end;
         }
         uint8_t mark[2] = {0, 0};
-        m_isUnicode = m_end - m_start >= 2 && seekTo(m_handle, m_start) &&
-                      std::fread(mark, 1, 2, m_handle) == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
+        m_isUnicode =
+            m_end - m_start >= 2 && readAt(m_handle, m_start, mark, 2) && mark[0] == 0xFF && mark[1] == 0xFE;
         return true;
     }
     return false;
@@ -107,15 +136,15 @@ bool File::readRange(std::vector<uint8_t>& data) {
     }
     const int64_t size = m_end - m_start;
     if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<uint32_t>::max()) {
-        logFileProblem(L"file \"" + m_fileName + L"\" is too large to read\n");
+        logError(L"file \"" + m_fileName + L"\" is too large to read");
         return false;
     }
     data.resize(static_cast<size_t>(size));
     if (size == 0) {
         return true;
     }
-    if (!seekTo(m_handle, m_start) || std::fread(data.data(), 1, data.size(), m_handle) != data.size()) {
-        logFileProblem(L"file \"" + m_fileName + L"\" ends before its recorded size\n");
+    if (!readAt(m_handle, m_start, data.data(), data.size())) {
+        logError(L"file \"" + m_fileName + L"\" ends before its recorded size");
         data.clear();
         return false;
     }

@@ -4,6 +4,7 @@
 // name supplies the file. "DEFAULT" (plain files, then the main archive) serves
 // every loader.
 
+#include "core/NamedObject.h"
 #include "core/Path.h"
 
 #include <cstdint>
@@ -16,14 +17,18 @@ namespace Ostrel {
 
 class GOBFile;
 class GOBOrder;
+class XMLNode;
 
 // A readable file: a plain file it owns, or an entry of an archive whose
 // stream it shares. The stream is positioned before every read, so several
 // files of one archive can be read one after the other.
-class File {
+class File : public NamedObject {
 public:
     explicit File(const std::wstring& name);
-    virtual ~File();
+    // A file element: NAME, GOBORDER (an order name; "DEFAULT" when absent or
+    // unknown) and FILENAME, which is opened at once when present.
+    explicit File(XMLNode& node);
+    ~File() override;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
@@ -53,17 +58,16 @@ public:
 private:
     bool readRange(std::vector<uint8_t>& data);
 
-    std::wstring m_name;
     std::wstring m_fileName;
     bool m_isUnicode = false;
     bool m_ownsHandle = false;
     FILE* m_handle = nullptr;
-    GOBFile* m_archive = nullptr;
+    GOBFile* m_archive = nullptr; // holds a reference while the file uses its stream
     int64_t m_start = -1;
     int64_t m_end = -1;
 };
 
-// One directory record of an archive. The name is 8-bit text (UTF-8 here),
+// One directory record of an archive. The name is 8-bit text (code page 1252),
 // lower-cased in A to Z when the archive is read, with backslashes.
 struct GOBEntry {
     uint32_t offset = 0;
@@ -74,7 +78,7 @@ struct GOBEntry {
 // A GOB archive: "GOB\0", a 32-bit entry count of at least 1, then per entry a
 // 32-bit offset, a 32-bit size and a 260-byte zero-terminated name; numbers
 // are little-endian.
-class GOBFile {
+class GOBFile : public NamedObject {
 public:
     static constexpr uint32_t kEntrySize = 268;
     static constexpr uint32_t kNameSize = 260;
@@ -83,7 +87,7 @@ public:
     // A failed load leaves an archive without handle and with an empty
     // directory; it still takes part in orders and finds nothing.
     GOBFile(const std::wstring& name, const std::wstring& path, uint32_t priority);
-    virtual ~GOBFile();
+    ~GOBFile() override;
     GOBFile(const GOBFile&) = delete;
     GOBFile& operator=(const GOBFile&) = delete;
 
@@ -98,20 +102,19 @@ public:
     // its asterisks; returns how many were appended.
     uint32_t list(const std::wstring& pattern, std::vector<std::wstring>& out) const;
 
-    const std::wstring& getName() const { return m_name; }
     const std::wstring& getPath() const { return m_path; }
     uint32_t getPriority() const { return m_priority; }
     FILE* getHandle() const { return m_handle; }
     const std::vector<GOBEntry>& getDirectory() const { return m_directory; }
 
-    // The 8-bit form in which a name is compared with the directory.
+    // The 8-bit form (the system's code page) in which a name is compared with
+    // the directory.
     static std::string archiveName(const std::wstring& name);
 
 private:
     const GOBEntry* lookup(const std::wstring& name) const;
     void clear();
 
-    std::wstring m_name;
     FILE* m_handle = nullptr;
     std::wstring m_path;
     const uint32_t m_priority;
@@ -120,18 +123,16 @@ private:
 };
 
 // An ordered list of sources; a null entry stands for the plain file system.
-class GOBOrder {
+class GOBOrder : public NamedObject {
 public:
+    // Named "DEFAULT"; plain files only.
     GOBOrder();
     explicit GOBOrder(const std::wstring& name);
-    virtual ~GOBOrder() = default;
 
-    const std::wstring& getName() const { return m_name; }
     const std::vector<GOBFile*>& getSources() const { return m_sources; }
     void setSources(const std::vector<GOBFile*>& sources) { m_sources = sources; }
 
 private:
-    std::wstring m_name;
     std::vector<GOBFile*> m_sources;
 };
 
@@ -144,7 +145,7 @@ public:
     GOBManager(const GOBManager&) = delete;
     GOBManager& operator=(const GOBManager&) = delete;
 
-    // Takes over the caller's reference; null is ignored.
+    // Takes over the caller's reference (released at exit); null is ignored.
     void addArchive(GOBFile* archive);
     // "DEFAULT" becomes the archives by ascending priority (stable), with the
     // plain file system before the first archive of at least diskPriority.

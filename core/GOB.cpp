@@ -1,6 +1,7 @@
 #include "core/File.h"
 
-#include "core/FileLog.h"
+#include "core/Logger.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/FileSystem.h"
 
 #include <algorithm>
@@ -18,39 +19,12 @@ char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-// Archive names are 8-bit text; this system stores them as UTF-8. A character
-// that has no encoding becomes a blank, as the code-page conversion does.
-std::string encodeArchiveName(const std::wstring& text) {
-    std::string out;
-    for (wchar_t wc : text) {
-        const uint32_t cp = static_cast<uint32_t>(wc);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(' ');
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- GOBFile
 
 GOBFile::GOBFile(const std::wstring& name, const std::wstring& path, uint32_t priority)
-    : m_name(name), m_priority(priority) {
+    : NamedObject(name), m_priority(priority) {
     load(path);
 }
 
@@ -71,11 +45,11 @@ bool GOBFile::load(const std::wstring& path) {
     clear();
     FILE* f = win32::openFileForReading(path);
     if (!f) {
-        logFileProblem(L"archive \"" + path + L"\" cannot be opened\n");
+        logError(L"archive \"" + path + L"\" cannot be opened");
         return false;
     }
     auto refuse = [&](const std::wstring& why) {
-        logFileProblem(L"archive \"" + path + L"\" refused: " + why + L"\n");
+        logError(L"archive \"" + path + L"\" refused: " + why);
         std::fclose(f);
         m_directory.clear();
         m_index.clear();
@@ -116,7 +90,7 @@ bool GOBFile::load(const std::wstring& path) {
         }
         entry.name.assign(name, static_cast<const char*>(zero));
         if (uint64_t(entry.offset) + entry.size > fileSize) {
-            return refuse(L"entry " + std::to_wstring(i) + L" (\"" + win32::hostToWide(entry.name) +
+            return refuse(L"entry " + std::to_wstring(i) + L" (\"" + win32::codePage1252ToWide(entry.name) +
                           L"\") lies beyond the end of the file");
         }
         for (char& c : entry.name) {
@@ -134,7 +108,7 @@ std::string GOBFile::archiveName(const std::wstring& name) {
     std::wstring n = name;
     std::replace(n.begin(), n.end(), L'/', L'\\');
     n = collapseBackslashes(n);
-    std::string bytes = encodeArchiveName(n);
+    std::string bytes = win32::wideToCodePage1252(n, ' ');
     if (bytes.size() > 1024) {
         bytes.resize(1024);
     }
@@ -188,7 +162,7 @@ uint32_t GOBFile::list(const std::wstring& pattern, std::vector<std::wstring>& o
     }
     uint32_t added = 0;
     for (const GOBEntry& e : m_directory) {
-        const std::wstring name = win32::hostToWide(e.name);
+        const std::wstring name = win32::codePage1252ToWide(e.name);
         const bool all = std::all_of(pieces.begin(), pieces.end(), [&](const std::wstring& p) {
             return name.find(p) != std::wstring::npos;
         });
@@ -204,7 +178,7 @@ uint32_t GOBFile::list(const std::wstring& pattern, std::vector<std::wstring>& o
 
 GOBOrder::GOBOrder() : GOBOrder(L"DEFAULT") {}
 
-GOBOrder::GOBOrder(const std::wstring& name) : m_name(name), m_sources{nullptr} {}
+GOBOrder::GOBOrder(const std::wstring& name) : NamedObject(name), m_sources{nullptr} {}
 
 // ---------------------------------------------------------------- GOBManager
 
@@ -217,7 +191,7 @@ GOBManager::GOBManager() = default;
 
 GOBManager::~GOBManager() {
     for (GOBFile* archive : m_archives) {
-        delete archive;
+        archive->release();
     }
     m_archives.clear();
 }

@@ -1,7 +1,7 @@
 #include "core/Path.h"
 
 #include "core/AppInfo.h"
-#include "core/FileLog.h"
+#include "core/Logger.h"
 #include "platform/win32/FileSystem.h"
 
 namespace Ostrel {
@@ -121,7 +121,7 @@ bool isAllowedDataPath(const std::wstring& path) {
     const bool climbs = !normalizeComponents(path, parts);
     if (!win32::isAbsolutePath(path)) {
         if (climbs) {
-            logFileProblem(L"refused path that climbs out of its folder: \"" + path + L"\"\n");
+            logError(L"refused path that climbs out of its folder: \"" + path + L"\"");
             return false;
         }
         return true;
@@ -138,7 +138,7 @@ bool isAllowedDataPath(const std::wstring& path) {
             }
         }
     }
-    logFileProblem(L"refused absolute path outside the program's folders: \"" + path + L"\"\n");
+    logError(L"refused absolute path outside the program's folders: \"" + path + L"\"");
     return false;
 }
 

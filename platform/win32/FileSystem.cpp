@@ -58,30 +58,57 @@ std::string joinHost(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-// The entry of folder dir whose name equals name ignoring the case of A to Z;
-// the smallest in byte order when several do, so the choice never varies.
-bool findEntryIgnoringCase(const std::string& dir, const std::string& name, std::string& found) {
+// The entries of folder dir whose names equal name ignoring the case of A to
+// Z, in byte order, so the choice never varies between runs.
+std::vector<std::string> entriesIgnoringCase(const std::string& dir, const std::string& name) {
+    std::vector<std::string> found;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) {
-        return false;
+        return found;
     }
     const std::wstring wanted = hostToWide(name);
-    bool any = false;
     while (dirent* e = ::readdir(d)) {
         const std::string entry = e->d_name;
-        if (entry.size() != name.size()) {
-            continue;
-        }
-        if (!equalsIgnoringCase(hostToWide(entry), wanted)) {
-            continue;
-        }
-        if (!any || entry < found) {
-            found = entry;
-            any = true;
+        if (entry.size() == name.size() && entry != name && equalsIgnoringCase(hostToWide(entry), wanted)) {
+            found.push_back(entry);
         }
     }
     ::closedir(d);
-    return any;
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Depth first: the exact spelling, then every spelling in another case, so
+// "data\gui\x" is found in "Data/GUI/x" even when "Data/gui" exists too.
+bool resolveFrom(const std::string& current, const std::vector<std::string>& parts, size_t i,
+                 bool allowMissingLeaf, std::string& out) {
+    if (i == parts.size()) {
+        out = current;
+        return true;
+    }
+    const bool last = i + 1 == parts.size();
+    auto tryEntry = [&](const std::string& entry) {
+        const std::string candidate = joinHost(current, entry);
+        if (!last && !isDirectoryPath(candidate)) {
+            return false;
+        }
+        return resolveFrom(candidate, parts, i + 1, allowMissingLeaf, out);
+    };
+    const bool exact = existsPath(joinHost(current, parts[i]));
+    if (exact && tryEntry(parts[i])) {
+        return true;
+    }
+    const std::vector<std::string> others = entriesIgnoringCase(current, parts[i]);
+    for (const std::string& entry : others) {
+        if (tryEntry(entry)) {
+            return true;
+        }
+    }
+    if (last && allowMissingLeaf && !exact && others.empty()) {
+        out = joinHost(current, parts[i]);
+        return true;
+    }
+    return false;
 }
 
 // Splits a system path into its components; the first element is "/" for an
@@ -238,33 +265,34 @@ bool equalsIgnoringCase(const std::wstring& a, const std::wstring& b) {
 
 bool resolvePath(const std::wstring& path, std::string& hostPath, bool allowMissingLeaf) {
     bool absolute = false;
-    const std::vector<std::string> parts = hostComponents(path, absolute);
+    // "." and ".." are taken lexically, as Windows does, so "missing\..\x" finds x.
+    std::vector<std::string> parts;
+    for (std::string& part : hostComponents(path, absolute)) {
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+            } else if (!absolute) {
+                parts.push_back(part);
+            }
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
     if (parts.empty()) {
         if (absolute) {
             hostPath = "/";
             return true;
         }
-        return false;
-    }
-    std::string current = absolute ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const bool last = i + 1 == parts.size();
-        std::string candidate = joinHost(current, parts[i]);
-        if (!existsPath(candidate)) {
-            std::string found;
-            if (findEntryIgnoringCase(current, parts[i], found)) {
-                candidate = joinHost(current, found);
-            } else if (!(last && allowMissingLeaf)) {
-                return false;
-            }
+        if (path.find_first_not_of(L"\\/") == std::wstring::npos) {
+            return false; // no name at all
         }
-        if (!last && !isDirectoryPath(candidate)) {
-            return false;
-        }
-        current = candidate;
+        hostPath = ".";
+        return true;
     }
-    hostPath = current;
-    return true;
+    return resolveFrom(absolute ? "/" : "", parts, 0, allowMissingLeaf, hostPath);
 }
 
 bool matchesWildcard(const std::wstring& pattern, const std::wstring& name) {
