@@ -142,9 +142,17 @@ void MyLogger_buff::log(int32_t importance, int32_t kind, std::wostringstream& t
 }
 
 void MyLogger_buff::log(int32_t importance, int32_t kind, const std::wstring& text, bool indent) {
+    if (kind >= LOG_KIND_ERROR && kind <= LOG_KIND_PLAIN && importance < getPriority(kind))
+        return;
+    if (!m_file->isOpen() && !m_fileNoticeGiven) {
+        // Said once, on its own line, so that losing the file is never silent.
+        m_fileNoticeGiven = true;
+        flushPutArea();
+        const std::wstring notice =
+            L"log file logs/logfile.log cannot be written; logging to the console only\n";
+        win32::writeConsole(m_console, notice.data(), notice.size());
+    }
     if (kind >= LOG_KIND_ERROR && kind <= LOG_KIND_PLAIN) {
-        if (importance < getPriority(kind))
-            return;
         // Text still waiting in the put area keeps the colour it was written in.
         flushPutArea();
         win32::setConsoleTextAttribute(m_console, kindColour(kind));
@@ -165,12 +173,6 @@ void MyLogger_buff::writeBoth(const std::wstring& text) {
     sputn(text.data(), static_cast<std::streamsize>(text.size()));
     // The file side flushes the console side before each insertion.
     flushPutArea();
-    if (!m_file->isOpen() && !m_fileNoticeGiven) {
-        m_fileNoticeGiven = true;
-        const std::wstring notice =
-            L"log file logs/logfile.log could not be opened; logging to the console only\n";
-        win32::writeConsole(m_console, notice.data(), notice.size());
-    }
     m_file->sputn(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
