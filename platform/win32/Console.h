@@ -26,7 +26,7 @@ bool writeConsole(HANDLE console, const wchar_t* text, size_t count);
 bool setConsoleTextAttribute(HANDLE console, WORD attribute);
 // The console window: there is none.
 HWND getConsoleWindow();
-// Detaches the process from its console; there is nothing to detach from.
+// Ends the logger's use of the console: a terminal gets its default colour back.
 void freeConsole();
 
 // Tests: while set, console output goes to the hook (as UTF-8) instead of
