@@ -1,0 +1,80 @@
+// soundgen: writes the game's synthesised sounds.
+//   soundgen --bank OUT.xwb          the wave bank of the default sound bank
+//   soundgen --wave NAME OUT.wav|ogg one sound as a file (for listening, fixtures)
+#include "OggWriter.h"
+#include "Synth.h"
+
+#include "platform/audio/SoundData.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        if (!f)
+            return false;
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!f)
+            return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool encode(const soundgen::Sound& s, bool ogg, std::vector<uint8_t>& out) {
+    if (ogg)
+        return soundgen::encodeOgg(s.wave, out);
+    out = xact::data::encodeWav(s.wave);
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: soundgen --bank OUT.xwb | --wave NAME OUT.wav|OUT.ogg\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return usage();
+    const std::string mode = argv[1];
+    const auto sounds = soundgen::makeAllSounds();
+    if (mode == "--bank" && argc == 3) {
+        std::vector<xact::data::NamedWaveData> waves;
+        for (const auto& s : sounds) {
+            xact::data::NamedWaveData w{s.name, {}};
+            if (!encode(s, s.ogg, w.bytes)) {
+                std::fprintf(stderr, "soundgen: could not encode %s\n", s.name.c_str());
+                return 1;
+            }
+            waves.push_back(std::move(w));
+        }
+        if (!writeFile(argv[2], xact::data::writeWaveBank("Wavebank_Default", waves))) {
+            std::fprintf(stderr, "soundgen: could not write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    if (mode == "--wave" && argc == 4) {
+        const std::string out = argv[3];
+        const bool ogg = out.size() > 4 && out.compare(out.size() - 4, 4, ".ogg") == 0;
+        for (const auto& s : sounds) {
+            if (s.name != argv[2])
+                continue;
+            std::vector<uint8_t> bytes;
+            if (!encode(s, ogg, bytes) || !writeFile(out, bytes)) {
+                std::fprintf(stderr, "soundgen: could not write %s\n", out.c_str());
+                return 1;
+            }
+            return 0;
+        }
+        std::fprintf(stderr, "soundgen: no sound named %s\n", argv[2]);
+        return 1;
+    }
+    return usage();
+}
