@@ -561,9 +561,9 @@ HRESULT Engine::Initialize(const XACT_RUNTIME_PARAMETERS* params) {
     want.userdata = this;
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
+        // The subsystem stays up until ShutDown: closing some backends waits
+        // for their device-watch threads, which start-up need not wait for.
         log(true, std::string("No sound: no audio device could be opened (") + SDL_GetError() + ").");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        m_sdlAudioStarted = false;
         return S_OK;
     }
     m_output = Output::Device;
