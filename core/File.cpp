@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/XMLNode.h"
+#include "platform/crt/Utf16.h"
 #include "platform/win32/FileSystem.h"
 
 #include <cerrno>
@@ -29,27 +30,6 @@ bool readAt(FILE* f, int64_t pos, uint8_t* out, size_t size) {
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-// UTF-16LE to wide text; pairs of surrogates become one character.
-std::wstring decodeUtf16(const uint8_t* data, size_t size) {
-    std::wstring out;
-    out.reserve(size / 2);
-    const size_t units = size / 2;
-    for (size_t i = 0; i < units; ++i) {
-        const uint32_t u = data[2 * i] | (uint32_t(data[2 * i + 1]) << 8);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-            const uint32_t v = data[2 * i + 2] | (uint32_t(data[2 * i + 3]) << 8);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00)));
-                ++i;
-                continue;
-            }
-        }
-        // A lone surrogate names no character.
-        out.push_back(static_cast<wchar_t>((u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u));
-    }
-    return out;
 }
 
 const GOBOrder* orderOrDefault(const GOBOrder* order) {
@@ -171,10 +151,7 @@ std::wstring File::readAll() {
     if (!readRange(bytes)) {
         return std::wstring();
     }
-    if (m_isUnicode) {
-        return decodeUtf16(bytes.data(), bytes.size());
-    }
-    return std::wstring(bytes.begin(), bytes.end());
+    return crt::decodeTextFile(bytes.data(), bytes.size());
 }
 
 bool File::exists(const std::wstring& name, const GOBOrder* order) {

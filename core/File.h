@@ -91,6 +91,7 @@ public:
     GOBFile(const GOBFile&) = delete;
     GOBFile& operator=(const GOBFile&) = delete;
 
+    using NamedObject::load;
     // Refuses (with a log line) a missing file, a wrong signature, a count of
     // 0, and a directory or entry that does not fit in the file.
     bool load(const std::wstring& path);

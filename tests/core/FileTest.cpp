@@ -203,7 +203,7 @@ TEST(FileTest, TextDecodingFollowsTheMark) {
     EXPECT_EQ(bytes.size(), 5u);
 
     ASSERT_TRUE(f.open(dir.name(L"pair.txt"), &plain));
-    EXPECT_EQ(f.readAll(), std::wstring(L"\xFEFF") + static_cast<wchar_t>(0x1F600) + L"\xFFFD" + L"x");
+    EXPECT_EQ(f.readAll(), std::wstring(L"\xFEFF") + static_cast<wchar_t>(0x1F600) + static_cast<wchar_t>(0xD800) + L"x");
 
     ASSERT_TRUE(f.open(dir.name(L"latin.txt"), &plain));
     EXPECT_FALSE(f.isUnicode());

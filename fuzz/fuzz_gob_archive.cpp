@@ -1,0 +1,10 @@
+#include "GobArchiveFuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ostrelfuzz::silenceLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return ostrelfuzz::gobArchive(data, size);
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/fuzz_*.cpp) with clang in their own build
+# folder and runs each for a bounded time (FUZZ_SECONDS, default 30). A crash
+# fails the script; the input is kept in build-fuzz/artifacts/ and belongs in
+# tests/fixtures/fuzz/<target>/ afterwards, where the test suite replays it.
+#
+# Seeds of target NAME: every file of fuzz/seeds/NAME/ and of
+# build-fuzz/seeds/NAME/ (made below), and the files matched by the globs
+# listed in fuzz/NAME.seeds (one per line, relative to the repository).
+# fuzz/NAME.dict, when present, is passed as the dictionary, and the lines of
+# fuzz/NAME.options as further flags. Adding a target is adding its .cpp
+# (and, if it wants them, these files).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+seconds=${FUZZ_SECONDS:-30}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DOSTREL_FUZZ=ON -DOSTREL_TESTS=OFF -DOSTREL_BENCH=OFF >/dev/null
+cmake --build "$build" --target ostrel_fuzzers -- -j"${FUZZ_JOBS:-4}"
+
+# Seeds that need the packer: a small archive of the text data files.
+mkdir -p "$build/seeds/fuzz_gob_archive"
+small=$(mktemp -d)
+trap 'rm -rf "$small"' EXIT
+(cd data && find . -type f -size -16k ! -name CMakeLists.txt -exec cp --parents {} "$small" \;)
+"$build/tools/gobpack/gobpack" -o "$build/seeds/fuzz_gob_archive/data.gob" -t lng -t spl -t ase "$small=data"
+mkdir -p "$small/one" && printf 'x' > "$small/one/a.txt"
+"$build/tools/gobpack/gobpack" -o "$build/seeds/fuzz_gob_archive/one.gob" "$small/one=data"
+
+shopt -s globstar nullglob
+status=0
+for src in fuzz/fuzz_*.cpp; do
+    name=$(basename "$src" .cpp)
+    corpus="$build/corpus/$name"
+    mkdir -p "$corpus" "$build/artifacts"
+    for dir in "fuzz/seeds/$name" "$build/seeds/$name" "tests/fixtures/fuzz/$name"; do
+        [ -d "$dir" ] && find "$dir" -type f -exec cp {} "$corpus/" \;
+    done
+    if [ -f "fuzz/$name.seeds" ]; then
+        while IFS= read -r pattern; do
+            [ -z "$pattern" ] || [[ "$pattern" == \#* ]] && continue
+            for f in $pattern; do
+                [ -f "$f" ] && cp "$f" "$corpus/seed_$(echo "$f" | tr '/' '_')"
+            done
+        done < "fuzz/$name.seeds"
+    fi
+    args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+          -artifact_prefix="$root/$build/artifacts/$name-")
+    [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
+    # fuzz/NAME.options: further libFuzzer flags, one per line.
+    if [ -f "fuzz/$name.options" ]; then
+        while IFS= read -r opt; do
+            [ -n "$opt" ] && [[ "$opt" != \#* ]] && args+=("$opt")
+        done < "fuzz/$name.options"
+    fi
+    echo "== $name: ${seconds}s"
+    if ! "$build/fuzz/$name" "${args[@]}" "$corpus" 2> "$build/$name.log"; then
+        echo "$name found a fault:"
+        tail -n 60 "$build/$name.log"
+        status=1
+    else
+        grep -E "stat::number_of_executed_units|cov:" "$build/$name.log" | tail -n 2 || true
+    fi
+done
+exit $status
