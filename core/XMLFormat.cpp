@@ -122,11 +122,13 @@ void finishTag(const std::wstring& tag, XMLTokenList& tokens) {
     // The attributes: the rest of the tag from the blank on, one name="value"
     // after another; a piece without its two quotes ends the tag.
     size_t rest = blank;
+    size_t sp = blank; // first blank at or after rest; kept so a long tag is scanned once
     while (rest < tag.size()) {
         const size_t eq = tag.find(L'=', rest);
         if (eq == std::wstring::npos)
             break;
-        const size_t sp = tag.find(L' ', rest);
+        if (sp != std::wstring::npos && sp < rest)
+            sp = tag.find(L' ', rest);
         const size_t start = sp < eq ? sp + 1 : rest;
         const size_t q1 = tag.find(L'"', eq + 1);
         if (q1 == std::wstring::npos)

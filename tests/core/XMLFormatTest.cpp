@@ -397,3 +397,31 @@ TEST(XMLReader, EveryTruncationOfAFileLoadsOrFailsCleanly) {
         }
     }
 }
+
+TEST(XMLReader, LargeInputsReadInLinearTime) {
+    // Shapes that would be quadratic with a naive scan: one long tag of
+    // attributes without blanks, many comments, many small elements.
+    std::wstring tag = L"<R a=\"1\"";
+    for (int i = 0; i < 50000; ++i)
+        tag += L"b=\"2\"";
+    tag += L">";
+    XMLNode attributes;
+    ASSERT_TRUE(attributes.load(tag, 1));
+    EXPECT_EQ(attributes.getAttributeCount(), 50001u);
+
+    std::wstring comments = L"<R>";
+    for (int i = 0; i < 50000; ++i)
+        comments += L"<!-- c --><?xml v?>";
+    comments += L"\"|x|\"</R>";
+    XMLNode commented;
+    ASSERT_TRUE(commented.load(comments, 1));
+    EXPECT_EQ(commented.getPropertyCount(), 1u);
+
+    std::wstring many = L"<R>";
+    for (int i = 0; i < 20000; ++i)
+        many += L"<C A=\"1\"/>\"|t|\"";
+    many += L"</R>";
+    XMLNode children;
+    ASSERT_TRUE(children.load(many, 1));
+    EXPECT_EQ(children.countChildren(L"C"), 20000u);
+}
