@@ -7,6 +7,7 @@
 #include "platform/audio/SoundData.h"
 #include "platform/audio/XACT.h"
 #include "platform/crt/TickCount.h"
+#include "platform/win32/CodePage.h"
 
 #include <SDL.h>
 
@@ -37,6 +38,17 @@ void setLogHandler(LogHandler handler) {
 
 void log(bool isError, const std::string& message) {
     g_log(isError, message.c_str());
+}
+
+// Callers name things in the system's code page; our files are UTF-8.
+std::string nameFromAnsi(const char* name) {
+    const char* p = name;
+    while (*p && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    if (!*p)
+        return name;
+    const std::wstring wide = win32::codePage1252ToWide(name);
+    return win32::wideToUtf8(wide.c_str(), wide.size());
 }
 
 } // namespace xact
@@ -151,10 +163,11 @@ public:
         return S_OK;
     }
     XACTINDEX GetWaveIndex(const char* friendlyName) override {
-        if (!friendlyName)
-            return XACTINDEX_INVALID;
+        return friendlyName ? findWave(nameFromAnsi(friendlyName)) : XACTINDEX_INVALID;
+    }
+    XACTINDEX findWave(const std::string& name) const {
         for (size_t i = 0; i < m_names.size(); ++i)
-            if (m_names[i] == friendlyName)
+            if (m_names[i] == name)
                 return XACTINDEX(i);
         return XACTINDEX_INVALID;
     }
@@ -181,8 +194,9 @@ public:
     XACTINDEX GetCueIndex(const char* friendlyName) override {
         if (!friendlyName)
             return XACTINDEX_INVALID;
+        const std::string name = nameFromAnsi(friendlyName);
         for (size_t i = 0; i < m_cues.size(); ++i)
-            if (m_cues[i]->def.name == friendlyName)
+            if (m_cues[i]->def.name == name)
                 return XACTINDEX(i);
         return XACTINDEX_INVALID;
     }
@@ -368,8 +382,9 @@ HRESULT Cue::SetMatrixCoefficients(UINT srcChannelCount, UINT dstChannelCount, c
 XACTVARIABLEINDEX Cue::GetVariableIndex(const char* friendlyName) {
     if (!friendlyName || !m_engine)
         return XACTVARIABLEINDEX_INVALID;
+    const std::string name = nameFromAnsi(friendlyName);
     for (size_t i = 0; i < m_engine->m_cueVariables.size(); ++i)
-        if (m_engine->m_cueVariables[i].name == friendlyName)
+        if (m_engine->m_cueVariables[i].name == name)
             return XACTVARIABLEINDEX(i);
     return XACTVARIABLEINDEX_INVALID;
 }
@@ -768,7 +783,7 @@ XACTCATEGORY Engine::GetCategory(const char* friendlyName) {
     if (!friendlyName)
         return XACTCATEGORY_INVALID;
     std::lock_guard<std::mutex> lock(m_mix);
-    const int i = findCategory(friendlyName);
+    const int i = findCategory(nameFromAnsi(friendlyName));
     return i < 0 ? XACTCATEGORY_INVALID : XACTCATEGORY(i);
 }
 
@@ -822,8 +837,9 @@ XACTVARIABLEINDEX Engine::GetGlobalVariableIndex(const char* friendlyName) {
     if (!friendlyName || !running())
         return XACTVARIABLEINDEX_INVALID;
     std::lock_guard<std::mutex> lock(m_mix);
+    const std::string name = nameFromAnsi(friendlyName);
     for (size_t i = 0; i < m_globals.size(); ++i)
-        if (m_globals[i].def.name == friendlyName)
+        if (m_globals[i].def.name == name)
             return XACTVARIABLEINDEX(i);
     return XACTVARIABLEINDEX_INVALID;
 }
@@ -905,7 +921,7 @@ HRESULT Engine::prepare(SoundBank* bank, XACTINDEX index, IXACT3Cue** out) {
     for (WaveBank* wb : m_waveBanks)
         if (wb->m_name == v.waveBank) {
             waveBank = wb;
-            const XACTINDEX wi = wb->GetWaveIndex(v.wave.c_str());
+            const XACTINDEX wi = wb->findWave(v.wave);
             if (wi != XACTINDEX_INVALID)
                 wave = wb->m_waves[wi];
             break;

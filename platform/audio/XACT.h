@@ -5,6 +5,9 @@
 // SDL's audio thread. The bank and settings formats are our own; they are
 // described in SoundData.h.
 //
+// Names passed in (cues, variables, categories, waves) are in the system's
+// code page (1252), as the game converts them; the files are UTF-8.
+//
 // Threading: every call is made on the main thread. The audio thread only
 // mixes; cue-stop notifications are queued by it and handed to the callback
 // from DoWork on the main thread.

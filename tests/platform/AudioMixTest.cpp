@@ -351,3 +351,15 @@ TEST(AudioMix, PositionedCueIsPannedAndAttenuated) {
     }
     cue->Release();
 }
+
+TEST(AudioMix, NamesFromTheCodePageMatchTheUtf8Files) {
+    Rig rig(XACT_RENDERER_NONE, nullptr, kSettings,
+            "ostrel-soundbank 1\ncue \xC3\x96"
+            "ffnen\n wave Test ramp\n");
+    EXPECT_EQ(rig.soundBank->GetCueIndex("\xD6"
+                                         "ffnen"),
+              0);
+    EXPECT_EQ(rig.soundBank->GetCueIndex("\xC3\x96"
+                                         "ffnen"),
+              XACTINDEX_INVALID);
+}

@@ -1,5 +1,6 @@
 // soundgen: writes the game's synthesised sounds.
-//   soundgen --bank OUT.xwb          the wave bank of the default sound bank
+//   soundgen DATA_DIR                DATA_DIR/Sounds/default.xwb, the default wave bank
+//   soundgen --bank OUT.xwb          the same bank to another file
 //   soundgen --wave NAME OUT.wav|ogg one sound as a file (for listening, fixtures)
 #include "OggWriter.h"
 #include "Synth.h"
@@ -7,6 +8,7 @@
 #include "platform/audio/SoundData.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -33,33 +35,42 @@ bool encode(const soundgen::Sound& s, bool ogg, std::vector<uint8_t>& out) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: soundgen --bank OUT.xwb | --wave NAME OUT.wav|OUT.ogg\n");
+    std::fprintf(stderr, "usage: soundgen DATA_DIR | --bank OUT.xwb | --wave NAME OUT.wav|OUT.ogg\n");
     return 2;
+}
+
+int writeBank(const std::vector<soundgen::Sound>& sounds, const std::string& path) {
+    std::vector<xact::data::NamedWaveData> waves;
+    for (const auto& s : sounds) {
+        xact::data::NamedWaveData w{s.name, {}};
+        if (!encode(s, s.ogg, w.bytes)) {
+            std::fprintf(stderr, "soundgen: could not encode %s\n", s.name.c_str());
+            return 1;
+        }
+        waves.push_back(std::move(w));
+    }
+    if (!writeFile(path, xact::data::writeWaveBank("Wavebank_Default", waves))) {
+        std::fprintf(stderr, "soundgen: could not write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3)
+    if (argc < 2)
         return usage();
     const std::string mode = argv[1];
     const auto sounds = soundgen::makeAllSounds();
-    if (mode == "--bank" && argc == 3) {
-        std::vector<xact::data::NamedWaveData> waves;
-        for (const auto& s : sounds) {
-            xact::data::NamedWaveData w{s.name, {}};
-            if (!encode(s, s.ogg, w.bytes)) {
-                std::fprintf(stderr, "soundgen: could not encode %s\n", s.name.c_str());
-                return 1;
-            }
-            waves.push_back(std::move(w));
-        }
-        if (!writeFile(argv[2], xact::data::writeWaveBank("Wavebank_Default", waves))) {
-            std::fprintf(stderr, "soundgen: could not write %s\n", argv[2]);
-            return 1;
-        }
-        return 0;
+    if (argc == 2 && mode.rfind("--", 0) != 0) {
+        std::error_code ec;
+        const auto dir = std::filesystem::path(mode) / "Sounds";
+        std::filesystem::create_directories(dir, ec);
+        return writeBank(sounds, (dir / "default.xwb").string());
     }
+    if (mode == "--bank" && argc == 3)
+        return writeBank(sounds, argv[2]);
     if (mode == "--wave" && argc == 4) {
         const std::string out = argv[3];
         const bool ogg = out.size() > 4 && out.compare(out.size() - 4, 4, ".ogg") == 0;
