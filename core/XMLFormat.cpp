@@ -29,6 +29,7 @@
 
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 namespace Ostrel {
 namespace {
@@ -64,8 +65,10 @@ std::wstring removeSections(const std::wstring& text, std::wstring_view opener, 
     const size_t closerLength = closer.size();
     size_t i = 0;
     while (i < n) {
-        out.push_back(text[i++]);
-        if (out.size() < openerLength || out.compare(out.size() - openerLength, openerLength, opener) != 0)
+        const wchar_t c = text[i++];
+        out.push_back(c);
+        if (c != opener.back() || out.size() < openerLength ||
+            out.compare(out.size() - openerLength, openerLength, opener) != 0)
             continue;
         // The closer is searched from the opener's first character, so it may
         // overlap the opener ("<!-->" is one whole section).
@@ -208,7 +211,12 @@ std::wstring describe(const std::wstring& source, int32_t mode) {
 } // namespace
 
 std::wstring xmlRemoveSpecialSections(const std::wstring& text) {
-    return removeSections(removeSections(text, L"<?xml", L"?>"), L"<!--", L"-->");
+    // Most files hold neither; they are passed through without a copy per pass.
+    const bool headers = text.find(L"<?xml") != std::wstring::npos;
+    std::wstring cleaned = headers ? removeSections(text, L"<?xml", L"?>") : text;
+    if (cleaned.find(L"<!--") == std::wstring::npos)
+        return cleaned;
+    return removeSections(cleaned, L"<!--", L"-->");
 }
 
 void xmlTokenize(const std::wstring& text, XMLTokenList& tokens) {
@@ -242,7 +250,7 @@ void xmlTokenize(const std::wstring& text, XMLTokenList& tokens) {
             break;
         case 4: // after a bar
             if (c == L'"') {
-                tokens.push_back(XMLToken{token, XMLToken::TextItem});
+                tokens.push_back(XMLToken{std::move(token), XMLToken::TextItem});
                 token.clear();
                 state = 0;
             } else {
