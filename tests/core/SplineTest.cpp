@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -693,4 +694,43 @@ TEST(SplineManager, FindReloadAndComplete) {
               (std::vector<std::wstring>{L"SPL_reload Bogen", L"SPL_reload Bahn"}));
     EXPECT_EQ(complete(L"SPL_reload Bo"), (std::vector<std::wstring>{L"SPL_reload Bogen"}));
     EXPECT_EQ(complete(L"SPL_reload").size(), 3u);
+}
+
+TEST(SplineNode, ShippedExamples) {
+    // The example definitions name their ASE file relative to the program's folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(OSTREL_SOURCE_DIR);
+    XMLNode root;
+    ASSERT_TRUE(root.load(L"data\\Splines\\beispiel.spl"));
+    std::vector<Spline*> splines;
+    for (const XMLNode* child : root.getChildren())
+        splines.push_back(new Spline(*child));
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(splines.size(), 4u);
+
+    const Spline& arc = *splines[0];
+    EXPECT_EQ(arc.getName(), L"Beispiel_Bogen");
+    ASSERT_EQ(arc.getControlPoints().size(), 5u);
+    EXPECT_EQ(arc.getControlPoints()[0].m_functions[0], &Spline::interpolateCatmull);
+    EXPECT_EQ(arc.getControlPoints()[0].m_userData, D3DXVECTOR3(1, 0, 0));
+    EXPECT_EQ(arc.getControlPoints()[2].m_userData, D3DXVECTOR3(0.5f, 1, 1));
+    expectNear(arc.getPointAt(2.0f).m_position, {200, 100, 0});
+    EXPECT_NEAR(arc.getPointAt(3.5f).m_userData.x, 0.75f, kEps);
+
+    const Spline& square = *splines[1];
+    EXPECT_TRUE(square.isLoop());
+    EXPECT_FLOAT_EQ(square.getLength(), 400.0f);
+    EXPECT_FLOAT_EQ(square.getParamAtDistance(350.0f), 3.5f);
+
+    const Spline& middle = *splines[2];
+    ASSERT_EQ(middle.getControlPoints().size(), 2u);
+    expectNear(middle.getControlPoints()[1].m_position, {50, 200, 0});
+    EXPECT_FLOAT_EQ(middle.getControlPoints()[0].m_userData.x, 50.0f);
+
+    const Spline& ase = *splines[3];
+    ASSERT_EQ(ase.getControlPoints().size(), 4u);
+    expectNear(ase.getControlPoints()[0].m_position, {250, 0, 150});
+    expectNear(ase.getControlPoints()[3].m_position, {200, 0, 100});
+    for (Spline* s : splines)
+        s->release();
 }
