@@ -1,0 +1,75 @@
+#include "core/Utilities.h"
+
+#include "platform/win32/CodePage.h"
+
+namespace Ostrel {
+
+std::string wideToAnsi(const std::wstring& text) {
+    return win32::wideToCodePage1252(text.substr(0, text.find(L'\0')), ' ');
+}
+
+std::wstring ansiToWide(const std::string& text) {
+    return win32::codePage1252ToWide(text.substr(0, text.find('\0')));
+}
+
+LineWalker::LineWalker(const D3DXVECTOR2& from, const D3DXVECTOR2& to)
+    : m_startX(static_cast<int32_t>(from.x)), m_startY(static_cast<int32_t>(from.y)),
+      m_endX(static_cast<int32_t>(to.x)), m_endY(static_cast<int32_t>(to.y)) {}
+
+void LineWalker::run() {
+    // 64-bit differences: the ends may lie anywhere in the 32-bit range.
+    const int64_t dx = int64_t(m_endX) - m_startX;
+    const int64_t dy = int64_t(m_endY) - m_startY;
+    const int32_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+    const int32_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+    const int64_t adx = dx < 0 ? -dx : dx;
+    const int64_t ady = dy < 0 ? -dy : dy;
+    const bool xMajor = adx > ady;
+    const int64_t major = xMajor ? adx : ady;
+    const int64_t minor = xMajor ? ady : adx;
+
+    m_running = true;
+    m_currentX = m_startX;
+    m_currentY = m_startY;
+    int64_t error = major / 2;
+    emit(m_currentX, m_currentY);
+    for (int64_t step = 0; step < major && m_running; ++step) {
+        error -= minor;
+        if (error < 0) {
+            error += major;
+            m_currentX += sx;
+            m_currentY += sy;
+        } else if (xMajor) {
+            m_currentX += sx;
+        } else {
+            m_currentY += sy;
+        }
+        emit(m_currentX, m_currentY);
+    }
+}
+
+NetLibraryGuard& NetLibraryGuard::getInstance() {
+    static NetLibraryGuard guard;
+    return guard;
+}
+
+NetLibraryGuard::~NetLibraryGuard() {
+    for (NamedObject*& object : m_objects)
+        releaseNamedObject(object);
+    m_objects.clear();
+    // The network library is never started here (no sockets), so there is nothing to clean up.
+    m_started = false;
+}
+
+InstanceRegistry& InstanceRegistry::getInstance() {
+    static InstanceRegistry registry;
+    return registry;
+}
+
+InstanceRegistry::~InstanceRegistry() {
+    m_shuttingDown = true;
+    m_values.clear();
+    m_shuttingDown = false;
+}
+
+} // namespace Ostrel
