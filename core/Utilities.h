@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared across the engine.
 
+#include "core/FlagSet.h"
 #include "core/NamedObject.h"
 #include "core/Sigslot.h"
 
