@@ -21,6 +21,10 @@ GlobalSoundVariable::GlobalSoundVariable(XMLNode& node, IXACT3Engine* const* eng
         // An unknown name gives the invalid index, whose reads and writes fail.
         m_index = engine->GetGlobalVariableIndex(soundEngineName(varName->getValue()).c_str());
         engine->GetGlobalVariable(m_index, &m_value);
+    } else {
+        // Without a name the variable stands for none of the engine's: its
+        // values must not land in whichever variable comes first.
+        m_index = XACTVARIABLEINDEX_INVALID;
     }
     if (const XMLAttribute* varValue = node.findAttribute(L"VAR_VALUE")) {
         m_value = static_cast<float>(varValue->asDouble());

@@ -31,6 +31,7 @@ TEST(SoundInterface, DefinitionFileMakesBanksAndVariables) {
     s.sound.load(*parse(definition(
         dir, L"<SOUND_BANK NAME=\"Bank\"/><SOUND_BANK/><SOUND_BANK/>"
              L"<GLOBAL_VARIABLE NAME=\"Nothing\" VAR_NAME=\"NoSuchVariable\"/>"
+             L"<GLOBAL_VARIABLE NAME=\"Unnamed\" VAR_VALUE=\"7\"/>"
              L"<CUE_VARIABLE NAME=\"Fader\" VAR_NAME=\"Fade\"/><VOLUME_OFF_VARIABLE NAME=\"Absent\"/>")));
     Soundbank* bank = s.bank();
     ASSERT_NE(bank, nullptr);
@@ -54,6 +55,13 @@ TEST(SoundInterface, DefinitionFileMakesBanksAndVariables) {
     EXPECT_EQ(nothing->getIndex(), XACTVARIABLEINDEX_INVALID);
     EXPECT_TRUE(FAILED(nothing->setValue(3.0f)));
     EXPECT_EQ(nothing->getValue(), 3.0f);
+    // Without VAR_NAME no engine variable is touched, not even the first one.
+    GlobalSoundVariable* unnamed = s.sound.findGlobalVariable(L"Unnamed");
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->getValue(), 7.0f);
+    EXPECT_TRUE(FAILED(unnamed->setValue(8.0f)));
+    s.sound.getEngine()->GetGlobalVariable(0, &engineValue);
+    EXPECT_EQ(engineValue, 343.5f);
     ASSERT_NE(s.sound.findCueVariable(L"Fader"), nullptr);
     EXPECT_EQ(s.sound.findCueVariable(L"Fader")->getAnsiName(), "Fade");
     EXPECT_EQ(s.sound.getVolumeOffVariables().size(), 2u);
