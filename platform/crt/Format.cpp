@@ -94,12 +94,16 @@ double toDouble(const FormatArg& arg) {
 
 // A C-library format built only from parsed, validated pieces, never from the text.
 std::string cFormat(const Spec& spec, const char* lengthAndConversion) {
-    std::string f = "%" + spec.flags;
+    std::string f(1, '%');
+    f.append(spec.flags);
     if (spec.width >= 0)
-        f += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        f += "." + std::to_string(spec.precision);
-    return f + lengthAndConversion;
+        f.append(std::to_string(spec.width));
+    if (spec.precision >= 0) {
+        f.push_back('.');
+        f.append(std::to_string(spec.precision));
+    }
+    f.append(lengthAndConversion);
+    return f;
 }
 
 template <typename T> void appendC(std::wstring& out, const std::string& format, T value) {
