@@ -10,7 +10,7 @@ namespace Ostrel {
 
 // Deeper elements make a load fail: the builder, the copy and the destructor
 // recurse, and no data file comes near this.
-constexpr uint32_t kXMLMaxDepth = 512;
+constexpr uint32_t kXMLMaxDepth = 256;
 
 // Step 1: everything from "<?xml" to the next "?>", then from "<!--" to the
 // next "-->", is removed wherever it stands; an opener without its closer
