@@ -21,8 +21,8 @@ struct DisplayState {
 };
 
 DisplayState& display() {
-    static DisplayState s;
-    return s;
+    static DisplayState* s = new DisplayState;
+    return *s;
 }
 
 int bitsOf(Uint32 format) {

@@ -74,9 +74,10 @@ struct State {
     HCURSOR currentCursor = nullptr;
 };
 
+// Never destroyed: windows may be destroyed by other objects' destructors at exit.
 State& state() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 HWND__ g_desktop;
