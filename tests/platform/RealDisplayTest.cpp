@@ -1,0 +1,75 @@
+// Runs under a real X display (the xvfb test of tests/CMakeLists.txt); skipped
+// on the offscreen driver.
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/win32/Display.h"
+#include "platform/win32/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+LRESULT realProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcW(h, m, w, l);
+}
+
+TEST(RealDisplay, WindowAndDeviceOnX11) {
+    ASSERT_TRUE(win32::initVideo());
+    if (!win32::hasRealDisplay()) {
+        GTEST_SKIP() << "needs a real display (run under xvfb-run)";
+    }
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+    WNDCLASSEXW wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = realProc;
+    wc.lpszClassName = L"REALWINDOW";
+    RegisterClassExW(&wc);
+    RECT r{0, 0, 320, 240};
+    AdjustWindowRect(&r, 0x10CA0000, FALSE);
+    HWND hwnd = CreateWindowExW(0, L"REALWINDOW", L"Xvfb", 0x10CA0000, 40, 40, r.right - r.left,
+                                r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    const SIZE s = win32::sdlWindowSize(hwnd);
+    EXPECT_EQ(s.cx, 320);
+    EXPECT_EQ(s.cy, 240);
+
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    EXPECT_GT(d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8), 0u);
+    D3DPRESENT_PARAMETERS pp;
+    pp.BackBufferWidth = 320;
+    pp.BackBufferHeight = 240;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.hDeviceWindow = hwnd;
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+              D3D_OK);
+    for (int frame = 0; frame < 3; ++frame) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF3060A0, 1.f, 0);
+        EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    // What the window shows: the front buffer as the system composes it.
+    IDirect3DSurface9* bb = nullptr;
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    std::vector<D3DCOLOR> px;
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(dev->readPixels(bb, px, w, h));
+    EXPECT_EQ(px[size_t(h / 2) * w + w / 2], 0xFF3060A0u);
+    bb->Release();
+    EXPECT_EQ(dev->Release(), 0u);
+    d3d->Release();
+    DestroyWindow(hwnd);
+}
+
+} // namespace
