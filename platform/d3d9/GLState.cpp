@@ -13,7 +13,7 @@ GLState::GLState() {
 
 void GLState::invalidate() {
     m_caps.fill(-1);
-    m_blendFunc.fill(0);
+    m_blendFunc.fill(~0u);
     m_blendEq.fill(0);
     m_blendColor.fill(-1.f);
     m_colorMask.fill(~0u);
