@@ -1,11 +1,14 @@
 // Runs under a real X display (the xvfb test of tests/CMakeLists.txt); skipped
 // on the offscreen driver.
 
+#include "platform/d3d9/GLState.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
 
 #include <cstring>
 #include <vector>
@@ -59,7 +62,35 @@ TEST(RealDisplay, WindowAndDeviceOnX11) {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF3060A0, 1.f, 0);
         EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     }
-    // What the window shows: the front buffer as the system composes it.
+    // The window shows the top row on top: a quad in the top-left corner of the
+    // back buffer lands in the top-left corner of the window's front buffer
+    // (GL counts its rows from the bottom). Mesa's software path keeps the
+    // window's back buffer after the swap, so it still holds what was shown.
+    struct V {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+    };
+    const V quad[4] = {{0, 0, 0, 1, 0xFFFF0000},
+                       {40, 0, 0, 1, 0xFFFF0000},
+                       {0, 20, 0, 1, 0xFFFF0000},
+                       {40, 20, 0, 1, 0xFFFF0000}};
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF3060A0, 1.f, 0);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    dev->gl().bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    uint8_t top[4] = {}, bottom[4] = {};
+    glReadPixels(5, 240 - 1 - 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top);
+    glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom);
+    dev->gl().invalidate();
+    EXPECT_EQ(top[0], 255);
+    EXPECT_EQ(top[2], 0);
+    EXPECT_EQ(bottom[0], 0x30);
+    EXPECT_EQ(bottom[2], 0xA0);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF3060A0, 1.f, 0);
+
     IDirect3DSurface9* bb = nullptr;
     dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
     std::vector<D3DCOLOR> px;
