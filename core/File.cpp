@@ -123,7 +123,14 @@ bool File::readRange(std::vector<uint8_t>& data) {
     if (size == 0) {
         return true;
     }
-    if (!readAt(m_handle, m_start, data.data(), data.size())) {
+    // An archive that was loaded again since has another stream (or none).
+    FILE* stream = m_archive ? m_archive->getHandle() : m_handle;
+    if (!stream) {
+        logError(L"file \"" + m_fileName + L"\": its archive is no longer open");
+        data.clear();
+        return false;
+    }
+    if (!readAt(stream, m_start, data.data(), data.size())) {
         logError(L"file \"" + m_fileName + L"\" ends before its recorded size");
         data.clear();
         return false;

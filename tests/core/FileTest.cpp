@@ -203,7 +203,8 @@ TEST(FileTest, TextDecodingFollowsTheMark) {
     EXPECT_EQ(bytes.size(), 5u);
 
     ASSERT_TRUE(f.open(dir.name(L"pair.txt"), &plain));
-    EXPECT_EQ(f.readAll(), std::wstring(L"\xFEFF") + static_cast<wchar_t>(0x1F600) + static_cast<wchar_t>(0xD800) + L"x");
+    EXPECT_EQ(f.readAll(),
+              std::wstring(L"\xFEFF") + static_cast<wchar_t>(0x1F600) + static_cast<wchar_t>(0xD800) + L"x");
 
     ASSERT_TRUE(f.open(dir.name(L"latin.txt"), &plain));
     EXPECT_FALSE(f.isUnicode());
@@ -252,6 +253,11 @@ TEST(FileTest, FilesOfOneArchiveShareItsStream) {
     gob->release();
     EXPECT_EQ(a.readAll(), L"\xFEFF"
                            L"ab");
+    // An archive loaded again (here: from nothing) closes its old stream; its files fail softly.
+    LogCapture log;
+    EXPECT_FALSE(gob->load(dir.name(L"gone.gob")));
+    EXPECT_EQ(a.readAll(), L"");
+    EXPECT_TRUE(log.contains(L"no longer open")) << log.text();
 }
 
 TEST(FileTest, FilesShrunkAfterOpeningFailSoftly) {
