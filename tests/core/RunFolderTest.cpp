@@ -1,6 +1,9 @@
 // The archive the build packs: data/ as the game reads it.
 
 #include "core/File.h"
+#include "core/LanguageManager.h"
+#include "core/Spline.h"
+#include "core/Text.h"
 #include "core/XMLNode.h"
 #include "platform/win32/FileSystem.h"
 
@@ -101,4 +104,61 @@ TEST_F(RunFolderTest, ArchiveHoldsTheDataFolder) {
     ASSERT_TRUE(splines.load(names[0]));
     EXPECT_EQ(splines.getName(), L"SPLINES");
     EXPECT_EQ(splines.countChildren(L"SPLINE"), 4u);
+}
+
+TEST_F(RunFolderTest, LanguageTextsLoadFromTheArchive) {
+    XMLNode root;
+    ASSERT_TRUE(root.load(L"data\\texte.lng"));
+    LanguageManager texts;
+    texts.load(root);
+    EXPECT_EQ(texts.getCurrentCode(), L"DE");
+    EXPECT_EQ(texts.getString(L"PAUSE"), L"Pause");
+    EXPECT_EQ(texts.getString(L"AW_K\xD6NIG"), L"K\xF6nig");
+    const Text* version = texts.getText(L"VERSION");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->format(2, 1, 0), L"Version 1.0");
+    const Text* tip = texts.getText(L"INGAME_POINTS_TIPP_STORY");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->format(3, 100.0, 200.0, 300.0),
+              L"Bronze: 100 Punkte\nSilber: 200 Punkte\nGold: 300 Punkte");
+}
+
+TEST_F(RunFolderTest, SplineExamplesBuild) {
+    XMLNode root;
+    ASSERT_TRUE(root.load(L"data\\Splines\\beispiel.spl"));
+    std::map<std::wstring, Spline*> splines;
+    for (const XMLNode* node : root.getChildren()) {
+        Spline* spline = new Spline(*node);
+        splines[spline->getName()] = spline;
+    }
+    ASSERT_EQ(splines.size(), 4u);
+
+    const Spline& arc = *splines.at(L"Beispiel_Bogen");
+    ASSERT_EQ(arc.getControlPoints().size(), 5u);
+    EXPECT_FALSE(arc.isLoop());
+    EXPECT_FLOAT_EQ(arc.getControlPoints()[0].m_userData.x, 1.0f);
+    EXPECT_FLOAT_EQ(arc.getControlPoints()[2].m_userData.x, 0.5f);
+    EXPECT_FLOAT_EQ(arc.getControlPoints()[2].m_position.y, 100.0f);
+    EXPECT_GT(arc.getLength(), 400.0f);
+
+    const Spline& square = *splines.at(L"Beispiel_Quadrat");
+    EXPECT_TRUE(square.isLoop());
+    EXPECT_EQ(square.getControlPoints().size(), 4u);
+    EXPECT_FLOAT_EQ(square.getLength(), 400.0f);
+
+    const Spline& middle = *splines.at(L"Beispiel_Mitte");
+    ASSERT_EQ(middle.getControlPoints().size(), 2u);
+    EXPECT_FLOAT_EQ(middle.getControlPoints()[0].m_position.x, 50.0f);
+    EXPECT_FLOAT_EQ(middle.getControlPoints()[1].m_position.y, 200.0f);
+    EXPECT_FLOAT_EQ(middle.getControlPoints()[0].m_userData.x, 50.0f);
+
+    // The knots of "Kreis" only; ASE y and z are exchanged, then scaled and moved.
+    const Spline& ase = *splines.at(L"Beispiel_ASE");
+    ASSERT_EQ(ase.getControlPoints().size(), 4u);
+    EXPECT_FLOAT_EQ(ase.getControlPoints()[0].m_position.x, 250.0f);
+    EXPECT_FLOAT_EQ(ase.getControlPoints()[0].m_position.z, 150.0f);
+    EXPECT_FLOAT_EQ(ase.getControlPoints()[1].m_position.z, 200.0f);
+    for (auto& [name, spline] : splines) {
+        spline->release();
+    }
 }
