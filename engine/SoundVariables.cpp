@@ -1,12 +1,12 @@
 #include "engine/SoundVariables.h"
 
+#include "core/Utilities.h"
 #include "core/XMLNode.h"
-#include "platform/win32/CodePage.h"
 
 namespace Ostrel {
 
 std::string soundEngineName(const std::wstring& name) {
-    std::string ansi = win32::wideToCodePage1252(name, ' ');
+    std::string ansi = wideToAnsi(name);
     if (ansi.size() > 1023)
         ansi.resize(1023);
     return ansi;
