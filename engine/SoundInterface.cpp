@@ -2,6 +2,8 @@
 
 #include "core/Logger.h"
 #include "core/XMLNode.h"
+#include "engine/EngineParams.h"
+#include "engine/OstrelEngine.h"
 #include "engine/SoundBanks.h"
 #include "engine/SoundCue.h"
 #include "engine/SoundVariables.h"
@@ -34,8 +36,13 @@ template <class T> T* findByName(const std::vector<T*>& list, const std::wstring
 } // namespace
 
 SoundInterface* SoundInterface::getInstance() {
-    static SoundInterface instance;
-    return &instance;
+    static SoundInterface* instance = [] {
+        static SoundInterface service;
+        if (OstrelEngine* engine = OstrelEngine::getInstance())
+            engine->sigActivationChanged.connect(&service, &SoundInterface::onActivation);
+        return &service;
+    }();
+    return instance;
 }
 
 SoundInterface::SoundInterface() {
@@ -66,6 +73,15 @@ SoundInterface::~SoundInterface() {
     m_defaultSoundbank = nullptr;
     m_volumeOffVariables.clear();
     disconnect_all();
+}
+
+bool SoundInterface::init(SoundInitParams* params) {
+    if (m_engine)
+        return true;
+    m_params = params;
+    if (!params)
+        return false;
+    return start(params->creationFlags, params->runtimeParameters, params->init3D);
 }
 
 bool SoundInterface::start(uint32_t creationFlags, XACT_RUNTIME_PARAMETERS& runtime, bool init3D) {
