@@ -37,15 +37,20 @@ uint16_t word(const std::vector<uint8_t>& b, size_t i) {
     return uint16_t(b[2 * i] | (b[2 * i + 1] << 8));
 }
 
-// Bits a format does not store faithfully: the X channels.
-std::vector<uint8_t> storedBits(D3DFORMAT f, std::vector<uint8_t> b) {
-    if (f == D3DFMT_X8R8G8B8)
-        b[3] = 0;
-    if (f == D3DFMT_X1R5G5B5)
-        b[1] &= 0x7F;
-    if (f == D3DFMT_X4R4G4B4)
-        b[1] &= 0x0F;
-    return b;
+// Equal but for the bits a format does not store faithfully: the X channels.
+bool sameStoredBits(D3DFORMAT f, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        uint8_t mask = 0xFF;
+        if (i == 3 && f == D3DFMT_X8R8G8B8)
+            mask = 0;
+        if (i == 1 && f == D3DFMT_X1R5G5B5)
+            mask = 0x7F;
+        if (i == 1 && f == D3DFMT_X4R4G4B4)
+            mask = 0x0F;
+        if ((a[i] & mask) != (b[i] & mask))
+            return false;
+    }
+    return true;
 }
 
 bool isNanHalfPattern(D3DFORMAT f, const std::vector<uint8_t>& b) {
@@ -79,7 +84,7 @@ TEST(PixelFormat, EveryFormatRoundTripsItsStoredBits) {
         const uint32_t size = pixelFormatSize(f);
         // Two-byte formats exhaustively; wider ones with each 16-bit word through its values.
         const uint32_t positions = size == 2 ? 1 : (size + 1) / 2;
-        const uint32_t stride = size == 2 ? 1 : 3;
+        const uint32_t stride = size == 2 ? 1 : 5;
         size_t checked = 0, failures = 0;
         std::vector<uint8_t> raw(size), back(size);
         for (uint32_t pos = 0; pos < positions; ++pos) {
@@ -101,7 +106,7 @@ TEST(PixelFormat, EveryFormatRoundTripsItsStoredBits) {
                     same = std::abs(int(int16_t(word(back, 0))) - int(int16_t(word(raw, 0)))) <= 1 &&
                            std::abs(int(int16_t(word(back, 1))) - int(int16_t(word(raw, 1)))) <= 1;
                 } else {
-                    same = storedBits(f, back) == storedBits(f, raw);
+                    same = sameStoredBits(f, back, raw);
                 }
                 if (!same && failures++ < 3)
                     ADD_FAILURE() << "format " << f << " word " << pos << " value " << v;

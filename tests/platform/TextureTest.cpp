@@ -1,0 +1,442 @@
+#include "platform/d3d9/Texture.h"
+#include "platform/d3d9/Surface.h"
+#include "platform/d3dx9/D3DXTexture.h"
+#include "platform/d3dx9/ImageCodec.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace {
+
+uint32_t pixelAt(const D3DLOCKED_RECT& lr, UINT x, UINT y) {
+    uint32_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(lr.pBits) + size_t(lr.Pitch) * y + x * 4, 4);
+    return v;
+}
+
+std::vector<uint8_t> pngOf(const std::vector<uint32_t>& argb, uint32_t w, uint32_t h, bool alpha) {
+    std::vector<uint8_t> out;
+    std::string err;
+    EXPECT_TRUE(d3dx::encodePng(reinterpret_cast<const uint8_t*>(argb.data()), w, h, w * 4, alpha, out, err));
+    return out;
+}
+
+} // namespace
+
+TEST(D3D9Texture, LevelsAndDescriptions) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 4, 3, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    EXPECT_EQ(t->GetType(), D3DRTYPE_TEXTURE);
+    EXPECT_EQ(t->GetLevelCount(), 3u);
+    const UINT sizes[3][2] = {{4, 3}, {2, 1}, {1, 1}};
+    for (UINT l = 0; l < 3; ++l) {
+        D3DSURFACE_DESC d;
+        ASSERT_EQ(t->GetLevelDesc(l, &d), D3D_OK);
+        EXPECT_EQ(d.Width, sizes[l][0]);
+        EXPECT_EQ(d.Height, sizes[l][1]);
+        EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+        EXPECT_EQ(d.Pool, D3DPOOL_MANAGED);
+    }
+    D3DSURFACE_DESC d;
+    EXPECT_NE(t->GetLevelDesc(3, &d), D3D_OK);
+    EXPECT_EQ(t->Release(), 0u);
+
+    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 600, 300, 1, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_X8R8G8B8,
+                                        D3DPOOL_MANAGED, &t),
+              D3D_OK);
+    EXPECT_EQ(t->GetLevelCount(), 1u); // the chain lives on the GPU
+    t->Release();
+}
+
+TEST(D3D9Texture, CreationRules) {
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_NE(IDirect3DTexture9::create(nullptr, 0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    EXPECT_NE(IDirect3DTexture9::create(nullptr, 4, 4, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &t), D3D_OK);
+    EXPECT_NE(IDirect3DTexture9::create(nullptr, 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                        D3DPOOL_MANAGED, &t),
+              D3D_OK);
+    EXPECT_NE(IDirect3DTexture9::create(nullptr, 70000, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t),
+              D3D_OK);
+    EXPECT_EQ(t, nullptr);
+    // D3DX picks a format the device makes.
+    ASSERT_EQ(D3DXCreateTexture(nullptr, 8, 8, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &t), D3D_OK);
+    EXPECT_EQ(t->getFormat(), D3DFMT_A8R8G8B8);
+    t->Release();
+    ASSERT_EQ(D3DXCreateTexture(nullptr, 8, 8, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    EXPECT_EQ(t->getFormat(), D3DFMT_X8R8G8B8);
+    t->Release();
+    ASSERT_EQ(
+        D3DXCreateTexture(nullptr, 16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t),
+        D3D_OK);
+    t->Release();
+}
+
+TEST(D3D9Texture, LockRectAddressesTheArea) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 8, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    EXPECT_GE(lr.Pitch, 32);
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 8; ++x) {
+            const uint32_t v = 0xFF000000u | (x << 8) | y;
+            std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * y + x * 4, &v, 4);
+        }
+    D3DLOCKED_RECT again;
+    EXPECT_NE(t->LockRect(0, &again, nullptr, 0), D3D_OK); // one lock at a time
+    ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+    EXPECT_NE(t->UnlockRect(0), D3D_OK);
+
+    const RECT area{3, 2, 5, 4};
+    ASSERT_EQ(t->LockRect(0, &lr, &area, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 0, 0), 0xFF000302u);
+    EXPECT_EQ(pixelAt(lr, 1, 1), 0xFF000403u);
+    t->UnlockRect(0);
+    const RECT outside{6, 0, 9, 1};
+    EXPECT_NE(t->LockRect(0, &lr, &outside, 0), D3D_OK);
+    t->Release();
+}
+
+TEST(D3D9Texture, SurfacesShareTheTexturesReferences) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 4, 4, 2, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(1, &s), D3D_OK);
+    EXPECT_EQ(t->getRefCount(), 2u);
+    IDirect3DSurface9* s2 = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(1, &s2), D3D_OK);
+    EXPECT_EQ(s, s2);
+    D3DSURFACE_DESC d;
+    ASSERT_EQ(s->GetDesc(&d), D3D_OK);
+    EXPECT_EQ(d.Width, 2u);
+    EXPECT_EQ(s->getContainer(), t);
+    EXPECT_EQ(s->getContainerLevel(), 1u);
+    // Writing through the surface is writing the level.
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+    const uint32_t v = 0x12345678u;
+    std::memcpy(lr.pBits, &v, 4);
+    s->UnlockRect();
+    ASSERT_EQ(t->LockRect(1, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 0, 0), v);
+    t->UnlockRect(1);
+    s->Release();
+    s2->Release();
+    EXPECT_EQ(t->Release(), 0u);
+}
+
+TEST(D3D9Texture, CubeAndVolume) {
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(IDirect3DCubeTexture9::create(nullptr, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube),
+              D3D_OK);
+    EXPECT_EQ(cube->GetType(), D3DRTYPE_CUBETEXTURE);
+    D3DLOCKED_RECT lr;
+    for (UINT f = 0; f < 6; ++f) {
+        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(f), 0, &lr, nullptr, 0), D3D_OK);
+        std::memcpy(lr.pBits, &f, 4);
+        cube->UnlockRect(D3DCUBEMAP_FACES(f), 0);
+    }
+    for (UINT f = 0; f < 6; ++f) {
+        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(f), 0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(pixelAt(lr, 0, 0), f);
+        cube->UnlockRect(D3DCUBEMAP_FACES(f), 0);
+    }
+    cube->Release();
+
+    IDirect3DVolumeTexture9* vol = nullptr;
+    ASSERT_EQ(IDirect3DVolumeTexture9::create(nullptr, 4, 2, 3, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &vol),
+              D3D_OK);
+    D3DVOLUME_DESC vd;
+    ASSERT_EQ(vol->GetLevelDesc(0, &vd), D3D_OK);
+    EXPECT_EQ(vd.Depth, 3u);
+    D3DLOCKED_BOX box;
+    const D3DBOX part{1, 1, 2, 2, 2, 3};
+    ASSERT_EQ(vol->LockBox(0, &box, &part, 0), D3D_OK);
+    EXPECT_EQ(box.RowPitch, 16);
+    EXPECT_EQ(box.SlicePitch, 32);
+    vol->UnlockBox(0);
+    vol->Release();
+}
+
+TEST(D3D9Surface, MemorySurfacesAndCopies) {
+    IDirect3DSurface9* a = nullptr;
+    IDirect3DSurface9* b = nullptr;
+    ASSERT_EQ(d3d9::createMemorySurface(3, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &a), D3D_OK);
+    ASSERT_EQ(d3d9::createMemorySurface(3, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &b), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(a->LockRect(&lr, nullptr, 0), D3D_OK);
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t v = 0xFF000000u + i;
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * (i / 3) + (i % 3) * 4, &v, 4);
+    }
+    a->UnlockRect();
+    ASSERT_EQ(d3d9::copySurface(a, b), D3D_OK);
+    ASSERT_EQ(b->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 2, 1), 0xFF000005u);
+    b->UnlockRect();
+    // Converting copy into another format.
+    IDirect3DSurface9* c = nullptr;
+    ASSERT_EQ(d3d9::createMemorySurface(3, 2, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &c), D3D_OK);
+    EXPECT_EQ(D3DXLoadSurfaceFromSurface(c, nullptr, nullptr, a, nullptr, nullptr, D3DX_FILTER_NONE, 0),
+              D3D_OK);
+    a->Release();
+    b->Release();
+    c->Release();
+}
+
+TEST(D3DXTexture, PngLoadsInItsReportedFormat) {
+    const std::vector<uint32_t> argb{0x80FF4000u, 0xFF00FF00u, 0x00000000u,
+                                     0xFF123456u, 0x7F010203u, 0xFFFFFFFFu};
+    for (bool alpha : {true, false}) {
+        const auto file = pngOf(argb, 3, 2, alpha);
+        D3DXIMAGE_INFO info;
+        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), UINT(file.size()), &info), D3D_OK);
+        EXPECT_EQ(info.Width, 3u);
+        EXPECT_EQ(info.Height, 2u);
+        EXPECT_EQ(info.Format, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+        EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PNG);
+        IDirect3DTexture9* t = nullptr;
+        D3DXIMAGE_INFO loaded;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(nullptr, file.data(), UINT(file.size()), 3, 2, 1,
+                                                      D3DUSAGE_AUTOGENMIPMAP, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                      D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, &loaded, nullptr,
+                                                      &t),
+                  D3D_OK);
+        EXPECT_EQ(loaded.Format, info.Format);
+        EXPECT_EQ(t->getFormat(), info.Format);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (UINT i = 0; i < 6; ++i) {
+            const uint32_t expected = alpha ? argb[i] : (argb[i] | 0xFF000000u);
+            EXPECT_EQ(pixelAt(lr, i % 3, i / 3), expected) << i;
+        }
+        t->UnlockRect(0);
+        t->Release();
+    }
+}
+
+TEST(D3DXTexture, ColorKeyScalingAndSubstitutes) {
+    const std::vector<uint32_t> argb{0xFFFF00FFu, 0xFF00FF00u, 0xFF00FF00u, 0xFFFF00FFu};
+    const auto file = pngOf(argb, 2, 2, false);
+    IDirect3DTexture9* t = nullptr;
+    // The key makes magenta transparent black; alpha requires a format with alpha.
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(
+                  nullptr, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8,
+                  D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0xFFFF00FFu, nullptr, nullptr, &t),
+              D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 0, 0), 0u);
+    EXPECT_EQ(pixelAt(lr, 1, 0), 0xFF00FF00u);
+    t->UnlockRect(0);
+    t->Release();
+    // Requested size scales (point filter: nearest pixel).
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(nullptr, file.data(), UINT(file.size()), 4, 4, 1, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_POINT,
+                                                  D3DX_FILTER_NONE, 0, nullptr, nullptr, &t),
+              D3D_OK);
+    D3DSURFACE_DESC d;
+    t->GetLevelDesc(0, &d);
+    EXPECT_EQ(d.Width, 4u);
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 1, 1), 0xFFFF00FFu);
+    EXPECT_EQ(pixelAt(lr, 2, 1), 0xFF00FF00u);
+    t->UnlockRect(0);
+    t->Release();
+    // A DXT request for a PNG gives an uncompressed texture the pixel code can read.
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(nullptr, file.data(), UINT(file.size()), 0, 0, 1, 0,
+                                                  D3DFMT_DXT5, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_FILTER_NONE, 0, nullptr, nullptr, &t),
+              D3D_OK);
+    EXPECT_EQ(t->getFormat(), D3DFMT_A8R8G8B8);
+    t->Release();
+    // A mip chain built on the CPU.
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(nullptr, file.data(), UINT(file.size()), 0, 0, 0, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_FILTER_BOX, 0, nullptr, nullptr, &t),
+              D3D_OK);
+    ASSERT_EQ(t->GetLevelCount(), 2u);
+    ASSERT_EQ(t->LockRect(1, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 0, 0), 0xFF808080u);
+    t->UnlockRect(1);
+    t->Release();
+}
+
+TEST(D3DXTexture, BrokenFilesFailWithAReason) {
+    const auto file = pngOf({0xFF000000u, 0xFFFFFFFFu}, 2, 1, true);
+    for (size_t cut : {size_t(0), size_t(5), size_t(30), file.size() - 1}) {
+        IDirect3DTexture9* t = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_NE(D3DXCreateTextureFromFileInMemoryEx(nullptr, file.data(), UINT(cut), 0, 0, 1, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                      D3DX_FILTER_NONE, 0, nullptr, nullptr, &t),
+                  D3D_OK);
+        EXPECT_EQ(t, nullptr);
+        EXPECT_FALSE(d3dx::lastImageError().empty());
+    }
+    IDirect3DCubeTexture9* cube = nullptr;
+    EXPECT_NE(D3DXCreateCubeTextureFromFileInMemoryEx(nullptr, file.data(), UINT(file.size()), 0, 1, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                      D3DX_FILTER_NONE, 0, nullptr, nullptr, &cube),
+              D3D_OK);
+    IDirect3DVolumeTexture9* vol = nullptr;
+    ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(nullptr, file.data(), UINT(file.size()), 0, 0, 0, 1,
+                                                        0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                        D3DX_FILTER_NONE, 0, nullptr, nullptr, &vol),
+              D3D_OK);
+    D3DVOLUME_DESC vd;
+    vol->GetLevelDesc(0, &vd);
+    EXPECT_EQ(vd.Depth, 1u);
+    vol->Release();
+}
+
+TEST(D3DXTexture, SavesPngAndReadsItBack) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(nullptr, 5, 3, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 3; ++y)
+        for (UINT x = 0; x < 5; ++x) {
+            const uint32_t v = (uint32_t(40 * x + 10) << 24) | (x << 16) | (y << 8) | (x * y);
+            std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * y + x * 4, &v, 4);
+        }
+    t->UnlockRect(0);
+    const std::string dir = std::string(OSTREL_RUN_DIR) + "/texture_test";
+    std::remove((dir + "/saved.png").c_str());
+    ::mkdir(dir.c_str(), 0755);
+    const std::wstring path = std::wstring(dir.begin(), dir.end()) + L"\\saved.png";
+    ASSERT_EQ(D3DXSaveTextureToFileW(path.c_str(), D3DXIFF_PNG, t, nullptr), D3D_OK)
+        << d3dx::lastImageError();
+    EXPECT_NE(D3DXSaveTextureToFileW(path.c_str(), D3DXIFF_JPG, t, nullptr), D3D_OK);
+
+    std::ifstream in(dir + "/saved.png", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    d3dx::DecodedImage img;
+    std::string err;
+    ASSERT_TRUE(d3dx::decodeImage(bytes.data(), bytes.size(), img, err)) << err;
+    EXPECT_EQ(img.header.format, D3DFMT_A8R8G8B8);
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < 3; ++y)
+        for (UINT x = 0; x < 5; ++x) {
+            uint32_t v;
+            std::memcpy(&v, &img.pixels[(y * 5 + x) * 4], 4);
+            EXPECT_EQ(v, pixelAt(lr, x, y));
+        }
+    t->UnlockRect(0);
+    t->Release();
+}
+
+// The GL side on Mesa's software renderer.
+class GlTexture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        m_window = SDL_CreateWindow("t", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!m_window)
+            return;
+        m_context = SDL_GL_CreateContext(m_window);
+        if (!m_context)
+            return;
+        d3d9::glContextCreated();
+    }
+    static void TearDownTestSuite() {
+        d3d9::glContextDestroyed();
+        if (m_context)
+            SDL_GL_DeleteContext(m_context);
+        if (m_window)
+            SDL_DestroyWindow(m_window);
+        m_context = nullptr;
+        m_window = nullptr;
+        // SDL stays up: unloading the GL driver before exit would hide its
+        // own allocations from the leak checker's suppressions.
+    }
+    void SetUp() override { ASSERT_NE(m_context, nullptr); }
+
+    static inline SDL_Window* m_window = nullptr;
+    static inline SDL_GLContext m_context = nullptr;
+};
+
+TEST_F(GlTexture, UploadsChangesAndReadsBackRendering) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 4, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                        D3DPOOL_DEFAULT, &t),
+              D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT i = 0; i < 8; ++i) {
+        const uint32_t v = 0x01020304u * (i + 1);
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * (i / 4) + (i % 4) * 4, &v, 4);
+    }
+    t->UnlockRect(0);
+    const GLuint name = t->getGlTexture();
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(t->getGlTarget(), GLenum(GL_TEXTURE_2D));
+    uint32_t gpu[8] = {};
+    glGetTextureImage(name, 0, GL_BGRA, GL_UNSIGNED_BYTE, sizeof gpu, gpu);
+    for (UINT i = 0; i < 8; ++i)
+        EXPECT_EQ(gpu[i], 0x01020304u * (i + 1)) << i;
+
+    // The device draws into it; the next lock sees the GPU's pixels.
+    const uint32_t drawn[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    glTextureSubImage2D(name, 0, 0, 0, 4, 2, GL_BGRA, GL_UNSIGNED_BYTE, drawn);
+    t->markGpuWritten(0);
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 3, 1), 8u);
+    t->UnlockRect(0);
+    EXPECT_EQ(t->getGlTexture(), name); // nothing changed on the CPU: same object, no upload
+
+    // A new context forgets the old object and uploads the CPU copy again.
+    d3d9::glContextCreated();
+    const GLuint again = t->getGlTexture();
+    ASSERT_NE(again, 0u);
+    glGetTextureImage(again, 0, GL_BGRA, GL_UNSIGNED_BYTE, sizeof gpu, gpu);
+    EXPECT_EQ(gpu[7], 8u);
+    t->Release();
+}
+
+TEST_F(GlTexture, SmallFormatsKeepDirect3DLayouts) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 2, 1, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    const uint16_t px[2] = {0xF800, 0x07E0}; // red, green
+    std::memcpy(lr.pBits, px, 4);
+    t->UnlockRect(0);
+    const GLuint name = t->getGlTexture();
+    ASSERT_NE(name, 0u);
+    uint8_t rgba[8] = {};
+    glGetTextureImage(name, 0, GL_RGBA, GL_UNSIGNED_BYTE, sizeof rgba, rgba);
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[1], 0);
+    EXPECT_EQ(rgba[4], 0);
+    EXPECT_EQ(rgba[5], 255);
+    t->Release();
+
+    IDirect3DTexture9* auto_ = nullptr;
+    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 8, 8, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
+                                        D3DPOOL_MANAGED, &auto_),
+              D3D_OK);
+    ASSERT_EQ(auto_->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 8; ++y)
+        for (UINT x = 0; x < 8; ++x) {
+            const uint32_t v = 0xFF4080C0u;
+            std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * y + x * 4, &v, 4);
+        }
+    auto_->UnlockRect(0);
+    const GLuint mipped = auto_->getGlTexture();
+    ASSERT_NE(mipped, 0u);
+    uint32_t smallest = 0;
+    glGetTextureImage(mipped, 3, GL_BGRA, GL_UNSIGNED_BYTE, 4, &smallest);
+    EXPECT_EQ(smallest, 0xFF4080C0u);
+    auto_->Release();
+}
