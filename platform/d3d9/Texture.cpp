@@ -1,6 +1,11 @@
 #include "platform/d3d9/Texture.h"
 
+#include "platform/d3d9/Formats.h"
+
+#include <epoxy/gl.h>
+
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace d3d9 {
@@ -15,39 +20,67 @@ UINT fullMipChain(UINT width, UINT height, UINT depth) {
     return levels;
 }
 
-} // namespace d3d9
-
-using d3d9::TextureLevel;
-
-IDirect3DBaseTexture9::IDirect3DBaseTexture9(IDirect3DDevice9* device, D3DRESOURCETYPE type, UINT width,
-                                             UINT height, UINT depth, UINT levels, UINT faces, DWORD usage,
-                                             D3DFORMAT format, D3DPOOL pool)
-    : m_device(device), m_type(type), m_width(width), m_height(height), m_depth(depth), m_levelCount(levels),
-      m_faces(faces), m_usage(usage), m_format(format), m_pool(pool) {}
-
-IDirect3DBaseTexture9::~IDirect3DBaseTexture9() {
-    for (d3d9::TextureSurface* s : m_surfaces)
-        delete s;
-    if (m_glName)
-        d3d9::deleteGlTexture(m_glName, m_glGeneration);
+bool isTextureFormatSupported(D3DFORMAT format, DWORD usage) {
+    const FormatInfo* f = formatInfo(format);
+    if (!f || (f->bytesPerPixel == 0 && f->blockBytes == 0))
+        return false;
+    if (usage & D3DUSAGE_DEPTHSTENCIL)
+        return f->depth;
+    if (f->depth)
+        return false;
+    if (usage & D3DUSAGE_RENDERTARGET)
+        return f->renderable && !f->blockBytes;
+    return true;
 }
 
-bool IDirect3DBaseTexture9::allocate() {
-    const uint32_t bpp = d3d9::bytesPerPixel(m_format);
-    const bool depth = d3d9::isDepthFormat(m_format);
+TextureBase::TextureBase(IDirect3DDevice9* device, D3DRESOURCETYPE type, UINT width, UINT height, UINT depth,
+                         UINT levels, UINT faces, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : IDirect3DBaseTexture9(device, type, pool), m_width(width), m_height(height), m_depth(depth),
+      m_levelCount(levels), m_faces(faces), m_usage(usage), m_format(format) {}
+
+TextureBase::~TextureBase() {
+    for (TextureLevelSurface* s : m_surfaces)
+        delete s;
+    deleteGlTexture();
+}
+
+HRESULT TextureBase::checkCreate(UINT width, UINT height, UINT depth, UINT& levels, DWORD usage,
+                                 D3DFORMAT format, D3DPOOL pool) {
+    if (width == 0 || height == 0 || depth == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
+        depth > kMaxTextureSize)
+        return D3DERR_INVALIDCALL;
+    if (uint64_t(width) * height * depth > (uint64_t(1) << 28))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    if (!isTextureFormatSupported(format, usage))
+        return D3DERR_INVALIDCALL;
+    if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT)
+        return D3DERR_INVALIDCALL;
+    const UINT full = fullMipChain(width, height, depth);
+    if (usage & D3DUSAGE_AUTOGENMIPMAP) {
+        if (levels > 1)
+            return D3DERR_INVALIDCALL;
+        levels = full;
+    } else if (levels == 0 || levels > full) {
+        levels = full;
+    }
+    return D3D_OK;
+}
+
+bool TextureBase::allocate() {
+    const FormatInfo* f = formatInfo(m_format);
     try {
         m_levels.resize(size_t(m_levelCount) * m_faces);
         m_surfaces.assign(m_levels.size(), nullptr);
-        for (UINT f = 0; f < m_faces; ++f) {
+        for (UINT face = 0; face < m_faces; ++face) {
             for (UINT l = 0; l < m_levelCount; ++l) {
-                TextureLevel& lv = m_levels[size_t(f) * m_levelCount + l];
+                TextureLevel& lv = m_levels[size_t(face) * m_levelCount + l];
                 lv.width = std::max(1u, m_width >> l);
                 lv.height = std::max(1u, m_height >> l);
                 lv.depth = std::max(1u, m_depth >> l);
-                lv.rowPitch = lv.width * bpp;
-                lv.slicePitch = lv.rowPitch * lv.height;
+                lv.rowPitch = rowPitch(m_format, lv.width);
+                lv.slicePitch = lv.rowPitch * rowCount(m_format, lv.height);
                 // Depth buffers have no CPU image: they are never locked.
-                if (!depth)
+                if (!f->depth)
                     lv.bits.assign(size_t(lv.slicePitch) * lv.depth, 0);
             }
         }
@@ -58,40 +91,31 @@ bool IDirect3DBaseTexture9::allocate() {
     return true;
 }
 
-ULONG IDirect3DBaseTexture9::AddRef() {
-    return ++m_refs;
+DWORD TextureBase::SetLOD(DWORD lod) {
+    const DWORD old = m_lod;
+    if (pool() == D3DPOOL_MANAGED)
+        m_lod = std::min<DWORD>(lod, m_levelCount - 1);
+    return old;
 }
 
-ULONG IDirect3DBaseTexture9::Release() {
-    const ULONG left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-DWORD IDirect3DBaseTexture9::GetLevelCount() const {
+DWORD TextureBase::GetLevelCount() {
     return (m_usage & D3DUSAGE_AUTOGENMIPMAP) ? 1 : m_levelCount;
 }
 
-HRESULT IDirect3DBaseTexture9::GenerateMipSubLevels() {
-    m_mipsStale = true;
+HRESULT TextureBase::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) {
+    if (filter == D3DTEXF_NONE)
+        return D3DERR_INVALIDCALL;
+    m_autoGenFilter = filter;
     return D3D_OK;
 }
 
-HRESULT IDirect3DBaseTexture9::GetDevice(IDirect3DDevice9** device) {
-    if (!device)
-        return D3DERR_INVALIDCALL;
-    *device = m_device;
-    return m_device ? D3D_OK : D3DERR_INVALIDCALL;
-}
-
-TextureLevel* IDirect3DBaseTexture9::findLevel(UINT face, UINT level) {
+TextureLevel* TextureBase::findLevel(UINT face, UINT level) {
     if (face >= m_faces || level >= GetLevelCount())
         return nullptr;
     return &m_levels[size_t(face) * m_levelCount + level];
 }
 
-void IDirect3DBaseTexture9::markGpuWritten(UINT level, UINT face) {
+void TextureBase::markGpuWritten(UINT level, UINT face) {
     if (TextureLevel* lv = findLevel(face, level)) {
         lv->cpuStale = true;
         if (level == 0)
@@ -99,24 +123,35 @@ void IDirect3DBaseTexture9::markGpuWritten(UINT level, UINT face) {
     }
 }
 
-HRESULT IDirect3DBaseTexture9::lockLevel(UINT face, UINT level, const D3DBOX* box, DWORD flags, void** bits,
-                                         INT* rowPitch, INT* slicePitch) {
+HRESULT TextureBase::lockRectAsBox(const RECT* rect, D3DBOX& box) {
+    if (rect->left < 0 || rect->top < 0 || rect->right < rect->left || rect->bottom < rect->top)
+        return D3DERR_INVALIDCALL;
+    box = D3DBOX{UINT(rect->left), UINT(rect->top), UINT(rect->right), UINT(rect->bottom), 0, 1};
+    return D3D_OK;
+}
+
+HRESULT TextureBase::lockLevel(UINT face, UINT level, const D3DBOX* box, DWORD flags, void** bits,
+                               INT* rowPitch, INT* slicePitch) {
     TextureLevel* lv = findLevel(face, level);
     if (!lv || !bits || lv->locked || lv->bits.empty())
         return D3DERR_INVALIDCALL;
+    const FormatInfo* f = formatInfo(m_format);
     D3DBOX b{0, 0, lv->width, lv->height, 0, lv->depth};
     if (box) {
         if (box->Left >= box->Right || box->Top >= box->Bottom || box->Front >= box->Back ||
             box->Right > lv->width || box->Bottom > lv->height || box->Back > lv->depth)
+            return D3DERR_INVALIDCALL;
+        // Compressed levels lock whole blocks.
+        if (f->blockBytes && ((box->Left | box->Top) & 3u))
             return D3DERR_INVALIDCALL;
         b = *box;
     }
     if (lv->cpuStale && !readBackLevel(face, level))
         return D3DERR_INVALIDCALL;
     lv->cpuStale = false;
-    const uint32_t bpp = d3d9::bytesPerPixel(m_format);
-    *bits = lv->bits.data() + size_t(b.Front) * lv->slicePitch + size_t(b.Top) * lv->rowPitch +
-            size_t(b.Left) * bpp;
+    const size_t x = f->blockBytes ? size_t(b.Left / 4) * f->blockBytes : size_t(b.Left) * f->bytesPerPixel;
+    const size_t y = f->blockBytes ? b.Top / 4 : b.Top;
+    *bits = lv->bits.data() + size_t(b.Front) * lv->slicePitch + y * lv->rowPitch + x;
     if (rowPitch)
         *rowPitch = INT(lv->rowPitch);
     if (slicePitch)
@@ -126,7 +161,7 @@ HRESULT IDirect3DBaseTexture9::lockLevel(UINT face, UINT level, const D3DBOX* bo
     return D3D_OK;
 }
 
-HRESULT IDirect3DBaseTexture9::unlockLevel(UINT face, UINT level) {
+HRESULT TextureBase::unlockLevel(UINT face, UINT level) {
     TextureLevel* lv = findLevel(face, level);
     if (!lv || !lv->locked)
         return D3DERR_INVALIDCALL;
@@ -139,62 +174,96 @@ HRESULT IDirect3DBaseTexture9::unlockLevel(UINT face, UINT level) {
     return D3D_OK;
 }
 
-HRESULT IDirect3DBaseTexture9::surfaceOf(UINT face, UINT level, IDirect3DSurface9** out) {
+HRESULT TextureBase::surfaceOf(UINT face, UINT level, IDirect3DSurface9** out) {
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (!findLevel(face, level))
         return D3DERR_INVALIDCALL;
-    d3d9::TextureSurface*& s = m_surfaces[size_t(face) * m_levelCount + level];
+    TextureLevelSurface*& s = m_surfaces[size_t(face) * m_levelCount + level];
     if (!s) {
-        try {
-            s = new d3d9::TextureSurface(this, face, level);
-        } catch (const std::bad_alloc&) {
+        s = new (std::nothrow) TextureLevelSurface(this, face, level);
+        if (!s)
             return E_OUTOFMEMORY;
-        }
     }
     AddRef();
     *out = s;
     return D3D_OK;
 }
 
-void IDirect3DBaseTexture9::fillSurfaceDesc(UINT level, D3DSURFACE_DESC* desc) const {
+void TextureBase::fillSurfaceDesc(UINT level, D3DSURFACE_DESC* desc) const {
     desc->Format = m_format;
     desc->Type = D3DRTYPE_SURFACE;
     desc->Usage = m_usage;
-    desc->Pool = m_pool;
+    desc->Pool = pool();
     desc->MultiSampleType = D3DMULTISAMPLE_NONE;
     desc->MultiSampleQuality = 0;
     desc->Width = std::max(1u, m_width >> level);
     desc->Height = std::max(1u, m_height >> level);
 }
 
-namespace {
+// --- level surfaces ---------------------------------------------------------
 
-// Checks shared by the three kinds; levels 0 asks for the full chain.
-HRESULT checkCreate(UINT width, UINT height, UINT depth, UINT& levels, DWORD usage, D3DFORMAT format,
-                    D3DPOOL pool) {
-    if (width == 0 || height == 0 || depth == 0 || width > d3d9::kMaxTextureSize ||
-        height > d3d9::kMaxTextureSize || depth > d3d9::kMaxTextureSize)
+namespace {
+D3DSURFACE_DESC levelDesc(const TextureBase* t, UINT level) {
+    D3DSURFACE_DESC d;
+    d.Format = t->format();
+    d.Usage = t->usage();
+    d.Pool = t->pool();
+    d.Width = std::max(1u, t->width() >> level);
+    d.Height = std::max(1u, t->height() >> level);
+    return d;
+}
+GLenum levelTarget(const TextureBase* t, UINT face) {
+    return t->GetType() == D3DRTYPE_CUBETEXTURE ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face)
+                                                : GLenum(GL_TEXTURE_2D);
+}
+} // namespace
+
+TextureLevelSurface::TextureLevelSurface(TextureBase* texture, UINT face, UINT level)
+    : IDirect3DSurface9(texture->device(), levelDesc(texture, level), levelTarget(texture, face), 0,
+                        int32_t(level)),
+      m_texture(texture), m_face(face), m_level(level) {
+    m_lockable = true;
+}
+
+TextureLevelSurface::~TextureLevelSurface() = default;
+
+HRESULT TextureLevelSurface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (!desc)
         return D3DERR_INVALIDCALL;
-    if (uint64_t(width) * height * depth > (uint64_t(1) << 28))
-        return D3DERR_OUTOFVIDEOMEMORY;
-    if (!d3d9::isTextureFormatSupported(format, usage))
-        return D3DERR_INVALIDCALL;
-    if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT)
-        return D3DERR_INVALIDCALL;
-    const UINT full = d3d9::fullMipChain(width, height, depth);
-    if (usage & D3DUSAGE_AUTOGENMIPMAP) {
-        if (levels > 1)
-            return D3DERR_INVALIDCALL;
-        levels = full;
-    } else if (levels == 0 || levels > full) {
-        levels = full;
-    }
+    m_texture->fillSurfaceDesc(m_level, desc);
     return D3D_OK;
 }
 
-} // namespace
+HRESULT TextureLevelSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (!locked)
+        return D3DERR_INVALIDCALL;
+    D3DBOX box;
+    if (rect && FAILED(TextureBase::lockRectAsBox(rect, box)))
+        return D3DERR_INVALIDCALL;
+    return m_texture->lockLevel(m_face, m_level, rect ? &box : nullptr, flags, &locked->pBits, &locked->Pitch,
+                                nullptr);
+}
+
+HRESULT TextureLevelSurface::UnlockRect() {
+    return m_texture->unlockLevel(m_face, m_level);
+}
+
+IDirect3DBaseTexture9* TextureLevelSurface::container() {
+    m_texture->AddRef();
+    return m_texture;
+}
+
+void TextureLevelSurface::prepareForGL() {
+    m_glName = m_texture->prepareForDraw();
+}
+
+void TextureLevelSurface::onGLWrite() {
+    m_texture->markGpuWritten(m_level, m_face);
+}
+
+} // namespace d3d9
 
 // --- 2D ---------------------------------------------------------------------
 
@@ -233,11 +302,8 @@ HRESULT IDirect3DTexture9::LockRect(UINT level, D3DLOCKED_RECT* locked, const RE
     if (!locked)
         return D3DERR_INVALIDCALL;
     D3DBOX box;
-    if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right < rect->left || rect->bottom < rect->top)
-            return D3DERR_INVALIDCALL;
-        box = D3DBOX{UINT(rect->left), UINT(rect->top), UINT(rect->right), UINT(rect->bottom), 0, 1};
-    }
+    if (rect && FAILED(lockRectAsBox(rect, box)))
+        return D3DERR_INVALIDCALL;
     return lockLevel(0, level, rect ? &box : nullptr, flags, &locked->pBits, &locked->Pitch, nullptr);
 }
 
@@ -284,11 +350,8 @@ HRESULT IDirect3DCubeTexture9::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLO
     if (!locked)
         return D3DERR_INVALIDCALL;
     D3DBOX box;
-    if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right < rect->left || rect->bottom < rect->top)
-            return D3DERR_INVALIDCALL;
-        box = D3DBOX{UINT(rect->left), UINT(rect->top), UINT(rect->right), UINT(rect->bottom), 0, 1};
-    }
+    if (rect && FAILED(lockRectAsBox(rect, box)))
+        return D3DERR_INVALIDCALL;
     return lockLevel(face, level, rect ? &box : nullptr, flags, &locked->pBits, &locked->Pitch, nullptr);
 }
 
@@ -327,7 +390,7 @@ HRESULT IDirect3DVolumeTexture9::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) 
     desc->Format = m_format;
     desc->Type = D3DRTYPE_VOLUME;
     desc->Usage = m_usage;
-    desc->Pool = m_pool;
+    desc->Pool = pool();
     desc->Width = std::max(1u, m_width >> level);
     desc->Height = std::max(1u, m_height >> level);
     desc->Depth = std::max(1u, m_depth >> level);
@@ -344,32 +407,73 @@ HRESULT IDirect3DVolumeTexture9::UnlockBox(UINT level) {
     return unlockLevel(0, level);
 }
 
-// --- level surfaces ---------------------------------------------------------
+// --- the device's creation calls --------------------------------------------
 
-namespace d3d9 {
+HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                        D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
+    return IDirect3DTexture9::create(this, width, height, levels, usage, format, pool, texture);
+}
 
-HRESULT TextureSurface::GetDesc(D3DSURFACE_DESC* desc) {
-    if (!desc)
+HRESULT IDirect3DDevice9::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format,
+                                            D3DPOOL pool, IDirect3DCubeTexture9** texture, HANDLE*) {
+    return IDirect3DCubeTexture9::create(this, edgeLength, levels, usage, format, pool, texture);
+}
+
+HRESULT IDirect3DDevice9::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                              D3DFORMAT format, D3DPOOL pool,
+                                              IDirect3DVolumeTexture9** texture, HANDLE*) {
+    return IDirect3DVolumeTexture9::create(this, width, height, depth, levels, usage, format, pool, texture);
+}
+
+// Copies the levels of a system-memory texture into a default-pool texture of
+// the same kind, format and size (levels beyond the destination's are skipped).
+HRESULT IDirect3DDevice9::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* destination) {
+    auto* src = dynamic_cast<d3d9::TextureBase*>(source);
+    auto* dst = dynamic_cast<d3d9::TextureBase*>(destination);
+    if (!src || !dst || src->GetType() != dst->GetType() || src->format() != dst->format() ||
+        src->width() != dst->width() || src->height() != dst->height() || src->pool() != D3DPOOL_SYSTEMMEM ||
+        dst->pool() != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
-    m_texture->fillSurfaceDesc(m_level, desc);
+    const UINT faces = src->GetType() == D3DRTYPE_CUBETEXTURE ? 6 : 1;
+    const UINT levels = std::min(src->GetLevelCount(), dst->GetLevelCount());
+    for (UINT face = 0; face < faces; ++face) {
+        for (UINT level = 0; level < levels; ++level) {
+            IDirect3DSurface9* from = nullptr;
+            IDirect3DSurface9* to = nullptr;
+            if (src->GetType() == D3DRTYPE_TEXTURE) {
+                static_cast<IDirect3DTexture9*>(source)->GetSurfaceLevel(level, &from);
+                static_cast<IDirect3DTexture9*>(destination)->GetSurfaceLevel(level, &to);
+            } else if (src->GetType() == D3DRTYPE_CUBETEXTURE) {
+                static_cast<IDirect3DCubeTexture9*>(source)->GetCubeMapSurface(D3DCUBEMAP_FACES(face), level,
+                                                                               &from);
+                static_cast<IDirect3DCubeTexture9*>(destination)
+                    ->GetCubeMapSurface(D3DCUBEMAP_FACES(face), level, &to);
+            } else {
+                return D3DERR_INVALIDCALL;
+            }
+            HRESULT hr = D3DERR_INVALIDCALL;
+            D3DLOCKED_RECT a, b;
+            if (from && to && SUCCEEDED(from->LockRect(&a, nullptr, D3DLOCK_READONLY))) {
+                if (SUCCEEDED(to->LockRect(&b, nullptr, 0))) {
+                    D3DSURFACE_DESC d;
+                    from->GetDesc(&d);
+                    const UINT rows = d3d9::rowCount(d.Format, d.Height);
+                    const UINT bytes = d3d9::rowPitch(d.Format, d.Width);
+                    for (UINT y = 0; y < rows; ++y)
+                        std::memcpy(static_cast<uint8_t*>(b.pBits) + size_t(b.Pitch) * y,
+                                    static_cast<const uint8_t*>(a.pBits) + size_t(a.Pitch) * y, bytes);
+                    to->UnlockRect();
+                    hr = D3D_OK;
+                }
+                from->UnlockRect();
+            }
+            if (from)
+                from->Release();
+            if (to)
+                to->Release();
+            if (FAILED(hr))
+                return hr;
+        }
+    }
     return D3D_OK;
 }
-
-HRESULT TextureSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-    if (!locked)
-        return D3DERR_INVALIDCALL;
-    D3DBOX box;
-    if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right < rect->left || rect->bottom < rect->top)
-            return D3DERR_INVALIDCALL;
-        box = D3DBOX{UINT(rect->left), UINT(rect->top), UINT(rect->right), UINT(rect->bottom), 0, 1};
-    }
-    return m_texture->lockLevel(m_face, m_level, rect ? &box : nullptr, flags, &locked->pBits, &locked->Pitch,
-                                nullptr);
-}
-
-HRESULT TextureSurface::UnlockRect() {
-    return m_texture->unlockLevel(m_face, m_level);
-}
-
-} // namespace d3d9

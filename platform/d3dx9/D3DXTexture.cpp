@@ -1,5 +1,6 @@
 #include "platform/d3dx9/D3DXTexture.h"
 
+#include "platform/d3d9/Formats.h"
 #include "platform/d3dx9/ImageCodec.h"
 #include "platform/win32/FileSystem.h"
 
@@ -238,6 +239,11 @@ bool unpackPixel(D3DFORMAT f, const uint8_t* p, uint8_t* c) {
 
 namespace {
 
+uint32_t bytesPerPixel(D3DFORMAT f) {
+    const d3d9::FormatInfo* info = d3d9::formatInfo(f);
+    return info ? info->bytesPerPixel : 0;
+}
+
 bool hasAlphaChannel(D3DFORMAT f) {
     switch (f) {
     case D3DFMT_A8R8G8B8:
@@ -257,7 +263,8 @@ bool hasAlphaChannel(D3DFORMAT f) {
 
 // The nearest format the device makes for the usage.
 D3DFORMAT fitFormat(D3DFORMAT requested, DWORD usage) {
-    if (d3d9::isTextureFormatSupported(requested, usage))
+    const d3d9::FormatInfo* info = d3d9::formatInfo(requested);
+    if (d3d9::isTextureFormatSupported(requested, usage) && info && !info->blockBytes)
         return requested;
     if (usage & D3DUSAGE_DEPTHSTENCIL)
         return D3DFMT_D24S8;
@@ -362,7 +369,7 @@ Layer halve(const Layer& src) {
 }
 
 bool writeLayer(const Layer& l, D3DFORMAT format, uint8_t* bits, INT pitch) {
-    const uint32_t bpp = d3d9::bytesPerPixel(format);
+    const uint32_t bpp = bytesPerPixel(format);
     for (UINT y = 0; y < l.height; ++y)
         for (UINT x = 0; x < l.width; ++x)
             if (!packPixel(format, l.at(x, y), bits + size_t(pitch) * y + size_t(x) * bpp))
@@ -681,7 +688,7 @@ HRESULT D3DXSaveSurfaceToFileW(const wchar_t* path, D3DXIMAGE_FILEFORMAT format,
     D3DLOCKED_RECT lr;
     if (FAILED(surface->LockRect(&lr, &r, D3DLOCK_READONLY)))
         return fail(D3DERR_INVALIDCALL, "cannot read the surface");
-    const uint32_t bpp = d3d9::bytesPerPixel(desc.Format);
+    const uint32_t bpp = bytesPerPixel(desc.Format);
     for (UINT y = 0; y < h; ++y)
         for (UINT x = 0; x < w; ++x)
             unpackPixel(desc.Format,
@@ -731,7 +738,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dst, const PALETTEENTRY*, 
         return fail(D3DERR_INVALIDCALL, "cannot write the destination");
     }
     const UINT w = UINT(s.right - s.left), h = UINT(s.bottom - s.top);
-    const uint32_t sb = d3d9::bytesPerPixel(sd.Format), db = d3d9::bytesPerPixel(dd.Format);
+    const uint32_t sb = bytesPerPixel(sd.Format), db = bytesPerPixel(dd.Format);
     for (UINT y = 0; y < h; ++y) {
         const uint8_t* sp = static_cast<const uint8_t*>(from.pBits) + size_t(from.Pitch) * y;
         uint8_t* dp = static_cast<uint8_t*>(to.pBits) + size_t(to.Pitch) * y;

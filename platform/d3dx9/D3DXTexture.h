@@ -2,8 +2,8 @@
 // D3DX textures: creation with format and size fitting, loading from image
 // files in memory, saving as PNG, and copying between surfaces.
 
-#include "platform/d3d9/Surface.h"
 #include "platform/d3d9/Texture.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9types.h"
 
 #include <string>
@@ -61,9 +61,10 @@ struct PALETTEENTRY {
 // BMP with alpha A8R8G8B8, without X8R8G8B8; JPEG X8R8G8B8; DDS its own).
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info);
 
-// Sizes of 0 or D3DX_DEFAULT become 256; formats the device cannot make are
-// replaced by the nearest it can (DXT and R8G8B8 by A8R8G8B8 / X8R8G8B8);
-// mip levels of 0 or D3DX_DEFAULT make the full chain.
+// Sizes of 0 or D3DX_DEFAULT become 256; mip levels of 0 or D3DX_DEFAULT make
+// the full chain. Formats are fitted to what the device makes, and D3DX makes
+// no compressed textures here: DXT requests become A8R8G8B8, so every texture
+// it makes can be locked and read per pixel.
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
 HRESULT D3DXCreateCubeTexture(IDirect3DDevice9* device, UINT size, UINT mipLevels, DWORD usage,

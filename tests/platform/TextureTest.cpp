@@ -1,9 +1,10 @@
 #include "platform/d3d9/Texture.h"
-#include "platform/d3d9/Surface.h"
+#include "platform/d3d9/GLState.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/D3DXTexture.h"
 #include "platform/d3dx9/ImageCodec.h"
+#include "platform/win32/Window.h"
 
-#include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -58,7 +59,6 @@ TEST(D3D9Texture, LevelsAndDescriptions) {
 TEST(D3D9Texture, CreationRules) {
     IDirect3DTexture9* t = nullptr;
     EXPECT_NE(IDirect3DTexture9::create(nullptr, 0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
-    EXPECT_NE(IDirect3DTexture9::create(nullptr, 4, 4, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &t), D3D_OK);
     EXPECT_NE(IDirect3DTexture9::create(nullptr, 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
                                         D3DPOOL_MANAGED, &t),
               D3D_OK);
@@ -67,10 +67,16 @@ TEST(D3D9Texture, CreationRules) {
     EXPECT_EQ(t, nullptr);
     // D3DX picks a format the device makes.
     ASSERT_EQ(D3DXCreateTexture(nullptr, 8, 8, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &t), D3D_OK);
-    EXPECT_EQ(t->getFormat(), D3DFMT_A8R8G8B8);
+    EXPECT_EQ(t->format(), D3DFMT_A8R8G8B8);
     t->Release();
-    ASSERT_EQ(D3DXCreateTexture(nullptr, 8, 8, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
-    EXPECT_EQ(t->getFormat(), D3DFMT_X8R8G8B8);
+    // The device itself makes compressed textures; their locks hand out whole blocks.
+    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 8, 8, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(lr.Pitch, 32);
+    t->UnlockRect(0);
+    const RECT unaligned{1, 0, 4, 4};
+    EXPECT_NE(t->LockRect(0, &lr, &unaligned, 0), D3D_OK);
     t->Release();
     ASSERT_EQ(
         D3DXCreateTexture(nullptr, 16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t),
@@ -109,15 +115,17 @@ TEST(D3D9Texture, SurfacesShareTheTexturesReferences) {
     ASSERT_EQ(IDirect3DTexture9::create(nullptr, 4, 4, 2, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
     IDirect3DSurface9* s = nullptr;
     ASSERT_EQ(t->GetSurfaceLevel(1, &s), D3D_OK);
-    EXPECT_EQ(t->getRefCount(), 2u);
+    EXPECT_EQ(t->refCount(), 2u);
     IDirect3DSurface9* s2 = nullptr;
     ASSERT_EQ(t->GetSurfaceLevel(1, &s2), D3D_OK);
     EXPECT_EQ(s, s2);
     D3DSURFACE_DESC d;
     ASSERT_EQ(s->GetDesc(&d), D3D_OK);
     EXPECT_EQ(d.Width, 2u);
-    EXPECT_EQ(s->getContainer(), t);
-    EXPECT_EQ(s->getContainerLevel(), 1u);
+    IDirect3DBaseTexture9* owner = s->container();
+    EXPECT_EQ(owner, t);
+    owner->Release();
+    EXPECT_EQ(s->glLevel(), 1);
     // Writing through the surface is writing the level.
     D3DLOCKED_RECT lr;
     ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
@@ -165,30 +173,36 @@ TEST(D3D9Texture, CubeAndVolume) {
     vol->Release();
 }
 
-TEST(D3D9Surface, MemorySurfacesAndCopies) {
-    IDirect3DSurface9* a = nullptr;
-    IDirect3DSurface9* b = nullptr;
-    ASSERT_EQ(d3d9::createMemorySurface(3, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &a), D3D_OK);
-    ASSERT_EQ(d3d9::createMemorySurface(3, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &b), D3D_OK);
+TEST(D3D9Surface, ConvertingCopiesBetweenMemorySurfaces) {
+    D3DSURFACE_DESC d;
+    d.Format = D3DFMT_A8R8G8B8;
+    d.Pool = D3DPOOL_SYSTEMMEM;
+    d.Width = 3;
+    d.Height = 2;
+    IDirect3DSurface9* a = IDirect3DSurface9::createSystemMemory(nullptr, d);
+    d.Format = D3DFMT_R5G6B5;
+    IDirect3DSurface9* b = IDirect3DSurface9::createSystemMemory(nullptr, d);
+    ASSERT_TRUE(a && b);
     D3DLOCKED_RECT lr;
     ASSERT_EQ(a->LockRect(&lr, nullptr, 0), D3D_OK);
-    for (int i = 0; i < 6; ++i) {
-        const uint32_t v = 0xFF000000u + i;
-        std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * (i / 3) + (i % 3) * 4, &v, 4);
-    }
+    const uint32_t px[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0xFFFF00FFu};
+    for (int i = 0; i < 6; ++i)
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * (i / 3) + (i % 3) * 4, &px[i], 4);
     a->UnlockRect();
-    ASSERT_EQ(d3d9::copySurface(a, b), D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(b, nullptr, nullptr, a, nullptr, nullptr, D3DX_FILTER_NONE, 0),
+              D3D_OK);
     ASSERT_EQ(b->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(pixelAt(lr, 2, 1), 0xFF000005u);
+    uint16_t v[3];
+    std::memcpy(v, lr.pBits, 6);
+    EXPECT_EQ(v[0], 0xF800);
+    EXPECT_EQ(v[1], 0x07E0);
+    EXPECT_EQ(v[2], 0x001F);
     b->UnlockRect();
-    // Converting copy into another format.
-    IDirect3DSurface9* c = nullptr;
-    ASSERT_EQ(d3d9::createMemorySurface(3, 2, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &c), D3D_OK);
-    EXPECT_EQ(D3DXLoadSurfaceFromSurface(c, nullptr, nullptr, a, nullptr, nullptr, D3DX_FILTER_NONE, 0),
+    const RECT small{0, 0, 2, 2};
+    EXPECT_NE(D3DXLoadSurfaceFromSurface(b, nullptr, nullptr, a, nullptr, &small, D3DX_FILTER_NONE, 0),
               D3D_OK);
     a->Release();
     b->Release();
-    c->Release();
 }
 
 TEST(D3DXTexture, PngLoadsInItsReportedFormat) {
@@ -210,7 +224,7 @@ TEST(D3DXTexture, PngLoadsInItsReportedFormat) {
                                                       &t),
                   D3D_OK);
         EXPECT_EQ(loaded.Format, info.Format);
-        EXPECT_EQ(t->getFormat(), info.Format);
+        EXPECT_EQ(t->format(), info.Format);
         D3DLOCKED_RECT lr;
         ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
         for (UINT i = 0; i < 6; ++i) {
@@ -255,7 +269,7 @@ TEST(D3DXTexture, ColorKeyScalingAndSubstitutes) {
                                                   D3DFMT_DXT5, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
                                                   D3DX_FILTER_NONE, 0, nullptr, nullptr, &t),
               D3D_OK);
-    EXPECT_EQ(t->getFormat(), D3DFMT_A8R8G8B8);
+    EXPECT_EQ(t->format(), D3DFMT_A8R8G8B8);
     t->Release();
     // A mip chain built on the CPU.
     ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(nullptr, file.data(), UINT(file.size()), 0, 0, 0, 0,
@@ -332,111 +346,171 @@ TEST(D3DXTexture, SavesPngAndReadsItBack) {
     t->Release();
 }
 
-// The GL side on Mesa's software renderer.
-class GlTexture : public ::testing::Test {
+// The GL side, through the device on Mesa's software renderer.
+class DeviceTexture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        m_window = SDL_CreateWindow("t", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_window)
-            return;
-        m_context = SDL_GL_CreateContext(m_window);
-        if (!m_context)
-            return;
-        d3d9::glContextCreated();
-    }
-    static void TearDownTestSuite() {
-        d3d9::glContextDestroyed();
-        if (m_context)
-            SDL_GL_DeleteContext(m_context);
-        if (m_window)
-            SDL_DestroyWindow(m_window);
-        m_context = nullptr;
-        m_window = nullptr;
-        // SDL stays up: unloading the GL driver before exit would hide its
-        // own allocations from the leak checker's suppressions.
-    }
-    void SetUp() override { ASSERT_NE(m_context, nullptr); }
+    static LRESULT proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
-    static inline SDL_Window* m_window = nullptr;
-    static inline SDL_GLContext m_context = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(win32::initVideo());
+        WNDCLASSEXW wc;
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = L"TEXTEST";
+        RegisterClassExW(&wc);
+        hwnd = CreateWindowExW(0, L"TEXTEST", L"tex", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr,
+                               nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp;
+        pp.BackBufferWidth = 32;
+        pp.BackBufferHeight = 32;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        pp.hDeviceWindow = hwnd;
+        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+                  D3D_OK);
+    }
+    void TearDown() override {
+        if (dev) {
+            EXPECT_EQ(dev->Release(), 0u);
+        }
+        if (d3d)
+            d3d->Release();
+        DestroyWindow(hwnd);
+        win32::resetMessageQueue();
+    }
+
+    // Draws the texture 1:1 into the top-left corner of the back buffer and reads the back buffer.
+    std::vector<D3DCOLOR> drawnPixels(IDirect3DBaseTexture9* tex, float w, float h, UINT& bw) {
+        struct V {
+            float x, y, z, rhw;
+            D3DCOLOR c;
+            float u, v;
+        };
+        const V quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                           {w - 0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                           {-0.5f, h - 0.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                           {w - 0.5f, h - 0.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        dev->SetTexture(0, tex);
+        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+        dev->SetTexture(0, nullptr);
+        IDirect3DSurface9* bb = nullptr;
+        dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+        std::vector<D3DCOLOR> px;
+        UINT bh = 0;
+        EXPECT_TRUE(dev->readPixels(bb, px, bw, bh));
+        bb->Release();
+        return px;
+    }
+
+    HWND hwnd = nullptr;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = nullptr;
 };
 
-TEST_F(GlTexture, UploadsChangesAndReadsBackRendering) {
+TEST_F(DeviceTexture, LockedPixelsAreWhatIsDrawn) {
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 4, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                        D3DPOOL_DEFAULT, &t),
-              D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(4, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
     D3DLOCKED_RECT lr;
     ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-    for (UINT i = 0; i < 8; ++i) {
-        const uint32_t v = 0x01020304u * (i + 1);
-        std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * (i / 4) + (i % 4) * 4, &v, 4);
-    }
+    const uint32_t px[8] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu,
+                            0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
+    for (int i = 0; i < 8; ++i)
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * (i / 4) + (i % 4) * 4, &px[i], 4);
     t->UnlockRect(0);
-    const GLuint name = t->getGlTexture();
-    ASSERT_NE(name, 0u);
-    EXPECT_EQ(t->getGlTarget(), GLenum(GL_TEXTURE_2D));
-    uint32_t gpu[8] = {};
-    glGetTextureImage(name, 0, GL_BGRA, GL_UNSIGNED_BYTE, sizeof gpu, gpu);
-    for (UINT i = 0; i < 8; ++i)
-        EXPECT_EQ(gpu[i], 0x01020304u * (i + 1)) << i;
-
-    // The device draws into it; the next lock sees the GPU's pixels.
-    const uint32_t drawn[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    glTextureSubImage2D(name, 0, 0, 0, 4, 2, GL_BGRA, GL_UNSIGNED_BYTE, drawn);
-    t->markGpuWritten(0);
-    ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(pixelAt(lr, 3, 1), 8u);
+    UINT w = 0;
+    auto drawn = drawnPixels(t, 4, 2, w);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(drawn[size_t(i / 4) * w + i % 4], px[i]) << i;
+    // A change through a lock reaches the next draw.
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    const uint32_t grey = 0xFF777777u;
+    std::memcpy(lr.pBits, &grey, 4);
     t->UnlockRect(0);
-    EXPECT_EQ(t->getGlTexture(), name); // nothing changed on the CPU: same object, no upload
-
-    // A new context forgets the old object and uploads the CPU copy again.
-    d3d9::glContextCreated();
-    const GLuint again = t->getGlTexture();
-    ASSERT_NE(again, 0u);
-    glGetTextureImage(again, 0, GL_BGRA, GL_UNSIGNED_BYTE, sizeof gpu, gpu);
-    EXPECT_EQ(gpu[7], 8u);
+    drawn = drawnPixels(t, 4, 2, w);
+    EXPECT_EQ(drawn[0], grey);
+    EXPECT_EQ(drawn[1], px[1]);
     t->Release();
 }
 
-TEST_F(GlTexture, SmallFormatsKeepDirect3DLayouts) {
+TEST_F(DeviceTexture, RenderTargetLevelsReadBackAfterDrawing) {
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 2, 1, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &t), D3D_OK);
+    ASSERT_EQ(
+        dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr),
+        D3D_OK);
+    EXPECT_EQ(dev->defaultPoolResourceCount(), 1u + 0u) << "the texture registers for resets";
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(0, &level), D3D_OK);
+    IDirect3DSurface9* bb = nullptr;
+    dev->GetRenderTarget(0, &bb);
+    ASSERT_EQ(dev->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80402010u, 1.f, 0), D3D_OK);
+    dev->SetRenderTarget(0, bb);
+    bb->Release();
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 7, 7), 0x80402010u);
+    t->UnlockRect(0);
+    // Read-back into a system-memory surface, as screenshots do.
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->GetRenderTargetData(level, copy), D3D_OK);
+    ASSERT_EQ(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 3, 3), 0x80402010u);
+    copy->UnlockRect();
+    copy->Release();
+    level->Release();
+    // Reset waits for DEFAULT-pool textures.
+    D3DPRESENT_PARAMETERS pp = dev->presentParameters();
+    EXPECT_NE(dev->Reset(&pp), D3D_OK);
+    EXPECT_EQ(t->Release(), 0u);
+    EXPECT_EQ(dev->Reset(&pp), D3D_OK);
+}
+
+TEST_F(DeviceTexture, MipChainsAndSmallFormats) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
     D3DLOCKED_RECT lr;
     ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
     const uint16_t px[2] = {0xF800, 0x07E0}; // red, green
     std::memcpy(lr.pBits, px, 4);
     t->UnlockRect(0);
-    const GLuint name = t->getGlTexture();
-    ASSERT_NE(name, 0u);
-    uint8_t rgba[8] = {};
-    glGetTextureImage(name, 0, GL_RGBA, GL_UNSIGNED_BYTE, sizeof rgba, rgba);
-    EXPECT_EQ(rgba[0], 255);
-    EXPECT_EQ(rgba[1], 0);
-    EXPECT_EQ(rgba[4], 0);
-    EXPECT_EQ(rgba[5], 255);
+    UINT w = 0;
+    const auto drawn = drawnPixels(t, 2, 1, w);
+    EXPECT_EQ(drawn[0], 0xFFFF0000u);
+    EXPECT_EQ(drawn[1], 0xFF00FF00u);
     t->Release();
 
-    IDirect3DTexture9* auto_ = nullptr;
-    ASSERT_EQ(IDirect3DTexture9::create(nullptr, 8, 8, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
-                                        D3DPOOL_MANAGED, &auto_),
+    IDirect3DTexture9* mipped = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &mipped,
+                                 nullptr),
               D3D_OK);
-    ASSERT_EQ(auto_->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(mipped->GetLevelCount(), 1u);
+    ASSERT_EQ(mipped->LockRect(0, &lr, nullptr, 0), D3D_OK);
     for (UINT y = 0; y < 8; ++y)
         for (UINT x = 0; x < 8; ++x) {
-            const uint32_t v = 0xFF4080C0u;
+            const uint32_t v = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
             std::memcpy(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * y + x * 4, &v, 4);
         }
-    auto_->UnlockRect(0);
-    const GLuint mipped = auto_->getGlTexture();
-    ASSERT_NE(mipped, 0u);
+    mipped->UnlockRect(0);
+    const GLuint name = mipped->prepareForDraw();
+    ASSERT_NE(name, 0u);
+    dev->makeCurrent();
+    dev->gl().bindTexture(d3d9::kScratchTextureUnit, GL_TEXTURE_2D, name);
+    dev->gl().activeTexture(d3d9::kScratchTextureUnit);
+    dev->gl().pixelStore(GL_PACK_ALIGNMENT, 4);
     uint32_t smallest = 0;
-    glGetTextureImage(mipped, 3, GL_BGRA, GL_UNSIGNED_BYTE, 4, &smallest);
-    EXPECT_EQ(smallest, 0xFF4080C0u);
-    auto_->Release();
+    glGetTexImage(GL_TEXTURE_2D, 3, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &smallest);
+    EXPECT_EQ(smallest, 0xFF808080u); // the mean of the checker board
+    mipped->Release();
 }
