@@ -27,6 +27,8 @@ namespace crt {
 
 constexpr int kMaxFieldWidth = 1024;
 
+// One typed argument. A string argument is referred to, not copied: make
+// FormatArgs only for the call that formats them.
 class FormatArg {
 public:
     enum class Kind { Signed, Unsigned, Floating, String };
