@@ -1,8 +1,27 @@
 #include "core/Utilities.h"
 
+#include "core/FRect.h"
+
 #include "platform/win32/CodePage.h"
 
+#include <algorithm>
+
 namespace Ostrel {
+
+bool intersectRects(FRECT& out, const FRECT& a, const FRECT& b) {
+    // Plain copies: the output may be one of the inputs.
+    const float aLeft = std::min(a.left, a.right), aRight = std::max(a.left, a.right);
+    const float aTop = std::min(a.top, a.bottom), aBottom = std::max(a.top, a.bottom);
+    const float bLeft = std::min(b.left, b.right), bRight = std::max(b.left, b.right);
+    const float bTop = std::min(b.top, b.bottom), bBottom = std::max(b.top, b.bottom);
+    if (bLeft > aRight || aLeft > bRight || bTop > aBottom || aTop > bBottom)
+        return false;
+    out.left = std::max(aLeft, bLeft);
+    out.right = std::min(aRight, bRight);
+    out.top = std::max(aTop, bTop);
+    out.bottom = std::min(aBottom, bBottom);
+    return true;
+}
 
 std::string wideToAnsi(const std::wstring& text) {
     return win32::wideToCodePage1252(text.substr(0, text.find(L'\0')), ' ');

@@ -14,7 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
+struct FRECT;
+
 namespace Ostrel {
+
+// The overlap of two rectangles whose ranges may be given in either order.
+// Touching rectangles overlap (with zero width). False, and `out` untouched,
+// when they are apart; the result is always normalised.
+bool intersectRects(FRECT& out, const FRECT& a, const FRECT& b);
 
 // Releases the object and nulls the pointer; a null pointer is left alone.
 template <class T> void releaseNamedObject(T*& object) {

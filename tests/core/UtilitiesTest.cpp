@@ -1,5 +1,6 @@
 #include "core/Utilities.h"
 #include "core/BoundingVolumes.h"
+#include "core/FRect.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,46 @@
 namespace {
 
 using namespace Ostrel;
+
+FRECT rect(float left, float right, float top, float bottom) {
+    FRECT r;
+    r.left = left;
+    r.right = right;
+    r.top = top;
+    r.bottom = bottom;
+    return r;
+}
+
+void expectRect(const FRECT& r, float left, float right, float top, float bottom) {
+    EXPECT_EQ(r.left, left);
+    EXPECT_EQ(r.right, right);
+    EXPECT_EQ(r.top, top);
+    EXPECT_EQ(r.bottom, bottom);
+}
+
+TEST(Utilities, IntersectRectsCountsTouchingAndNormalises) {
+    FRECT out = rect(-1, -1, -1, -1);
+    EXPECT_TRUE(intersectRects(out, rect(0, 10, 0, 10), rect(10, 20, 5, 8)));
+    expectRect(out, 10, 10, 5, 8);
+
+    out = rect(-1, -2, -3, -4);
+    EXPECT_FALSE(intersectRects(out, rect(0, 10, 0, 10), rect(10.5f, 20, 0, 10)));
+    EXPECT_FALSE(intersectRects(out, rect(0, 10, 0, 10), rect(0, 10, -5, -0.5f)));
+    expectRect(out, -1, -2, -3, -4);
+
+    // Reversed ranges behave like ordered ones, on either side.
+    EXPECT_TRUE(intersectRects(out, rect(10, 0, 10, 0), rect(5, 20, 8, 2)));
+    expectRect(out, 5, 10, 2, 8);
+    EXPECT_TRUE(intersectRects(out, rect(5, 20, 8, 2), rect(10, 0, 10, 0)));
+    expectRect(out, 5, 10, 2, 8);
+    // The output may be one of the inputs.
+    FRECT self = rect(10, 0, 10, 0);
+    EXPECT_TRUE(intersectRects(self, self, rect(5, 20, 8, 2)));
+    expectRect(self, 5, 10, 2, 8);
+    // Corner contact.
+    EXPECT_TRUE(intersectRects(out, rect(0, 1, 0, 1), rect(1, 2, 1, 2)));
+    expectRect(out, 1, 1, 1, 1);
+}
 
 std::vector<std::pair<int32_t, int32_t>> walk(D3DXVECTOR2 from, D3DXVECTOR2 to, size_t stopAfter = 0) {
     struct Collector : sigslot::has_slots {
