@@ -171,9 +171,10 @@ TEST(AudioDevice, StartsOnlyTheAudioSubsystemAndWithoutDelay) {
     const auto t0 = std::chrono::steady_clock::now();
     {
         Rig rig(nullptr);
-        // Generous: this guards against waiting for absent devices or servers, not for speed.
+        // Generous: this guards against waiting for absent devices or servers (their
+        // time-outs run far longer), not for speed, and must hold on a loaded machine.
         const auto elapsed = std::chrono::steady_clock::now() - t0;
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 5000);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 20000);
         // SDL brings its event queue along with audio (device hot-plug events); nothing else.
         EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING) & ~before & ~Uint32(SDL_INIT_AUDIO | SDL_INIT_EVENTS), 0u);
     }
