@@ -4,6 +4,7 @@
 #include "core/NamedObject.h"
 #include "engine/MainWindow.h"
 #include "engine/OstrelEngine.h"
+#include "graphics2d/TextureManager.h"
 #include "platform/crt/TickCount.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/MessageBox.h"
@@ -88,6 +89,7 @@ D3DInterface::D3DInterface() {
     registerCommand(new ConsoleCommand(
         L"D3D_autodegrade", 2, L"D3D_autodegrade 0/1 0/1; autmatisches anpassen der max. Auflösung an /aus"));
     m_namedObjectPool = new NamedObjectPool();
+    m_textureManager = new TextureManager();
     if (OstrelEngine* engine = OstrelEngine::getInstance()) {
         engine->sigWindowMessage.connect(this, &D3DInterface::onWindowMessage);
     }
@@ -104,6 +106,8 @@ D3DInterface::~D3DInterface() {
         m_d3d->Release();
         m_d3d = nullptr;
     }
+    delete m_textureManager;
+    m_textureManager = nullptr;
     delete m_namedObjectPool;
     m_namedObjectPool = nullptr;
     m_displayModes.clear();

@@ -1,0 +1,164 @@
+#include "TextureTestUtil.h"
+
+#include "graphics2d/TexInitParams.h"
+#include "graphics2d/TextureManager.h"
+#include "platform/crt/TickCount.h"
+
+using namespace Ostrel;
+using textest::parse;
+
+namespace {
+
+class TextureDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        textest::writeFixtures();
+        textest::startDevice();
+        TexInitParams{}.apply();
+        ASSERT_NE(D3DInterface::getInstance()->getDevice(), nullptr);
+        ASSERT_NE(D3DInterface::getInstance()->getTextureManager(), nullptr);
+    }
+    void TearDown() override {
+        D3DInterface::getInstance()->getTextureManager()->releaseAll();
+        TexInitParams{}.apply();
+    }
+
+    // Draws the texture's rect and compares the colour channels with the expected B, G, R, A pixels.
+    static void expectDrawn(Texture2D* t, const std::vector<uint8_t>& bgra, int tolerance = 0) {
+        RECT r;
+        t->getRect(r);
+        UINT stride = 0;
+        const auto px = textest::drawAndRead(t->getD3DTextureRef(), r, stride);
+        const LONG w = r.right - r.left, h = r.bottom - r.top;
+        int wrong = 0;
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x) {
+                const D3DCOLOR got = px[size_t(y) * stride + size_t(x)];
+                const uint8_t* want = &bgra[(size_t(y) * w + x) * 4];
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int((got >> (8 * c)) & 0xFF) - int(want[c])) > tolerance)
+                        ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << std::string(t->getName().begin(), t->getName().end());
+    }
+};
+
+} // namespace
+
+TEST_F(TextureDevice, PngAndJpegDrawAsTheirFiles) {
+    TextureManager* m = D3DInterface::getInstance()->getTextureManager();
+    XMLNode n = parse(L"<TEX><TEXTUR2D NAME=\"Png\"><FILE FILENAME=\"texfix\\rgba.png\"/></TEXTUR2D>"
+                      L"<TEXTUR2D NAME=\"Jpg\"><FILE FILENAME=\"texfix\\photo.jpg\"/></TEXTUR2D>"
+                      L"<TEXTUR2D NAME=\"Sheet\"><FILE FILENAME=\"texfix\\sheet.png\"/>"
+                      L"<TEX_PART NAME=\"Part\" L=\"10\" T=\"4\" W=\"12\" H=\"9\"/></TEXTUR2D></TEX>");
+    m->load(n, TextureSizeLimits(0, 0xFFFFFFFFu, true, true));
+    Texture2D* png = m->getTexture2D(L"Png");
+    Texture2D* jpg = m->getTexture2D(L"Jpg");
+    Texture2D* part = m->getTexture2D(L"Part");
+    ASSERT_TRUE(png && jpg && part);
+    EXPECT_EQ(png->getParams().Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(jpg->getParams().Format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(jpg->getWidth(), 16u);
+    EXPECT_EQ(jpg->getHeight(), 8u);
+    expectDrawn(png, textest::picture(4, 2, true));
+
+    // The JPEG's pixels are what its decoder gives.
+    FILE* f = std::fopen("texfix/photo.jpg", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes(4096);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    d3dx::DecodedImage img;
+    std::string err;
+    ASSERT_TRUE(d3dx::decodeImage(bytes.data(), bytes.size(), img, err)) << err;
+    expectDrawn(jpg, img.pixels);
+
+    // An uncut part draws its rectangle of the shared texture.
+    const auto sheet = textest::picture(64, 32, true, 1);
+    std::vector<uint8_t> cut;
+    for (int y = 4; y < 13; ++y)
+        cut.insert(cut.end(), &sheet[(size_t(y) * 64 + 10) * 4], &sheet[(size_t(y) * 64 + 22) * 4]);
+    expectDrawn(part, cut);
+}
+
+TEST_F(TextureDevice, IdleTexturesSuspendOnTheTickAndComeBackWhenDrawn) {
+    crt::TestClock clock(uint64_t(50000) * 1000);
+    TexInitParams p;
+    p.m_autoSuspend = true; // every texture suspends after 5000 idle milliseconds
+    p.apply();
+    EXPECT_EQ(BaseTexture::s_textureTick, 50000u);
+    TextureManager* m = D3DInterface::getInstance()->getTextureManager();
+    XMLNode n = parse(L"<TEX><TEXTUR2D NAME=\"Idle\"><FILE FILENAME=\"texfix\\rgba.png\"/></TEXTUR2D></TEX>");
+    m->load(n, TextureSizeLimits());
+    Texture2D* t = m->getTexture2D(L"Idle");
+    ASSERT_NE(t, nullptr);
+    expectDrawn(t, textest::picture(4, 2, true));
+
+    // The application's update: 16 ms frames, the tick signal once a second.
+    double seconds = 0;
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            clock.advanceMs(16);
+            BaseTexture::s_textureTick += 16;
+            seconds += 0.016;
+            if (seconds > 1.0) {
+                OstrelEngine::getInstance()->sigTextureTick();
+                seconds = 0;
+            }
+        }
+    };
+    frames(250); // 4 s
+    EXPECT_FALSE(t->isSuspended());
+    frames(125); // 6 s
+    EXPECT_TRUE(t->isSuspended());
+    EXPECT_EQ(t->getD3DTexture2D() != nullptr, true); // drawing resumes it
+    EXPECT_FALSE(t->isSuspended());
+    expectDrawn(t, textest::picture(4, 2, true));
+}
+
+TEST_F(TextureDevice, ResetRebuildsDefaultPoolTexturesWithTheirContent) {
+    TextureManager* m = D3DInterface::getInstance()->getTextureManager();
+    XMLNode n = parse(L"<TEX><TEXTUR2D NAME=\"Default\"><FILE_INFO Pool=\"DEFAULT\"/>"
+                      L"<FILE FILENAME=\"texfix\\sheet.png\"/>"
+                      L"<TEX_PART NAME=\"Piece\" L=\"0\" T=\"0\" W=\"8\" H=\"8\"/></TEXTUR2D>"
+                      L"<TEXTUR2D NAME=\"Managed\"><FILE FILENAME=\"texfix\\rgb.png\"/></TEXTUR2D></TEX>");
+    m->load(n, TextureSizeLimits());
+    Texture2D* def = m->getTexture2D(L"Default");
+    Texture2D* piece = m->getTexture2D(L"Piece");
+    Texture2D* managed = m->getTexture2D(L"Managed");
+    ASSERT_TRUE(def && piece && managed);
+    auto* target = new Texture2D();
+    ASSERT_TRUE(target->create(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
+    EXPECT_FALSE(target->canSuspend());
+    IDirect3DTexture9* managedObject = managed->getD3DTextureRef();
+    IDirect3DTexture9* oldDefault = def->getD3DTextureRef();
+
+    struct Counter : sigslot::has_slots {
+        int lost = 0, reset = 0;
+        void onLost(BaseTexture*) { ++lost; }
+        void onReset(BaseTexture*) { ++reset; }
+    } counter;
+    for (Texture2D* t : {def, piece, target}) {
+        t->sigDeviceLost.connect(&counter, &Counter::onLost);
+        t->sigDeviceReset.connect(&counter, &Counter::onReset);
+    }
+    D3DInterface* d3d = D3DInterface::getInstance();
+    IDirect3DDevice9* dev = d3d->getDevice();
+    const uint64_t resetsBefore = dev->stats().resets;
+    d3d->resetDevice(*d3d->getPresentParams());
+    EXPECT_EQ(dev->stats().resets, resetsBefore + 1); // nothing of the default pool blocked it
+    EXPECT_EQ(counter.lost, 3);
+    EXPECT_EQ(counter.reset, 3);
+    EXPECT_EQ(managed->getD3DTextureRef(), managedObject); // managed textures are untouched
+    EXPECT_NE(def->getD3DTextureRef(), nullptr);
+    EXPECT_NE(def->getD3DTextureRef(), oldDefault);
+    EXPECT_EQ(piece->getD3DTextureRef(), def->getD3DTextureRef()); // the part shares the new object
+    EXPECT_NE(target->getD3DTextureRef(), nullptr);
+    expectDrawn(def, textest::picture(64, 32, true, 1));
+    const auto sheet = textest::picture(64, 32, true, 1);
+    std::vector<uint8_t> corner;
+    for (int y = 0; y < 8; ++y)
+        corner.insert(corner.end(), &sheet[size_t(y) * 64 * 4], &sheet[(size_t(y) * 64 + 8) * 4]);
+    expectDrawn(piece, corner);
+    target->release();
+}
