@@ -103,6 +103,12 @@ bool decodeTga(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
     }
     const uint32_t bytes = (depth + 7u) / 8u;
     const size_t count = size_t(width) * height;
+    // Even fully run-length coded, every 128 pixels take a header and one pixel.
+    const size_t least = rle ? ((count + 127) / 128) * (1 + bytes) : count * bytes;
+    if (pos > size || least > size - pos) {
+        error = "TGA: truncated pixel data";
+        return false;
+    }
     std::vector<uint32_t> argb(count);
     auto convert = [&](const uint8_t* p) { return mapped ? palette[p[0]] : tgaPixel(p, bytes, gray, alpha); };
     size_t n = 0;
