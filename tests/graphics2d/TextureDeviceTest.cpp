@@ -1,8 +1,10 @@
 #include "TextureTestUtil.h"
 
+#include "core/File.h"
 #include "graphics2d/TexInitParams.h"
 #include "graphics2d/TextureManager.h"
 #include "platform/crt/TickCount.h"
+#include "platform/win32/FileSystem.h"
 
 using namespace Ostrel;
 using textest::parse;
@@ -161,4 +163,37 @@ TEST_F(TextureDevice, ResetRebuildsDefaultPoolTexturesWithTheirContent) {
         corner.insert(corner.end(), &sheet[size_t(y) * 64 * 4], &sheet[(size_t(y) * 64 + 8) * 4]);
     expectDrawn(piece, corner);
     target->release();
+}
+
+TEST_F(TextureDevice, ImagesOfTheGameArchiveLoadAndDraw) {
+    GOBFile* gob = new GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
+    ASSERT_NE(gob->getHandle(), nullptr) << "build the vexar_gob target first";
+    GOBManager::instance()->addArchive(gob);
+    GOBManager::instance()->buildDefaultOrder(0);
+    TextureManager* m = D3DInterface::getInstance()->getTextureManager();
+    XMLNode n = parse(
+        L"<TEX><TEXTUR2D NAME=\"CheckerPng\"><FILE FILENAME=\"data\\textures\\checker.png\"/></TEXTUR2D>"
+        L"<TEXTUR2D NAME=\"CheckerJpg\"><FILE FILENAME=\"data\\Textures\\CHECKER.JPG\"/></TEXTUR2D>"
+        L"</TEX>");
+    m->load(n, TextureSizeLimits());
+    Texture2D* png = m->getTexture2D(L"CheckerPng");
+    Texture2D* jpg = m->getTexture2D(L"CheckerJpg");
+    ASSERT_TRUE(png && jpg);
+    EXPECT_EQ(png->getParams().Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(jpg->getParams().Format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(png->getWidth(), 16u);
+    EXPECT_EQ(jpg->getHeight(), 16u);
+    // The checker board of 4 x 4 squares, light at the top left; alpha falls to the right.
+    std::vector<uint8_t> board(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool dark = ((x / 4) + (y / 4)) % 2;
+            uint8_t* p = &board[(y * 16 + x) * 4];
+            p[0] = dark ? 0x40 : 0xE0;
+            p[1] = dark ? 0x20 : 0xC0;
+            p[2] = dark ? 0x10 : 0xF0;
+            p[3] = uint8_t(255 - x * 8);
+        }
+    expectDrawn(png, board);
+    expectDrawn(jpg, board, 24); // lossy
 }
