@@ -1,5 +1,7 @@
 #include "engine/EngineParams.h"
 
+#include "graphics2d/TexInitParams.h"
+
 namespace Ostrel {
 
 D3DPRESENT_PARAMETERS D3DInitParams::defaultPresentParams() {
@@ -36,7 +38,8 @@ D3DInitParams::D3DInitParams(MainWindow* window)
 
 DInputInitParams::DInputInitParams(MainWindow* window) : m_window(window) {}
 
-EngineParams::EngineParams(MainWindow* window) : m_d3d(window), m_dinput(window) {}
+EngineParams::EngineParams(MainWindow* window)
+    : m_d3d(window), m_dinput(window), m_tex(std::make_shared<TexInitParams>()) {}
 
 EngineParams::~EngineParams() {
     m_d3d.m_includeList.clear();

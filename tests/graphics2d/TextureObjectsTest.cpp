@@ -238,3 +238,11 @@ TEST(TexInitParams, ReadWriteAndApply) {
     EXPECT_TRUE(BaseTexture::s_suspendOnLoad);
     TexInitParams{}.apply();
 }
+
+TEST(TexInitParams, TheEngineHoldsTheBlock) {
+    ASSERT_NE(OstrelEngine::getInstance()->getParams().m_tex, nullptr);
+    const TexInitParams& p = *OstrelEngine::getInstance()->getParams().m_tex;
+    EXPECT_FALSE(p.m_suspendOnLoad);
+    EXPECT_EQ(p.m_autoSuspendTime, 5000u);
+    EXPECT_EQ(p.m_startTick, 0xFFFFFFFFu);
+}
