@@ -1,5 +1,7 @@
 #include "graphics2d/TextureManager.h"
 
+#include "core/Logger.h"
+
 namespace Ostrel {
 
 namespace {
@@ -41,6 +43,8 @@ void TextureManager::load(XMLNode& node, const TextureSizeLimits& limits) {
         auto* texture = new Texture2D();
         if (BaseTexture::s_suspendOnLoad)
             texture->suspend();
+        if (!child->findChild(L"FILE"))
+            logWarning(L"texture \"" + nameOf(*child) + L"\" names no FILE");
         if (texture->loadFromNode(*child, limits)) {
             addTexture(texture, false);
             for (XMLNode* partNode : child->getChildren()) {
@@ -51,6 +55,9 @@ void TextureManager::load(XMLNode& node, const TextureSizeLimits& limits) {
                     part->suspend();
                 if (part->loadPart(*partNode, texture))
                     addTexture(part, false);
+                else
+                    logWarning(L"texture part \"" + nameOf(*partNode) + L"\" of \"" + texture->getName() +
+                               L"\" cannot be made (rectangle outside the image?)");
                 part->release();
             }
         }

@@ -249,3 +249,19 @@ TEST_F(TextureFiles, RebuildsFromEverySource) {
     EXPECT_EQ(m.getTexture2D(L"S")->getRefCount(), 3u); // parts still hold their parent once
     file->release();
 }
+
+TEST_F(TextureFiles, BadPartsAndMissingFilesAreLogged) {
+    LogCapture log;
+    TextureManager m;
+    XMLNode n =
+        parse(L"<TEX><TEXTUR2D NAME=\"NoFile\"/>"
+              L"<TEXTUR2D NAME=\"S\"><FILE FILENAME=\"texfix\\rgba.png\"/>"
+              L"<TEX_PART NAME=\"Outside\" CUT=\"1\" L=\"2\" T=\"0\" W=\"10\" H=\"1\"/>"
+              L"<TEX_PART NAME=\"Fine\" CUT=\"1\" L=\"0\" T=\"0\" W=\"2\" H=\"2\"/></TEXTUR2D></TEX>");
+    m.load(n, TextureSizeLimits());
+    EXPECT_EQ(m.getTexture2D(L"NoFile"), nullptr);
+    EXPECT_EQ(m.getTexture2D(L"Outside"), nullptr);
+    EXPECT_NE(m.getTexture2D(L"Fine"), nullptr); // the other parts are still read
+    EXPECT_TRUE(log.contains(L"\"NoFile\" names no FILE"));
+    EXPECT_TRUE(log.contains(L"\"Outside\" of \"S\" cannot be made"));
+}
