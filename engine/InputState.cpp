@@ -1,5 +1,7 @@
 #include "engine/InputState.h"
 
+#include "platform/win32/Display.h"
+
 #include <cstring>
 
 namespace Ostrel {
@@ -8,7 +10,7 @@ namespace {
 // The in-game console holds the keyboard: game key queries answer no.
 bool consoleOpen() { return false; } // PLACEHOLDER until the engine lands
 
-bool systemSwapsButtons() { return false; } // PLACEHOLDER
+bool systemSwapsButtons() { return GetSystemMetrics(SM_SWAPBUTTON) != 0; }
 
 // The halving rule of the axis queries.
 double axisValue(LONG value, int part) {

@@ -1,4 +1,5 @@
 #include "engine/InputState.h"
+#include "platform/win32/Display.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,18 @@ TEST(InputState, SwappedButtonsReadTheOtherByte) {
     EXPECT_EQ(s.m_swapMouse, -1);
     EXPECT_FALSE(s.isMouseSwapped()); // the system does not swap
     EXPECT_EQ(listener.values, (std::vector<bool>{false, true, false}));
+
+    // -1 asks the system at every query.
+    win32::TestDisplay display;
+    display.desktop = {1920, 1080, 60, 32};
+    display.swapButtons = 1;
+    win32::setTestDisplay(display);
+    EXPECT_TRUE(s.isMouseSwapped());
+    EXPECT_TRUE(s.m_mouseState.isButtonDown(MOUSE_LEFT));
+    s.setSwapMouse(-1);
+    EXPECT_EQ(listener.values.back(), true);
+    win32::setTestDisplay(std::nullopt);
+    EXPECT_FALSE(s.isMouseSwapped());
 }
 
 TEST(JoystickState, InvalidJoystickAnswersNothing) {
