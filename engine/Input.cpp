@@ -41,7 +41,9 @@ void Input::update(const unsigned int& mask) {
 
     if (m_state != nullptr) {
         const std::vector<JoystickState>& joysticks = m_state->m_joysticks;
-        const auto joystickIndexValid = [&](int i) { return i >= 0 && static_cast<size_t>(i) < joysticks.size(); };
+        const auto joystickIndexValid = [&](int i) {
+            return i >= 0 && static_cast<size_t>(i) < joysticks.size();
+        };
         if (mask & INPUT_KEYS) {
             kinds &= ~uint32_t(INPUT_KEYS);
             if (!m_keysDisabled) {
@@ -81,7 +83,8 @@ void Input::update(const unsigned int& mask) {
                 const double a = joysticks[j.joystick].getAxis(j.axis);
                 const double magnitude = std::fabs(a);
                 if (magnitude > kJoystickDeadZone) {
-                    const float scaled = static_cast<float>((magnitude - kJoystickDeadZone) / (1.0 - kJoystickDeadZone));
+                    const float scaled =
+                        static_cast<float>((magnitude - kJoystickDeadZone) / (1.0 - kJoystickDeadZone));
                     axis(INPUT_JOYSTICK_AXES, a < 0 ? -scaled : scaled);
                 }
             }
@@ -123,12 +126,8 @@ void Input::update(const unsigned int& mask) {
 }
 
 Inputmanager* Inputmanager::getInstance() {
-    static Inputmanager* const instance = [] {
-        static Inputmanager manager;
-        // ENGINE: connect manager.onUpdate to the engine's sigUpdatePhase
-        return &manager;
-    }();
-    return instance;
+    static Inputmanager manager;
+    return &manager;
 }
 
 Inputmanager::Inputmanager() = default;

@@ -8,9 +8,13 @@ namespace Ostrel {
 namespace {
 
 // The in-game console holds the keyboard: game key queries answer no.
-bool consoleOpen() { return false; } // PLACEHOLDER until the engine lands
+bool consoleOpen() {
+    return false;
+}
 
-bool systemSwapsButtons() { return GetSystemMetrics(SM_SWAPBUTTON) != 0; }
+bool systemSwapsButtons() {
+    return GetSystemMetrics(SM_SWAPBUTTON) != 0;
+}
 
 // The halving rule of the axis queries.
 double axisValue(LONG value, int part) {
@@ -67,8 +71,8 @@ unsigned KeyState::countPressed(const std::vector<unsigned char>& keys, const bo
 }
 
 MouseState::MouseState()
-    : m_relX(0), m_relY(0), m_pixelX(0), m_pixelY(0), m_unclampedX(0), m_unclampedY(0), m_deltaX(0), m_deltaY(0),
-      m_deltaZ(0), m_accDeltaX(0), m_accDeltaY(0), m_accDeltaZ(0), m_historySpan(5000) {}
+    : m_relX(0), m_relY(0), m_pixelX(0), m_pixelY(0), m_unclampedX(0), m_unclampedY(0), m_deltaX(0),
+      m_deltaY(0), m_deltaZ(0), m_accDeltaX(0), m_accDeltaY(0), m_accDeltaZ(0), m_historySpan(5000) {}
 
 bool MouseState::isButtonDown(const OstrelMouseButton& button) const {
     if (button < 0 || button > 7)
@@ -138,7 +142,9 @@ InputState& InputState::operator=(const InputState& other) {
     return *this;
 }
 
-bool InputState::isMouseSwapped() const { return m_swapMouse < 0 ? systemSwapsButtons() : m_swapMouse != 0; }
+bool InputState::isMouseSwapped() const {
+    return m_swapMouse < 0 ? systemSwapsButtons() : m_swapMouse != 0;
+}
 
 void InputState::setSwapMouse(const int& value) {
     m_swapMouse = value < 0 ? -1 : (value > 0 ? 1 : 0);

@@ -61,7 +61,8 @@ public:
     // Bit 7 of the key's byte; false while the in-game console is open unless ignoreConsole.
     bool isKeyDown(const unsigned char& key, const bool& ignoreConsole = false) const;
     // Every listed key down (an empty list is); with exact, also no other key down.
-    bool isComboDown(const std::vector<unsigned char>& keys, const bool& exact, const bool& ignoreConsole) const;
+    bool isComboDown(const std::vector<unsigned char>& keys, const bool& exact,
+                     const bool& ignoreConsole) const;
     // How many listed keys went down in the last keyboard poll.
     unsigned countPressed(const std::vector<unsigned char>& keys, const bool& ignoreConsole) const;
 

@@ -52,12 +52,14 @@ uint32_t typeOfChar(wchar_t c) {
     return KT_SONDER;
 }
 
-wchar_t upperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+wchar_t upperAscii(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+}
 
 int axisFromName(const std::wstring& name) {
-    static const wchar_t* const names[21] = {L"X-",  L"X+",  L"X",  L"Y-",  L"Y+",  L"Y",  L"Z-",
-                                             L"Z+",  L"Z",   L"X2-", L"X2+", L"X2", L"Y2-", L"Y2+",
-                                             L"Y2",  L"Z2-", L"Z2+", L"Z2", L"W-",  L"W+",  L"W"};
+    static const wchar_t* const names[21] = {L"X-", L"X+",  L"X",   L"Y-",  L"Y+", L"Y",   L"Z-",
+                                             L"Z+", L"Z",   L"X2-", L"X2+", L"X2", L"Y2-", L"Y2+",
+                                             L"Y2", L"Z2-", L"Z2+", L"Z2",  L"W-", L"W+",  L"W"};
     for (int i = 0; i < 21; ++i) {
         if (name == names[i])
             return i;
@@ -88,7 +90,9 @@ const std::wstring* attribute(const XMLNode& node, const wchar_t* name) {
     return a ? &a->getValue() : nullptr;
 }
 
-wchar_t firstChar(const std::wstring& s) { return s.empty() ? 0 : s[0]; }
+wchar_t firstChar(const std::wstring& s) {
+    return s.empty() ? 0 : s[0];
+}
 
 } // namespace
 
@@ -258,7 +262,9 @@ int TastaturLayout::column(const KeyState* keys) const {
     return Plain;
 }
 
-std::wstring TastaturLayout::getKeyName(const uint8_t& scanCode) const { return m_keyNames[scanCode][0]; }
+std::wstring TastaturLayout::getKeyName(const uint8_t& scanCode) const {
+    return m_keyNames[scanCode][0];
+}
 
 bool TastaturLayout::findKeyByName(const std::wstring& name, uint8_t& scanCode) const {
     for (int c = 0; c < 256; ++c) {
@@ -375,10 +381,14 @@ uint32_t TastaturLayout::keyTypeFromName(const std::wstring& keyword) {
         uint32_t type;
     };
     static const Keyword keywords[] = {
-        {L"KT_LETTER", L"LETTER", KT_LETTER},          {L"KT_NUMBER", L"NUMBER", KT_NUMBER},
-        {L"KT_SATZ", L"SATZ", KT_SATZ},                {L"KT_SONDER", L"SONDER", KT_SONDER},
-        {L"KT_STEUER", L"STEUER", KT_STEUER},          {L"KT_REST", L"REST", KT_REST},
-        {L"KT_BACKSPACE", L"BACKSPACE", KT_BACKSPACE}, {L"KT_DEL", L"DEL", KT_DEL},
+        {L"KT_LETTER", L"LETTER", KT_LETTER},
+        {L"KT_NUMBER", L"NUMBER", KT_NUMBER},
+        {L"KT_SATZ", L"SATZ", KT_SATZ},
+        {L"KT_SONDER", L"SONDER", KT_SONDER},
+        {L"KT_STEUER", L"STEUER", KT_STEUER},
+        {L"KT_REST", L"REST", KT_REST},
+        {L"KT_BACKSPACE", L"BACKSPACE", KT_BACKSPACE},
+        {L"KT_DEL", L"DEL", KT_DEL},
     };
     for (const Keyword& k : keywords) {
         if (keyword == k.full || keyword == k.shortForm)

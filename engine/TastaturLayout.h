@@ -32,8 +32,8 @@ enum KeyType : uint32_t {
 // A text split at its cursor while one key is applied to it.
 class EditText {
 public:
-    EditText(const std::wstring& text, const wchar_t& cursorChar, uint32_t cursorPos, const uint32_t& maxLength,
-             const bool& cursorMovable);
+    EditText(const std::wstring& text, const wchar_t& cursorChar, uint32_t cursorPos,
+             const uint32_t& maxLength, const bool& cursorMovable);
 
     std::wstring getText(const bool& withCursor) const;
 

@@ -77,8 +77,8 @@ TEST_F(BindingTest, JoystickAxesHaveADeadZone) {
         bool active;
         double value;
     };
-    for (const Case& c : {Case{250, false, 0}, Case{-250, false, 0}, Case{-1000, true, -1.0}, Case{625, true, 0.5},
-                          Case{1000, true, 1.0}, Case{400, true, 0.2}}) {
+    for (const Case& c : {Case{250, false, 0}, Case{-250, false, 0}, Case{-1000, true, -1.0},
+                          Case{625, true, 0.5}, Case{1000, true, 1.0}, Case{400, true, 0.2}}) {
         Input* input = make();
         input->addJoystickAxis(0, ACHSE_X);
         state.m_joysticks[0].m_raw.lX = c.raw;

@@ -53,10 +53,10 @@ TEST(MouseState, AxesAreTheRawValuesInThousandths) {
         OstrelAchse code;
         double value;
     };
-    for (const Case& c : {Case{ACHSE_X, -0.25}, Case{ACHSE_X_POS, 0.0}, Case{ACHSE_X_NEG, -0.25},
-                          Case{ACHSE_Y_POS, 0.5}, Case{ACHSE_Y_NEG, 0.0}, Case{ACHSE_Z, 0.12},
-                          Case{ACHSE_RX, 0.0}, Case{ACHSE_WHEEL, 0.0}, Case{ACHSE_WHEEL_POS, 0.0},
-                          Case{OstrelAchse(-1), 0.0}})
+    for (const Case& c :
+         {Case{ACHSE_X, -0.25}, Case{ACHSE_X_POS, 0.0}, Case{ACHSE_X_NEG, -0.25}, Case{ACHSE_Y_POS, 0.5},
+          Case{ACHSE_Y_NEG, 0.0}, Case{ACHSE_Z, 0.12}, Case{ACHSE_RX, 0.0}, Case{ACHSE_WHEEL, 0.0},
+          Case{ACHSE_WHEEL_POS, 0.0}, Case{OstrelAchse(-1), 0.0}})
         EXPECT_DOUBLE_EQ(m.getAxis(c.code), c.value) << int(c.code);
 }
 

@@ -1,8 +1,8 @@
+#include "engine/TastaturLayout.h"
 #include "core/NamedObject.h"
 #include "core/XMLNode.h"
 #include "engine/InputState.h"
 #include "engine/KeyNames.h"
-#include "engine/TastaturLayout.h"
 #include "platform/dinput/DInput.h"
 #include "platform/win32/KeyboardLayout.h"
 
@@ -60,22 +60,36 @@ TEST(KeyNames, EveryNamedCodeRoundTripsAndAliasesResolve) {
         uint8_t code;
         const wchar_t* name;
     };
-    for (const Case& c : {Case{0x0E, L"DIK_BACK"}, Case{0x37, L"DIK_MULTIPLY"}, Case{0x38, L"DIK_LMENU"},
-                          Case{0x3A, L"DIK_CAPSLOCK"}, Case{0x4A, L"DIK_SUBTRACT"}, Case{0x4E, L"DIK_ADD"},
-                          Case{0x53, L"DIK_DECIMAL"}, Case{0x90, L"DIK_CIRCUMFLEX"}, Case{0xB5, L"DIK_DIVIDE"},
-                          Case{0xB8, L"DIK_RMENU"}, Case{0xC8, L"DIK_UP"}, Case{0xC9, L"DIK_PGUP"},
-                          Case{0xCB, L"DIK_LEFT"}, Case{0xCD, L"DIK_RIGHT"}, Case{0xD0, L"DIK_DOWN"},
-                          Case{0xD1, L"DIK_PGDN"}, Case{0xED, L"DIK_MEDIASELECT"}, Case{0x00, L""},
-                          Case{0x54, L""}, Case{0xEE, L""}, Case{0xFF, L""}})
+    for (const Case& c : {Case{0x0E, L"DIK_BACK"},
+                          Case{0x37, L"DIK_MULTIPLY"},
+                          Case{0x38, L"DIK_LMENU"},
+                          Case{0x3A, L"DIK_CAPSLOCK"},
+                          Case{0x4A, L"DIK_SUBTRACT"},
+                          Case{0x4E, L"DIK_ADD"},
+                          Case{0x53, L"DIK_DECIMAL"},
+                          Case{0x90, L"DIK_CIRCUMFLEX"},
+                          Case{0xB5, L"DIK_DIVIDE"},
+                          Case{0xB8, L"DIK_RMENU"},
+                          Case{0xC8, L"DIK_UP"},
+                          Case{0xC9, L"DIK_PGUP"},
+                          Case{0xCB, L"DIK_LEFT"},
+                          Case{0xCD, L"DIK_RIGHT"},
+                          Case{0xD0, L"DIK_DOWN"},
+                          Case{0xD1, L"DIK_PGDN"},
+                          Case{0xED, L"DIK_MEDIASELECT"},
+                          Case{0x00, L""},
+                          Case{0x54, L""},
+                          Case{0xEE, L""},
+                          Case{0xFF, L""}})
         EXPECT_EQ(dikNameFromCode(c.code), c.name) << int(c.code);
 
     for (const Case& c :
          {Case{0x0E, L"DIK_BACKSPACE"}, Case{0x37, L"DIK_NUMPADSTAR"}, Case{0x38, L"DIK_LALT"},
           Case{0x3A, L"DIK_CAPITAL"}, Case{0x4A, L"DIK_NUMPADMINUS"}, Case{0x4E, L"DIK_NUMPADPLUS"},
           Case{0x53, L"DIK_NUMPADPERIOD"}, Case{0x90, L"DIK_PREVTRACK"}, Case{0xB5, L"DIK_NUMPADSLASH"},
-          Case{0xB8, L"DIK_RALT"}, Case{0xC8, L"DIK_UPARROW"}, Case{0xC9, L"DIK_PRIOR"}, Case{0xCB, L"DIK_LEFTARROW"},
-          Case{0xCD, L"DIK_RIGHTARROW"}, Case{0xD0, L"DIK_DOWNARROW"}, Case{0xD1, L"DIK_NEXT"},
-          Case{0, L"dik_back"}, Case{0, L"DIK_BACK "}, Case{0, L""}})
+          Case{0xB8, L"DIK_RALT"}, Case{0xC8, L"DIK_UPARROW"}, Case{0xC9, L"DIK_PRIOR"},
+          Case{0xCB, L"DIK_LEFTARROW"}, Case{0xCD, L"DIK_RIGHTARROW"}, Case{0xD0, L"DIK_DOWNARROW"},
+          Case{0xD1, L"DIK_NEXT"}, Case{0, L"dik_back"}, Case{0, L"DIK_BACK "}, Case{0, L""}})
         EXPECT_EQ(dikCodeFromName(c.name), c.code) << std::string(c.name, c.name + wcslen(c.name));
 }
 
@@ -83,10 +97,11 @@ TEST_F(LayoutTest, VirtualKeysOfScanCodes) {
     struct Case {
         uint32_t code, vk;
     };
-    for (const Case& c : {Case{DIK_UP, VK_UP}, Case{DIK_PGUP, VK_PRIOR}, Case{DIK_PGDN, VK_NEXT},
-                          Case{DIK_LMENU, VK_LMENU}, Case{DIK_RMENU, VK_RMENU}, Case{DIK_RCONTROL, VK_RCONTROL},
-                          Case{DIK_DIVIDE, VK_DIVIDE}, Case{DIK_Y, 'Z'}, Case{DIK_Z, 'Y'}, Case{DIK_A, 'A'},
-                          Case{DIK_LSHIFT, VK_SHIFT}, Case{DIK_NUMPADENTER, 0}, Case{DIK_F1, VK_F1}})
+    for (const Case& c :
+         {Case{DIK_UP, VK_UP}, Case{DIK_PGUP, VK_PRIOR}, Case{DIK_PGDN, VK_NEXT}, Case{DIK_LMENU, VK_LMENU},
+          Case{DIK_RMENU, VK_RMENU}, Case{DIK_RCONTROL, VK_RCONTROL}, Case{DIK_DIVIDE, VK_DIVIDE},
+          Case{DIK_Y, 'Z'}, Case{DIK_Z, 'Y'}, Case{DIK_A, 'A'}, Case{DIK_LSHIFT, VK_SHIFT},
+          Case{DIK_NUMPADENTER, 0}, Case{DIK_F1, VK_F1}})
         EXPECT_EQ(virtualKeyFromScanCode(c.code), c.vk) << c.code;
 }
 
@@ -102,10 +117,11 @@ TEST_F(LayoutTest, NamesFromTheHostLayoutAndTheFixedTable) {
         const wchar_t* name;
         uint8_t code;
     };
-    for (const Case& c : {Case{L"Shift", DIK_LSHIFT}, Case{L"CRTL", DIK_LCONTROL}, Case{L"Strg", DIK_LCONTROL},
-                          Case{L"R Shift", DIK_RSHIFT}, Case{L"ALT GR", DIK_RMENU}, Case{L"Bild_Runter", DIK_PGDN},
-                          Case{L"DIK_Y", DIK_Y}, Case{L"DIK_Z", DIK_Y}, // slot 7 of the key typing z
-                          Case{L"DIK_RETURN", DIK_RETURN}, Case{L"Q", DIK_Q}, Case{L"DIK_Q", DIK_Q}}) {
+    for (const Case& c :
+         {Case{L"Shift", DIK_LSHIFT}, Case{L"CRTL", DIK_LCONTROL}, Case{L"Strg", DIK_LCONTROL},
+          Case{L"R Shift", DIK_RSHIFT}, Case{L"ALT GR", DIK_RMENU}, Case{L"Bild_Runter", DIK_PGDN},
+          Case{L"DIK_Y", DIK_Y}, Case{L"DIK_Z", DIK_Y}, // slot 7 of the key typing z
+          Case{L"DIK_RETURN", DIK_RETURN}, Case{L"Q", DIK_Q}, Case{L"DIK_Q", DIK_Q}}) {
         uint8_t code = 0xFF;
         EXPECT_TRUE(layout->findKeyByName(c.name, code)) << std::string(c.name, c.name + wcslen(c.name));
         EXPECT_EQ(code, c.code);
@@ -178,11 +194,12 @@ TEST_F(LayoutTest, KeyTypeKeywords) {
         const wchar_t* word;
         uint32_t type;
     };
-    for (const Case& c : {Case{L"KT_LETTER", 1}, Case{L"LETTER", 1}, Case{L"KT_NUMBER", 2}, Case{L"NUMBER", 2},
-                          Case{L"KT_SATZ", 4}, Case{L"SATZ", 4}, Case{L"KT_SONDER", 8}, Case{L"SONDER", 8},
-                          Case{L"KT_STEUER", 16}, Case{L"STEUER", 16}, Case{L"KT_REST", 32}, Case{L"REST", 32},
-                          Case{L"KT_BACKSPACE", 64}, Case{L"BACKSPACE", 64}, Case{L"KT_DEL", 128},
-                          Case{L"DEL", 128}, Case{L"letter", 32}, Case{L"", 32}, Case{L"KT_LETTER ", 32}})
+    for (const Case& c :
+         {Case{L"KT_LETTER", 1}, Case{L"LETTER", 1}, Case{L"KT_NUMBER", 2}, Case{L"NUMBER", 2},
+          Case{L"KT_SATZ", 4}, Case{L"SATZ", 4}, Case{L"KT_SONDER", 8}, Case{L"SONDER", 8},
+          Case{L"KT_STEUER", 16}, Case{L"STEUER", 16}, Case{L"KT_REST", 32}, Case{L"REST", 32},
+          Case{L"KT_BACKSPACE", 64}, Case{L"BACKSPACE", 64}, Case{L"KT_DEL", 128}, Case{L"DEL", 128},
+          Case{L"letter", 32}, Case{L"", 32}, Case{L"KT_LETTER ", 32}})
         EXPECT_EQ(TastaturLayout::keyTypeFromName(c.word), c.type);
 }
 
@@ -277,11 +294,11 @@ TEST_F(LayoutTest, EditTextAppliesOneKey) {
     const Case cases[] = {
         {L"ab", 2, 10, true, DIK_C, nullptr, true, L"abc", 3},
         {L"ab", 1, 10, true, DIK_C, &shift, true, L"aCb", 2},
-        {L"ab", 2, 2, true, DIK_C, nullptr, false, L"ab", 2},   // full: printable refused
+        {L"ab", 2, 2, true, DIK_C, nullptr, false, L"ab", 2}, // full: printable refused
         {L"ab", 2, 2, true, DIK_RETURN, nullptr, false, L"ab", 2},
         {L"ab", 1, 10, true, DIK_RETURN, nullptr, true, L"a\nb", 2},
         {L"abc", 3, 2, true, DIK_C, nullptr, true, L"abcc", 4}, // longer than the limit is not "full"
-        {L"ab", 2, 2, true, DIK_BACK, nullptr, true, L"a", 1}, // Backspace of type BACKSPACE
+        {L"ab", 2, 2, true, DIK_BACK, nullptr, true, L"a", 1},  // Backspace of type BACKSPACE
         {L"ab", 0, 2, true, DIK_BACK, nullptr, false, L"ab", 0},
         {L"ab", 0, 2, true, DIK_DELETE, nullptr, true, L"b", 0},
         {L"ab", 2, 2, true, DIK_DELETE, nullptr, false, L"ab", 2},
@@ -296,8 +313,8 @@ TEST_F(LayoutTest, EditTextAppliesOneKey) {
         {L"ab", 0, 10, true, DIK_LEFT, nullptr, false, L"ab", 0},
         {L"ab", 2, 10, true, DIK_ESCAPE, nullptr, false, L"ab", 2}, // control key without an edit
         {L"ab", 2, 10, true, DIK_F3, nullptr, false, L"ab", 2},
-        {L"ab", 2, 10, true, DIK_LWIN, nullptr, false, L"ab", 2},   // REST
-        {L"ab", 2, 10, true, DIK_X, nullptr, true, L"abx", 3},      // DEL edits like a printable key
+        {L"ab", 2, 10, true, DIK_LWIN, nullptr, false, L"ab", 2}, // REST
+        {L"ab", 2, 10, true, DIK_X, nullptr, true, L"abx", 3},    // DEL edits like a printable key
         {L"ab", 2, 10, true, DIK_SPACE, nullptr, true, L"ab ", 3},
         {L"ab", 9, 10, true, DIK_C, nullptr, true, L"abc", 3}, // cursor past the end: at the end
     };
@@ -338,7 +355,8 @@ TEST_F(LayoutTest, ManagerLoadsLayoutsAndSwitchesTheActiveOne) {
     EXPECT_EQ(manager.findLayout(L"nobody"), nullptr);
 
     // A second load appends, activates the first layout ever loaded, then ACTIVE_LAYOUT.
-    XMLNode again = parse(L"<LAYOUTS ACTIVE_LAYOUT=\"" + second->getName() + L"\"><TASTATUR_LAYOUT/></LAYOUTS>");
+    XMLNode again =
+        parse(L"<LAYOUTS ACTIVE_LAYOUT=\"" + second->getName() + L"\"><TASTATUR_LAYOUT/></LAYOUTS>");
     manager.load(again);
     ASSERT_EQ(manager.getLayouts().size(), 3u);
     EXPECT_EQ(manager.getActiveLayout(), second);
