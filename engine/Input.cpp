@@ -1,6 +1,7 @@
 #include "engine/Input.h"
 
 #include "core/PerfTimer.h"
+#include "engine/OstrelEngine.h"
 #include "platform/crt/TickCount.h"
 
 #include <algorithm>
@@ -126,8 +127,12 @@ void Input::update(const unsigned int& mask) {
 }
 
 Inputmanager* Inputmanager::getInstance() {
-    static Inputmanager manager;
-    return &manager;
+    static Inputmanager* const instance = [] {
+        static Inputmanager manager;
+        OstrelEngine::getInstance()->sigUpdatePhase.connect(&manager, &Inputmanager::onUpdate);
+        return &manager;
+    }();
+    return instance;
 }
 
 Inputmanager::Inputmanager() = default;

@@ -1,5 +1,6 @@
 #include "engine/InputState.h"
 
+#include "engine/OstrelEngine.h"
 #include "platform/win32/Display.h"
 
 #include <cstring>

@@ -23,6 +23,10 @@ OstrelEngine* OstrelEngine::getInstance() {
     return g_instance;
 }
 
+OstrelEngine* OstrelEngine::existingInstance() {
+    return g_instance;
+}
+
 void OstrelEngine::destroyAtExit() {
     if (g_instance) {
         OstrelEngine* e = g_instance;

@@ -22,6 +22,8 @@ public:
     // construction: services taken by the constructor connect to its signals
     // from their own constructors.
     static OstrelEngine* getInstance();
+    // The engine when it exists (also while its constructor runs); never creates it.
+    static OstrelEngine* existingInstance();
 
     bool isConsoleActive() const { return m_consoleOpen; }
     // The main loop is running (the window procedure emits sigWindowMessage only then).

@@ -98,9 +98,19 @@ void utf8ToWide(const char* text, wchar_t* out, size_t capacity) {
     out[n] = 0;
 }
 
+class DeviceBase;
+
+// Every device alive, for the test hooks.
+std::vector<DeviceBase*>& liveDevices() {
+    // Never destroyed: devices held by singletons are released at exit.
+    static auto* devices = new std::vector<DeviceBase*>();
+    return *devices;
+}
+
 class DeviceBase : public IDirectInputDevice8W {
 public:
-    explicit DeviceBase(DirectInput8* owner);
+    DeviceBase(DirectInput8* owner, const GUID& kind);
+    const GUID& kind() const { return m_kind; }
 
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override {
@@ -165,6 +175,7 @@ protected:
     }
 
     DirectInput8* m_owner;
+    GUID m_kind;
     std::atomic<ULONG> m_refs{1};
     bool m_acquired = false;
     bool m_formatSet = false;
@@ -279,10 +290,13 @@ private:
     bool m_joystickStarted = false;
 };
 
-DeviceBase::DeviceBase(DirectInput8* owner) : m_owner(owner) {
+DeviceBase::DeviceBase(DirectInput8* owner, const GUID& kind) : m_owner(owner), m_kind(kind) {
     m_owner->AddRef();
+    liveDevices().push_back(this);
 }
 DeviceBase::~DeviceBase() {
+    auto& all = liveDevices();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
     m_owner->Release();
 }
 std::recursive_mutex& DeviceBase::mutex() {
@@ -310,7 +324,9 @@ HRESULT DeviceBase::Acquire() {
 
 class KeyboardDevice final : public DeviceBase {
 public:
-    explicit KeyboardDevice(DirectInput8* owner) : DeviceBase(owner) { m_owner->addKeyboard(this); }
+    explicit KeyboardDevice(DirectInput8* owner) : DeviceBase(owner, GUID_SysKeyboard) {
+        m_owner->addKeyboard(this);
+    }
 
     HRESULT GetCapabilities(DIDEVCAPS* caps) override {
         if (caps == nullptr || caps->dwSize != sizeof(DIDEVCAPS))
@@ -370,7 +386,7 @@ private:
 
 class MouseDevice final : public DeviceBase {
 public:
-    explicit MouseDevice(DirectInput8* owner) : DeviceBase(owner) { m_owner->addMouse(this); }
+    explicit MouseDevice(DirectInput8* owner) : DeviceBase(owner, GUID_SysMouse) { m_owner->addMouse(this); }
 
     HRESULT GetCapabilities(DIDEVCAPS* caps) override {
         if (caps == nullptr || caps->dwSize != sizeof(DIDEVCAPS))
@@ -485,7 +501,7 @@ private:
 
 class JoystickDevice final : public DeviceBase {
 public:
-    JoystickDevice(DirectInput8* owner, SDL_JoystickID id) : DeviceBase(owner), m_id(id) {
+    JoystickDevice(DirectInput8* owner, SDL_JoystickID id) : DeviceBase(owner, GUID_Joystick), m_id(id) {
         for (auto& r : m_ranges)
             r = {0, 65535};
     }
@@ -692,7 +708,8 @@ HRESULT DirectInput8::CreateDevice(REFGUID guid, IDirectInputDevice8W** device, 
     const int index = joystickIndex(id);
     if (index < 0)
         return DIERR_DEVICENOTREG;
-    if (SDL_JoystickFromInstanceID(id) == nullptr && SDL_JoystickOpen(index) == nullptr)
+    // The device holds its own reference on SDL's joystick.
+    if (SDL_JoystickOpen(index) == nullptr)
         return DIERR_DEVICENOTREG;
     *device = new JoystickDevice(this, id);
     return DI_OK;
@@ -780,10 +797,6 @@ void DirectInput8::onEvent(const SDL_Event& e) {
     }
 }
 
-DeviceBase* deviceBase(IDirectInputDevice8W* device) {
-    return dynamic_cast<DeviceBase*>(device);
-}
-
 } // namespace
 
 HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFIID iid, void** out, void* outer) {
@@ -810,14 +823,20 @@ int sdlScancodeFromDik(BYTE dik) {
     return win32::sdlFromDik(dik);
 }
 
-void simulateInputLost(IDirectInputDevice8W* device, int acquireFailures) {
-    if (DeviceBase* d = deviceBase(device))
-        d->simulateLost(acquireFailures);
+void simulateInputLost(REFGUID kind, int acquireFailures) {
+    for (DeviceBase* d : liveDevices()) {
+        if (d->kind() == kind)
+            d->simulateLost(acquireFailures);
+    }
 }
 
-int acquireCount(IDirectInputDevice8W* device) {
-    DeviceBase* d = deviceBase(device);
-    return d ? d->acquireCount() : 0;
+int acquireCount(REFGUID kind) {
+    int n = 0;
+    for (DeviceBase* d : liveDevices()) {
+        if (d->kind() == kind)
+            n += d->acquireCount();
+    }
+    return n;
 }
 
 } // namespace dinput

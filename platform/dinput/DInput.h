@@ -429,10 +429,12 @@ BYTE dikFromSdlScancode(int sdlScancode);
 // The SDL scancode of a DirectInput key code (0 = SDL_SCANCODE_UNKNOWN).
 int sdlScancodeFromDik(BYTE dik);
 
-// Test hooks. The device answers DIERR_INPUTLOST to its next read; Acquire
-// then answers DIERR_INPUTLOST acquireFailures times before it succeeds.
-void simulateInputLost(IDirectInputDevice8W* device, int acquireFailures);
-// Number of Acquire calls on the device so far.
-int acquireCount(IDirectInputDevice8W* device);
+// Test hooks, for every existing device of a kind (GUID_SysKeyboard,
+// GUID_SysMouse or GUID_Joystick). The devices answer DIERR_INPUTLOST to
+// their next read; Acquire then answers DIERR_INPUTLOST acquireFailures times
+// before it succeeds.
+void simulateInputLost(REFGUID kind, int acquireFailures);
+// Acquire calls on the existing devices of a kind so far.
+int acquireCount(REFGUID kind);
 
 } // namespace dinput

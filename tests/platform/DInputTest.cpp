@@ -228,14 +228,14 @@ TEST_F(DInputTest, DeviceCallsFollowDirectInputRules) {
 
 TEST_F(DInputTest, LostDeviceFailsReadsUntilAcquiredAgain) {
     IDirectInputDevice8W* kb = keyboard(8);
-    dinput::simulateInputLost(kb, 2);
+    dinput::simulateInputLost(GUID_SysKeyboard, 2);
     BYTE keys[256];
     EXPECT_EQ(kb->GetDeviceState(256, keys), DIERR_INPUTLOST);
-    const int before = dinput::acquireCount(kb);
+    const int before = dinput::acquireCount(GUID_SysKeyboard);
     EXPECT_EQ(kb->Acquire(), DIERR_INPUTLOST);
     EXPECT_EQ(kb->Acquire(), DIERR_INPUTLOST);
     EXPECT_TRUE(SUCCEEDED(kb->Acquire()));
-    EXPECT_EQ(dinput::acquireCount(kb) - before, 3);
+    EXPECT_EQ(dinput::acquireCount(GUID_SysKeyboard) - before, 3);
     EXPECT_EQ(kb->GetDeviceState(256, keys), DI_OK);
     kb->Release();
 }
