@@ -74,6 +74,28 @@ struct SignalLog : sigslot::has_slots {
 
 using Lines = std::vector<std::string>;
 
+// The window messages the engine's window procedure passes on.
+struct MessageLog : sigslot::has_slots {
+    std::vector<MSG> messages;
+    void onMessage(HWND& hwnd, UINT& message, WPARAM& wParam, LPARAM& lParam) {
+        if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+            (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST)) {
+            MSG m;
+            m.hwnd = hwnd;
+            m.message = message;
+            m.wParam = wParam;
+            m.lParam = lParam;
+            messages.push_back(m);
+        }
+    }
+    std::vector<UINT> numbers() const {
+        std::vector<UINT> out;
+        for (const MSG& m : messages)
+            out.push_back(m.message);
+        return out;
+    }
+};
+
 // The engine with its window and device on the offscreen driver, its main
 // loop marked running, and the input layer started with the program's forced
 // settings. Events are pushed into SDL and reach the input layer through the
@@ -115,6 +137,7 @@ protected:
         ASSERT_TRUE(input->init(params));
         engine->setRunState(1);
         log.connect(*input->getInputState());
+        engine->sigWindowMessage.connect(&messages, &MessageLog::onMessage);
         window = engine->getMainWindow()->getHandle();
         ASSERT_NE(window, nullptr);
         windowId = SDL_GetWindowID(win32::sdlWindow(window));
@@ -194,12 +217,17 @@ protected:
     HWND window = nullptr;
     Uint32 windowId = 0;
     SignalLog log;
+    MessageLog messages;
 };
 
 TEST_F(DirectInputTest, KeyEventsBecomeKeySignalsInTheirOrder) {
     start();
     key(SDL_SCANCODE_A, true);
     poll(10);
+    // The window saw the key as Windows reports it, the input layer by its scan code.
+    ASSERT_EQ(messages.numbers(), std::vector<UINT>{WM_KEYDOWN});
+    EXPECT_EQ(messages.messages[0].wParam, WPARAM('A'));
+    EXPECT_EQ((messages.messages[0].lParam >> 16) & 0xFF, LPARAM(DIK_A));
     EXPECT_EQ(log.take(), (Lines{"unblocked 30", "pressed 30", "typed 30", "held 30"}));
     const KeyState& keys = input->getInputState()->m_keyState;
     EXPECT_TRUE(keys.isKeyDown(DIK_A));
@@ -268,6 +296,8 @@ TEST_F(DirectInputTest, DoubleClickComesInTheSystemsOrder) {
     button(SDL_BUTTON_LEFT, true, 2);
     button(SDL_BUTTON_LEFT, false, 2);
     poll(10);
+    EXPECT_EQ(messages.numbers(),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
     EXPECT_EQ(log.take(), (Lines{"down 0", "up 0", "double 0", "up 0"}));
     EXPECT_FALSE(mouse().isButtonDown(MOUSE_LEFT));
 }
