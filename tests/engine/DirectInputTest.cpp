@@ -245,6 +245,50 @@ TEST_F(DirectInputTest, KeyEventsBecomeKeySignalsInTheirOrder) {
     EXPECT_FALSE(keys.isKeyDown(DIK_B));
 }
 
+TEST_F(DirectInputTest, ImmediateKeyboardComparesStates) {
+    params->m_bufferedKeyboard = false;
+    start();
+    key(SDL_SCANCODE_LSHIFT, true);
+    poll(10);
+    EXPECT_EQ(log.take(), (Lines{"unblocked 42", "pressed 42", "typed 42", "held 42"}));
+    key(SDL_SCANCODE_LSHIFT, false);
+    key(SDL_SCANCODE_C, true);
+    poll(10);
+    EXPECT_EQ(log.take(), (Lines{"released 42", "unblocked 46", "pressed 46", "typed 46", "held 46"}));
+    // Down and up between two polls: the states show nothing.
+    key(SDL_SCANCODE_D, true);
+    key(SDL_SCANCODE_D, false);
+    poll(10);
+    EXPECT_EQ(log.take(), Lines{"held 46"});
+}
+
+TEST_F(DirectInputTest, StartAppliesTheSettingsWithTheirSignals) {
+    struct Settings : sigslot::has_slots {
+        std::vector<std::string> lines;
+        void swap(const bool& v) { lines.push_back("swap " + std::to_string(v)); }
+        void repeat(const uint32_t& d, const uint32_t& i) {
+            lines.push_back("repeat " + std::to_string(d) + " " + std::to_string(i));
+        }
+        void keyboard(const uint32_t& v) { lines.push_back("keyboard " + std::to_string(v)); }
+        void mouse(const uint32_t& v) { lines.push_back("mouse " + std::to_string(v)); }
+        void sensitivity(const float& v) { lines.push_back("sensitivity " + std::to_string(v)); }
+    } settings;
+    InputState& s = *DirectInputInterface::getInstance()->getInputState();
+    s.sigSwapChanged.connect(&settings, &Settings::swap);
+    s.sigKeyRepeatChanged.connect(&settings, &Settings::repeat);
+    s.sigKeyboardPollIntervalChanged.connect(&settings, &Settings::keyboard);
+    s.sigMousePollIntervalChanged.connect(&settings, &Settings::mouse);
+    s.sigSensitivityChanged.connect(&settings, &Settings::sensitivity);
+    params->m_swapMouse = 1;
+    params->m_mouseSensitivity = 0.5f;
+    params->m_keyboardPollInterval = 15;
+    start();
+    EXPECT_EQ(settings.lines, (std::vector<std::string>{"swap 1", "repeat 500 100", "keyboard 15", "mouse 10",
+                                                        "sensitivity 0.500000"}));
+    EXPECT_FLOAT_EQ(s.m_effectiveSensitivity, 0.5f);
+    EXPECT_EQ(input->getParams(), params);
+}
+
 TEST_F(DirectInputTest, PollsCloserThanTheIntervalDoNothing) {
     start();
     poll(10);
