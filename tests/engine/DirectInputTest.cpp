@@ -289,6 +289,14 @@ TEST_F(DirectInputTest, StartAppliesTheSettingsWithTheirSignals) {
     EXPECT_EQ(input->getParams(), params);
 }
 
+TEST_F(DirectInputTest, OnePollReportsTheMouseBeforeTheKeyboard) {
+    start();
+    key(SDL_SCANCODE_ESCAPE, true);
+    button(SDL_BUTTON_MIDDLE, true, 1);
+    poll(10);
+    EXPECT_EQ(log.take(), (Lines{"down 2", "unblocked 1", "pressed 1", "typed 1", "held 1"}));
+}
+
 TEST_F(DirectInputTest, PollsCloserThanTheIntervalDoNothing) {
     start();
     poll(10);

@@ -1,16 +1,16 @@
 #include "engine/TastaturLayout.h"
+#include "core/File.h"
 #include "core/NamedObject.h"
 #include "core/XMLNode.h"
 #include "engine/InputState.h"
 #include "engine/KeyNames.h"
 #include "platform/dinput/DInput.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/KeyboardLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -386,23 +386,24 @@ TEST_F(LayoutTest, ManagerLoadsLayoutsAndSwitchesTheActiveOne) {
     EXPECT_EQ(watch.destroyed, 1);
 }
 
-TEST_F(LayoutTest, ShippedLayoutFileLoads) {
-    std::ifstream in(OSTREL_SOURCE_DIR "/data/tastaturlayout.lay", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::wstring text;
-    for (char b : bytes)
-        text += static_cast<wchar_t>(static_cast<unsigned char>(b));
+TEST_F(LayoutTest, ShippedLayoutFileLoadsFromTheArchive) {
+    GOBFile* base = new GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
+    ASSERT_NE(base->getHandle(), nullptr) << "build the vexar_gob target first";
+    GOBManager::instance()->addArchive(base);
+    GOBManager::instance()->buildDefaultOrder(0);
     XMLNode root;
-    ASSERT_TRUE(root.load(text, 1));
+    ASSERT_TRUE(root.load(L"data\\tastaturlayout.lay"));
     TastaturLayoutManager manager;
     manager.load(root);
     TastaturLayout* layout = manager.getActiveLayout();
     ASSERT_NE(layout, nullptr);
     uint8_t code = 0;
-    EXPECT_TRUE(layout->findKeyByName(L"ESCAPE", code));
+    ASSERT_TRUE(layout->findKeyByName(L"F5", code));
+    EXPECT_EQ(code, DIK_F5);
+    ASSERT_TRUE(layout->findKeyByName(L"ESCAPE", code)); // the built-in names stay
     EXPECT_EQ(code, DIK_ESCAPE);
-    EXPECT_FALSE(layout->getMouseButtonName(0).empty());
+    EXPECT_EQ(layout->getMouseButtonName(0), L"Linke Maustaste");
+    EXPECT_EQ(layout->getMouseAxisName(ACHSE_WHEEL_NEG), L"Mausrad zur\u00FCck");
 }
 
 } // namespace
