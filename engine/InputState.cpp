@@ -10,7 +10,8 @@ namespace {
 
 // The in-game console holds the keyboard: game key queries answer no.
 bool consoleOpen() {
-    return false;
+    const OstrelEngine* engine = OstrelEngine::existingInstance();
+    return engine != nullptr && engine->isConsoleActive();
 }
 
 bool systemSwapsButtons() {

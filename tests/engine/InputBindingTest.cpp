@@ -1,6 +1,7 @@
 #include "core/PerfTimer.h"
 #include "engine/Input.h"
 #include "engine/InputState.h"
+#include "engine/OstrelEngine.h"
 #include "platform/crt/TickCount.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,26 @@ TEST_F(BindingTest, JoystickSourcesOutsideTheListAndDisabledKeysNeverActivate) {
     step(10, *input);
     EXPECT_TRUE(input->getHistory().empty());
     EXPECT_TRUE(recorder.events.empty());
+    input->release();
+}
+
+struct ConsoleSwitch : OstrelEngine {
+    static void set(bool open) { OstrelEngine::getInstance()->*(&ConsoleSwitch::m_consoleOpen) = open; }
+};
+
+TEST_F(BindingTest, KeysCountAsUpWhileTheConsoleIsOpen) {
+    Input* input = make();
+    input->addKey(DIK_A);
+    input->addMouseButton(MOUSE_MIDDLE);
+    state.m_keyState.m_keys[DIK_A] = 0x80;
+    ConsoleSwitch::set(true);
+    step(10, *input);
+    EXPECT_TRUE(input->getHistory().empty());
+    state.m_mouseState.m_raw.rgbButtons[2] = 0x80; // mouse sources are never blocked
+    step(10, *input);
+    ASSERT_EQ(input->getHistory().size(), 1u);
+    EXPECT_EQ(input->getHistory().back().activeKinds, uint32_t(INPUT_MOUSE_BUTTONS));
+    ConsoleSwitch::set(false);
     input->release();
 }
 

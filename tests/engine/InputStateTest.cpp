@@ -1,4 +1,5 @@
 #include "engine/InputState.h"
+#include "engine/OstrelEngine.h"
 #include "platform/win32/Display.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,26 @@ TEST(KeyState, CombinationsAndPressedCounts) {
     EXPECT_TRUE(k.isKeyDown(DIK_S, false));
     k.m_keys[DIK_S] = 0x7F; // only bit 7 counts
     EXPECT_FALSE(k.isKeyDown(DIK_S, true));
+}
+
+// Opens and closes the engine's in-game console the way its key handling does.
+struct ConsoleSwitch : OstrelEngine {
+    static void set(bool open) { OstrelEngine::getInstance()->*(&ConsoleSwitch::m_consoleOpen) = open; }
+};
+
+TEST(KeyState, OpenConsoleHidesGameKeys) {
+    KeyState k;
+    k.m_keys[DIK_W] = 0x80;
+    k.m_pressed[DIK_W] = 1;
+    ConsoleSwitch::set(true);
+    EXPECT_FALSE(k.isKeyDown(DIK_W, false));
+    EXPECT_TRUE(k.isKeyDown(DIK_W, true));
+    EXPECT_FALSE(k.isComboDown({DIK_W}, false, false));
+    EXPECT_TRUE(k.isComboDown({DIK_W}, false, true));
+    EXPECT_EQ(k.countPressed({DIK_W}, false), 0u);
+    EXPECT_EQ(k.countPressed({DIK_W}, true), 1u);
+    ConsoleSwitch::set(false);
+    EXPECT_TRUE(k.isKeyDown(DIK_W, false));
 }
 
 TEST(MouseState, AxesAreTheRawValuesInThousandths) {
