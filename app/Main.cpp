@@ -1,8 +1,108 @@
-#include "core/Sigslot.h"
+// The program entry: opens the main archive, reads the command line and the
+// configuration, opens the window, plays the intro, starts the engine, runs
+// the game and writes the configuration back.
 
-#include <cstdio>
+#include "core/AppInfo.h"
+#include "core/File.h"
+#include "core/Logger.h"
+#include "core/Utilities.h"
+#include "engine/CommandLine.h"
+#include "engine/D3DInterface.h"
+#include "engine/OstrelEngine.h"
+#include "engine/VideoPlayer.h"
+#include "game/MyGlobals.h"
+#include "game/SolitaireGame2.h"
+#include "platform/win32/Window.h"
 
-int main() {
-    std::puts("ostrel-solitaire: the engine is under construction.");
-    return 0;
+using namespace Ostrel;
+
+namespace {
+
+std::wstring configPath() {
+    return AppInfo::getInstance()->getUserDirectory() + L"\\config.cfg";
+}
+
+// What the program starts with when no configuration could be read.
+void setStartValues(EngineParams& params) {
+    params.m_d3d.m_displayMode.Width = 1024;
+    params.m_d3d.m_displayMode.Height = 768;
+    params.m_d3d.m_displayMode.RefreshRate = 75;
+    params.m_d3d.m_presentParams.Windowed = FALSE;
+}
+
+// Settings the program fixes whatever the file said; they are also what the
+// file holds after every run.
+void fixSettings(EngineParams& params) {
+    DInputInitParams& input = params.m_dinput;
+    input.m_bufferedKeyboard = true;
+    input.m_bufferedMouse = true;
+    input.m_mousePollInterval = 10;
+    input.m_keyboardPollInterval = 10;
+    input.m_keyRepeatDelay = 500;
+    input.m_keyRepeatInterval = 100;
+    input.m_mouseFromWindowMessages = true;
+    input.m_reportDoubleClicks = true;
+
+    D3DInitParams& d3d = params.m_d3d;
+    d3d.m_autoDegrade = true;
+    d3d.m_reapplyOnChange = true;
+    d3d.m_allowLargerThanDesktop = false;
+    d3d.m_useIncludeList = true;
+    d3d.m_includeList.clear();
+    d3d.m_includeList = {{1024, 768}, {1280, 720}, {1680, 1050}, {1920, 1080}};
+}
+
+} // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
+    MyLogger_buff& logger = MyLogger_buff::getInstance();
+    logger.log(100, LOG_KIND_PLAIN, std::wstring(), true);
+    logger.setPriority(25, LOG_MASK_ERROR | LOG_MASK_WARNING | LOG_MASK_MISC);
+    InstanceRegistry::getInstance();
+
+    GOBManager* archives = GOBManager::instance();
+    archives->addArchive(new GOBFile(L"BASEGOB", L"vexar.gob", 0));
+    archives->buildDefaultOrder(0);
+    logger.showConsole(false);
+
+    OstrelEngine* engine = OstrelEngine::getInstance();
+    engine->parseCommandLine(commandLine);
+
+    AppInfo* info = AppInfo::getInstance();
+    info->setUserDirectoryMode(AppInfo::APPLICATION_DATA);
+    info->createUserDirectory();
+
+    auto* globals = new Solitaire::MyGlobals();
+    engine->setUserGlobals(globals);
+    globals->setGodCount(4);
+    engine->getMainWindow()->setInstance(instance);
+
+    EngineParams& params = engine->getParams();
+    if (!engine->loadConfig(configPath()))
+        setStartValues(params);
+    fixSettings(params);
+
+    D3DInterface::getInstance()->createWindow();
+
+    int32_t exitCode = 0;
+    bool quit = false;
+    {
+        VideoPlayer video(L"intro.wmv");
+        quit = video.play().quitRequested;
+    }
+    if (quit) {
+        exitCode = -1;
+    } else if (!engine->init()) {
+        exitCode = -1;
+    } else {
+        Solitaire::SolitaireGame2 game;
+        exitCode = engine->run();
+    }
+    engine->saveConfig(configPath());
+    return exitCode;
+}
+
+int main(int argc, char** argv) {
+    const std::string line = joinArguments(argc, argv);
+    return WinMain(GetModuleHandleW(nullptr), nullptr, line.c_str(), 10);
 }

@@ -29,6 +29,7 @@ public:
     void setFullscreen(const bool& fullscreen, bool apply);
     void setTitle(const std::wstring& title, bool apply);
     std::wstring getTitle() const { return m_title; }
+    const std::wstring& getRequestedTitle() const { return m_requestedTitle; }
     HWND getHandle() const { return m_handle; }
 
     bool create();

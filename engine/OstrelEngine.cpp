@@ -38,9 +38,11 @@ void OstrelEngine::destroyAtExit() {
 
 OstrelEngine::OstrelEngine() : m_params(&m_mainWindow) {
     sigActivationChanged.connect(this, &OstrelEngine::setActive);
+    startServices();
 }
 
 OstrelEngine::~OstrelEngine() {
+    stopServices();
     for (TypedConsoleCommand* line : m_consoleLines) {
         delete line;
     }

@@ -5,15 +5,35 @@
 // activation state.
 
 #include "core/ConsoleCommand.h"
+#include "core/LanguageManager.h"
+#include "core/PerfTimer.h"
 #include "core/Sigslot.h"
 #include "engine/EngineParams.h"
 #include "engine/MainWindow.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Ostrel {
+
+class AppInfo;
+class CameraManager;
+class D3DInterface;
+class D3DXFontInterface;
+class DirectInputInterface;
+class GUISystem;
+class Inputmanager;
+class KeyState;
+class MeasureManager;
+class NetLibraryGuard;
+class ObjektManager;
+class RenderManager;
+class SceneGraph;
+class SoundInterface;
+class SplineManager;
+class UserGlobals;
 
 class OstrelEngine : public ConsoleCommandReceiver {
 public:
@@ -87,6 +107,93 @@ protected:
 
 private:
     static void destroyAtExit();
+
+    // The engine frame: services, start, main loop, command line,
+    // configuration, console and splash (OstrelEngine*.cpp).
+public:
+    AppInfo* getAppInfo() const { return m_appInfo; }
+    D3DInterface* getD3DInterface() const { return m_d3d; }
+    DirectInputInterface* getDirectInput() const { return m_input; }
+    SoundInterface* getSoundInterface() const { return m_sound; }
+    GUISystem* getGUISystem() const { return m_gui; }
+    D3DXFontInterface* getFontInterface() const { return m_fonts; }
+    ObjektManager* getObjektManager() const { return m_objektManager; }
+    SceneGraph* getSceneGraph() const { return m_sceneGraph; }
+    RenderManager* getRenderManager() const { return m_renderManager; }
+    SplineManager* getSplineManager() const { return m_splineManager; }
+    CameraManager* getCameraManager() const { return m_cameras; }
+    PerfTimer* getTimer() { return &m_timer; }
+    LanguageManager* getLanguageManager() { return &m_languages; }
+    UserGlobals* getUserGlobals() const { return m_userGlobals; }
+    // The engine owns the hook from now on; one installed before is not deleted.
+    void setUserGlobals(UserGlobals* hook) { m_userGlobals = hook; }
+
+    // Starts the devices and services once; true at once when already started.
+    bool init();
+    bool isInitialised() const { return m_initialised; }
+
+    // The main loop; returns the exit code (-1 when the start fails or a quit
+    // came before the loop).
+    int32_t run();
+    void quit(const int32_t& code);
+    // Steps per second; a rate that is not above 0 is refused.
+    void setUpdateRate(const double& rate);
+    void setRenderRate(const double& rate);
+    double getUpdateStep() const { return m_updateStep; }
+    double getRenderStep() const { return m_renderStep; }
+    double getFrameStep() const { return m_frameStep; }
+    int32_t getExitCode() const { return m_exitCode; }
+    bool isDebug() const { return m_debug; }
+
+    // The 8-bit command line; false without doing anything once started.
+    bool parseCommandLine(const char* line);
+    bool loadConfig(std::wstring path);
+    bool saveConfig(std::wstring path);
+
+    // The in-game console.
+    bool isConsoleEnabled() const { return m_consoleEnabled; }
+    void onConsoleKey(KeyState& keys, const unsigned char& key);
+    void insertConsoleText(const std::wstring& text);
+    TypedConsoleCommand* addConsoleLine(const int& position);
+    void trimConsoleHistory();
+    const std::vector<TypedConsoleCommand*>& getConsoleLines() const { return m_consoleLines; }
+    TypedConsoleCommand* getCurrentConsoleLine() const { return m_currentLine; }
+    int32_t getConsoleLineLimit() const { return m_consoleLineLimit; }
+    int32_t getHistoryIndex() const { return m_historyIndex; }
+
+    // The images of the folder in name order, each for the display time.
+    void showSplashImages(const std::wstring& folder, const unsigned int& displayMs,
+                          const unsigned int& fadeInMs, const unsigned int& fadeOutMs);
+
+    void handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) override;
+
+private:
+    void startServices();
+    void stopServices();
+
+    D3DInterface* m_d3d = nullptr;
+    DirectInputInterface* m_input = nullptr;
+    Inputmanager* m_inputBindings = nullptr;
+    SoundInterface* m_sound = nullptr;
+    PerfTimer m_timer;
+    LanguageManager m_languages;
+    GUISystem* m_gui = nullptr;
+    D3DXFontInterface* m_fonts = nullptr;
+    ObjektManager* m_objektManager = nullptr;
+    SceneGraph* m_sceneGraph = nullptr;
+    RenderManager* m_renderManager = nullptr;
+    SplineManager* m_splineManager = nullptr;
+    AppInfo* m_appInfo = nullptr;
+    MeasureManager* m_measures = nullptr;
+    CameraManager* m_cameras = nullptr;
+    NetLibraryGuard* m_netGuard = nullptr;
+    UserGlobals* m_userGlobals = nullptr;
+    bool m_initialised = false;
+    double m_updateStep = 1.0 / 600.0;
+    double m_renderStep = 1.0 / 40.0;
+    double m_frameStep = 1.0 / 600.0;
+    bool m_showConsole = false;
+    bool m_showConsoleFirst = false;
 };
 
 } // namespace Ostrel

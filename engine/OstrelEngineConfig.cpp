@@ -1,0 +1,116 @@
+// The command line and the configuration file "config.cfg".
+
+#include "core/AppInfo.h"
+#include "core/File.h"
+#include "core/Logger.h"
+#include "core/Path.h"
+#include "core/Utilities.h"
+#include "core/XMLNode.h"
+#include "engine/CommandLine.h"
+#include "engine/ConfigCheck.h"
+#include "engine/OstrelEngine.h"
+#include "engine/OstrelEngineServices.h"
+#include "engine/UserGlobals.h"
+#include "platform/win32/FileSystem.h"
+
+#include <cstdio>
+
+namespace Ostrel {
+
+bool OstrelEngine::parseCommandLine(const char* line) {
+    if (m_initialised)
+        return false;
+    MyLogger_buff& logger = MyLogger_buff::getInstance();
+    logger.setPriority(200, LOG_MASK_ERROR | LOG_MASK_WARNING | LOG_MASK_MISC);
+    bool showVideo = true;
+    bool showConsole = false;
+    bool showConsoleFirst = false;
+    bool debug = false;
+    m_consoleEnabled = false;
+    instancingSwitch() = false;
+
+    for (const CommandLineOption& o : splitCommandLine(line ? line : "")) {
+        const std::string& key = o.key;
+        if (key == "LOG_MISC")
+            logger.setPriority(commandLineInteger(o.value), LOG_MASK_MISC);
+        else if (key == "LOG_WARNING")
+            logger.setPriority(commandLineInteger(o.value), LOG_MASK_WARNING);
+        else if (key == "LOG_ERROR")
+            logger.setPriority(commandLineInteger(o.value), LOG_MASK_ERROR);
+        else if (key == "SHOW_CONSOLE")
+            showConsole = commandLineInteger(o.value) != 0;
+        else if (key == "ENABLE_INGAME_CONSOLE")
+            m_consoleEnabled = commandLineInteger(o.value) != 0;
+        else if (key == "SHOW_CONSOLE_FIRST")
+            showConsoleFirst = commandLineInteger(o.value) != 0;
+        else if (key == "VISUAL_DEBUGGER")
+            commandLineInteger(o.value);
+        else if (key == "SHOW_VIDEO")
+            showVideo = commandLineInteger(o.value) != 0;
+        else if (key == "DEBUG")
+            debug = commandLineInteger(o.value) != 0;
+        else if (key == "INSTANCING")
+            instancingSwitch() = commandLineInteger(o.value) != 0;
+        else if (key == "SEARCHPATH")
+            searchDirectories.push_back(ansiToWide(o.value));
+        else if (key == "APPPATH")
+            m_appInfo->setSaveFolder(ansiToWide(o.value));
+        else if (key == "APPTITLE")
+            m_mainWindow.setTitle(ansiToWide(o.value), true);
+    }
+    m_params.m_showVideo = showVideo;
+    m_showConsole = showConsole;
+    m_showConsoleFirst = showConsoleFirst;
+    m_debug = debug;
+    return true;
+}
+
+namespace {
+
+// A file that is there but cannot be read would be replaced by the defaults
+// at exit; it is kept under another name instead, so the player's settings
+// are not lost without a trace.
+void keepUnreadableFile(const std::wstring& path) {
+    std::string host;
+    if (!win32::resolvePath(path, host))
+        return;
+    const std::string kept = host + ".unreadable";
+    if (std::rename(host.c_str(), kept.c_str()) == 0)
+        logWarning(L"The configuration file \"" + path + L"\" cannot be read; it is kept as \"" + path +
+                   L".unreadable\" and the start values are used.");
+    else
+        logWarning(L"The configuration file \"" + path + L"\" cannot be read; the start values are used.");
+}
+
+} // namespace
+
+bool OstrelEngine::loadConfig(std::wstring path) {
+    XMLNode root;
+    if (!root.load(path)) {
+        if (File::exists(path, nullptr))
+            keepUnreadableFile(path);
+        return false;
+    }
+    bool result = true;
+    if (XMLNode* engine = root.findChild(L"ENGINE_PARAMS")) {
+        m_params.read(*engine);
+        checkStartParams(m_params);
+    }
+    if (XMLNode* api = root.findChild(L"API_PARAMS"); api && m_userGlobals)
+        result = m_userGlobals->readUserParams(*api) && result;
+    return result;
+}
+
+bool OstrelEngine::saveConfig(std::wstring path) {
+    XMLNode root(L"OstrelParams");
+    XMLNode* api = root.addChild(new XMLNode(L"API_PARAMS"));
+    if (m_userGlobals)
+        m_userGlobals->writeUserParams(*api);
+    XMLNode* engine = root.addChild(new XMLNode(L"ENGINE_PARAMS"));
+    m_params.write(*engine);
+    if (!root.save(path))
+        logWarning(L"The configuration file \"" + path + L"\" could not be written.");
+    return true;
+}
+
+} // namespace Ostrel

@@ -1,0 +1,45 @@
+#pragma once
+// One splash image on the device: loaded through the search order and drawn
+// over the whole screen, modulated by the fade colour.
+
+#include "core/Interpolation.h"
+
+#include <cstdint>
+#include <string>
+
+class IDirect3DSurface9;
+
+namespace Ostrel {
+
+class SplashPicture {
+public:
+    SplashPicture() = default;
+    ~SplashPicture();
+    SplashPicture(const SplashPicture&) = delete;
+    SplashPicture& operator=(const SplashPicture&) = delete;
+
+    // False (with a log line) when the file cannot be read or decoded, or
+    // there is no device.
+    bool load(const std::wstring& name);
+    // Clears to opaque black, draws the picture over the screen and presents.
+    void draw(uint32_t colour);
+
+private:
+    void release();
+
+    IDirect3DSurface9* m_surface = nullptr;
+};
+
+// The fade colour as a packed ARGB value: each channel at 1 or more is 255,
+// at 0 or less 0, otherwise c x 255 + 0.5 truncated.
+uint32_t packSplashColour(float r, float g, float b, float a);
+
+// The fade curve: black, up to white in the fade-in, white for the rest of
+// the display time less the fade-out, down to black in the fade-out.
+void buildSplashCurve(MultiInterpolation<D3DXCOLOR>& curve, unsigned int displayMs, unsigned int fadeInMs,
+                      unsigned int fadeOutMs);
+// A press during the fade-in starts the fade-out at the same brightness; in
+// the hold or the fade-out the time goes to the start of the fade-out.
+void skipSplashToFadeOut(MultiInterpolation<D3DXCOLOR>& curve);
+
+} // namespace Ostrel

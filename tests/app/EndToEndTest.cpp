@@ -1,0 +1,423 @@
+// The real program, started as a player would start it: from a run folder
+// with the archive and the splash images, with its user data folder below a
+// temporary XDG data home. Headless (SDL offscreen, dummy audio), and under
+// a real X server when Xvfb is there.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifdef OSTREL_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The configuration file as text: UTF-16LE with the mark FF FE (ASCII only here).
+std::string readConfig(const fs::path& path, bool* hasMark = nullptr) {
+    const std::string bytes = readFile(path);
+    if (hasMark)
+        *hasMark = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE;
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += bytes[i + 1] == 0 ? bytes[i] : '?';
+    return text;
+}
+
+void writeUtf16(const fs::path& path, const std::string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class Game {
+public:
+    ~Game() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    void start(const fs::path& runDir, const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& env) {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string key = entry.substr(0, entry.find('='));
+            if (!env.count(key))
+                environment.push_back(entry);
+        }
+        for (const auto& [k, v] : env)
+            if (!v.empty())
+                environment.push_back(k + "=" + v);
+        std::vector<std::string> argv = {OSTREL_GAME_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        m_pid = fork();
+        if (m_pid == 0) {
+            if (chdir(runDir.c_str()) != 0)
+                _exit(126);
+            std::vector<char*> a, e;
+            for (auto& s : argv)
+                a.push_back(s.data());
+            a.push_back(nullptr);
+            for (auto& s : environment)
+                e.push_back(s.data());
+            e.push_back(nullptr);
+            execve(a[0], a.data(), e.data());
+            _exit(127);
+        }
+    }
+
+    // Waits until the log holds the text; false when the time runs out or the program ended.
+    bool waitForLog(const fs::path& log, const std::string& text, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (readFile(log).find(text) != std::string::npos)
+                return true;
+            if (exited())
+                return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    bool exited() {
+        if (m_pid <= 0)
+            return true;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = status;
+            m_pid = -1;
+            return true;
+        }
+        return false;
+    }
+
+    // The exit status, or -1000 when it did not end in time.
+    int wait(std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!exited()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return -1000;
+            std::this_thread::sleep_for(20ms);
+        }
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1 - WTERMSIG(m_status);
+    }
+
+    void signal(int sig) {
+        if (m_pid > 0)
+            kill(m_pid, sig);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_status = 0;
+};
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("ostrel_e2e_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        run = root / "run";
+        xdg = root / "xdg";
+        fs::create_directories(run / "logs");
+        fs::create_directories(xdg);
+        fs::create_symlink(fs::path(OSTREL_RUN_DIR) / "vexar.gob", run / "vexar.gob");
+        fs::create_directory_symlink(fs::path(OSTREL_RUN_DIR) / "branding", run / "branding");
+        userDir = xdg / "ostrel-solitaire";
+        config = userDir / "config.cfg";
+        log = run / "logs" / "logfile.log";
+    }
+    void TearDown() override {
+        if (!HasFailure())
+            fs::remove_all(root);
+    }
+
+    std::map<std::string, std::string> headless() const {
+        return {
+            {"XDG_DATA_HOME", xdg.string()}, {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+    }
+
+    // Starts the game, waits for its main loop, ends it with SIGTERM; the exit status.
+    int runUntilLoopThenTerminate(const std::vector<std::string>& extraArgs = {}) {
+        Game game;
+        std::vector<std::string> args = {"-LOG_MISC", "0"};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        game.start(run, args, headless());
+        const bool looping = game.waitForLog(log, "Main loop running", 120s);
+        EXPECT_TRUE(looping) << readFile(log);
+        game.signal(SIGTERM);
+        return game.wait(60s);
+    }
+
+    fs::path root, run, xdg, userDir, config, log;
+};
+
+TEST_F(EndToEndTest, FirstStartWritesTheConfigurationAndTheLog) {
+    ASSERT_FALSE(fs::exists(config));
+    EXPECT_EQ(runUntilLoopThenTerminate(), 0);
+
+    ASSERT_TRUE(fs::exists(config));
+    bool mark = false;
+    const std::string cfg = readConfig(config, &mark);
+    EXPECT_TRUE(mark);
+    EXPECT_EQ(cfg.find("<OstrelParams>"), 0u) << cfg;
+    const size_t api = cfg.find("<API_PARAMS");
+    const size_t engine = cfg.find("<ENGINE_PARAMS>");
+    ASSERT_NE(api, std::string::npos);
+    ASSERT_NE(engine, std::string::npos);
+    EXPECT_LT(api, engine);
+    size_t last = engine;
+    for (const char* section :
+         {"<D3DINITPARAMS>", "<SOUNDINITPARAMS", "<DINPUTINITPARAMS", "<TEXINITPARAMS"}) {
+        const size_t at = cfg.find(section);
+        ASSERT_NE(at, std::string::npos) << section;
+        EXPECT_GT(at, last) << section;
+        last = at;
+    }
+    // Without a file: full screen, 1024 x 768 at 75 Hz.
+    EXPECT_NE(cfg.find("RES_X=\"1024\" RES_Y=\"768\""), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("REFRESH_RATE=\"75\""), std::string::npos);
+    EXPECT_NE(cfg.find("FULLSCREEN=\"1\""), std::string::npos);
+    // The resolutions the program always offers, in this order.
+    const size_t r1 = cfg.find("<INCLUDE_RES WIDTH=\"1024\" HEIGHT=\"768\"/>");
+    const size_t r2 = cfg.find("<INCLUDE_RES WIDTH=\"1280\" HEIGHT=\"720\"/>");
+    const size_t r3 = cfg.find("<INCLUDE_RES WIDTH=\"1680\" HEIGHT=\"1050\"/>");
+    const size_t r4 = cfg.find("<INCLUDE_RES WIDTH=\"1920\" HEIGHT=\"1080\"/>");
+    ASSERT_NE(r1, std::string::npos);
+    EXPECT_TRUE(r1 < r2 && r2 < r3 && r3 < r4 && r4 != std::string::npos);
+    EXPECT_NE(cfg.find("USE_LARGER_RES=\"0\" USE_INCLUDE_RES_LIST=\"1\""), std::string::npos);
+    EXPECT_NE(cfg.find("AUTO_DEGRADE=\"1 1\""), std::string::npos);
+
+    // The log below the working directory starts with the empty start-up line.
+    const std::string text = readFile(log);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text[0], '\n');
+    EXPECT_NE(text.find("Main loop running"), std::string::npos);
+
+    // A second start reads the file and keeps what it says.
+    EXPECT_EQ(runUntilLoopThenTerminate(), 0);
+    EXPECT_EQ(readConfig(config), cfg);
+}
+
+TEST_F(EndToEndTest, QuitDuringTheSplashStillWritesTheConfiguration) {
+    Game game;
+    game.start(run, {"-LOG_MISC", "0"}, headless());
+    ASSERT_TRUE(game.waitForLog(log, "Splash image", 120s)) << readFile(log);
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.wait(60s), 255); // -1
+    EXPECT_TRUE(fs::exists(config));
+    EXPECT_EQ(readFile(log).find("Main loop running"), std::string::npos);
+}
+
+TEST_F(EndToEndTest, BrokenConfigurationsStillStart) {
+    fs::create_directories(userDir);
+    const struct {
+        const char* name;
+        std::string text;
+        bool utf16;
+        const char* logged;
+    } cases[] = {
+        {"garbage", "\x01\x02 not a tagged file \xff\x80 \"\" =", false, "cannot be read"},
+        {"truncated", "<OstrelParams><API_PARAMS/><ENGINE_PARAMS><D3DINITPARAMS><WINDOW SIZE_X=\"8", true,
+         nullptr},
+        {"unusable",
+         "<OstrelParams><ENGINE_PARAMS><D3DINITPARAMS><WINDOW SIZE_X=\"0\" SIZE_Y=\"0\"/>"
+         "<DISP_MODE RES_X=\"12345\" RES_Y=\"1\" FORMAT=\"D3DFMT_X8R8G8B8\" REFRESH_RATE=\"9999\"/>"
+         "<PRESENTER_PARAMS FULLSCREEN=\"0\"/>"
+         "<MISC MIN_RES_X=\"5000\" MIN_RES_Y=\"5000\" MAX_RES_X=\"100\" MAX_RES_Y=\"100\"/>"
+         "</D3DINITPARAMS></ENGINE_PARAMS></OstrelParams>",
+         true, "not usable"},
+        {"no mode",
+         "<OstrelParams><ENGINE_PARAMS><D3DINITPARAMS><DISP_MODE RES_X=\"1111\" RES_Y=\"777\"/>"
+         "<PRESENTER_PARAMS FULLSCREEN=\"0\" BACKBUFFER_COUNT=\"1\" SWAP_EFFECT=\"1\"/>"
+         "</D3DINITPARAMS></ENGINE_PARAMS></OstrelParams>",
+         true, "no display offers 1111 x 777"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(config);
+        if (c.utf16)
+            writeUtf16(config, c.text);
+        else
+            std::ofstream(config, std::ios::binary) << c.text;
+        EXPECT_EQ(runUntilLoopThenTerminate({"-LOG_WARNING", "0"}), 0);
+        if (c.logged) {
+            EXPECT_NE(readFile(log).find(c.logged), std::string::npos) << readFile(log);
+        }
+        const std::string cfg = readConfig(config);
+        EXPECT_NE(cfg.find("<ENGINE_PARAMS>"), std::string::npos) << cfg;
+        EXPECT_EQ(cfg.find("SIZE_X=\"0\""), std::string::npos) << cfg;
+        EXPECT_EQ(cfg.find("RES_Y=\"1\""), std::string::npos) << cfg;
+    }
+    // The unreadable file was kept aside, not lost.
+    EXPECT_TRUE(fs::exists(userDir / "config.cfg.unreadable"));
+}
+
+TEST_F(EndToEndTest, FixedSettingsWinOverTheFile) {
+    fs::create_directories(userDir);
+    writeUtf16(config, "<OstrelParams><API_PARAMS VOLUME=\"7\"/><ENGINE_PARAMS><D3DINITPARAMS>"
+                       "<PRESENTER_PARAMS FULLSCREEN=\"0\" BACKBUFFER_COUNT=\"1\" SWAP_EFFECT=\"1\"/>"
+                       "<BACKBUFFER_SIZES USE_LARGER_RES=\"1\" USE_INCLUDE_RES_LIST=\"0\">"
+                       "<INCLUDE_RES WIDTH=\"800\" HEIGHT=\"600\"/></BACKBUFFER_SIZES>"
+                       "<MISC AUTO_DEGRADE=\"0 0\"/></D3DINITPARAMS></ENGINE_PARAMS></OstrelParams>");
+    EXPECT_EQ(runUntilLoopThenTerminate(), 0);
+    const std::string cfg = readConfig(config);
+    EXPECT_EQ(cfg.find("WIDTH=\"800\""), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("USE_LARGER_RES=\"0\" USE_INCLUDE_RES_LIST=\"1\""), std::string::npos);
+    EXPECT_NE(cfg.find("AUTO_DEGRADE=\"1 1\""), std::string::npos);
+    // What the file said and the program does not fix stays.
+    EXPECT_NE(cfg.find("FULLSCREEN=\"0\""), std::string::npos);
+    EXPECT_NE(cfg.find("VOLUME=\"7\""), std::string::npos);
+}
+
+TEST_F(EndToEndTest, ApppathAndApptitle) {
+    EXPECT_EQ(runUntilLoopThenTerminate({"-APPPATH", "OtherSaves", "-APPTITLE", "Title"}), 0);
+    EXPECT_TRUE(fs::exists(xdg / "OtherSaves" / "config.cfg"));
+    EXPECT_FALSE(fs::exists(config));
+}
+
+#ifdef OSTREL_HAVE_X11
+
+// A real X server: the window opens, shows the table and closes when asked.
+class XvfbTest : public EndToEndTest {
+protected:
+    void TearDown() override {
+        if (m_display)
+            XCloseDisplay(m_display);
+        if (m_server > 0) {
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+        EndToEndTest::TearDown();
+    }
+
+    bool startServer() {
+        const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
+        std::string xvfb;
+        for (const char* c : candidates)
+            if (access(c, X_OK) == 0)
+                xvfb = c;
+        if (xvfb.empty())
+            return false;
+        for (int n = 90 + int(getpid() % 200); n < 400; ++n) {
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            m_name = ":" + std::to_string(n);
+            m_server = fork();
+            if (m_server == 0) {
+                execl(xvfb.c_str(), xvfb.c_str(), m_name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                      "tcp", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 200 && !m_display; ++i) {
+                std::this_thread::sleep_for(50ms);
+                m_display = XOpenDisplay(m_name.c_str());
+            }
+            return m_display != nullptr;
+        }
+        return false;
+    }
+
+    Window findWindow(Window w, const std::string& title) {
+        char* name = nullptr;
+        if (XFetchName(m_display, w, &name) && name) {
+            const bool match = title == name;
+            XFree(name);
+            if (match)
+                return w;
+        }
+        Window rootReturn, parent, *children = nullptr;
+        unsigned int n = 0;
+        Window found = 0;
+        if (XQueryTree(m_display, w, &rootReturn, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n && !found; ++i)
+                found = findWindow(children[i], title);
+            if (children)
+                XFree(children);
+        }
+        return found;
+    }
+
+    Display* m_display = nullptr;
+    pid_t m_server = -1;
+    std::string m_name;
+};
+
+TEST_F(XvfbTest, OpensAWindowAndRunsUntilItIsClosed) {
+    if (!startServer())
+        GTEST_SKIP() << "no Xvfb";
+    Game game;
+    game.start(run, {"-LOG_MISC", "0"},
+               {{"XDG_DATA_HOME", xdg.string()},
+                {"DISPLAY", m_name},
+                {"SDL_VIDEODRIVER", "x11"},
+                {"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_TRUE(game.waitForLog(log, "Main loop running", 120s)) << readFile(log);
+    Window window = 0;
+    for (int i = 0; i < 100 && !window; ++i) {
+        window = findWindow(DefaultRootWindow(m_display), "Ostrel Solitaire");
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(window, 0u);
+    // It keeps running, and shows the table's cloth.
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(game.exited());
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_display, window, &attributes));
+    XImage* image =
+        XGetImage(m_display, window, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    EXPECT_EQ(pixel & 0xFFFFFF, 0x1F6B3Au) << std::hex << pixel;
+
+    // Closing the window ends the program normally.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &close);
+    XFlush(m_display);
+    EXPECT_EQ(game.wait(60s), 0);
+    EXPECT_TRUE(fs::exists(config));
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "core/ConsoleCommand.h"
+#include "engine/OstrelEngine.h"
+#include "engine/OstrelEngineLoop.h"
+#include "platform/crt/TickCount.h"
+#include "tests/engine/EngineTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Ostrel;
+
+TEST(LoopRules, AccumulatorKeepsAtMostHalf) {
+    const double step = 1.0 / 60.0;
+    EXPECT_DOUBLE_EQ(drainAccumulator(step, step), 0.0);
+    EXPECT_DOUBLE_EQ(drainAccumulator(1.5 * step, step), 0.5 * step);
+    // After a stall of 100 ms only half is kept, not 100 ms minus one step.
+    EXPECT_DOUBLE_EQ(drainAccumulator(0.1, step), 0.05);
+    EXPECT_DOUBLE_EQ(drainAccumulator(0.0, step), 0.0);
+    EXPECT_EQ(millisecondsUntilDue(1.0 / 600.0, 0.0), 1);
+    EXPECT_EQ(millisecondsUntilDue(0.025, 0.0), 25);
+    EXPECT_EQ(millisecondsUntilDue(0.025, 0.03), -5);
+    EXPECT_EQ(millisecondsUntilDue(1e12, 0.0), 2147483647);
+}
+
+// Counts the phases of the running loop; a test decides when it ends.
+struct Phases : sigslot::has_slots {
+    std::vector<char> order;
+    int frames = 0, updates = 0, renders = 0, exits = 0;
+    uint32_t exitCode = 12345;
+    bool runningInside = false;
+    std::function<void()> onFrameHook, onUpdateHook;
+
+    void connect(OstrelEngine* e) {
+        e->sigFrameTick.connect(this, &Phases::frame);
+        e->sigBeforeUpdate.connect(this, &Phases::beforeUpdate);
+        e->sigUpdatePhase.connect(this, &Phases::update);
+        e->sigAfterUpdate.connect(this, &Phases::afterUpdate);
+        e->sigBeforeRender.connect(this, &Phases::beforeRender);
+        e->sigRenderPhase.connect(this, &Phases::render);
+        e->sigAfterRender.connect(this, &Phases::afterRender);
+        e->sigExit.connect(this, &Phases::exit);
+    }
+    void frame() {
+        ++frames;
+        order.push_back('F');
+        runningInside = OstrelEngine::getInstance()->isRunning();
+        if (onFrameHook)
+            onFrameHook();
+    }
+    void beforeUpdate() { order.push_back('u'); }
+    void update() {
+        ++updates;
+        order.push_back('U');
+        if (onUpdateHook)
+            onUpdateHook();
+    }
+    void afterUpdate() { order.push_back('v'); }
+    void beforeRender() { order.push_back('r'); }
+    void render() {
+        ++renders;
+        order.push_back('R');
+    }
+    void afterRender() { order.push_back('s'); }
+    void exit(const uint32_t& code) {
+        ++exits;
+        exitCode = code;
+    }
+};
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = enginetest::startEngine();
+        ASSERT_NE(engine, nullptr);
+        win32::resetMessageQueue();
+        phases.connect(engine);
+    }
+    crt::TestClock clock{5000000};
+    OstrelEngine* engine = nullptr;
+    Phases phases;
+};
+
+TEST_F(MainLoopTest, RunsTheRatesOnTheClock) {
+    engine->setUpdateRate(60.0);
+    engine->setRenderRate(60.0);
+    const uint64_t start = clock.micros();
+    phases.onFrameHook = [&] {
+        if (clock.micros() - start >= 1000000)
+            engine->quit(7);
+    };
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(engine->run(), 7);
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_TRUE(phases.runningInside);
+    EXPECT_EQ(phases.exits, 1);
+    EXPECT_EQ(phases.exitCode, 7u);
+    // One second: 60 steps each (the millisecond clock loses a little), and
+    // frame ticks at up to 600 per second.
+    EXPECT_GE(phases.updates, 55);
+    EXPECT_LE(phases.updates, 61);
+    EXPECT_GE(phases.renders, 55);
+    EXPECT_LE(phases.renders, 61);
+    EXPECT_GE(phases.frames, 400);
+    EXPECT_LE(phases.frames, 601);
+    // Each step is wrapped by its before and after signals, within a frame tick.
+    const std::string order(phases.order.begin(), phases.order.end());
+    EXPECT_EQ(order.find("uU"), order.find('u'));
+    EXPECT_NE(order.find("FuUvrRs"), std::string::npos);
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == 'u' || order[i] == 'r') {
+            EXPECT_TRUE(order[i - 1] == 'F' || order[i - 1] == 'v') << i;
+        }
+    }
+}
+
+TEST_F(MainLoopTest, DefaultStepsAndRefusedRates) {
+    EXPECT_DOUBLE_EQ(engine->getFrameStep(), 1.0 / 600.0);
+    EXPECT_DOUBLE_EQ(engine->getUpdateStep(), 1.0 / 600.0);
+    EXPECT_DOUBLE_EQ(engine->getRenderStep(), 1.0 / 40.0);
+    engine->setUpdateRate(0.0);
+    engine->setRenderRate(-5.0);
+    EXPECT_DOUBLE_EQ(engine->getUpdateStep(), 1.0 / 600.0);
+    EXPECT_DOUBLE_EQ(engine->getRenderStep(), 1.0 / 40.0);
+    engine->setRenderRate(60.0);
+    EXPECT_DOUBLE_EQ(engine->getRenderStep(), 1.0 / 60.0);
+}
+
+TEST_F(MainLoopTest, AStallIsNotReplayed) {
+    engine->setUpdateRate(60.0);
+    engine->setRenderRate(60.0);
+    const uint64_t start = clock.micros();
+    uint64_t stallAt = 0;
+    int updatesAtStall = 0;
+    int catchUp = -1;
+    phases.onUpdateHook = [&] {
+        if (!stallAt && clock.micros() - start >= 500000) {
+            clock.advanceMs(100); // the handler takes 100 ms
+            stallAt = clock.micros();
+            updatesAtStall = phases.updates;
+        }
+    };
+    phases.onFrameHook = [&] {
+        // Updates that ran before the clock moved on again are the catch-up.
+        if (stallAt && catchUp < 0 && clock.micros() > stallAt)
+            catchUp = phases.updates - updatesAtStall;
+        if (stallAt && clock.micros() - stallAt >= 200000)
+            engine->quit(0);
+    };
+    EXPECT_EQ(engine->run(), 0);
+    ASSERT_GT(stallAt, 0u);
+    // Six steps of 100 ms are not replayed: a handful of catch-up steps.
+    EXPECT_GE(catchUp, 1);
+    EXPECT_LE(catchUp, 4);
+}
+
+TEST_F(MainLoopTest, QuitMessageEndsThePassWithItsCode) {
+    phases.onFrameHook = [&] {
+        if (phases.frames == 3)
+            PostQuitMessage(5);
+    };
+    EXPECT_EQ(engine->run(), 5);
+    EXPECT_EQ(phases.frames, 3);
+    EXPECT_EQ(phases.exitCode, 5u);
+}
+
+TEST_F(MainLoopTest, QuitTwiceKeepsTheLastCode) {
+    phases.onFrameHook = [&] {
+        engine->quit(1);
+        engine->quit(2);
+    };
+    EXPECT_EQ(engine->run(), 2);
+    EXPECT_EQ(phases.frames, 1);
+}
+
+TEST_F(MainLoopTest, QuitBeforeTheLoopReturnsAtOnce) {
+    engine->quit(3);
+    engine->quit(4); // still asked for
+    EXPECT_EQ(engine->run(), -1);
+    EXPECT_EQ(phases.frames, 0);
+    EXPECT_EQ(phases.exits, 0);
+}
+
+TEST_F(MainLoopTest, ExitCommand) {
+    TypedConsoleCommand noArg(L"E_Exit");
+    ConsoleCommandBus::getInstance().execute(noArg);
+    EXPECT_EQ(noArg.m_reply, L"E_Exit 1; um Anwendung zu beenden");
+    TypedConsoleCommand zero(L"e_exit 0");
+    ConsoleCommandBus::getInstance().execute(zero);
+    EXPECT_EQ(zero.m_reply, L" still running!");
+    EXPECT_EQ(engine->getRunState(), 0);
+
+    phases.onFrameHook = [&] {
+        if (phases.frames == 10) {
+            engine->quit(9);
+            TypedConsoleCommand line(L"E_Exit 1");
+            ConsoleCommandBus::getInstance().execute(line);
+        }
+    };
+    EXPECT_EQ(engine->run(), 0);
+    EXPECT_EQ(phases.frames, 10);
+
+    // Typed before the loop runs, it makes the next run return at once.
+    TypedConsoleCommand early(L"E_Exit 1");
+    ConsoleCommandBus::getInstance().execute(early);
+    EXPECT_EQ(engine->run(), -1);
+}
+
+TEST_F(MainLoopTest, StartedOnceAndCommandLineRefusedAfterwards) {
+    EXPECT_TRUE(engine->isInitialised());
+    EXPECT_TRUE(engine->init());
+    EXPECT_FALSE(engine->parseCommandLine("-DEBUG 1"));
+    EXPECT_FALSE(engine->isDebug());
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "core/Logger.h"
+#include "engine/D3DInterface.h"
+#include "engine/OstrelEngine.h"
+#include "engine/SplashPicture.h"
+#include "platform/crt/TickCount.h"
+#include "platform/d3dx9/ImageCodec.h"
+#include "tests/engine/EngineTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <jpeglib.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace Ostrel;
+
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> solidPng(uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> bgra(32 * 24 * 4);
+    for (size_t i = 0; i < bgra.size(); i += 4) {
+        bgra[i] = b;
+        bgra[i + 1] = g;
+        bgra[i + 2] = r;
+        bgra[i + 3] = 255;
+    }
+    std::vector<uint8_t> png;
+    std::string error;
+    d3dx::encodePng(bgra.data(), 32, 24, 32 * 4, false, png, error);
+    return png;
+}
+
+std::vector<uint8_t> solidJpeg(uint8_t r, uint8_t g, uint8_t b) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = 32;
+    c.image_height = 24;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(32 * 3);
+    for (size_t i = 0; i < row.size(); i += 3) {
+        row[i] = r;
+        row[i + 1] = g;
+        row[i + 2] = b;
+    }
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
+class SplashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = enginetest::startEngine();
+        ASSERT_NE(engine, nullptr);
+        win32::resetMessageQueue();
+        folderName = "splash_" + std::to_string(getpid());
+        fs::remove_all(folderName);
+        fs::create_directories(folderName);
+        folder = std::wstring(folderName.begin(), folderName.end()) + L"\\";
+        logger.setPriority(0, LOG_MASK_MISC | LOG_MASK_WARNING | LOG_MASK_ERROR);
+    }
+    void TearDown() override {
+        logger.setPriority(200, LOG_MASK_MISC | LOG_MASK_WARNING | LOG_MASK_ERROR);
+        fs::remove_all(folderName);
+    }
+    uint32_t centrePixel() {
+        IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+        IDirect3DSurface9* back = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        uint32_t pixel = 0;
+        D3DSURFACE_DESC d;
+        if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)))
+            return 0;
+        back->GetDesc(&d);
+        if (SUCCEEDED(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM,
+                                                          &copy, nullptr)) &&
+            SUCCEEDED(device->GetRenderTargetData(back, copy))) {
+            D3DLOCKED_RECT locked;
+            if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+                pixel = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                           size_t(d.Height / 2) * size_t(locked.Pitch) +
+                                                           size_t(d.Width / 2) * 4);
+                copy->UnlockRect();
+            }
+        }
+        if (copy)
+            copy->Release();
+        back->Release();
+        return pixel & 0x00FFFFFFu;
+    }
+
+    crt::TestClock clock{1000000};
+    OstrelEngine* engine = nullptr;
+    MyLogger_buff& logger = MyLogger_buff::getInstance();
+    std::string folderName;
+    std::wstring folder;
+};
+
+TEST_F(SplashTest, ShowsImagesInNameOrderEachForItsTime) {
+    writeBytes(fs::path(folderName) / "b.png", solidPng(230, 20, 20));
+    writeBytes(fs::path(folderName) / "a.jpg", solidJpeg(20, 20, 230));
+    writeBytes(fs::path(folderName) / "c.png", {1, 2, 3, 4, 5}); // broken: skipped
+    writeBytes(fs::path(folderName) / "d.txt", solidPng(0, 255, 0));
+    LogCapture log;
+    const uint64_t start = clock.micros();
+    engine->showSplashImages(folder, 100, 0, 0);
+    const double elapsedMs = double(clock.micros() - start) / 1000.0;
+    EXPECT_NEAR(elapsedMs, 200.0, 10.0);
+    const size_t jpg = log.text().find(L"a.jpg\"");
+    const size_t png = log.text().find(L"b.png\"");
+    ASSERT_NE(jpg, std::wstring::npos) << log.text();
+    ASSERT_NE(png, std::wstring::npos);
+    EXPECT_LT(jpg, png);
+    EXPECT_TRUE(log.contains(L"c.png\" cannot be decoded"));
+    EXPECT_FALSE(log.contains(L"d.txt"));
+    // The last image drawn fills the screen.
+    const uint32_t centre = centrePixel();
+    EXPECT_GT((centre >> 16) & 0xFF, 200u) << std::hex << centre;
+    EXPECT_LT(centre & 0xFF, 60u);
+    EXPECT_EQ(engine->getRunState(), 0);
+}
+
+TEST_F(SplashTest, ClickOrKeySkipsToTheNextImage) {
+    writeBytes(fs::path(folderName) / "1.png", solidPng(230, 20, 20));
+    writeBytes(fs::path(folderName) / "2.png", solidPng(20, 230, 20));
+    const HWND window = engine->getMainWindow()->getHandle();
+    PostMessageW(window, WM_LBUTTONDOWN, 0, 0);
+    PostMessageW(window, WM_KEYDOWN, 0x20, 0);
+    const uint64_t start = clock.micros();
+    engine->showSplashImages(folder, 2000, 0, 0);
+    EXPECT_LT(clock.micros() - start, 20000u);
+}
+
+TEST_F(SplashTest, QuitMessageEndsTheSplashAndTheProgram) {
+    writeBytes(fs::path(folderName) / "1.png", solidPng(230, 20, 20));
+    writeBytes(fs::path(folderName) / "2.png", solidPng(20, 230, 20));
+    LogCapture log;
+    PostQuitMessage(0);
+    const uint64_t start = clock.micros();
+    engine->showSplashImages(folder, 2000, 0, 0);
+    EXPECT_LT(clock.micros() - start, 20000u);
+    EXPECT_FALSE(log.contains(L"2.png"));
+    EXPECT_EQ(engine->getRunState(), -1);
+    EXPECT_EQ(engine->run(), -1);
+}
+
+TEST_F(SplashTest, DisplayTimeZeroAndEmptyFolder) {
+    writeBytes(fs::path(folderName) / "1.png", solidPng(230, 20, 20));
+    const uint64_t start = clock.micros();
+    engine->showSplashImages(folder, 0, 300, 300);
+    engine->showSplashImages(L"no_such_folder\\", 2000, 0, 0);
+    EXPECT_LT(clock.micros() - start, 5000u);
+}
+
+TEST(SplashCurve, FadesAndSkips) {
+    MultiInterpolation<D3DXCOLOR> curve;
+    buildSplashCurve(curve, 1000, 400, 200);
+    EXPECT_FLOAT_EQ(curve.m_totalTime, 1000.0f);
+    curve.setTime(0.0f);
+    EXPECT_FLOAT_EQ(curve.getValue().r, 0.0f);
+    curve.setTime(500.0f);
+    EXPECT_FLOAT_EQ(curve.getValue().r, 1.0f);
+
+    // A press a quarter into the fade-in continues at that brightness downwards.
+    curve.setTime(100.0f);
+    const float before = curve.getValue().r;
+    skipSplashToFadeOut(curve);
+    EXPECT_FLOAT_EQ(curve.m_time, 800.0f + 0.75f * 200.0f);
+    curve.setTime(curve.m_time);
+    EXPECT_NEAR(curve.getValue().r, before, 1e-5f);
+
+    // In the hold: the start of the fade-out.
+    curve.setTime(600.0f);
+    skipSplashToFadeOut(curve);
+    EXPECT_FLOAT_EQ(curve.m_time, 800.0f);
+
+    // Without fades a press ends the image.
+    buildSplashCurve(curve, 2000, 0, 0);
+    curve.setTime(5.0f);
+    skipSplashToFadeOut(curve);
+    EXPECT_FLOAT_EQ(curve.m_time, curve.m_totalTime);
+
+    // Fades longer than the display time share it.
+    buildSplashCurve(curve, 300, 400, 200);
+    EXPECT_FLOAT_EQ(curve.m_totalTime, 300.0f);
+    buildSplashCurve(curve, 0, 400, 200);
+    EXPECT_FLOAT_EQ(curve.m_totalTime, 0.0f);
+}
+
+TEST(SplashCurve, ColourPacking) {
+    EXPECT_EQ(packSplashColour(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF8000u);
+    EXPECT_EQ(packSplashColour(2.0f, -1.0f, 0.2f, 0.0f), 0x00FF0033u);
+}
+
+} // namespace
