@@ -12,6 +12,7 @@
 #include "engine/VideoPlayer.h"
 #include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
+#include "graphics2d/TexInitParams.h"
 #include "platform/win32/Window.h"
 
 using namespace Ostrel;
@@ -28,6 +29,8 @@ void setStartValues(EngineParams& params) {
     params.m_d3d.m_displayMode.Height = 768;
     params.m_d3d.m_displayMode.RefreshRate = 75;
     params.m_d3d.m_presentParams.Windowed = FALSE;
+    params.m_tex->m_suspendOnLoad = true;
+    params.m_tex->m_autoSuspend = true;
 }
 
 // Settings the program fixes whatever the file said; they are also what the
@@ -50,6 +53,8 @@ void fixSettings(EngineParams& params) {
     d3d.m_useIncludeList = true;
     d3d.m_includeList.clear();
     d3d.m_includeList = {{1024, 768}, {1280, 720}, {1680, 1050}, {1920, 1080}};
+
+    params.m_tex->m_startTick = 0;
 }
 
 } // namespace

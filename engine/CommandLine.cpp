@@ -42,7 +42,11 @@ std::vector<CommandLineOption> splitCommandLine(const std::string& line) {
             ++blank;
         if (blank >= option.size())
             continue;
-        options.push_back({option.substr(start, blank - start), trimBlanks(option.substr(blank + 1))});
+        // Only blanks after the key (the next option follows) is no value either.
+        std::string value = trimBlanks(option.substr(blank + 1));
+        if (value.empty())
+            continue;
+        options.push_back({option.substr(start, blank - start), value});
     }
     return options;
 }

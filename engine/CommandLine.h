@@ -2,7 +2,8 @@
 // The command line's syntax: options written as a minus sign, a key, a blank
 // and a value ("-LOG_ERROR 10 -APPTITLE My Game"). Every minus sign starts a
 // new option, so a value never holds one; text before the first minus sign,
-// options without a value and empty options are left out.
+// options without a value (also those followed by blanks only) and empty
+// options are left out.
 
 #include <cstdint>
 #include <string>

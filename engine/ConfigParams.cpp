@@ -3,12 +3,17 @@
 
 #include "core/XMLNode.h"
 #include "engine/EngineParams.h"
+#include "graphics2d/TexInitParams.h"
 
 namespace Ostrel {
 
 bool EngineParams::read(XMLNode& node) {
     if (XMLNode* d3d = node.findChild(L"D3DINITPARAMS"))
         m_d3d.read(*d3d);
+    if (XMLNode* sound = node.findChild(L"SOUNDINITPARAMS"))
+        m_sound.read(*sound);
+    if (XMLNode* tex = node.findChild(L"TEXINITPARAMS"); tex && m_tex)
+        m_tex->read(*tex);
     return true;
 }
 
@@ -16,9 +21,14 @@ bool EngineParams::write(XMLNode& node) {
     XMLNode* d3d = new XMLNode(L"D3DINITPARAMS");
     m_d3d.write(*d3d);
     node.addChild(d3d);
-    node.addChild(new XMLNode(L"SOUNDINITPARAMS"));
+    XMLNode* sound = new XMLNode(L"SOUNDINITPARAMS");
+    m_sound.write(*sound);
+    node.addChild(sound);
     node.addChild(new XMLNode(L"DINPUTINITPARAMS"));
-    node.addChild(new XMLNode(L"TEXINITPARAMS"));
+    XMLNode* tex = new XMLNode(L"TEXINITPARAMS");
+    if (m_tex)
+        m_tex->write(*tex);
+    node.addChild(tex);
     return true;
 }
 

@@ -71,6 +71,9 @@ bool compareDisplayModes(D3DDISPLAYMODE a, D3DDISPLAYMODE b) {
 // Construction
 
 D3DInterface* D3DInterface::getInstance() {
+    // The engine first: its constructor takes this service, which must not
+    // happen while this service's own construction is under way.
+    OstrelEngine::getInstance();
     static D3DInterface instance;
     return &instance;
 }

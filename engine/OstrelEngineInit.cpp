@@ -10,6 +10,7 @@
 #include "engine/OstrelEngineServices.h"
 #include "engine/SoundInterface.h"
 #include "engine/UserGlobals.h"
+#include "graphics2d/TexInitParams.h"
 #include "platform/win32/Window.h"
 
 namespace Ostrel {
@@ -101,9 +102,13 @@ bool OstrelEngine::init() {
     if (m_userGlobals && ok)
         ok = m_userGlobals->preInit(m_params) && ok;
 
+    if (m_params.m_tex)
+        m_params.m_tex->apply();
+
     // Device, input and sound are each tried, whatever came before.
     const bool device = m_d3d->init(&m_params.m_d3d);
-    ok = ok && device;
+    const bool sound = m_sound->init(&m_params.m_sound);
+    ok = ok && device && sound;
 
     if (ok) {
         EngineServiceHooks& hooks = engineServiceHooks();

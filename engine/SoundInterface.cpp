@@ -36,6 +36,9 @@ template <class T> T* findByName(const std::vector<T*>& list, const std::wstring
 } // namespace
 
 SoundInterface* SoundInterface::getInstance() {
+    // The engine first: its constructor takes this service, which must not
+    // happen while this service's own construction is under way.
+    OstrelEngine::getInstance();
     static SoundInterface* instance = [] {
         static SoundInterface service;
         if (OstrelEngine* engine = OstrelEngine::getInstance())

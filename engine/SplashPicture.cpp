@@ -1,11 +1,7 @@
 #include "engine/SplashPicture.h"
 
-#include "core/File.h"
 #include "core/Logger.h"
 #include "engine/D3DInterface.h"
-#include "platform/d3dx9/ImageCodec.h"
-
-#include <cstring>
 
 namespace Ostrel {
 
@@ -53,55 +49,26 @@ void skipSplashToFadeOut(MultiInterpolation<D3DXCOLOR>& curve) {
         curve.setTimeAtKey(2, 0.0f);
 }
 
-SplashPicture::~SplashPicture() {
-    release();
-}
-
-void SplashPicture::release() {
-    if (m_surface) {
-        m_surface->Release();
-        m_surface = nullptr;
-    }
-}
-
 bool SplashPicture::load(const std::wstring& name) {
-    release();
-    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
-    if (!device)
+    if (!D3DInterface::getInstance()->getDevice())
         return false;
-    File file(L"Splash");
-    std::vector<uint8_t> bytes;
-    if (!file.open(name, nullptr) || !file.readBytes(bytes)) {
-        logWarning(L"The splash image \"" + name + L"\" cannot be read.");
-        return false;
-    }
-    d3dx::DecodedImage image;
-    std::string error;
-    if (!d3dx::decodeImage(bytes.data(), bytes.size(), image, error)) {
-        logWarning(L"The splash image \"" + name + L"\" cannot be decoded: " +
-                   std::wstring(error.begin(), error.end()));
-        return false;
-    }
-    const UINT w = image.header.width;
-    const UINT h = image.header.height;
-    IDirect3DSurface9* staging = nullptr;
-    if (FAILED(
-            device->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging, nullptr)))
-        return false;
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(staging->LockRect(&locked, nullptr, 0))) {
-        for (UINT y = 0; y < h; ++y)
-            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
-                        image.pixels.data() + size_t(y) * w * 4, size_t(w) * 4);
-        staging->UnlockRect();
-        if (SUCCEEDED(device->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &m_surface,
-                                                          nullptr)) &&
-            FAILED(device->UpdateSurface(staging, nullptr, m_surface, nullptr)))
-            release();
-    }
-    staging->Release();
-    return m_surface != nullptr;
+    const TextureSizeLimits noLimit(0, 0xFFFFFFFFu, true, true);
+    m_loaded = m_texture.loadFromFile(name, noLimit, Texture2DParams()) && m_texture.getD3DTexture2D();
+    if (!m_loaded)
+        logWarning(L"The splash image \"" + name + L"\" cannot be loaded.");
+    return m_loaded;
 }
+
+namespace {
+
+struct SplashVertex {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+    float u, v;
+};
+constexpr DWORD kSplashFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+} // namespace
 
 void SplashPicture::draw(uint32_t colour) {
     D3DInterface* d3d = D3DInterface::getInstance();
@@ -110,15 +77,43 @@ void SplashPicture::draw(uint32_t colour) {
         return;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
     if (SUCCEEDED(device->BeginScene())) {
-        // Until textured sprites exist the picture is copied at full brightness;
-        // only a black fade colour leaves the screen black.
-        if (m_surface && (colour & 0x00FFFFFFu) != 0) {
-            IDirect3DSurface9* backBuffer = nullptr;
-            if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) {
-                RECT screen;
-                d3d->getScreenRect(&screen);
-                device->StretchRect(m_surface, nullptr, backBuffer, &screen, D3DTEXF_LINEAR);
-                backBuffer->Release();
+        if (m_loaded) {
+            // The picture scaled over the screen, its colour modulated by the
+            // fade, drawn as the sprite batch would; the device's states are
+            // given back afterwards.
+            IDirect3DStateBlock9* saved = nullptr;
+            device->CreateStateBlock(D3DSBT_ALL, &saved);
+            RECT screen;
+            d3d->getScreenRect(&screen);
+            const float l = float(screen.left) - 0.5f, t = float(screen.top) - 0.5f;
+            const float r = float(screen.right) - 0.5f, b = float(screen.bottom) - 0.5f;
+            const SplashVertex quad[4] = {{l, t, 0.0f, 1.0f, colour, 0.0f, 0.0f},
+                                          {r, t, 0.0f, 1.0f, colour, 1.0f, 0.0f},
+                                          {l, b, 0.0f, 1.0f, colour, 0.0f, 1.0f},
+                                          {r, b, 0.0f, 1.0f, colour, 1.0f, 1.0f}};
+            device->SetRenderState(D3DRS_ZENABLE, FALSE);
+            device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+            device->SetRenderState(D3DRS_LIGHTING, FALSE);
+            device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+            device->SetTexture(0, m_texture.getD3DTexture2D());
+            device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+            device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+            device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+            device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+            device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+            device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+            device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+            device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+            device->SetFVF(kSplashFvf);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SplashVertex));
+            device->SetTexture(0, nullptr);
+            if (saved) {
+                saved->Apply();
+                saved->Release();
             }
         }
         device->EndScene();

@@ -3,18 +3,17 @@
 // over the whole screen, modulated by the fade colour.
 
 #include "core/Interpolation.h"
+#include "graphics2d/Texture.h"
 
 #include <cstdint>
 #include <string>
-
-class IDirect3DSurface9;
 
 namespace Ostrel {
 
 class SplashPicture {
 public:
     SplashPicture() = default;
-    ~SplashPicture();
+    ~SplashPicture() = default;
     SplashPicture(const SplashPicture&) = delete;
     SplashPicture& operator=(const SplashPicture&) = delete;
 
@@ -25,9 +24,8 @@ public:
     void draw(uint32_t colour);
 
 private:
-    void release();
-
-    IDirect3DSurface9* m_surface = nullptr;
+    Texture2D m_texture;
+    bool m_loaded = false;
 };
 
 // The fade colour as a packed ARGB value: each channel at 1 or more is 255,

@@ -1,6 +1,7 @@
 #include "game/MyGlobals.h"
 
 #include "engine/EngineParams.h"
+#include "engine/SoundGameSettings.h"
 
 namespace Solitaire {
 
@@ -20,8 +21,7 @@ bool MyGlobals::writeUserParams(Ostrel::XMLNode& node) {
 }
 
 bool MyGlobals::initAudio(Ostrel::EngineParams& params) {
-    params.m_sound.init3D = false;
-    return true;
+    return Ostrel::prepareGameSound(params);
 }
 
 bool MyGlobals::postInit(Ostrel::EngineParams&) {

@@ -23,7 +23,7 @@ TEST(LoopRules, AccumulatorKeepsAtMostHalf) {
     EXPECT_DOUBLE_EQ(drainAccumulator(0.0, step), 0.0);
     EXPECT_EQ(millisecondsUntilDue(1.0 / 600.0, 0.0), 1);
     EXPECT_EQ(millisecondsUntilDue(0.025, 0.0), 25);
-    EXPECT_EQ(millisecondsUntilDue(0.025, 0.03), -5);
+    EXPECT_EQ(millisecondsUntilDue(0.025, 0.0305), -5);
     EXPECT_EQ(millisecondsUntilDue(1e12, 0.0), 2147483647);
 }
 

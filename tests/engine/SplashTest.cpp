@@ -134,7 +134,7 @@ TEST_F(SplashTest, ShowsImagesInNameOrderEachForItsTime) {
     ASSERT_NE(jpg, std::wstring::npos) << log.text();
     ASSERT_NE(png, std::wstring::npos);
     EXPECT_LT(jpg, png);
-    EXPECT_TRUE(log.contains(L"c.png\" cannot be decoded"));
+    EXPECT_TRUE(log.contains(L"c.png\" cannot be loaded"));
     EXPECT_FALSE(log.contains(L"d.txt"));
     // The last image drawn fills the screen.
     const uint32_t centre = centrePixel();
