@@ -8,6 +8,7 @@
 #include "core/Utilities.h"
 #include "engine/CommandLine.h"
 #include "engine/D3DInterface.h"
+#include "engine/DirectInputInterface.h"
 #include "engine/OstrelEngine.h"
 #include "engine/VideoPlayer.h"
 #include "game/MyGlobals.h"
@@ -100,6 +101,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     } else if (!engine->init()) {
         exitCode = -1;
     } else {
+        DirectInputInterface::getInstance()->centerMouse();
         Solitaire::SolitaireGame2 game;
         exitCode = engine->run();
     }

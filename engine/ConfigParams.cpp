@@ -12,6 +12,8 @@ bool EngineParams::read(XMLNode& node) {
         m_d3d.read(*d3d);
     if (XMLNode* sound = node.findChild(L"SOUNDINITPARAMS"))
         m_sound.read(*sound);
+    if (XMLNode* input = node.findChild(L"DINPUTINITPARAMS"))
+        m_dinput.read(*input);
     if (XMLNode* tex = node.findChild(L"TEXINITPARAMS"); tex && m_tex)
         m_tex->read(*tex);
     return true;
@@ -24,7 +26,9 @@ bool EngineParams::write(XMLNode& node) {
     XMLNode* sound = new XMLNode(L"SOUNDINITPARAMS");
     m_sound.write(*sound);
     node.addChild(sound);
-    node.addChild(new XMLNode(L"DINPUTINITPARAMS"));
+    XMLNode* input = new XMLNode(L"DINPUTINITPARAMS");
+    m_dinput.write(*input);
+    node.addChild(input);
     XMLNode* tex = new XMLNode(L"TEXINITPARAMS");
     if (m_tex)
         m_tex->write(*tex);

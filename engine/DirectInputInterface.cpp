@@ -51,6 +51,9 @@ void noOp() {}
 DirectInputInterface* DirectInputInterface::s_instance = nullptr;
 
 DirectInputInterface* DirectInputInterface::getInstance() {
+    // The engine first: its constructor takes this service, which must not
+    // happen while this service's own construction is under way.
+    OstrelEngine::getInstance();
     static DirectInputInterface instance;
     return &instance;
 }

@@ -127,6 +127,9 @@ void Input::update(const unsigned int& mask) {
 }
 
 Inputmanager* Inputmanager::getInstance() {
+    // The engine first: its constructor takes this service, which must not
+    // happen while this service's own construction is under way.
+    OstrelEngine::getInstance();
     static Inputmanager* const instance = [] {
         static Inputmanager manager;
         OstrelEngine::getInstance()->sigUpdatePhase.connect(&manager, &Inputmanager::onUpdate);

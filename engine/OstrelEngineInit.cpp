@@ -6,6 +6,9 @@
 #include "core/SplineManager.h"
 #include "core/Utilities.h"
 #include "engine/D3DInterface.h"
+#include "engine/DirectInputInterface.h"
+#include "engine/Input.h"
+#include "engine/InputState.h"
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 #include "engine/SoundInterface.h"
@@ -29,6 +32,8 @@ void OstrelEngine::startServices() {
     // The device services take the engine under construction and connect
     // to its signals from their own constructors.
     m_d3d = D3DInterface::getInstance();
+    m_input = DirectInputInterface::getInstance();
+    m_inputBindings = Inputmanager::getInstance();
     m_sound = SoundInterface::getInstance();
     EngineServiceHooks& hooks = engineServiceHooks();
     m_gui = hooks.guiSystem ? hooks.guiSystem() : nullptr;
@@ -45,6 +50,8 @@ void OstrelEngine::startServices() {
     m_netGuard = &NetLibraryGuard::getInstance();
 
     m_active = true;
+    // The console hears keys also while the game's keys are blocked.
+    m_input->getInputState()->m_keyState.sigKeyTypedUnblocked.connect(this, &OstrelEngine::onConsoleKey);
     m_consoleLineLimit = 10;
 
     registerCommand(new ConsoleCommand(L"E_Exit", 1, L"E_Exit 1; um Anwendung zu beenden"));
@@ -107,8 +114,9 @@ bool OstrelEngine::init() {
 
     // Device, input and sound are each tried, whatever came before.
     const bool device = m_d3d->init(&m_params.m_d3d);
+    const bool input = m_input->init(&m_params.m_dinput);
     const bool sound = m_sound->init(&m_params.m_sound);
-    ok = ok && device && sound;
+    ok = ok && device && input && sound;
 
     if (ok) {
         EngineServiceHooks& hooks = engineServiceHooks();

@@ -2,8 +2,10 @@
 
 #include "core/XMLNode.h"
 #include "engine/D3DInterface.h"
+#include "engine/DirectInputInterface.h"
 #include "engine/OstrelEngine.h"
 #include "engine/SoundInterface.h"
+#include "engine/TastaturLayout.h"
 #include "platform/win32/Window.h"
 
 namespace Solitaire {
@@ -19,6 +21,12 @@ SolitaireGame2::SolitaireGame2() : m_engine(OstrelEngine::getInstance()) {
     m_engine->showSplashImages(L"branding\\", 2000, 0, 0);
 
     bool go = pumpMessages();
+    if (go) {
+        Ostrel::XMLNode layouts;
+        if (layouts.load(L"data\\tastaturlayout.lay"))
+            Ostrel::TastaturLayoutManager::getInstance()->load(layouts);
+        go = pumpMessages();
+    }
     if (go) {
         Ostrel::XMLNode sounds;
         if (sounds.load(L"data\\Sounds\\sounds.snd"))
@@ -42,7 +50,9 @@ bool SolitaireGame2::pumpMessages() {
     return true;
 }
 
-void SolitaireGame2::onFrameTick() {}
+void SolitaireGame2::onFrameTick() {
+    m_engine->getDirectInput()->update();
+}
 
 void SolitaireGame2::onUpdate() {
     m_textureTickTime += m_engine->getTimer()->getRealDelta();

@@ -445,6 +445,14 @@ void translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED:
             hwnd->invalid = true;
             break;
+        case SDL_WINDOWEVENT_LEAVE:
+            // SDL has no non-client area; leaving the window is the nearest
+            // thing, and it is what brings a hidden system cursor back.
+            if (s.mouseWindow == hwnd) {
+                postLocked(hwnd, WM_NCMOUSEMOVE, 0 /* nowhere */,
+                           MAKELPARAM(c.left + s.mouseClient.x, c.top + s.mouseClient.y));
+            }
+            break;
         default:
             break;
         }

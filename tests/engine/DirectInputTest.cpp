@@ -441,6 +441,24 @@ TEST_F(DirectInputTest, FrameMovesShowTheCursorAgainInClientCoordinates) {
     EXPECT_FLOAT_EQ(mouse().m_deltaY, -45.0f);
 }
 
+TEST_F(DirectInputTest, LeavingTheWindowShowsTheSystemCursorAgain) {
+    start();
+    motion(30, 40, 0, 0);
+    poll(10);
+    EXPECT_TRUE(input->isSystemCursorHidden());
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.windowID = windowId;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    push(leave);
+    poll(10);
+    EXPECT_FALSE(input->isSystemCursorHidden());
+    // Coming back hides it again.
+    motion(31, 40, 1, 0);
+    poll(10);
+    EXPECT_TRUE(input->isSystemCursorHidden());
+}
+
 TEST_F(DirectInputTest, CenterMousePutsThePointerInTheMiddleOfTheWindow) {
     start();
     input->centerMouse();

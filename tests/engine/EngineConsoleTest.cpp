@@ -1,6 +1,11 @@
 #include "core/ConsoleCommand.h"
 #include "core/Logger.h"
+#include "core/XMLNode.h"
+#include "engine/DirectInputInterface.h"
+#include "engine/InputState.h"
 #include "engine/OstrelEngine.h"
+#include "engine/TastaturLayout.h"
+#include "platform/dinput/DInput.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +102,144 @@ TEST_F(EngineConsoleTest, EngineCommands) {
     EXPECT_EQ(logger.getPriority(LOG_KIND_PLAIN), 33);
     run(L"E_ShowOutputWindow 1");
     EXPECT_EQ(reply, L"");
+}
+
+} // namespace
+
+namespace {
+
+// Keys typed into the in-game console, with the host's layout.
+class ConsoleKeysTest : public EngineConsoleTest {
+protected:
+    void SetUp() override {
+        EngineConsoleTest::SetUp();
+        XMLNode root;
+        // Backspace and Delete edit only when the layout file says so.
+        ASSERT_TRUE(root.load(L"<LAYOUTS><TASTATUR_LAYOUT NAME=\"Test\">"
+                              L"<KEY KEY_NAME=\"DIK_BACK\" KEY_TYPE=\"BACKSPACE\"/>"
+                              L"<KEY KEY_NAME=\"DIK_DELETE\" KEY_TYPE=\"DEL\"/>"
+                              L"</TASTATUR_LAYOUT></LAYOUTS>",
+                              1));
+        TastaturLayoutManager::getInstance()->load(root);
+        ASSERT_NE(TastaturLayoutManager::getInstance()->getActiveLayout(), nullptr);
+        keys = &engine->getDirectInput()->getInputState()->m_keyState;
+        engine->sigConsoleToggled.connect(&toggles, &Toggles::toggled);
+    }
+    void press(unsigned char key) { engine->onConsoleKey(*keys, key); }
+    void type(std::initializer_list<unsigned char> list) {
+        for (unsigned char k : list)
+            press(k);
+    }
+    std::wstring text() const { return engine->getCurrentConsoleLine()->getLine(); }
+    void openConsole() {
+        ASSERT_TRUE(engine->parseCommandLine("-ENABLE_INGAME_CONSOLE 1"));
+        if (!engine->isConsoleActive())
+            press(DIK_GRAVE);
+        ASSERT_TRUE(engine->isConsoleActive());
+    }
+
+    struct Toggles : sigslot::has_slots {
+        std::vector<bool> seen;
+        void toggled(const bool& open) { seen.push_back(open); }
+    } toggles;
+    KeyState* keys = nullptr;
+};
+
+TEST_F(ConsoleKeysTest, OnlyWhenEnabled) {
+    if (engine->isConsoleActive())
+        press(DIK_GRAVE);
+    toggles.seen.clear();
+    ASSERT_TRUE(engine->parseCommandLine(""));
+    press(DIK_GRAVE);
+    EXPECT_FALSE(engine->isConsoleActive());
+    EXPECT_TRUE(toggles.seen.empty());
+    ASSERT_TRUE(engine->parseCommandLine("-ENABLE_INGAME_CONSOLE 1"));
+    press(DIK_GRAVE);
+    EXPECT_TRUE(engine->isConsoleActive());
+    // The game's keys are blocked while it is open.
+    keys->m_keys[DIK_A] = 0x80;
+    EXPECT_FALSE(keys->isKeyDown(DIK_A));
+    EXPECT_TRUE(keys->isKeyDown(DIK_A, true));
+    press(DIK_GRAVE);
+    EXPECT_FALSE(engine->isConsoleActive());
+    EXPECT_TRUE(keys->isKeyDown(DIK_A));
+    keys->m_keys[DIK_A] = 0;
+    EXPECT_EQ(toggles.seen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(text(), L"");
+}
+
+TEST_F(ConsoleKeysTest, TypesCompletesAndRuns) {
+    openConsole();
+    // Up on a fresh console: nothing to recall.
+    press(DIK_UP);
+    EXPECT_EQ(engine->getHistoryIndex(), 0);
+    EXPECT_EQ(text(), L"");
+
+    press(DIK_E);
+    EXPECT_EQ(text(), L"e");
+    // Several candidates: their common beginning, in the first one's letters; all are listed.
+    press(DIK_TAB);
+    EXPECT_EQ(text(), L"E_");
+    const std::wstring listed = engine->getCurrentConsoleLine()->m_completion;
+    EXPECT_NE(listed.find(L"E_Exit\nE_MaxConsoleHistory"), std::wstring::npos) << listed;
+    type({DIK_E, DIK_X});
+    press(DIK_TAB); // one candidate: completed in full
+    EXPECT_EQ(text(), L"E_Exit");
+    type({DIK_SPACE, DIK_0});
+    EXPECT_EQ(text(), L"E_Exit 0");
+
+    // Editing at the cursor.
+    press(DIK_LEFT);
+    press(DIK_BACK);
+    EXPECT_EQ(text(), L"E_Exit0");
+    press(DIK_DELETE);
+    EXPECT_EQ(text(), L"E_Exit");
+    press(DIK_DELETE); // at the end: nothing
+    EXPECT_EQ(text(), L"E_Exit");
+    type({DIK_SPACE, DIK_0});
+
+    TypedConsoleCommand* executed = engine->getCurrentConsoleLine();
+    press(DIK_RETURN);
+    EXPECT_EQ(executed->m_reply, L" still running!");
+    EXPECT_NE(engine->getCurrentConsoleLine(), executed);
+    EXPECT_EQ(text(), L"");
+
+    // An unknown command keeps the console's reply.
+    type({DIK_Q, DIK_Q});
+    executed = engine->getCurrentConsoleLine();
+    press(DIK_NUMPADENTER);
+    EXPECT_EQ(executed->m_reply, L"Befehl nicht gefunden!");
+    // An empty line runs nothing.
+    const size_t lines = engine->getConsoleLines().size();
+    press(DIK_RETURN);
+    EXPECT_EQ(engine->getConsoleLines().size(), lines);
+
+    // History: up recalls the newest first, down comes back to the empty line.
+    press(DIK_UP);
+    EXPECT_EQ(text(), L"qq");
+    press(DIK_UP);
+    EXPECT_EQ(text(), L"E_Exit 0");
+    press(DIK_DOWN);
+    press(DIK_DOWN);
+    EXPECT_EQ(text(), L"");
+}
+
+TEST_F(ConsoleKeysTest, WordDeletionWithControl) {
+    openConsole();
+    engine->insertConsoleText(L"ab cd  ef");
+    engine->getCurrentConsoleLine()->m_cursor = 9;
+    press(DIK_BACK);
+    EXPECT_EQ(text(), L"ab cd  e");
+    press(DIK_HOME); // other keys change nothing
+    keys->m_keys[DIK_LCONTROL] = 0x80;
+    press(DIK_BACK);
+    EXPECT_EQ(text(), L"ab cd");
+    engine->getCurrentConsoleLine()->m_cursor = 0;
+    press(DIK_BACK); // at the start: nothing
+    EXPECT_EQ(text(), L"ab cd");
+    press(DIK_DELETE);
+    EXPECT_EQ(text(), L"cd");
+    keys->m_keys[DIK_LCONTROL] = 0;
 }
 
 } // namespace

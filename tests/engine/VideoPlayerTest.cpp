@@ -5,7 +5,7 @@
 #include "platform/crt/TickCount.h"
 #include "platform/media/VideoGraph.h"
 #include "platform/win32/Window.h"
-#include "tests/platform/MediaTestUtil.h"
+#include "tests/media/MediaTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/crt/TickCount.h"
 #include "platform/media/MediaDecoder.h"
 #include "platform/media/VideoGraph.h"
-#include "tests/platform/MediaTestUtil.h"
+#include "tests/media/MediaTestUtil.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
