@@ -1,0 +1,116 @@
+#include "graphics2d/BaseSprite.h"
+
+#include "graphics2d/Texture.h"
+#include "graphics2d/TileLayout.h"
+
+#include <vector>
+
+namespace Ostrel {
+
+D3DXMATRIX spriteMatrix2D(const D3DXVECTOR2* scale, const D3DXVECTOR2* centre, const float* rotation,
+                          const D3DXVECTOR2* translation) {
+    D3DXMATRIX m;
+    D3DXMatrixTransformation2D(&m, nullptr, 0.0f, scale, centre, rotation ? *rotation : 0.0f, translation);
+    return m;
+}
+
+namespace {
+
+template <class DrawFn> bool drawItems(const std::vector<SpriteDrawItem>& items, DrawFn draw) {
+    bool any = false;
+    for (const SpriteDrawItem& item : items) {
+        if (draw(item, &item.scale))
+            any = true;
+    }
+    return any;
+}
+
+// The rectangle form drawn piece by piece: a clamped or stretched source is the
+// layout's first item and is drawn alone (clamped at its own size).
+template <class DrawFn>
+bool drawRectLayout(const RECT& source, const FRECT& destination, SpriteDrawMode x, SpriteDrawMode y,
+                    DrawFn draw) {
+    std::vector<SpriteDrawItem> items;
+    layoutSpriteTilesInRect(items, source, destination, x, y);
+    if ((x | y) & SDP_CLAMP) {
+        return !items.empty() && draw(items.front(), nullptr);
+    }
+    if ((x | y) & SDP_STRETCH) {
+        return !items.empty() && draw(items.front(), &items.front().scale);
+    }
+    for (const SpriteDrawItem& item : items)
+        draw(item, &item.scale);
+    return true;
+}
+
+} // namespace
+
+bool BaseSprite::DrawTiled(Texture2D* texture, const RECT* source, const SpriteTransform* transform,
+                           const SpriteDrawMode& x, const SpriteDrawMode& y, const D3DCOLOR& colour) {
+    if (!texture || !transform)
+        return false;
+    RECT src;
+    if (source)
+        src = *source;
+    else
+        texture->getRect(src);
+    std::vector<SpriteDrawItem> items;
+    layoutSpriteTiles(items, *transform, src, x, y);
+    return drawItems(items, [&](const SpriteDrawItem& item, const D3DXVECTOR2* scale) {
+        return Draw(texture, &item.source, scale, &item.centre, &item.rotation, &item.position, &colour);
+    });
+}
+
+bool BaseSprite::DrawTiled(IDirect3DTexture9* const& texture, const RECT* source,
+                           const SpriteTransform* transform, const SpriteDrawMode& x, const SpriteDrawMode& y,
+                           const D3DCOLOR& colour) {
+    if (!texture || !source || !transform)
+        return false;
+    std::vector<SpriteDrawItem> items;
+    layoutSpriteTiles(items, *transform, *source, x, y);
+    return drawItems(items, [&](const SpriteDrawItem& item, const D3DXVECTOR2* scale) {
+        return DrawSprite2D(texture, &item.source, scale, &item.centre, &item.rotation, &item.position,
+                            &colour);
+    });
+}
+
+bool BaseSprite::DrawTiledInRect(Texture2D* texture, const RECT* source, const FRECT* destination,
+                                 const SpriteDrawMode& x, const SpriteDrawMode& y, const D3DCOLOR& colour) {
+    if (!texture || !destination)
+        return false;
+    // Fetched in any case: it resumes the texture and marks it used.
+    RECT full;
+    texture->getRect(full);
+    const RECT src = source ? *source : full;
+    return drawRectLayout(src, *destination, x, y, [&](const SpriteDrawItem& item, const D3DXVECTOR2* scale) {
+        return Draw(texture, &item.source, scale, nullptr, &item.rotation, &item.position, &colour);
+    });
+}
+
+bool BaseSprite::DrawTiledInRect(IDirect3DTexture9* const& texture, const RECT* source,
+                                 const FRECT* destination, const SpriteDrawMode& x, const SpriteDrawMode& y,
+                                 const D3DCOLOR& colour) {
+    if (!texture || !source || !destination)
+        return false;
+    return drawRectLayout(*source, *destination, x, y,
+                          [&](const SpriteDrawItem& item, const D3DXVECTOR2* scale) {
+                              return DrawSprite2D(texture, &item.source, scale, nullptr, &item.rotation,
+                                                  &item.position, &colour);
+                          });
+}
+
+bool BaseSprite::DrawSprite3D(Texture2D* texture, const RECT* source, const D3DXVECTOR3* scale,
+                              const D3DXQUATERNION* rotation, const D3DXVECTOR3* translation,
+                              const D3DXVECTOR3* centre, const D3DCOLOR* colour) {
+    if (!texture)
+        return false;
+    RECT src;
+    if (source)
+        src = *source;
+    else
+        texture->getRect(src);
+    IDirect3DTexture9*& d3d = texture->getD3DTextureRef();
+    return DrawSprite3D(d3d, &src, scale, rotation, translation, centre, colour);
+}
+
+} // namespace Ostrel
