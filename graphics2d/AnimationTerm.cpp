@@ -22,7 +22,8 @@ bool isFunction(const std::wstring& t) {
 
 // The engine's clock when there is one; variables read 0 without it.
 const PerfTimer* gameClock() {
-    return nullptr; // ENGINE_TIMER_PENDING
+    OstrelEngine* engine = OstrelEngine::existingInstance();
+    return engine ? engine->getTimer() : nullptr;
 }
 
 double clockValue(const std::wstring& name) {

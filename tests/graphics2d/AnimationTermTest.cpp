@@ -1,4 +1,7 @@
+#include "core/PerfTimer.h"
+#include "engine/OstrelEngine.h"
 #include "graphics2d/AnimationTerm.h"
+#include "platform/crt/TickCount.h"
 #include "core/Logger.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +112,24 @@ TEST(AnimationTerm, HostileNestingNeitherCrashesNorStalls) {
         return t + L"0";
     }();
     EXPECT_DOUBLE_EQ(valueOf(functions), 0.0);
+}
+
+TEST(AnimationTerm, ClockVariablesReadTheEngineClock) {
+    crt::TestClock clock(5'000'000);
+    PerfTimer* timer = OstrelEngine::getInstance()->getTimer();
+    timer->update();
+    clock.advanceMs(1500);
+    timer->update();
+    clock.advanceMs(250);
+    timer->update();
+    ASSERT_GT(timer->getGameTime(), 0.0);
+    const double t = timer->getGameTime();
+    EXPECT_DOUBLE_EQ(valueOf(L"TIME"), t);
+    EXPECT_DOUBLE_EQ(valueOf(L"D_TIME"), timer->getGameDelta());
+    EXPECT_DOUBLE_EQ(valueOf(L"TIME_UP"), timer->getRealTime());
+    EXPECT_DOUBLE_EQ(valueOf(L"D_TIME_UP"), timer->getRealDelta());
+    EXPECT_DOUBLE_EQ(valueOf(L"sin[TIME]*2"), std::sin(t));
+    EXPECT_DOUBLE_EQ(valueOf(L"2*sin[TIME]"), 2.0 * std::sin(t));
+    EXPECT_DOUBLE_EQ(valueOf(L"TIME MOD 2 * 10"), std::fmod(t, 20.0));
+    EXPECT_DOUBLE_EQ(valueOf(L"time"), 0.0); // variable names are upper case
 }
