@@ -1,6 +1,9 @@
 #include "AnimationTestUtil.h"
 
+#include "core/PerfTimer.h"
+#include "engine/OstrelEngine.h"
 #include "graphics2d/AnimationTerm.h"
+#include "platform/crt/TickCount.h"
 
 #include <cmath>
 
@@ -272,4 +275,29 @@ TEST(AnimationPlayback, StateRoundTripsWithoutSignals) {
     other->loadState(partial);
     EXPECT_EQ(other->getPosition(), 2.0f);
     EXPECT_EQ(other->getSpeed(), 12.5f);
+}
+
+// The frame time comes from the game clock, and so does the term: here the
+// speed grows with the length of the frame.
+TEST(AnimationPlayback, FramesAdvanceOnTheGameClock) {
+    crt::TestClock clock(9'000'000);
+    PerfTimer* timer = OstrelEngine::getInstance()->getTimer();
+    timer->update();
+    AnimationPtr a = fourFrames(L"ANIMSPEED=\"8\" ANIMSPEED_TERM=\"D_TIME * 4\" PLAY=\"1\"");
+    std::vector<float> positions;
+    for (uint32_t ms : {250u, 250u, 250u, 125u, 375u}) {
+        clock.advanceMs(ms);
+        timer->update();
+        a->update(timer->getGameDelta());
+        positions.push_back(a->getPosition());
+    }
+    EXPECT_EQ(positions, (std::vector<float>{2.0f, 0.0f, 2.0f, 2.5f, 3.0f}));
+    EXPECT_EQ(a->getFrameIndex(), 3);
+    // Paused game time holds the animation.
+    timer->setPause(3, true);
+    clock.advanceMs(500);
+    timer->update();
+    a->update(timer->getGameDelta());
+    EXPECT_EQ(a->getPosition(), 3.0f);
+    timer->setPause(3, false);
 }
