@@ -2,8 +2,10 @@
 
 #include "core/Logger.h"
 #include "graphics2d/AnimationTerm.h"
+#include "graphics2d/BaseSprite.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"
+#include "graphics2d/TileLayout.h"
 #include "graphics2d/VisualRandom.h"
 
 #include <algorithm>
@@ -285,6 +287,29 @@ void Texture2DAnimation::setReversed(const bool& on) {
         return;
     std::reverse(m_frames.begin(), m_frames.end());
     m_reversed = on;
+}
+
+bool Texture2DAnimation::drawTiled(BaseSprite& sprite, const SpriteTransform& transform,
+                                   const SpriteDrawMode& x, const SpriteDrawMode& y, const D3DCOLOR& colour) {
+    const AnimationFrame& frame = getCurrentFrame();
+    const RECT area{0, 0, truncateToInt32(frame.m_width), truncateToInt32(frame.m_height)};
+    std::vector<SpriteDrawItem> items;
+    layoutSpriteTiles(items, transform, area, x, y);
+    std::vector<AnimationPartItem> pieces;
+    mapFramePartsToItems(frame, items, pieces);
+    bool drawn = false;
+    for (AnimationPartItem& piece : pieces) {
+        if (!piece.texture)
+            continue; // a part without a texture shows nothing
+        IDirect3DTexture9*& texture = piece.texture->getD3DTextureRef();
+        if (!texture)
+            continue;
+        SpriteDrawItem& item = piece.item;
+        if (sprite.DrawSprite2D(texture, &item.source, &item.scale, &item.centre, &item.rotation,
+                                &item.position, &colour))
+            drawn = true;
+    }
+    return drawn;
 }
 
 // ---------------------------------------------------------------------------

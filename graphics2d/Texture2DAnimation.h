@@ -16,6 +16,7 @@
 
 namespace Ostrel {
 
+class BaseSprite;
 class Term;
 class TextureManager;
 
@@ -60,6 +61,10 @@ public:
     void setSpeed(const float& speed) { m_speed = speed; }
     float getSpeed() const { return m_speed; }
     void setReversed(const bool& on);
+    // The current frame laid out by the placement and draw modes, each piece
+    // drawn from the part of the frame it covers. False when nothing was drawn.
+    bool drawTiled(BaseSprite& sprite, const SpriteTransform& transform, const SpriteDrawMode& x,
+                   const SpriteDrawMode& y, const D3DCOLOR& colour);
 
     bool isPlaying() const { return m_playing; }
     bool isReversed() const { return m_reversed; }

@@ -1,4 +1,7 @@
 #include "AnimationTestUtil.h"
+#include "SpriteTestUtil.h"
+
+#include "graphics2d/D3DXSprite.h"
 
 using namespace Ostrel;
 using namespace animtest;
@@ -89,4 +92,97 @@ TEST(AnimationDraw, RepeatedTilesEachCoverBothParts) {
         EXPECT_FLOAT_EQ(out[i].item.position.x, xs[i]) << i;
         EXPECT_EQ(out[i].texture->getName(), i % 2 ? L"partB" : L"partA");
     }
+}
+
+namespace {
+
+constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
+                   kYellow = 0xFFFFFF00, kBlack = 0xFF000000;
+
+// A filled texture in the animation library under the name.
+void libraryImage(const std::wstring& name, UINT w, UINT h, const spritetest::PixelFn& f) {
+    if (AnimationLibrary::instance().getTextures().getTexture2D(name))
+        return;
+    auto* t = new Texture2D();
+    spritetest::fill(*t, w, h, f);
+    t->setName(name);
+    AnimationLibrary::instance().getTextures().addTexture(t, true);
+}
+
+} // namespace
+
+// A frame of 16 x 8 whose left half shows the quadrants of one texture and
+// whose right half is yellow from another (parts show their pixels 1:1 in
+// the frame), drawn repeated, cut and scaled.
+TEST(AnimationDrawPixels, MultiPartFramesDrawTiled) {
+    textest::startDevice();
+    libraryImage(L"drawQuadrants", 8, 8, spritetest::quadrants(8, 8));
+    libraryImage(L"drawYellow", 8, 8, spritetest::solid(kYellow));
+    AnimationPtr a =
+        animation(L"<ANIMATION_2D NAME=\"halves\"><FRAME FRAME_SIZE=\"16 8\" TEXTUR=\"drawQuadrants\">"
+                  L"<FRAME_PART TEX_RECT=\"0 0 8 8\" RB=\"-8 0\"/>"
+                  L"<FRAME_PART TEXTUR=\"drawYellow\" TEX_RECT=\"0 0 8 8\" TL=\"8 0\"/>"
+                  L"</FRAME></ANIMATION_2D>");
+    D3DXSprite sprite(D3DInterface::getInstance());
+    ASSERT_TRUE(sprite.Create());
+    spritetest::clear(kBlack);
+    ASSERT_TRUE(sprite.Begin(0, nullptr));
+    // Twice along x, then a cut tile that covers only the left part.
+    EXPECT_TRUE(a->drawTiled(sprite, SpriteTransform(D3DXVECTOR2(10, 10), D3DXVECTOR2(40, 8)), SDP_REPEAT,
+                             SDP_SCALE, kWhite));
+    // The whole frame scaled to 32 x 16.
+    EXPECT_TRUE(a->drawTiled(sprite, SpriteTransform(D3DXVECTOR2(100, 100), D3DXVECTOR2(32, 16)), SDP_SCALE,
+                             SDP_SCALE, kWhite));
+    EXPECT_TRUE(sprite.End());
+
+    const spritetest::Image img = spritetest::readBackBuffer();
+    for (int tile : {0, 16, 32}) {
+        EXPECT_PIXEL(img, 10 + tile, 10, kRed);
+        EXPECT_PIXEL(img, 13 + tile, 13, kRed);
+        EXPECT_PIXEL(img, 14 + tile, 10, kGreen);
+        EXPECT_PIXEL(img, 10 + tile, 17, kBlue);
+        EXPECT_PIXEL(img, 17 + tile, 17, kWhite);
+    }
+    for (int x : {18, 21, 25, 34, 41})
+        EXPECT_PIXEL(img, x, 14, kYellow);
+    EXPECT_PIXEL(img, 10, 18, kBlack);
+    EXPECT_PIXEL(img, 52, 12, kBlack);
+
+    // Scaled pieces are filtered: look inside each quadrant.
+    EXPECT_PIXEL(img, 102, 102, kRed);
+    EXPECT_PIXEL(img, 112, 102, kGreen);
+    EXPECT_PIXEL(img, 102, 112, kBlue);
+    EXPECT_PIXEL(img, 112, 112, kWhite);
+    EXPECT_PIXEL(img, 120, 102, kYellow);
+    EXPECT_PIXEL(img, 128, 112, kYellow);
+    EXPECT_PIXEL(img, 133, 108, kBlack);
+}
+
+// The frame drawn is the one the position names: a strip of red, green and blue cells.
+TEST(AnimationDrawPixels, TheCurrentFrameIsDrawn) {
+    textest::startDevice();
+    libraryImage(L"drawStrip", 24, 8, [](UINT x, UINT) { return x < 8 ? kRed : x < 16 ? kGreen : kBlue; });
+    AnimationPtr a = animation(
+        L"<ANIMATION_2D NAME=\"rgb\" ANIMSPEED=\"10\" PLAY=\"1\"><FRAMES "
+        L"TEXTUR=\"drawStrip\"><FRAME_PARAMS ANZ_FRAMES=\"3\" SPALTEN=\"3\"/></FRAMES></ANIMATION_2D>");
+    D3DXSprite sprite(D3DInterface::getInstance());
+    ASSERT_TRUE(sprite.Create());
+    for (const D3DCOLOR want : {kRed, kGreen, kBlue, kRed}) {
+        spritetest::clear(kBlack);
+        ASSERT_TRUE(sprite.Begin(0, nullptr));
+        EXPECT_TRUE(a->drawTiled(sprite, SpriteTransform(D3DXVECTOR2(20, 20), D3DXVECTOR2(16, 16)), SDP_SCALE,
+                                 SDP_SCALE, kWhite));
+        EXPECT_TRUE(sprite.End());
+        const spritetest::Image img = spritetest::readBackBuffer();
+        EXPECT_PIXEL(img, 23, 23, want);
+        EXPECT_PIXEL(img, 32, 32, want);
+        EXPECT_PIXEL(img, 37, 37, kBlack);
+        a->update(0.1);
+    }
+    // Without frames nothing is drawn.
+    AnimationPtr none = animation(L"<ANIMATION_2D NAME=\"empty\"/>");
+    ASSERT_TRUE(sprite.Begin(0, nullptr));
+    EXPECT_FALSE(none->drawTiled(sprite, SpriteTransform(D3DXVECTOR2(0, 0), D3DXVECTOR2(16, 16)), SDP_SCALE,
+                                 SDP_SCALE, kWhite));
+    EXPECT_TRUE(sprite.End());
 }
