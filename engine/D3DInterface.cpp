@@ -4,6 +4,7 @@
 #include "core/NamedObject.h"
 #include "engine/MainWindow.h"
 #include "engine/OstrelEngine.h"
+#include "graphics2d/EffectManager.h"
 #include "graphics2d/TextureManager.h"
 #include "platform/crt/TickCount.h"
 #include "platform/win32/Display.h"
@@ -93,6 +94,7 @@ D3DInterface::D3DInterface() {
         L"D3D_autodegrade", 2, L"D3D_autodegrade 0/1 0/1; autmatisches anpassen der max. Auflösung an /aus"));
     m_namedObjectPool = new NamedObjectPool();
     m_textureManager = new TextureManager();
+    m_effectManager = EffectManager::instance();
     if (OstrelEngine* engine = OstrelEngine::getInstance()) {
         engine->sigWindowMessage.connect(this, &D3DInterface::onWindowMessage);
     }

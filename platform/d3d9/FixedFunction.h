@@ -54,6 +54,8 @@ public:
                    const std::array<GLenum, 8>& stageTargets, GLState& gl, const ProgramUniforms** uniforms);
     // Uniform locations of any program (effects included), cached.
     const ProgramUniforms& uniformsOf(GLuint program);
+    // Drops the cached locations of a program that is being deleted (GL reuses names).
+    void forgetUniforms(GLuint program);
     size_t programCount() const { return m_programs.size(); }
     void release();
 

@@ -375,6 +375,9 @@ public:
     // state (state blocks of type ALL keep it).
     void setShaderProgram(d3d9::ShaderProgram* program);
     d3d9::ShaderProgram* shaderProgram() const;
+    // A GL program of a ShaderProgram is about to be deleted: the device
+    // forgets what it cached about it and stops using it.
+    void forgetProgram(uint32_t program);
 
     // The one object through which all GL state changes go.
     d3d9::GLState& gl() { return *m_gl; }

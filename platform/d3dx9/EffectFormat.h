@@ -1,0 +1,137 @@
+#pragma once
+// The effect language, its parsed form and the binary "compiled" form.
+//
+//   // top-level parameters: [shared] type name[[N]] [: SEMANTIC] [<annotations>] [= value];
+//   float4x4 g_View : VIEW;
+//   float4   g_Tint = {1, 1, 1, 1};
+//   float    g_Weights[3] = {0.25, 0.5, 0.25};
+//   texture  g_Textur0 < string UIName = "Bild"; >;
+//   sampler2D s_Textur0 = sampler_state { Texture = <g_Textur0>; MinFilter = Linear; AddressU = Clamp; };
+//
+//   glsl { ...GLSL shared by every shader of the effect... }
+//   vertexshader VS2D { ...GLSL with void main()... }
+//   pixelshader  PS2D { ...GLSL with void main() writing COLOR0... }
+//
+//   technique Render2D < int TEX_COUNT = 8; > {
+//       pass P0 { AlphaBlendEnable = true; SrcBlend = SrcAlpha; AlphaRef = <g_Ref>;
+//                 VertexShader = VS2D; PixelShader = PS2D; }
+//   }
+//
+// Types: float, float2..4, floatRxC (R, C 1..4), int, int2..4, bool,
+// bool2..4, half* and double* as float, matrix (float4x4), vector (float4),
+// string, texture, texture1D/2D/3D/CUBE, sampler, sampler1D/2D/3D/CUBE.
+// Every parameter except strings and textures is a GLSL uniform of the same
+// name in every shader: floats as float/vecN/matCxR (element [r][c] of the
+// effect's matrix is row r, column c of the GLSL matrix, so a GLSL row
+// vector times a matrix, v * M, is Direct3D's v × M), ints as int/ivecN,
+// bools as bool/bvecN, samplers as sampler2D/sampler3D/samplerCube bound to
+// unit i for the i-th sampler of the effect. Vertex shaders read attributes
+// at the locations OSTREL_POSITION, OSTREL_NORMAL, OSTREL_COLOR0,
+// OSTREL_COLOR1, OSTREL_TEXCOORD0..7, OSTREL_PSIZE, OSTREL_BLENDWEIGHT,
+// OSTREL_BLENDINDICES and OSTREL_TANGENT, and end with
+// gl_Position = ostrelFromD3D(clip) or ostrelPretransformed(position).
+// Pixel shaders write COLOR0 (COLOR1..3 for more targets); the pass's alpha
+// test (AlphaTestEnable, AlphaFunc, AlphaRef) is applied to COLOR0.a after
+// main. A pass without shaders draws with the fixed-function pipeline.
+// Pass states are the render states by their Direct3D names without D3DRS_
+// (any case), with values as numbers, true/false, the names of the
+// Direct3D enumerations without their prefix (SrcAlpha, LessEqual, CCW,
+// Clamp, Linear, ...) or <parameter>.
+
+#include "platform/d3dx9/Effect.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace d3dx::fx {
+
+// A render state of a pass, a sampler state of a sampler, or a sampler's texture.
+struct StateAssignment {
+    enum Kind : uint32_t { RenderState = 0, SamplerState = 1, SamplerTexture = 2 };
+    uint32_t kind = RenderState;
+    uint32_t state = 0; // D3DRS_ or D3DSAMP_ value
+    uint32_t value = 0; // literal value (floats as their bits)
+    std::string ref;    // a parameter whose value is taken when the pass is set; empty: the literal
+    uint32_t line = 0;
+};
+
+struct Variable {
+    std::string name;
+    std::string semantic;
+    D3DXPARAMETER_CLASS cls = D3DXPC_SCALAR;
+    D3DXPARAMETER_TYPE type = D3DXPT_FLOAT;
+    uint32_t rows = 1;
+    uint32_t columns = 1;
+    uint32_t elements = 0; // 0: no array
+    bool shared = false;
+    // rows × columns × max(1, elements) words: float bits, int32 or BOOL.
+    std::vector<uint32_t> data;
+    std::string text; // strings
+    std::vector<Variable> annotations;
+    std::vector<StateAssignment> samplerStates;
+
+    uint32_t count() const { return elements ? elements : 1; }
+    uint32_t componentsPerElement() const { return rows * columns; }
+    bool isNumeric() const { return type == D3DXPT_BOOL || type == D3DXPT_INT || type == D3DXPT_FLOAT; }
+    bool isTexture() const { return type >= D3DXPT_TEXTURE && type <= D3DXPT_TEXTURECUBE; }
+    bool isSampler() const { return type >= D3DXPT_SAMPLER && type <= D3DXPT_SAMPLERCUBE; }
+};
+
+struct Pass {
+    std::string name;
+    std::vector<Variable> annotations;
+    std::vector<StateAssignment> states;
+    std::string vertexShader; // names of shader blocks; both empty: fixed function
+    std::string pixelShader;
+};
+
+struct Technique {
+    std::string name;
+    std::vector<Variable> annotations;
+    std::vector<Pass> passes;
+};
+
+struct Shader {
+    enum Stage : uint32_t { Vertex = 0, Pixel = 1 };
+    std::string name;
+    uint32_t stage = Vertex;
+    std::string code;
+    uint32_t line = 1; // where the code starts in its file
+};
+
+struct EffectDescription {
+    std::vector<Variable> parameters;
+    std::vector<Technique> techniques;
+    std::vector<Shader> shaders;
+    std::string commonCode; // the glsl blocks, in order
+    uint32_t commonLine = 1;
+
+    const Shader* findShader(const std::string& name) const;
+};
+
+// Runs the preprocessor over a source. Lines keep their numbers within each
+// file; files change at "#line N \"file\"" lines. False with the messages
+// ("file(line): error: ...") on failure.
+bool preprocess(const std::string& source, const std::string& fileName, const D3DXMACRO* defines,
+                ID3DXInclude* include, std::string& out, std::string& errors);
+
+// Parses preprocessed text.
+bool parse(const std::string& text, EffectDescription& out, std::string& errors);
+
+// The compiled form: "OFX1", then the description field by field. deserialize
+// refuses anything that is not exactly such a block.
+std::vector<uint8_t> serialize(const EffectDescription& description);
+bool deserialize(const void* data, size_t size, EffectDescription& out);
+bool isCompiledForm(const void* data, size_t size);
+
+// preprocess + parse.
+bool compileSource(const std::string& source, const std::string& fileName, const D3DXMACRO* defines,
+                   ID3DXInclude* include, EffectDescription& out, std::string& errors);
+
+// A source text as the compiler reads it: UTF-16LE with the mark FF FE is
+// converted to code page 1252; a UTF-8 mark is dropped.
+std::string sourceText(const void* data, size_t size);
+
+} // namespace d3dx::fx

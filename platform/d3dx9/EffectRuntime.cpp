@@ -1,0 +1,1600 @@
+// ID3DXEffect over the device: parameter values, handles, techniques and
+// passes, and the GL programs the passes draw with.
+
+#include "platform/d3d9/DeviceState.h"
+#include "platform/d3d9/FixedFunction.h"
+#include "platform/d3d9/GLState.h"
+#include "platform/d3d9/ShaderProgram.h"
+#include "platform/d3dx9/EffectFormat.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace d3dx::fx {
+
+namespace {
+
+uint64_t nextSerial() {
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
+bool sameNoCase(const char* a, const std::string& b) {
+    const size_t n = std::strlen(a);
+    if (n != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isFloatState(const StateAssignment& a) {
+    if (a.kind == StateAssignment::SamplerState) {
+        return a.state == D3DSAMP_MIPMAPLODBIAS;
+    }
+    switch (a.state) {
+    case D3DRS_FOGSTART:
+    case D3DRS_FOGEND:
+    case D3DRS_FOGDENSITY:
+    case D3DRS_POINTSIZE:
+    case D3DRS_SLOPESCALEDEPTHBIAS:
+    case D3DRS_DEPTHBIAS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+float wordAsFloat(uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+uint32_t floatAsWord(float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+} // namespace
+
+// One parameter's value; shared parameters of a pool share one.
+struct ValueStore {
+    ValueStore() = default;
+    ValueStore(const ValueStore&) = delete;
+    ValueStore& operator=(const ValueStore&) = delete;
+    ~ValueStore() { setTexture(nullptr); }
+
+    void setTexture(IDirect3DBaseTexture9* t) {
+        if (t) {
+            t->AddRef();
+        }
+        if (texture) {
+            texture->Release();
+        }
+        texture = t;
+    }
+
+    std::vector<uint32_t> words;
+    std::string text;
+    IDirect3DBaseTexture9* texture = nullptr;
+    uint64_t serial = nextSerial();
+    // What the shared value was declared as, so another effect can check it matches.
+    D3DXPARAMETER_TYPE type = D3DXPT_VOID;
+    uint32_t rows = 0, columns = 0, elements = 0;
+};
+
+struct PoolStore {
+    std::map<std::string, std::shared_ptr<ValueStore>> values;
+};
+
+struct EffectRuntime;
+
+class PassProgram : public d3d9::ShaderProgram {
+public:
+    PassProgram(EffectRuntime& owner, GLuint program) : m_owner(owner), m_program(program) {}
+    uint32_t glProgram() override { return m_program; }
+    void onDraw(IDirect3DDevice9& device) override;
+
+    EffectRuntime& m_owner;
+    GLuint m_program;
+    std::vector<GLint> m_locations;   // per parameter, -1 when the program does not use it
+    std::vector<uint64_t> m_uploaded; // serial of the value last uploaded, per parameter
+    GLint m_alphaFunc = -1;
+    GLint m_alphaRef = -1;
+    int64_t m_lastAlpha = -1;
+};
+
+struct HandleTarget {
+    enum Kind { Parameter, Element, Annotation, Technique, Pass };
+    Kind kind = Parameter;
+    uint32_t a = 0; // parameter, technique
+    uint32_t b = 0; // element, pass
+    const Variable* variable = nullptr;
+};
+
+// A value seen through a handle: a parameter, an element of one, or an annotation (read-only).
+struct ValueRef {
+    const Variable* variable = nullptr;
+    ValueStore* store = nullptr;
+    uint32_t first = 0; // first word
+    uint32_t count = 0; // words
+    uint32_t elements = 0;
+    bool element = false;
+
+    const uint32_t* words() const {
+        return store ? store->words.data() + first : variable->data.data() + first;
+    }
+};
+
+struct EffectRuntime {
+    IDirect3DDevice9* device = nullptr;
+    ID3DXEffectPool* pool = nullptr;
+    EffectDescription desc;
+    std::vector<std::shared_ptr<ValueStore>> values; // per parameter
+    std::vector<int> samplerUnit;                    // per parameter; -1 for others
+    std::vector<HandleTarget> handles;
+    std::unique_ptr<char[]> handleBase;
+    std::vector<uint32_t> paramHandle;   // per parameter
+    std::vector<uint32_t> elementHandle; // per parameter: handle of element 0
+    std::map<const Variable*, uint32_t> annotationHandle;
+    std::vector<uint32_t> techniqueHandle;
+    std::vector<std::vector<uint32_t>> passHandle;
+    std::vector<std::unique_ptr<PassProgram>> programs;
+    std::vector<std::vector<PassProgram*>> passPrograms; // [technique][pass], null: fixed function
+    std::vector<IDirect3DStateBlock9*> savedStates;      // per technique, made on first use
+    int technique = -1;
+    bool begun = false;
+    bool saving = false;
+    int activePass = -1;
+
+    ~EffectRuntime() {
+        for (IDirect3DStateBlock9*& b : savedStates) {
+            if (b) {
+                b->Release();
+                b = nullptr;
+            }
+        }
+        if (device) {
+            device->makeCurrent();
+            for (auto& p : programs) {
+                if (device->shaderProgram() == p.get()) {
+                    device->setShaderProgram(nullptr);
+                }
+                device->forgetProgram(p->m_program);
+                glDeleteProgram(p->m_program);
+            }
+        }
+        programs.clear();
+        values.clear();
+        if (pool) {
+            pool->Release();
+        }
+        if (device) {
+            device->Release();
+        }
+    }
+
+    D3DXHANDLE handle(uint32_t index) const { return handleBase.get() + index; }
+    int handleIndex(D3DXHANDLE h) const {
+        const auto p = reinterpret_cast<uintptr_t>(h);
+        const auto base = reinterpret_cast<uintptr_t>(handleBase.get());
+        if (h && p >= base && p < base + handles.size()) {
+            return int(p - base);
+        }
+        return -1;
+    }
+    int findParameter(const std::string& name) const {
+        for (size_t i = 0; i < desc.parameters.size(); ++i) {
+            if (desc.parameters[i].name == name) {
+                return int(i);
+            }
+        }
+        return -1;
+    }
+    int findTechnique(const char* name) const {
+        for (size_t i = 0; i < desc.techniques.size(); ++i) {
+            if (desc.techniques[i].name == name) {
+                return int(i);
+            }
+        }
+        return -1;
+    }
+
+    // The handle (or name) of a parameter, an element ("name[i]") or an annotation.
+    bool resolveValue(D3DXHANDLE h, ValueRef& out) const {
+        if (!h) {
+            return false;
+        }
+        const int index = handleIndex(h);
+        int param = -1;
+        int element = -1;
+        if (index >= 0) {
+            const HandleTarget& t = handles[size_t(index)];
+            if (t.kind == HandleTarget::Annotation) {
+                out.variable = t.variable;
+                out.store = nullptr;
+                out.first = 0;
+                out.count = uint32_t(t.variable->data.size());
+                out.elements = 0;
+                return true;
+            }
+            if (t.kind == HandleTarget::Parameter) {
+                param = int(t.a);
+            } else if (t.kind == HandleTarget::Element) {
+                param = int(t.a);
+                element = int(t.b);
+            } else {
+                return false;
+            }
+        } else {
+            std::string name = h;
+            const size_t bracket = name.find('[');
+            if (bracket != std::string::npos && name.back() == ']') {
+                const std::string number = name.substr(bracket + 1, name.size() - bracket - 2);
+                if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+                    number.size() > 6) {
+                    return false;
+                }
+                element = std::stoi(number);
+                name = name.substr(0, bracket);
+            }
+            param = findParameter(name);
+            if (param < 0) {
+                return false;
+            }
+        }
+        const Variable& v = desc.parameters[size_t(param)];
+        out.variable = &v;
+        out.store = values[size_t(param)].get();
+        if (element >= 0) {
+            if (uint32_t(element) >= v.elements) {
+                return false;
+            }
+            out.first = uint32_t(element) * v.componentsPerElement();
+            out.count = v.isNumeric() ? v.componentsPerElement() : 0;
+            out.elements = 0;
+            out.element = true;
+        } else {
+            out.first = 0;
+            out.count = uint32_t(out.store->words.size());
+            out.elements = v.elements;
+        }
+        return true;
+    }
+
+    // A parameter, technique or pass (for annotations): its annotation list.
+    const std::vector<Variable>* annotationsOf(D3DXHANDLE h) const {
+        const int index = handleIndex(h);
+        if (index >= 0) {
+            const HandleTarget& t = handles[size_t(index)];
+            switch (t.kind) {
+            case HandleTarget::Parameter:
+                return &desc.parameters[t.a].annotations;
+            case HandleTarget::Technique:
+                return &desc.techniques[t.a].annotations;
+            case HandleTarget::Pass:
+                return &desc.techniques[t.a].passes[t.b].annotations;
+            default:
+                return nullptr;
+            }
+        }
+        if (!h) {
+            return nullptr;
+        }
+        const int p = findParameter(h);
+        if (p >= 0) {
+            return &desc.parameters[size_t(p)].annotations;
+        }
+        const int t = findTechnique(h);
+        return t >= 0 ? &desc.techniques[size_t(t)].annotations : nullptr;
+    }
+
+    int resolveTechnique(D3DXHANDLE h) const {
+        const int index = handleIndex(h);
+        if (index >= 0) {
+            const HandleTarget& t = handles[size_t(index)];
+            return t.kind == HandleTarget::Technique ? int(t.a) : -1;
+        }
+        return h ? findTechnique(h) : -1;
+    }
+
+    bool resolvePass(D3DXHANDLE h, uint32_t& technique, uint32_t& pass) const {
+        const int index = handleIndex(h);
+        if (index < 0 || handles[size_t(index)].kind != HandleTarget::Pass) {
+            return false;
+        }
+        technique = handles[size_t(index)].a;
+        pass = handles[size_t(index)].b;
+        return true;
+    }
+
+    // The value a state takes now: its literal or the first component of its parameter.
+    uint32_t stateValue(const StateAssignment& a) const {
+        if (a.ref.empty()) {
+            return a.value;
+        }
+        const int p = findParameter(a.ref);
+        if (p < 0) {
+            return a.value;
+        }
+        const Variable& v = desc.parameters[size_t(p)];
+        const ValueStore& s = *values[size_t(p)];
+        if (s.words.empty()) {
+            return 0;
+        }
+        const uint32_t w = s.words[0];
+        if (v.type == D3DXPT_FLOAT) {
+            return isFloatState(a) ? w : uint32_t(int32_t(wordAsFloat(w)));
+        }
+        return isFloatState(a) ? floatAsWord(float(int32_t(w))) : w;
+    }
+
+    IDirect3DBaseTexture9* samplerTexture(size_t param) const {
+        for (const StateAssignment& a : desc.parameters[param].samplerStates) {
+            if (a.kind == StateAssignment::SamplerTexture) {
+                const int t = findParameter(a.ref);
+                return t >= 0 ? values[size_t(t)]->texture : nullptr;
+            }
+        }
+        return values[param]->texture;
+    }
+
+    void applyPass(uint32_t t, uint32_t p) {
+        const Pass& pass = desc.techniques[t].passes[p];
+        for (const StateAssignment& a : pass.states) {
+            device->SetRenderState(D3DRENDERSTATETYPE(a.state), stateValue(a));
+        }
+        PassProgram* program = passPrograms[t][p];
+        device->setShaderProgram(program);
+        if (!program) {
+            return;
+        }
+        for (size_t i = 0; i < desc.parameters.size(); ++i) {
+            const int unit = samplerUnit[i];
+            if (unit < 0) {
+                continue;
+            }
+            device->SetTexture(DWORD(unit), samplerTexture(i));
+            for (const StateAssignment& a : desc.parameters[i].samplerStates) {
+                if (a.kind == StateAssignment::SamplerState) {
+                    device->SetSamplerState(DWORD(unit), D3DSAMPLERSTATETYPE(a.state), stateValue(a));
+                }
+            }
+        }
+    }
+
+    void upload(PassProgram& pp) {
+        for (size_t i = 0; i < desc.parameters.size(); ++i) {
+            const GLint loc = pp.m_locations[i];
+            const ValueStore& s = *values[i];
+            if (loc < 0 || pp.m_uploaded[i] == s.serial) {
+                continue;
+            }
+            pp.m_uploaded[i] = s.serial;
+            const Variable& v = desc.parameters[i];
+            const GLsizei n = GLsizei(v.count());
+            const uint32_t* w = s.words.data();
+            const uint32_t rows = v.rows, cols = v.columns;
+            if (v.type == D3DXPT_FLOAT) {
+                const auto* f = reinterpret_cast<const GLfloat*>(w);
+                if (v.cls == D3DXPC_MATRIX_ROWS && rows > 1 && cols > 1) {
+                    using Fn = void (*)(GLint, GLsizei, GLboolean, const GLfloat*);
+                    // [rows][cols]; GL names matrices columns x rows.
+                    static const Fn fns[3][3] = {
+                        {glUniformMatrix2fv, glUniformMatrix3x2fv, glUniformMatrix4x2fv},
+                        {glUniformMatrix2x3fv, glUniformMatrix3fv, glUniformMatrix4x3fv},
+                        {glUniformMatrix2x4fv, glUniformMatrix3x4fv, glUniformMatrix4fv}};
+                    fns[rows - 2][cols - 2](loc, n, GL_TRUE, f);
+                } else {
+                    switch (rows * cols) {
+                    case 1:
+                        glUniform1fv(loc, n, f);
+                        break;
+                    case 2:
+                        glUniform2fv(loc, n, f);
+                        break;
+                    case 3:
+                        glUniform3fv(loc, n, f);
+                        break;
+                    default:
+                        glUniform4fv(loc, n, f);
+                        break;
+                    }
+                }
+            } else {
+                const auto* iv = reinterpret_cast<const GLint*>(w);
+                switch (rows * cols) {
+                case 1:
+                    glUniform1iv(loc, n, iv);
+                    break;
+                case 2:
+                    glUniform2iv(loc, n, iv);
+                    break;
+                case 3:
+                    glUniform3iv(loc, n, iv);
+                    break;
+                default:
+                    glUniform4iv(loc, n, iv);
+                    break;
+                }
+            }
+        }
+    }
+
+    std::string uniformDeclarations() const {
+        std::string out;
+        for (size_t i = 0; i < desc.parameters.size(); ++i) {
+            const Variable& v = desc.parameters[i];
+            std::string type;
+            if (v.isSampler()) {
+                type = v.type == D3DXPT_SAMPLER3D     ? "sampler3D"
+                       : v.type == D3DXPT_SAMPLERCUBE ? "samplerCube"
+                                                      : "sampler2D";
+            } else if (v.isNumeric()) {
+                const uint32_t n = v.rows * v.columns;
+                if (v.type == D3DXPT_FLOAT && v.cls == D3DXPC_MATRIX_ROWS && v.rows > 1 && v.columns > 1) {
+                    type = v.rows == v.columns
+                               ? "mat" + std::to_string(v.rows)
+                               : "mat" + std::to_string(v.columns) + "x" + std::to_string(v.rows);
+                } else {
+                    const char* scalar = v.type == D3DXPT_FLOAT ? "float"
+                                         : v.type == D3DXPT_INT ? "int"
+                                                                : "bool";
+                    const char* vec = v.type == D3DXPT_FLOAT ? "vec" : v.type == D3DXPT_INT ? "ivec" : "bvec";
+                    type = n == 1 ? std::string(scalar) : vec + std::to_string(n);
+                }
+            } else {
+                continue;
+            }
+            out += "uniform " + type + " " + v.name;
+            if (v.elements) {
+                out += "[" + std::to_string(v.elements) + "]";
+            }
+            out += ";\n";
+        }
+        return out;
+    }
+
+    // Builds the GL programs of every pass; false with the messages.
+    bool buildPrograms(std::string& errors) {
+        const std::string uniforms = uniformDeclarations();
+        std::map<std::pair<std::string, std::string>, PassProgram*> built;
+        passPrograms.resize(desc.techniques.size());
+        device->makeCurrent();
+        for (size_t t = 0; t < desc.techniques.size(); ++t) {
+            const Technique& tech = desc.techniques[t];
+            for (const Pass& pass : tech.passes) {
+                if (pass.vertexShader.empty() && pass.pixelShader.empty()) {
+                    passPrograms[t].push_back(nullptr);
+                    continue;
+                }
+                const auto key = std::make_pair(pass.vertexShader, pass.pixelShader);
+                auto it = built.find(key);
+                if (it != built.end()) {
+                    passPrograms[t].push_back(it->second);
+                    continue;
+                }
+                const Shader* vs = desc.findShader(pass.vertexShader);
+                const Shader* ps = desc.findShader(pass.pixelShader);
+                if (!vs || !ps || vs->stage != Shader::Vertex || ps->stage != Shader::Pixel) {
+                    errors +=
+                        "pass '" + pass.name + "' of technique '" + tech.name + "' names no such shader\n";
+                    return false;
+                }
+                std::string vsText = "#version 330 core\n#define OSTREL_VERTEX_SHADER 1\n";
+                vsText += d3d9::glslVertexPrelude();
+                vsText +=
+                    "#define OSTREL_POSITION 0\n#define OSTREL_NORMAL 1\n#define OSTREL_COLOR0 2\n"
+                    "#define OSTREL_COLOR1 3\n#define OSTREL_TEXCOORD0 4\n#define OSTREL_TEXCOORD1 5\n"
+                    "#define OSTREL_TEXCOORD2 6\n#define OSTREL_TEXCOORD3 7\n#define OSTREL_TEXCOORD4 8\n"
+                    "#define OSTREL_TEXCOORD5 9\n#define OSTREL_TEXCOORD6 10\n#define OSTREL_TEXCOORD7 11\n"
+                    "#define OSTREL_PSIZE 12\n#define OSTREL_BLENDWEIGHT 13\n#define OSTREL_BLENDINDICES 14\n"
+                    "#define OSTREL_TANGENT 15\n";
+                vsText +=
+                    uniforms + desc.commonCode + "#line " + std::to_string(vs->line) + "\n" + vs->code + "\n";
+                std::string psText =
+                    "#version 330 core\n#define OSTREL_PIXEL_SHADER 1\n"
+                    "layout(location = 0) out vec4 COLOR0;\nlayout(location = 1) out vec4 COLOR1;\n"
+                    "layout(location = 2) out vec4 COLOR2;\nlayout(location = 3) out vec4 COLOR3;\n"
+                    "uniform int ostrel_AlphaFunc;\nuniform float ostrel_AlphaRef;\n";
+                psText += uniforms + desc.commonCode + "#define main ostrel_PixelMain\n#line " +
+                          std::to_string(ps->line) + "\n" + ps->code +
+                          "\n#undef main\n"
+                          "bool ostrelAlphaPasses(float a) {\n"
+                          "    float v = floor(clamp(a, 0.0, 1.0) * 255.0 + 0.5);\n"
+                          "    switch (ostrel_AlphaFunc) {\n"
+                          "    case 1: return false;\n"
+                          "    case 2: return v < ostrel_AlphaRef;\n"
+                          "    case 3: return v == ostrel_AlphaRef;\n"
+                          "    case 4: return v <= ostrel_AlphaRef;\n"
+                          "    case 5: return v > ostrel_AlphaRef;\n"
+                          "    case 6: return v != ostrel_AlphaRef;\n"
+                          "    case 7: return v >= ostrel_AlphaRef;\n"
+                          "    default: return true;\n"
+                          "    }\n"
+                          "}\n"
+                          "void main() {\n"
+                          "    ostrel_PixelMain();\n"
+                          "    if (!ostrelAlphaPasses(COLOR0.a)) discard;\n"
+                          "}\n";
+                std::string log;
+                const GLuint program = d3d9::linkProgram(vsText, psText, &log);
+                if (!program) {
+                    errors += "shaders '" + vs->name + "' and '" + ps->name + "' of technique '" + tech.name +
+                              "' do not compile:\n" + log + "\n";
+                    return false;
+                }
+                auto pp = std::make_unique<PassProgram>(*this, program);
+                device->gl().useProgram(program);
+                pp->m_locations.assign(desc.parameters.size(), -1);
+                pp->m_uploaded.assign(desc.parameters.size(), 0);
+                for (size_t i = 0; i < desc.parameters.size(); ++i) {
+                    const Variable& v = desc.parameters[i];
+                    if (!v.isNumeric() && !v.isSampler()) {
+                        continue;
+                    }
+                    const GLint loc = glGetUniformLocation(program, v.name.c_str());
+                    if (v.isSampler()) {
+                        if (loc >= 0) {
+                            glUniform1i(loc, samplerUnit[i]);
+                        }
+                    } else {
+                        pp->m_locations[i] = loc;
+                    }
+                }
+                pp->m_alphaFunc = glGetUniformLocation(program, "ostrel_AlphaFunc");
+                pp->m_alphaRef = glGetUniformLocation(program, "ostrel_AlphaRef");
+                built.emplace(key, pp.get());
+                passPrograms[t].push_back(pp.get());
+                programs.push_back(std::move(pp));
+            }
+        }
+        return true;
+    }
+
+    void buildHandles() {
+        auto add = [&](HandleTarget t) {
+            handles.push_back(t);
+            return uint32_t(handles.size() - 1);
+        };
+        auto addAnnotations = [&](const std::vector<Variable>& list) {
+            for (const Variable& a : list) {
+                HandleTarget t;
+                t.kind = HandleTarget::Annotation;
+                t.variable = &a;
+                annotationHandle[&a] = add(t);
+            }
+        };
+        for (size_t i = 0; i < desc.parameters.size(); ++i) {
+            HandleTarget t;
+            t.kind = HandleTarget::Parameter;
+            t.a = uint32_t(i);
+            paramHandle.push_back(add(t));
+            elementHandle.push_back(uint32_t(handles.size()));
+            for (uint32_t e = 0; e < desc.parameters[i].elements; ++e) {
+                HandleTarget el;
+                el.kind = HandleTarget::Element;
+                el.a = uint32_t(i);
+                el.b = e;
+                add(el);
+            }
+            addAnnotations(desc.parameters[i].annotations);
+        }
+        passHandle.resize(desc.techniques.size());
+        for (size_t t = 0; t < desc.techniques.size(); ++t) {
+            HandleTarget th;
+            th.kind = HandleTarget::Technique;
+            th.a = uint32_t(t);
+            techniqueHandle.push_back(add(th));
+            addAnnotations(desc.techniques[t].annotations);
+            for (size_t p = 0; p < desc.techniques[t].passes.size(); ++p) {
+                HandleTarget ph;
+                ph.kind = HandleTarget::Pass;
+                ph.a = uint32_t(t);
+                ph.b = uint32_t(p);
+                passHandle[t].push_back(add(ph));
+                addAnnotations(desc.techniques[t].passes[p].annotations);
+            }
+        }
+        handleBase = std::make_unique<char[]>(std::max<size_t>(1, handles.size()));
+    }
+
+    // Values (own or from the pool) and sampler units; false with the messages.
+    bool buildValues(std::string& errors) {
+        int units = 0;
+        for (const Variable& v : desc.parameters) {
+            std::shared_ptr<ValueStore> store;
+            if (v.shared && pool) {
+                auto& slot = pool->store().values[v.name];
+                if (slot) {
+                    if (slot->type != v.type || slot->rows != v.rows || slot->columns != v.columns ||
+                        slot->elements != v.elements) {
+                        errors += "shared parameter '" + v.name + "' is declared differently in the pool\n";
+                        return false;
+                    }
+                    store = slot;
+                } else {
+                    slot = std::make_shared<ValueStore>();
+                    store = slot;
+                    store->words = v.data;
+                    store->text = v.text;
+                }
+            } else {
+                store = std::make_shared<ValueStore>();
+                store->words = v.data;
+                store->text = v.text;
+            }
+            store->type = v.type;
+            store->rows = v.rows;
+            store->columns = v.columns;
+            store->elements = v.elements;
+            values.push_back(store);
+            if (v.isSampler()) {
+                if (units >= int(D3D_MAX_SAMPLERS)) {
+                    errors += "more than " + std::to_string(D3D_MAX_SAMPLERS) + " samplers\n";
+                    return false;
+                }
+                samplerUnit.push_back(units++);
+            } else {
+                samplerUnit.push_back(-1);
+            }
+        }
+        // References of states must name parameters of the right kind.
+        auto check = [&](const StateAssignment& a, bool texture) {
+            if (a.ref.empty()) {
+                return true;
+            }
+            const int p = findParameter(a.ref);
+            if (p < 0 || (texture ? !desc.parameters[size_t(p)].isTexture()
+                                  : !desc.parameters[size_t(p)].isNumeric())) {
+                errors += "a state refers to no suitable parameter '" + a.ref + "'\n";
+                return false;
+            }
+            return true;
+        };
+        for (const Variable& v : desc.parameters) {
+            for (const StateAssignment& a : v.samplerStates) {
+                if (!check(a, a.kind == StateAssignment::SamplerTexture)) {
+                    return false;
+                }
+            }
+        }
+        for (const Technique& t : desc.techniques) {
+            for (const Pass& p : t.passes) {
+                for (const StateAssignment& a : p.states) {
+                    if (a.kind != StateAssignment::RenderState || !check(a, false)) {
+                        if (a.kind != StateAssignment::RenderState) {
+                            errors += "a pass holds a sampler state\n";
+                        }
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    void changed(ValueRef& r) {
+        if (r.store) {
+            r.store->serial = nextSerial();
+        }
+    }
+};
+
+void PassProgram::onDraw(IDirect3DDevice9& device) {
+    m_owner.upload(*this);
+    const auto& rs = device.currentState().renderStates;
+    const uint32_t func = rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : 0;
+    const uint32_t ref = rs[D3DRS_ALPHAREF] & 0xFF;
+    const int64_t key = int64_t(func) << 8 | ref;
+    if (key != m_lastAlpha) {
+        m_lastAlpha = key;
+        if (m_alphaFunc >= 0) {
+            glUniform1i(m_alphaFunc, GLint(func == D3DCMP_ALWAYS ? 0 : func));
+        }
+        if (m_alphaRef >= 0) {
+            glUniform1f(m_alphaRef, float(ref));
+        }
+    }
+}
+
+} // namespace d3dx::fx
+
+using d3dx::fx::EffectRuntime;
+using d3dx::fx::ValueRef;
+using d3dx::fx::Variable;
+
+namespace {
+
+ID3DXBuffer* textBuffer(const std::string& text) {
+    ID3DXBuffer* b = nullptr;
+    D3DXCreateBuffer(DWORD(text.size() + 1), &b);
+    if (b) {
+        std::memcpy(b->GetBufferPointer(), text.c_str(), text.size() + 1);
+    }
+    return b;
+}
+
+void giveErrors(ID3DXBuffer** errors, const std::string& text) {
+    if (errors) {
+        *errors = text.empty() ? nullptr : textBuffer(text);
+    }
+}
+
+// Conversions between the stored words and the caller's numbers.
+float readFloat(const Variable& v, uint32_t w) {
+    if (v.type == D3DXPT_FLOAT) {
+        return d3dx::fx::wordAsFloat(w);
+    }
+    if (v.type == D3DXPT_INT) {
+        return float(int32_t(w));
+    }
+    return w ? 1.f : 0.f;
+}
+int32_t readInt(const Variable& v, uint32_t w) {
+    if (v.type == D3DXPT_FLOAT) {
+        const float f = d3dx::fx::wordAsFloat(w);
+        return f >= 2147483647.f ? INT32_MAX : f <= -2147483648.f ? INT32_MIN : f == f ? int32_t(f) : 0;
+    }
+    if (v.type == D3DXPT_INT) {
+        return int32_t(w);
+    }
+    return w ? 1 : 0;
+}
+uint32_t fromFloat(const Variable& v, float f) {
+    if (v.type == D3DXPT_FLOAT) {
+        return d3dx::fx::floatAsWord(f);
+    }
+    if (v.type == D3DXPT_INT) {
+        return uint32_t(f >= 2147483647.f    ? INT32_MAX
+                        : f <= -2147483648.f ? INT32_MIN
+                        : f == f             ? int32_t(f)
+                                             : 0);
+    }
+    return f != 0.f ? 1u : 0u;
+}
+uint32_t fromInt(const Variable& v, int32_t i) {
+    if (v.type == D3DXPT_FLOAT) {
+        return d3dx::fx::floatAsWord(float(i));
+    }
+    if (v.type == D3DXPT_INT) {
+        return uint32_t(i);
+    }
+    return i != 0 ? 1u : 0u;
+}
+
+bool writable(const ValueRef& r) {
+    return r.store && r.variable->isNumeric();
+}
+
+// Element k of a matrix-like value: rows × columns words from `first`.
+uint32_t elementWords(const ValueRef& r) {
+    return r.variable->componentsPerElement();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Buffers and pools
+
+ID3DXBuffer::ID3DXBuffer(DWORD size)
+    : m_data(std::make_unique<uint8_t[]>(std::max<DWORD>(1, size))), m_size(size) {
+    std::memset(m_data.get(), 0, std::max<DWORD>(1, size));
+}
+
+HRESULT D3DXCreateBuffer(DWORD size, ID3DXBuffer** buffer) {
+    if (!buffer) {
+        return D3DERR_INVALIDCALL;
+    }
+    *buffer = new ID3DXBuffer(size);
+    return D3D_OK;
+}
+
+ID3DXEffectPool::ID3DXEffectPool() : m_store(std::make_unique<d3dx::fx::PoolStore>()) {}
+ID3DXEffectPool::~ID3DXEffectPool() = default;
+
+HRESULT D3DXCreateEffectPool(ID3DXEffectPool** pool) {
+    if (!pool) {
+        return D3DERR_INVALIDCALL;
+    }
+    *pool = new ID3DXEffectPool();
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Compiler
+
+ID3DXEffectCompiler::ID3DXEffectCompiler() : m_description(std::make_unique<d3dx::fx::EffectDescription>()) {}
+ID3DXEffectCompiler::~ID3DXEffectCompiler() = default;
+
+HRESULT D3DXCreateEffectCompiler(const char* source, UINT sourceLength, const D3DXMACRO* defines,
+                                 ID3DXInclude* include, DWORD, ID3DXEffectCompiler** compiler,
+                                 ID3DXBuffer** errors) {
+    if (errors) {
+        *errors = nullptr;
+    }
+    if (!compiler || !source) {
+        return D3DERR_INVALIDCALL;
+    }
+    *compiler = nullptr;
+    auto* c = new ID3DXEffectCompiler();
+    std::string messages;
+    if (!d3dx::fx::compileSource(d3dx::fx::sourceText(source, sourceLength), "effect", defines, include,
+                                 *c->m_description, messages)) {
+        c->Release();
+        giveErrors(errors, messages.empty() ? std::string("error: the effect does not compile\n") : messages);
+        return D3DXERR_INVALIDDATA;
+    }
+    *compiler = c;
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffectCompiler::CompileEffect(DWORD, ID3DXBuffer** effect, ID3DXBuffer** errors) {
+    if (errors) {
+        *errors = nullptr;
+    }
+    if (!effect) {
+        return D3DERR_INVALIDCALL;
+    }
+    const std::vector<uint8_t> bytes = d3dx::fx::serialize(*m_description);
+    ID3DXBuffer* b = nullptr;
+    D3DXCreateBuffer(DWORD(bytes.size()), &b);
+    std::memcpy(b->GetBufferPointer(), bytes.data(), bytes.size());
+    *effect = b;
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffectCompiler::GetDesc(D3DXEFFECT_DESC* desc) {
+    if (!desc) {
+        return D3DERR_INVALIDCALL;
+    }
+    desc->Creator = "Ostrel effect compiler";
+    desc->Parameters = UINT(m_description->parameters.size());
+    desc->Techniques = UINT(m_description->techniques.size());
+    desc->Functions = UINT(m_description->shaders.size());
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+ID3DXEffect::ID3DXEffect() : m_runtime(std::make_unique<EffectRuntime>()) {}
+ID3DXEffect::~ID3DXEffect() = default;
+
+HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT dataLength,
+                         const D3DXMACRO* defines, ID3DXInclude* include, DWORD, ID3DXEffectPool* pool,
+                         ID3DXEffect** effect, ID3DXBuffer** errors) {
+    if (errors) {
+        *errors = nullptr;
+    }
+    if (!device || !data || !effect) {
+        return D3DERR_INVALIDCALL;
+    }
+    *effect = nullptr;
+    auto* e = new ID3DXEffect();
+    EffectRuntime& r = *e->m_runtime;
+    r.device = device;
+    device->AddRef();
+    if (pool) {
+        r.pool = pool;
+        pool->AddRef();
+    }
+    std::string messages;
+    bool ok = true;
+    if (d3dx::fx::isCompiledForm(data, dataLength)) {
+        ok = d3dx::fx::deserialize(data, dataLength, r.desc);
+        if (!ok) {
+            messages = "error: the compiled effect is damaged\n";
+        }
+    } else {
+        ok = d3dx::fx::compileSource(d3dx::fx::sourceText(data, dataLength), "effect", defines, include,
+                                     r.desc, messages);
+    }
+    ok = ok && r.buildValues(messages);
+    if (ok) {
+        r.buildHandles();
+        ok = r.buildPrograms(messages);
+    }
+    if (!ok) {
+        e->Release();
+        giveErrors(errors,
+                   messages.empty() ? std::string("error: the effect cannot be created\n") : messages);
+        return E_FAIL;
+    }
+    r.savedStates.assign(r.desc.techniques.size(), nullptr);
+    r.technique = r.desc.techniques.empty() ? -1 : 0;
+    *effect = e;
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Descriptions and look-ups
+
+HRESULT ID3DXEffect::GetDesc(D3DXEFFECT_DESC* desc) {
+    if (!desc) {
+        return D3DERR_INVALIDCALL;
+    }
+    desc->Creator = "Ostrel effect compiler";
+    desc->Parameters = UINT(m_runtime->desc.parameters.size());
+    desc->Techniques = UINT(m_runtime->desc.techniques.size());
+    desc->Functions = UINT(m_runtime->desc.shaders.size());
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetParameterDesc(D3DXHANDLE parameter, D3DXPARAMETER_DESC* desc) {
+    ValueRef r;
+    if (!desc || !m_runtime->resolveValue(parameter, r)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const Variable& v = *r.variable;
+    desc->Name = v.name.c_str();
+    desc->Semantic = v.semantic.empty() ? nullptr : v.semantic.c_str();
+    desc->Class = v.cls;
+    desc->Type = v.type;
+    desc->Rows = v.rows;
+    desc->Columns = v.columns;
+    desc->Elements = r.element ? 0 : v.elements;
+    desc->Annotations = r.element ? 0 : UINT(v.annotations.size());
+    desc->StructMembers = 0;
+    desc->Flags = (v.shared ? D3DX_PARAMETER_SHARED : 0) | (r.store ? 0 : D3DX_PARAMETER_ANNOTATION);
+    desc->Bytes = v.isNumeric() ? r.count * 4 : v.isTexture() || v.isSampler() ? UINT(sizeof(void*)) : 0;
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetTechniqueDesc(D3DXHANDLE technique, D3DXTECHNIQUE_DESC* desc) {
+    const int t = m_runtime->resolveTechnique(technique);
+    if (!desc || t < 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    const auto& tech = m_runtime->desc.techniques[size_t(t)];
+    desc->Name = tech.name.c_str();
+    desc->Passes = UINT(tech.passes.size());
+    desc->Annotations = UINT(tech.annotations.size());
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetPassDesc(D3DXHANDLE pass, D3DXPASS_DESC* desc) {
+    uint32_t t = 0, p = 0;
+    if (!desc || !m_runtime->resolvePass(pass, t, p)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const auto& ps = m_runtime->desc.techniques[t].passes[p];
+    desc->Name = ps.name.c_str();
+    desc->Annotations = UINT(ps.annotations.size());
+    desc->pVertexShaderFunction = nullptr;
+    desc->pPixelShaderFunction = nullptr;
+    return D3D_OK;
+}
+
+D3DXHANDLE ID3DXEffect::GetParameter(D3DXHANDLE parent, UINT index) {
+    EffectRuntime& r = *m_runtime;
+    if (!parent) {
+        return index < r.desc.parameters.size() ? r.handle(r.paramHandle[index]) : nullptr;
+    }
+    return GetParameterElement(parent, index);
+}
+
+D3DXHANDLE ID3DXEffect::GetParameterByName(D3DXHANDLE parent, const char* name) {
+    EffectRuntime& r = *m_runtime;
+    if (!name || parent) {
+        return nullptr; // there are no structures
+    }
+    ValueRef v;
+    if (!r.resolveValue(name, v) || !v.store) {
+        return nullptr;
+    }
+    const size_t p = size_t(v.variable - r.desc.parameters.data());
+    if (v.element) {
+        return r.handle(r.elementHandle[p] + v.first / v.variable->componentsPerElement());
+    }
+    return r.handle(r.paramHandle[p]);
+}
+
+D3DXHANDLE ID3DXEffect::GetParameterBySemantic(D3DXHANDLE parent, const char* semantic) {
+    EffectRuntime& r = *m_runtime;
+    if (!semantic || parent) {
+        return nullptr;
+    }
+    for (size_t i = 0; i < r.desc.parameters.size(); ++i) {
+        if (d3dx::fx::sameNoCase(semantic, r.desc.parameters[i].semantic)) {
+            return r.handle(r.paramHandle[i]);
+        }
+    }
+    return nullptr;
+}
+
+D3DXHANDLE ID3DXEffect::GetParameterElement(D3DXHANDLE parameter, UINT index) {
+    EffectRuntime& r = *m_runtime;
+    ValueRef v;
+    if (!r.resolveValue(parameter, v) || !v.store || v.element || index >= v.variable->elements) {
+        return nullptr;
+    }
+    const size_t p = size_t(v.variable - r.desc.parameters.data());
+    return r.handle(r.elementHandle[p] + index);
+}
+
+D3DXHANDLE ID3DXEffect::GetTechnique(UINT index) {
+    EffectRuntime& r = *m_runtime;
+    return index < r.techniqueHandle.size() ? r.handle(r.techniqueHandle[index]) : nullptr;
+}
+
+D3DXHANDLE ID3DXEffect::GetTechniqueByName(const char* name) {
+    EffectRuntime& r = *m_runtime;
+    const int t = name ? r.findTechnique(name) : -1;
+    return t >= 0 ? r.handle(r.techniqueHandle[size_t(t)]) : nullptr;
+}
+
+D3DXHANDLE ID3DXEffect::GetPass(D3DXHANDLE technique, UINT index) {
+    EffectRuntime& r = *m_runtime;
+    const int t = r.resolveTechnique(technique);
+    if (t < 0 || index >= r.passHandle[size_t(t)].size()) {
+        return nullptr;
+    }
+    return r.handle(r.passHandle[size_t(t)][index]);
+}
+
+D3DXHANDLE ID3DXEffect::GetPassByName(D3DXHANDLE technique, const char* name) {
+    EffectRuntime& r = *m_runtime;
+    const int t = r.resolveTechnique(technique);
+    if (t < 0 || !name) {
+        return nullptr;
+    }
+    const auto& passes = r.desc.techniques[size_t(t)].passes;
+    for (size_t p = 0; p < passes.size(); ++p) {
+        if (passes[p].name == name) {
+            return r.handle(r.passHandle[size_t(t)][p]);
+        }
+    }
+    return nullptr;
+}
+
+D3DXHANDLE ID3DXEffect::GetAnnotation(D3DXHANDLE object, UINT index) {
+    EffectRuntime& r = *m_runtime;
+    const auto* list = r.annotationsOf(object);
+    if (!list || index >= list->size()) {
+        return nullptr;
+    }
+    return r.handle(r.annotationHandle[&(*list)[index]]);
+}
+
+D3DXHANDLE ID3DXEffect::GetAnnotationByName(D3DXHANDLE object, const char* name) {
+    EffectRuntime& r = *m_runtime;
+    const auto* list = r.annotationsOf(object);
+    if (!list || !name) {
+        return nullptr;
+    }
+    for (const Variable& a : *list) {
+        if (a.name == name) {
+            return r.handle(r.annotationHandle[&a]);
+        }
+    }
+    return nullptr;
+}
+
+BOOL ID3DXEffect::IsParameterUsed(D3DXHANDLE parameter, D3DXHANDLE technique) {
+    EffectRuntime& r = *m_runtime;
+    ValueRef v;
+    const int t = r.resolveTechnique(technique);
+    if (!r.resolveValue(parameter, v) || !v.store || t < 0) {
+        return FALSE;
+    }
+    const size_t p = size_t(v.variable - r.desc.parameters.data());
+    const std::string& name = v.variable->name;
+    const auto& tech = r.desc.techniques[size_t(t)];
+    for (size_t i = 0; i < tech.passes.size(); ++i) {
+        for (const auto& a : tech.passes[i].states) {
+            if (a.ref == name) {
+                return TRUE;
+            }
+        }
+        const d3dx::fx::PassProgram* pp = r.passPrograms[size_t(t)][i];
+        if (!pp) {
+            continue;
+        }
+        if (pp->m_locations[p] >= 0) {
+            return TRUE;
+        }
+        // Samplers are always bound; a texture is used through the samplers that name it.
+        if (v.variable->isSampler()) {
+            return TRUE;
+        }
+        for (const Variable& s : r.desc.parameters) {
+            for (const auto& a : s.samplerStates) {
+                if (a.ref == name) {
+                    return TRUE;
+                }
+            }
+        }
+    }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+HRESULT ID3DXEffect::SetValue(D3DXHANDLE parameter, const void* data, UINT bytes) {
+    ValueRef r;
+    if (!data || !m_runtime->resolveValue(parameter, r) || !r.store) {
+        return D3DERR_INVALIDCALL;
+    }
+    const Variable& v = *r.variable;
+    if (v.isTexture() || v.isSampler()) {
+        if (bytes < sizeof(IDirect3DBaseTexture9*)) {
+            return D3DERR_INVALIDCALL;
+        }
+        IDirect3DBaseTexture9* t = nullptr;
+        std::memcpy(&t, data, sizeof t);
+        return SetTexture(parameter, t);
+    }
+    if (v.type == D3DXPT_STRING) {
+        return SetString(parameter, static_cast<const char*>(data));
+    }
+    const size_t n = std::min<size_t>(bytes, size_t(r.count) * 4);
+    std::memcpy(r.store->words.data() + r.first, data, n);
+    m_runtime->changed(r);
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetValue(D3DXHANDLE parameter, void* data, UINT bytes) {
+    ValueRef r;
+    if (!data || !m_runtime->resolveValue(parameter, r)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const Variable& v = *r.variable;
+    if (v.isTexture() || v.isSampler()) {
+        if (bytes < sizeof(IDirect3DBaseTexture9*) || !r.store) {
+            return D3DERR_INVALIDCALL;
+        }
+        IDirect3DBaseTexture9* t = r.store->texture;
+        if (t) {
+            t->AddRef();
+        }
+        std::memcpy(data, &t, sizeof t);
+        return D3D_OK;
+    }
+    if (v.type == D3DXPT_STRING) {
+        if (bytes < sizeof(const char*)) {
+            return D3DERR_INVALIDCALL;
+        }
+        const char* s = r.store ? r.store->text.c_str() : v.text.c_str();
+        std::memcpy(data, &s, sizeof s);
+        return D3D_OK;
+    }
+    const size_t n = std::min<size_t>(bytes, size_t(r.count) * 4);
+    std::memcpy(data, r.words(), n);
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::SetBool(D3DXHANDLE parameter, BOOL value) {
+    return SetIntArray(parameter, &value, 1);
+}
+
+HRESULT ID3DXEffect::GetBool(D3DXHANDLE parameter, BOOL* value) {
+    INT i = 0;
+    const HRESULT hr = GetIntArray(parameter, &i, 1);
+    if (hr == D3D_OK && value) {
+        *value = i != 0;
+    }
+    return hr;
+}
+
+HRESULT ID3DXEffect::SetBoolArray(D3DXHANDLE parameter, const BOOL* values, UINT count) {
+    return SetIntArray(parameter, values, count);
+}
+
+HRESULT ID3DXEffect::GetBoolArray(D3DXHANDLE parameter, BOOL* values, UINT count) {
+    const HRESULT hr = GetIntArray(parameter, values, count);
+    if (hr == D3D_OK) {
+        for (UINT i = 0; i < count; ++i) {
+            values[i] = values[i] != 0;
+        }
+    }
+    return hr;
+}
+
+HRESULT ID3DXEffect::SetInt(D3DXHANDLE parameter, INT value) {
+    return SetIntArray(parameter, &value, 1);
+}
+
+HRESULT ID3DXEffect::GetInt(D3DXHANDLE parameter, INT* value) {
+    return GetIntArray(parameter, value, 1);
+}
+
+HRESULT ID3DXEffect::SetIntArray(D3DXHANDLE parameter, const INT* values, UINT count) {
+    ValueRef r;
+    if (!values || !m_runtime->resolveValue(parameter, r) || !writable(r)) {
+        return D3DERR_INVALIDCALL;
+    }
+    uint32_t* w = r.store->words.data() + r.first;
+    for (UINT i = 0; i < std::min<UINT>(count, r.count); ++i) {
+        w[i] = fromInt(*r.variable, values[i]);
+    }
+    m_runtime->changed(r);
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetIntArray(D3DXHANDLE parameter, INT* values, UINT count) {
+    ValueRef r;
+    if (!values || !m_runtime->resolveValue(parameter, r) || !r.variable->isNumeric() || count > r.count) {
+        return D3DERR_INVALIDCALL;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        values[i] = readInt(*r.variable, r.words()[i]);
+    }
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::SetFloat(D3DXHANDLE parameter, FLOAT value) {
+    return SetFloatArray(parameter, &value, 1);
+}
+
+HRESULT ID3DXEffect::GetFloat(D3DXHANDLE parameter, FLOAT* value) {
+    return GetFloatArray(parameter, value, 1);
+}
+
+HRESULT ID3DXEffect::SetFloatArray(D3DXHANDLE parameter, const FLOAT* values, UINT count) {
+    ValueRef r;
+    if (!values || !m_runtime->resolveValue(parameter, r) || !writable(r)) {
+        return D3DERR_INVALIDCALL;
+    }
+    uint32_t* w = r.store->words.data() + r.first;
+    for (UINT i = 0; i < std::min<UINT>(count, r.count); ++i) {
+        w[i] = fromFloat(*r.variable, values[i]);
+    }
+    m_runtime->changed(r);
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetFloatArray(D3DXHANDLE parameter, FLOAT* values, UINT count) {
+    ValueRef r;
+    if (!values || !m_runtime->resolveValue(parameter, r) || !r.variable->isNumeric() || count > r.count) {
+        return D3DERR_INVALIDCALL;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        values[i] = readFloat(*r.variable, r.words()[i]);
+    }
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::SetVector(D3DXHANDLE parameter, const D3DXVECTOR4* vector) {
+    if (!vector) {
+        return D3DERR_INVALIDCALL;
+    }
+    const float f[4] = {vector->x, vector->y, vector->z, vector->w};
+    ValueRef r;
+    if (!m_runtime->resolveValue(parameter, r) || !writable(r)) {
+        return D3DERR_INVALIDCALL;
+    }
+    return SetFloatArray(parameter, f, std::min<UINT>(4, elementWords(r)));
+}
+
+HRESULT ID3DXEffect::GetVector(D3DXHANDLE parameter, D3DXVECTOR4* vector) {
+    ValueRef r;
+    if (!vector || !m_runtime->resolveValue(parameter, r) || !r.variable->isNumeric()) {
+        return D3DERR_INVALIDCALL;
+    }
+    float f[4] = {0, 0, 0, 0};
+    for (uint32_t i = 0; i < std::min<uint32_t>(4, elementWords(r)); ++i) {
+        f[i] = readFloat(*r.variable, r.words()[i]);
+    }
+    *vector = D3DXVECTOR4(f[0], f[1], f[2], f[3]);
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::SetVectorArray(D3DXHANDLE parameter, const D3DXVECTOR4* vectors, UINT count) {
+    ValueRef r;
+    if (!vectors || !m_runtime->resolveValue(parameter, r) || !writable(r)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const uint32_t per = elementWords(r);
+    uint32_t* w = r.store->words.data() + r.first;
+    for (UINT e = 0; e < count && (e + 1) * per <= r.count; ++e) {
+        const float f[4] = {vectors[e].x, vectors[e].y, vectors[e].z, vectors[e].w};
+        for (uint32_t i = 0; i < std::min<uint32_t>(4, per); ++i) {
+            w[e * per + i] = fromFloat(*r.variable, f[i]);
+        }
+    }
+    m_runtime->changed(r);
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetVectorArray(D3DXHANDLE parameter, D3DXVECTOR4* vectors, UINT count) {
+    ValueRef r;
+    if (!vectors || !m_runtime->resolveValue(parameter, r) || !r.variable->isNumeric()) {
+        return D3DERR_INVALIDCALL;
+    }
+    const uint32_t per = elementWords(r);
+    if (count * per > r.count) {
+        return D3DERR_INVALIDCALL;
+    }
+    for (UINT e = 0; e < count; ++e) {
+        float f[4] = {0, 0, 0, 0};
+        for (uint32_t i = 0; i < std::min<uint32_t>(4, per); ++i) {
+            f[i] = readFloat(*r.variable, r.words()[e * per + i]);
+        }
+        vectors[e] = D3DXVECTOR4(f[0], f[1], f[2], f[3]);
+    }
+    return D3D_OK;
+}
+
+namespace {
+
+// Writes matrices into consecutive elements: element [r][c] from m[r][c] (or m[c][r]).
+HRESULT setMatrices(EffectRuntime& rt, D3DXHANDLE parameter, const D3DXMATRIX* matrices, UINT count,
+                    bool transpose) {
+    ValueRef r;
+    if (!matrices || !rt.resolveValue(parameter, r) || !writable(r)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const Variable& v = *r.variable;
+    const uint32_t per = elementWords(r);
+    uint32_t* w = r.store->words.data() + r.first;
+    for (UINT e = 0; e < count && (e + 1) * per <= r.count; ++e) {
+        const D3DXMATRIX& m = matrices[e];
+        for (uint32_t row = 0; row < v.rows; ++row) {
+            for (uint32_t col = 0; col < v.columns; ++col) {
+                const float f = transpose ? m.m[col][row] : m.m[row][col];
+                w[e * per + row * v.columns + col] = fromFloat(v, f);
+            }
+        }
+    }
+    rt.changed(r);
+    return D3D_OK;
+}
+
+HRESULT getMatrices(EffectRuntime& rt, D3DXHANDLE parameter, D3DXMATRIX* matrices, UINT count,
+                    bool transpose) {
+    ValueRef r;
+    if (!matrices || !rt.resolveValue(parameter, r) || !r.variable->isNumeric()) {
+        return D3DERR_INVALIDCALL;
+    }
+    const Variable& v = *r.variable;
+    const uint32_t per = elementWords(r);
+    if (count * per > r.count) {
+        return D3DERR_INVALIDCALL;
+    }
+    for (UINT e = 0; e < count; ++e) {
+        D3DXMATRIX& m = matrices[e];
+        m = D3DXMATRIX();
+        for (uint32_t row = 0; row < v.rows; ++row) {
+            for (uint32_t col = 0; col < v.columns; ++col) {
+                const float f = readFloat(v, r.words()[e * per + row * v.columns + col]);
+                (transpose ? m.m[col][row] : m.m[row][col]) = f;
+            }
+        }
+    }
+    return D3D_OK;
+}
+
+} // namespace
+
+HRESULT ID3DXEffect::SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX* matrix) {
+    return setMatrices(*m_runtime, parameter, matrix, 1, false);
+}
+
+HRESULT ID3DXEffect::GetMatrix(D3DXHANDLE parameter, D3DXMATRIX* matrix) {
+    return getMatrices(*m_runtime, parameter, matrix, 1, false);
+}
+
+HRESULT ID3DXEffect::SetMatrixArray(D3DXHANDLE parameter, const D3DXMATRIX* matrices, UINT count) {
+    return setMatrices(*m_runtime, parameter, matrices, count, false);
+}
+
+HRESULT ID3DXEffect::GetMatrixArray(D3DXHANDLE parameter, D3DXMATRIX* matrices, UINT count) {
+    return getMatrices(*m_runtime, parameter, matrices, count, false);
+}
+
+HRESULT ID3DXEffect::SetMatrixTranspose(D3DXHANDLE parameter, const D3DXMATRIX* matrix) {
+    return setMatrices(*m_runtime, parameter, matrix, 1, true);
+}
+
+HRESULT ID3DXEffect::GetMatrixTranspose(D3DXHANDLE parameter, D3DXMATRIX* matrix) {
+    return getMatrices(*m_runtime, parameter, matrix, 1, true);
+}
+
+HRESULT ID3DXEffect::SetString(D3DXHANDLE parameter, const char* text) {
+    ValueRef r;
+    if (!text || !m_runtime->resolveValue(parameter, r) || !r.store || r.variable->type != D3DXPT_STRING) {
+        return D3DERR_INVALIDCALL;
+    }
+    r.store->text = text;
+    m_runtime->changed(r);
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetString(D3DXHANDLE parameter, const char** text) {
+    ValueRef r;
+    if (!text || !m_runtime->resolveValue(parameter, r) || r.variable->type != D3DXPT_STRING) {
+        return D3DERR_INVALIDCALL;
+    }
+    *text = r.store ? r.store->text.c_str() : r.variable->text.c_str();
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::SetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9* texture) {
+    ValueRef r;
+    if (!m_runtime->resolveValue(parameter, r) || !r.store ||
+        !(r.variable->isTexture() || r.variable->isSampler())) {
+        return D3DERR_INVALIDCALL;
+    }
+    r.store->setTexture(texture);
+    m_runtime->changed(r);
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9** texture) {
+    ValueRef r;
+    if (!texture || !m_runtime->resolveValue(parameter, r) || !r.store ||
+        !(r.variable->isTexture() || r.variable->isSampler())) {
+        return D3DERR_INVALIDCALL;
+    }
+    *texture = r.store->texture;
+    if (*texture) {
+        (*texture)->AddRef();
+    }
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Techniques and passes
+
+HRESULT ID3DXEffect::SetTechnique(D3DXHANDLE technique) {
+    EffectRuntime& r = *m_runtime;
+    const int t = r.resolveTechnique(technique);
+    if (t < 0 || r.begun) {
+        return D3DERR_INVALIDCALL;
+    }
+    r.technique = t;
+    return D3D_OK;
+}
+
+D3DXHANDLE ID3DXEffect::GetCurrentTechnique() {
+    EffectRuntime& r = *m_runtime;
+    return r.technique >= 0 ? r.handle(r.techniqueHandle[size_t(r.technique)]) : nullptr;
+}
+
+HRESULT ID3DXEffect::ValidateTechnique(D3DXHANDLE technique) {
+    return m_runtime->resolveTechnique(technique) >= 0 ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT ID3DXEffect::FindNextValidTechnique(D3DXHANDLE after, D3DXHANDLE* next) {
+    EffectRuntime& r = *m_runtime;
+    if (!next) {
+        return D3DERR_INVALIDCALL;
+    }
+    int start = 0;
+    if (after) {
+        const int t = r.resolveTechnique(after);
+        if (t < 0) {
+            return D3DERR_INVALIDCALL;
+        }
+        start = t + 1;
+    }
+    *next = size_t(start) < r.techniqueHandle.size() ? r.handle(r.techniqueHandle[size_t(start)]) : nullptr;
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::Begin(UINT* passes, DWORD flags) {
+    EffectRuntime& r = *m_runtime;
+    if (r.technique < 0 || r.begun) {
+        return D3DERR_INVALIDCALL;
+    }
+    const auto t = size_t(r.technique);
+    if (passes) {
+        *passes = UINT(r.desc.techniques[t].passes.size());
+    }
+    r.saving = false;
+    if (!(flags & D3DXFX_DONOTSAVESTATE)) {
+        // The block records exactly the states the technique's passes set.
+        if (!r.savedStates[t] && r.device->BeginStateBlock() == D3D_OK) {
+            for (uint32_t p = 0; p < r.desc.techniques[t].passes.size(); ++p) {
+                r.applyPass(uint32_t(t), p);
+            }
+            r.device->EndStateBlock(&r.savedStates[t]);
+        }
+        if (r.savedStates[t]) {
+            r.savedStates[t]->Capture();
+            r.saving = true;
+        }
+    }
+    r.begun = true;
+    r.activePass = -1;
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::BeginPass(UINT pass) {
+    EffectRuntime& r = *m_runtime;
+    if (!r.begun || r.activePass >= 0 || pass >= r.desc.techniques[size_t(r.technique)].passes.size()) {
+        return D3DERR_INVALIDCALL;
+    }
+    r.activePass = int(pass);
+    r.applyPass(uint32_t(r.technique), pass);
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::CommitChanges() {
+    EffectRuntime& r = *m_runtime;
+    if (!r.begun || r.activePass < 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    r.applyPass(uint32_t(r.technique), uint32_t(r.activePass));
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::EndPass() {
+    EffectRuntime& r = *m_runtime;
+    if (r.activePass < 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    r.activePass = -1;
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::End() {
+    EffectRuntime& r = *m_runtime;
+    if (!r.begun) {
+        return D3DERR_INVALIDCALL;
+    }
+    r.activePass = -1;
+    r.begun = false;
+    if (r.saving && r.savedStates[size_t(r.technique)]) {
+        r.savedStates[size_t(r.technique)]->Apply();
+    }
+    r.saving = false;
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetDevice(IDirect3DDevice9** device) {
+    if (!device) {
+        return D3DERR_INVALIDCALL;
+    }
+    *device = m_runtime->device;
+    (*device)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::GetPool(ID3DXEffectPool** pool) {
+    if (!pool) {
+        return D3DERR_INVALIDCALL;
+    }
+    *pool = m_runtime->pool;
+    if (*pool) {
+        (*pool)->AddRef();
+    }
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::OnLostDevice() {
+    EffectRuntime& r = *m_runtime;
+    for (IDirect3DStateBlock9*& b : r.savedStates) {
+        if (b) {
+            b->Release();
+            b = nullptr;
+        }
+    }
+    r.saving = false;
+    // Default-pool textures must be gone before the device resets.
+    for (auto& v : r.values) {
+        if (v->texture && v->texture->pool() == D3DPOOL_DEFAULT) {
+            v->setTexture(nullptr);
+            v->serial = d3dx::fx::nextSerial();
+        }
+    }
+    return D3D_OK;
+}
+
+HRESULT ID3DXEffect::OnResetDevice() {
+    return D3D_OK;
+}
