@@ -5,6 +5,7 @@
 #include "engine/MainWindow.h"
 #include "engine/OstrelEngine.h"
 #include "graphics2d/EffectManager.h"
+#include "graphics2d/SpriteSet.h"
 #include "graphics2d/TextureManager.h"
 #include "platform/crt/TickCount.h"
 #include "platform/win32/Display.h"
@@ -95,6 +96,7 @@ D3DInterface::D3DInterface() {
     m_namedObjectPool = new NamedObjectPool();
     m_textureManager = new TextureManager();
     m_effectManager = EffectManager::instance();
+    m_sprites = new SpriteSet(this);
     if (OstrelEngine* engine = OstrelEngine::getInstance()) {
         engine->sigWindowMessage.connect(this, &D3DInterface::onWindowMessage);
     }
@@ -103,6 +105,9 @@ D3DInterface::D3DInterface() {
 }
 
 D3DInterface::~D3DInterface() {
+    // The renderers hold device objects: they go before the device.
+    delete m_sprites;
+    m_sprites = nullptr;
     if (m_device) {
         m_device->Release();
         m_device = nullptr;
@@ -218,6 +223,7 @@ bool D3DInterface::init(D3DInitParams* params) {
     }
     m_initialised = true;
     sigDeviceCreated();
+    m_sprites->create();
     return true;
 }
 

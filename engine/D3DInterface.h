@@ -16,7 +16,7 @@ namespace Ostrel {
 class NamedObject;
 class TextureManager;
 class EffectManager;
-struct SpriteRenderers;
+class SpriteSet;
 
 // Meshes and animated meshes found by name; nothing in this game adds any.
 class NamedObjectPool {
@@ -64,7 +64,7 @@ public:
     // The services of the 2D graphics layer; null until that layer provides them.
     TextureManager* getTextureManager() const { return m_textureManager; }
     EffectManager* getEffectManager() const { return m_effectManager; }
-    SpriteRenderers* getSprites() const { return m_sprites; }
+    SpriteSet* getSprites() const { return m_sprites; }
     NamedObjectPool* getNamedObjectPool() const { return m_namedObjectPool; }
 
     void handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) override;
@@ -102,7 +102,7 @@ private:
     D3DInitParams* m_params = nullptr;
     TextureManager* m_textureManager = nullptr;
     EffectManager* m_effectManager = nullptr;
-    SpriteRenderers* m_sprites = nullptr;
+    SpriteSet* m_sprites = nullptr;
     NamedObjectPool* m_namedObjectPool = nullptr;
     bool m_initialised = false;
     int32_t m_workAreaWidth = 0;

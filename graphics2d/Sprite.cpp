@@ -1,0 +1,493 @@
+#include "graphics2d/Sprite.h"
+
+#include "engine/D3DInterface.h"
+#include "graphics2d/Effect.h"
+#include "graphics2d/Texture.h"
+#include "platform/d3dx9/Effect.h"
+
+#include <algorithm>
+
+namespace Ostrel {
+
+namespace {
+
+constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+constexpr UINT kVertexBufferBytes = SPRITE_RING_QUADS * SPRITE_QUAD_BYTES;   // 3145728
+constexpr UINT kIndexBufferBytes = SPRITE_RING_QUADS * 6 * sizeof(uint16_t); // 196608
+constexpr int kMaxTexCount = 8;
+constexpr const char* kTextureParameters[kMaxTexCount] = {"g_Textur0", "g_Textur1", "g_Textur2", "g_Textur3",
+                                                          "g_Textur4", "g_Textur5", "g_Textur6", "g_Textur7"};
+
+template <class T> void releaseCom(T*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+// Closes a performance event on every way out of a scope.
+struct PerfEvent {
+    PerfEvent(D3DCOLOR colour, const wchar_t* name) { D3DPERF_BeginEvent(colour, name); }
+    ~PerfEvent() { D3DPERF_EndEvent(); }
+    PerfEvent(const PerfEvent&) = delete;
+    PerfEvent& operator=(const PerfEvent&) = delete;
+};
+
+} // namespace
+
+Sprite::Sprite(D3DInterface* d3d) : m_d3d(d3d) {
+    m_unitQuad[0] = D3DXVECTOR3(0.f, 0.f, 0.f);
+    m_unitQuad[1] = D3DXVECTOR3(1.f, 0.f, 0.f);
+    m_unitQuad[2] = D3DXVECTOR3(0.f, 1.f, 0.f);
+    m_unitQuad[3] = D3DXVECTOR3(1.f, 1.f, 0.f);
+}
+
+Sprite::~Sprite() {
+    releaseBuffers();
+    if (m_defaultEffect) {
+        m_defaultEffect->release();
+        m_defaultEffect = nullptr;
+    }
+    releaseCom(m_stateBlock);
+}
+
+void Sprite::releaseBuffers() {
+    releaseCom(m_vertexBuffer);
+    releaseCom(m_indexBuffer);
+}
+
+bool Sprite::Create() {
+    IDirect3DDevice9* device = m_d3d->getDevice();
+    releaseCom(m_stateBlock);
+    if (device && FAILED(device->CreateStateBlock(D3DSBT_ALL, &m_stateBlock)))
+        m_stateBlock = nullptr;
+    releaseCom(m_vertexBuffer);
+    m_d3d->sigBeforeReset.disconnect(this);
+    m_d3d->sigAfterReset.disconnect(this);
+    m_d3d->sigDeviceCreated.disconnect(this);
+    m_d3d->sigBeforeReset.connect(this, &Sprite::OnLostDevice);
+    m_d3d->sigAfterReset.connect(this, &Sprite::OnResetDevice);
+    m_beginCount = 0;
+    if (m_d3d->isInitialised())
+        OnResetDevice();
+    else
+        m_d3d->sigDeviceCreated.connect(this, &Sprite::OnResetDevice);
+    return true;
+}
+
+void Sprite::OnResetDevice() {
+    IDirect3DDevice9* device = m_d3d->getDevice();
+    releaseCom(m_stateBlock);
+    // Buffers still held (a second creation) are replaced, not leaked.
+    releaseBuffers();
+    if (!device)
+        return;
+    if (FAILED(device->CreateStateBlock(D3DSBT_ALL, &m_stateBlock)))
+        m_stateBlock = nullptr;
+    m_writeQuad = 0;
+    if (FAILED(device->CreateVertexBuffer(kVertexBufferBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                          D3DPOOL_DEFAULT, &m_vertexBuffer, nullptr))) {
+        m_vertexBuffer = nullptr;
+        return;
+    }
+    if (FAILED(device->CreateIndexBuffer(kIndexBufferBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                         D3DPOOL_DEFAULT, &m_indexBuffer, nullptr))) {
+        m_indexBuffer = nullptr;
+        return;
+    }
+    void* data = nullptr;
+    if (FAILED(m_indexBuffer->Lock(0, kIndexBufferBytes, &data, 0)) || !data) {
+        // Drawing with an index buffer of unknown content would draw garbage.
+        releaseCom(m_indexBuffer);
+        return;
+    }
+    uint16_t* index = static_cast<uint16_t*>(data);
+    for (unsigned q = 0; q < SPRITE_RING_QUADS; ++q) {
+        const uint16_t base = uint16_t(q * 4);
+        *index++ = base;
+        *index++ = uint16_t(base + 1);
+        *index++ = uint16_t(base + 2);
+        *index++ = uint16_t(base + 1);
+        *index++ = uint16_t(base + 3);
+        *index++ = uint16_t(base + 2);
+    }
+    m_indexBuffer->Unlock();
+}
+
+void Sprite::OnLostDevice() {
+    releaseBuffers();
+    releaseCom(m_stateBlock);
+}
+
+void Sprite::setDefaultEffect(Effect* effect) {
+    if (m_defaultEffect)
+        m_defaultEffect->release();
+    m_defaultEffect = effect;
+    if (m_defaultEffect)
+        m_defaultEffect->addRef();
+}
+
+bool Sprite::Begin(unsigned flags, Effect* effect) {
+    PerfEvent event(0xFFFF0000, L"Sprite::Begin()");
+    if (m_beginCount > 0)
+        return false;
+    if (!m_vertexBuffer)
+        return false;
+    m_effect = effect ? effect : m_defaultEffect;
+    if (!m_effect)
+        return false;
+    m_flags = flags;
+    m_beginCount = 1;
+    m_texCount = 4;
+    m_queue2D.clear();
+    m_queue3D.clear();
+    if (!(flags & D3DXSPRITE_DONOTSAVESTATE) && m_stateBlock)
+        m_stateBlock->Capture();
+    if (!(flags & D3DXSPRITE_DONOTMODIFY_RENDERSTATE)) {
+        IDirect3DDevice9* d = m_d3d->getDevice();
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        d->SetRenderState(D3DRS_ALPHAREF, 0);
+        d->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+        d->SetRenderState(D3DRS_CLIPPING, TRUE);
+        d->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+        d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+        d->SetRenderState(D3DRS_ENABLEADAPTIVETESSELLATION, FALSE);
+        d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+        d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        d->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
+        d->SetRenderState(D3DRS_LIGHTING, FALSE);
+        d->SetRenderState(D3DRS_RANGEFOGENABLE, FALSE);
+        d->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
+        d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+        d->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+        d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        d->SetRenderState(D3DRS_SRGBWRITEENABLE, FALSE);
+        d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+        d->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
+        d->SetRenderState(D3DRS_WRAP0, 0);
+    }
+    return true;
+}
+
+bool Sprite::End() {
+    PerfEvent event(0xFF00FF00, L"Sprite::End()");
+    if (m_beginCount == 0)
+        return false;
+    m_beginCount = 0;
+    flush();
+    if (!(m_flags & D3DXSPRITE_DONOTSAVESTATE) && m_stateBlock)
+        m_stateBlock->Apply();
+    return true;
+}
+
+bool Sprite::Draw(Texture2D* texture, const RECT* source, const D3DXVECTOR2* scale, const D3DXVECTOR2* centre,
+                  const float* rotation, const D3DXVECTOR2* translation, const D3DCOLOR* colour) {
+    if (!texture)
+        return false;
+    RECT src;
+    if (source)
+        src = *source;
+    else
+        texture->getRect(src);
+    IDirect3DTexture9*& d3d = texture->getD3DTextureRef();
+    return DrawSprite2D(d3d, &src, scale, centre, rotation, translation, colour);
+}
+
+void Sprite::textureCoordinates(IDirect3DTexture9* texture, const RECT* source, float uv[4]) {
+    D3DSURFACE_DESC desc;
+    if (FAILED(texture->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0) {
+        desc.Width = 1;
+        desc.Height = 1;
+    }
+    const float tw = float(desc.Width), th = float(desc.Height);
+    if (source) {
+        uv[0] = float(source->left) / tw;
+        uv[1] = float(source->right) / tw;
+        uv[2] = float(source->top) / th;
+        uv[3] = float(source->bottom) / th;
+    } else {
+        uv[0] = 0.f;
+        uv[1] = 1.f;
+        uv[2] = 0.f;
+        uv[3] = 1.f;
+    }
+}
+
+bool Sprite::DrawSprite2D(IDirect3DTexture9* const& texture, const RECT* source, const D3DXVECTOR2* scale,
+                          const D3DXVECTOR2* centre, const float* rotation, const D3DXVECTOR2* translation,
+                          const D3DCOLOR* colour) {
+    PerfEvent event(0xFFFFFF00, L"Sprite::DrawSprite2D()");
+    if (!texture || m_beginCount == 0)
+        return false;
+    const D3DXMATRIX m = spriteMatrix2D(scale, centre, rotation, translation);
+    float w, h;
+    if (source) {
+        w = float(source->right - source->left);
+        h = float(source->bottom - source->top);
+    } else {
+        // No source: the whole texture.
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(0, &desc);
+        w = float(desc.Width);
+        h = float(desc.Height);
+    }
+    D3DXVECTOR2 corners[4] = {D3DXVECTOR2(0.f, 0.f), D3DXVECTOR2(w, 0.f), D3DXVECTOR2(0.f, h),
+                              D3DXVECTOR2(w, h)};
+    D3DXVec2TransformCoordArray(corners, sizeof(D3DXVECTOR2), corners, sizeof(D3DXVECTOR2), &m, 4);
+
+    if (m_flags & SPRITE_CULL) {
+        PerfEvent culling(0xFF808000, L"CULLING");
+        IDirect3DSurface9* target = nullptr;
+        if (SUCCEEDED(m_d3d->getDevice()->GetRenderTarget(0, &target)) && target) {
+            D3DSURFACE_DESC desc;
+            target->GetDesc(&desc);
+            target->Release();
+            FRECT bounds(corners[0].x, corners[0].y, corners[0].x, corners[0].y);
+            for (int i = 1; i < 4; ++i) {
+                bounds.left = std::min(bounds.left, corners[i].x);
+                bounds.right = std::max(bounds.right, corners[i].x);
+                bounds.top = std::min(bounds.top, corners[i].y);
+                bounds.bottom = std::max(bounds.bottom, corners[i].y);
+            }
+            const FRECT screen(0.f, 0.f, float(desc.Width), float(desc.Height));
+            if (!screen.intersects(bounds)) {
+                D3DPERF_SetMarker(0xFF0000FF, L"OUTSIDE_RENDERTARGET");
+                return false;
+            }
+        }
+    }
+
+    float uv[4];
+    textureCoordinates(texture, source, uv);
+    const float us[4] = {uv[0], uv[1], uv[0], uv[1]};
+    const float vs[4] = {uv[2], uv[2], uv[3], uv[3]};
+    const D3DCOLOR c = colour ? *colour : kWhite;
+    SpriteBatchEntry& e = m_queue2D.emplace_back();
+    for (int i = 0; i < 4; ++i) {
+        SpriteVertex& v = e.vertices[i];
+        v.x = corners[i].x;
+        v.y = corners[i].y;
+        v.z = 0.f;
+        v.w = 1.f;
+        v.colour = c;
+        v.u = us[i];
+        v.v = vs[i];
+        v.slot = 0.f;
+        v.cx = v.cy = v.cz = v.cw = 0.f;
+    }
+    e.texture = texture;
+    e.slot = 0;
+    e.key = 0.f;
+
+    if (m_flags & SPRITE_FLUSH_EACH) {
+        flush();
+        m_queue2D.clear();
+        m_queue3D.clear();
+    }
+    return true;
+}
+
+bool Sprite::DrawSprite3D(IDirect3DTexture9* const& texture, const RECT* source, const D3DXVECTOR3* scale,
+                          const D3DXQUATERNION* rotation, const D3DXVECTOR3* translation,
+                          const D3DXVECTOR3* centre, const D3DCOLOR* colour) {
+    if (!texture)
+        return false;
+    D3DXMATRIX m;
+    D3DXMatrixTransformation(&m, centre, nullptr, scale, centre, rotation, translation);
+    D3DXVECTOR3 corners[4];
+    D3DXVec3TransformCoordArray(corners, sizeof(D3DXVECTOR3), m_unitQuad, sizeof(D3DXVECTOR3), &m, 4);
+    float uv[4];
+    textureCoordinates(texture, source, uv);
+    const float us[4] = {uv[0], uv[1], uv[0], uv[1]};
+    const float vs[4] = {uv[2], uv[2], uv[3], uv[3]};
+    D3DXVECTOR3 mid = corners[0];
+    mid += corners[1];
+    mid += corners[2];
+    mid += corners[3];
+    mid *= 0.25f;
+    const D3DCOLOR c = colour ? *colour : kWhite;
+    SpriteBatchEntry& e = m_queue3D.emplace_back();
+    for (int i = 0; i < 4; ++i) {
+        SpriteVertex& v = e.vertices[i];
+        v.x = corners[i].x;
+        v.y = corners[i].y;
+        v.z = corners[i].z;
+        v.w = 1.f;
+        v.colour = c;
+        v.u = us[i];
+        v.v = vs[i];
+        v.slot = 0.f;
+        v.cx = mid.x;
+        v.cy = mid.y;
+        v.cz = mid.z;
+        v.cw = 0.f;
+    }
+    e.texture = texture;
+    e.slot = 0;
+    e.key = 0.f;
+    return true;
+}
+
+bool Sprite::flush() {
+    IDirect3DDevice9* device = m_d3d->getDevice();
+    // Without the index buffer a draw would read indices that were never written.
+    if (!device || !m_vertexBuffer || !m_indexBuffer || (m_queue2D.empty() && m_queue3D.empty()))
+        return false;
+    ID3DXEffect* fx = m_effect ? m_effect->getD3DXEffect() : nullptr;
+    if (!fx)
+        return false;
+    device->SetStreamSource(0, m_vertexBuffer, 0, sizeof(SpriteVertex));
+    device->SetIndices(m_indexBuffer);
+
+    if (!m_queue3D.empty()) {
+        device->SetFVF(SPRITE_FVF_3D);
+        const bool blend = (m_flags & D3DXSPRITE_ALPHABLEND) != 0;
+        const char* technique = blend && (m_flags & SPRITE_ALPHATEST) ? "Render3DAlphaTest"
+                                : blend                               ? "Render3DAlpha"
+                                                                      : "Render3D";
+        fx->SetTechnique(technique);
+        D3DXMATRIX view, projection, inverse, viewInv;
+        device->GetTransform(D3DTS_VIEW, &view);
+        device->GetTransform(D3DTS_PROJECTION, &projection);
+        D3DXMatrixInverse(&inverse, nullptr, &view);
+        D3DXMatrixIdentity(&viewInv);
+        if (m_flags & D3DXSPRITE_BILLBOARD) {
+            viewInv = inverse;
+            viewInv._41 = viewInv._42 = viewInv._43 = 0.f;
+        }
+        const bool backToFront = (m_flags & D3DXSPRITE_SORT_DEPTH_BACKTOFRONT) != 0;
+        const bool sort =
+            backToFront ? !(m_flags & SPRITE_ALPHATEST) : (m_flags & D3DXSPRITE_SORT_DEPTH_FRONTTOBACK) != 0;
+        if (sort) {
+            const D3DXVECTOR3 camera(inverse._41, inverse._42, inverse._43);
+            for (SpriteBatchEntry& e : m_queue3D) {
+                const SpriteVertex& v = e.vertices[0];
+                const D3DXVECTOR3 d(v.cx - camera.x, v.cy - camera.y, v.cz - camera.z);
+                e.key = D3DXVec3LengthSq(&d);
+            }
+            if (backToFront)
+                std::sort(m_queue3D.begin(), m_queue3D.end(),
+                          [](const SpriteBatchEntry& a, const SpriteBatchEntry& b) { return a.key > b.key; });
+            else
+                std::sort(m_queue3D.begin(), m_queue3D.end(),
+                          [](const SpriteBatchEntry& a, const SpriteBatchEntry& b) { return a.key < b.key; });
+        }
+        fx->SetMatrix("g_ViewInv", &viewInv);
+        fx->SetMatrix("g_View", &view);
+        fx->SetMatrix("g_Projection", &projection);
+        drawQueue(m_queue3D, fx);
+    }
+
+    if (!m_queue2D.empty()) {
+        device->SetFVF(SPRITE_FVF_2D);
+        if (m_flags & D3DXSPRITE_SORT_TEXTURE)
+            std::sort(
+                m_queue2D.begin(), m_queue2D.end(),
+                [](const SpriteBatchEntry& a, const SpriteBatchEntry& b) { return a.texture > b.texture; });
+        fx->SetTechnique((m_flags & D3DXSPRITE_ALPHABLEND) ? "Render2DAlpha" : "Render2D");
+        // The count is read from "Render2D" whichever technique draws.
+        if (D3DXHANDLE annotation = fx->GetAnnotationByName("Render2D", "TEX_COUNT")) {
+            INT count = 0;
+            if (SUCCEEDED(fx->GetInt(annotation, &count)))
+                m_texCount = std::clamp(int(count), 1, kMaxTexCount);
+        }
+        drawQueue(m_queue2D, fx);
+    }
+    return true;
+}
+
+void Sprite::drawQueue(std::vector<SpriteBatchEntry>& queue, ID3DXEffect* fx) {
+    if (queue.empty())
+        return;
+    const int texCount = std::clamp(m_texCount, 1, kMaxTexCount);
+    IDirect3DTexture9* slots[kMaxTexCount] = {};
+    int used = 1;
+    slots[0] = queue[0].texture;
+    queue[0].slot = 0;
+    m_run.clear();
+    m_run.push_back(&queue[0]);
+
+    UINT passes = 0;
+    fx->Begin(&passes, 0);
+    m_lockFlag = D3DLOCK_DISCARD;
+    const size_t n = queue.size();
+    for (size_t i = 0; i < n; ++i) {
+        SpriteBatchEntry* next = i + 1 < n ? &queue[i + 1] : nullptr;
+        bool endRun = next == nullptr || m_writeQuad + m_run.size() >= SPRITE_RING_QUADS;
+        int slot = -1;
+        if (!endRun) {
+            for (int s = 0; s < used; ++s) {
+                if (slots[s] == next->texture) {
+                    slot = s;
+                    break;
+                }
+            }
+            if (slot < 0) {
+                if (used < texCount) {
+                    slot = used++;
+                    slots[slot] = next->texture;
+                } else {
+                    endRun = true;
+                }
+            }
+        }
+        if (!endRun) {
+            next->slot = uint8_t(slot);
+            m_run.push_back(next);
+            continue;
+        }
+        drawRun(fx, m_run.data(), unsigned(m_run.size()), slots, used, passes);
+        if (next) {
+            std::fill(std::begin(slots), std::end(slots), nullptr);
+            slots[0] = next->texture;
+            used = 1;
+            next->slot = 0;
+            m_run.clear();
+            m_run.push_back(next);
+        }
+    }
+    fx->End();
+}
+
+void Sprite::drawRun(ID3DXEffect* fx, SpriteBatchEntry* const* run, unsigned count,
+                     IDirect3DTexture9* const* slots, int usedSlots, UINT passes) {
+    IDirect3DDevice9* device = m_d3d->getDevice();
+    void* data = nullptr;
+    if (SUCCEEDED(m_vertexBuffer->Lock(m_writeQuad * SPRITE_QUAD_BYTES, count * SPRITE_QUAD_BYTES, &data,
+                                       m_lockFlag)) &&
+        data) {
+        SpriteVertex* out = static_cast<SpriteVertex*>(data);
+        for (unsigned i = 0; i < count; ++i) {
+            const SpriteBatchEntry& e = *run[i];
+            const float slot = float(e.slot);
+            for (int k = 0; k < 4; ++k) {
+                *out = e.vertices[k];
+                out->slot = slot;
+                ++out;
+            }
+        }
+        m_vertexBuffer->Unlock();
+    }
+    for (int s = usedSlots - 1; s >= 0; --s)
+        fx->SetTexture(kTextureParameters[s], slots[s]);
+    fx->CommitChanges();
+    for (UINT p = 0; p < passes; ++p) {
+        fx->BeginPass(p);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 65536, m_writeQuad * 6, count * 2);
+        fx->EndPass();
+    }
+    // Four quads stay unwritten after every run.
+    m_writeQuad += count + 4;
+    if (m_writeQuad >= SPRITE_RING_QUADS) {
+        m_writeQuad %= SPRITE_RING_QUADS;
+        m_lockFlag = D3DLOCK_DISCARD;
+    } else {
+        m_lockFlag = D3DLOCK_NOOVERWRITE;
+    }
+}
+
+} // namespace Ostrel

@@ -1,0 +1,113 @@
+#pragma once
+// The engine's batched sprite renderer: between Begin and End sprites are only
+// queued; End draws the queues through an effect. Quads go into one dynamic
+// vertex buffer used as a ring and are drawn with a fixed index buffer; each
+// vertex carries the number of the effect texture that holds its sprite's
+// texture, so consecutive sprites share a draw call as long as they need no
+// more than TEX_COUNT different textures.
+
+#include "graphics2d/BaseSprite.h"
+
+#include <cstdint>
+#include <vector>
+
+class ID3DXEffect;
+
+namespace Ostrel {
+
+class D3DInterface;
+
+// The vertex handed to the device (stream 0, stride 48).
+struct SpriteVertex {
+    float x, y, z, w; // 2D: render-target pixels, z 0, rhw 1; 3D: world units, w 1
+    D3DCOLOR colour;
+    float u, v;
+    float slot;           // the effect texture that holds the sprite's texture
+    float cx, cy, cz, cw; // 3D: the centre of the sprite's quad, 0
+};
+static_assert(sizeof(SpriteVertex) == 48);
+
+// Four vertices in the corner order top-left, top-right, bottom-left,
+// bottom-right, copied into the vertex buffer as they are.
+struct SpriteBatchEntry {
+    SpriteVertex vertices[4];
+    IDirect3DTexture9* texture = nullptr; // no reference held
+    uint8_t slot = 0;
+    float key = 0.0f;
+};
+
+constexpr DWORD SPRITE_FVF_2D = 0x2c0344;
+constexpr DWORD SPRITE_FVF_3D = 0x2c4342;
+constexpr unsigned SPRITE_RING_QUADS = 16384;
+constexpr UINT SPRITE_QUAD_BYTES = 4 * sizeof(SpriteVertex);
+
+class Sprite : public BaseSprite {
+public:
+    explicit Sprite(D3DInterface* d3d);
+    ~Sprite() override;
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
+
+    using BaseSprite::DrawSprite3D;
+
+    bool Create() override;
+    // Batches do not nest. Without an effect the default effect draws.
+    bool Begin(unsigned flags, Effect* effect) override;
+    // Draws everything queued and restores the device state of Begin; true when a batch was open.
+    bool End() override;
+    void Resume() override {}
+    void Pause() override {}
+    bool IsBegun() override { return m_beginCount > 0; }
+    void OnLostDevice() override;
+    void OnResetDevice() override;
+
+    bool Draw(Texture2D* texture, const RECT* source, const D3DXVECTOR2* scale, const D3DXVECTOR2* centre,
+              const float* rotation, const D3DXVECTOR2* translation, const D3DCOLOR* colour) override;
+    bool DrawSprite2D(IDirect3DTexture9* const& texture, const RECT* source, const D3DXVECTOR2* scale,
+                      const D3DXVECTOR2* centre, const float* rotation, const D3DXVECTOR2* translation,
+                      const D3DCOLOR* colour) override;
+    // A quad of the scale's size in world units, turned and moved about the centre.
+    bool DrawSprite3D(IDirect3DTexture9* const& texture, const RECT* source, const D3DXVECTOR3* scale,
+                      const D3DXQUATERNION* rotation, const D3DXVECTOR3* translation,
+                      const D3DXVECTOR3* centre, const D3DCOLOR* colour) override;
+
+    // Holds one reference to the effect.
+    void setDefaultEffect(Effect* effect);
+    Effect* getDefaultEffect() const { return m_defaultEffect; }
+
+    // Draws both queues (3D first); false without buffers or with nothing queued.
+    bool flush();
+
+    unsigned getWriteQuad() const { return m_writeQuad; }
+    int getTexCount() const { return m_texCount; }
+    unsigned getFlags() const { return m_flags; }
+    size_t getQueued2D() const { return m_queue2D.size(); }
+    size_t getQueued3D() const { return m_queue3D.size(); }
+    IDirect3DVertexBuffer9* getVertexBuffer() const { return m_vertexBuffer; }
+    IDirect3DIndexBuffer9* getIndexBuffer() const { return m_indexBuffer; }
+
+private:
+    void drawQueue(std::vector<SpriteBatchEntry>& queue, ID3DXEffect* fx);
+    void drawRun(ID3DXEffect* fx, SpriteBatchEntry* const* run, unsigned count,
+                 IDirect3DTexture9* const* slots, int usedSlots, UINT passes);
+    void releaseBuffers();
+    void textureCoordinates(IDirect3DTexture9* texture, const RECT* source, float uv[4]);
+
+    unsigned m_beginCount = 0;
+    Effect* m_effect = nullptr;
+    Effect* m_defaultEffect = nullptr;
+    IDirect3DVertexBuffer9* m_vertexBuffer = nullptr;
+    IDirect3DIndexBuffer9* m_indexBuffer = nullptr;
+    unsigned m_flags = 0;
+    std::vector<SpriteBatchEntry> m_queue2D;
+    std::vector<SpriteBatchEntry> m_queue3D;
+    unsigned m_writeQuad = 0;
+    D3DXVECTOR3 m_unitQuad[4];
+    int m_texCount = 4;
+    IDirect3DStateBlock9* m_stateBlock = nullptr;
+    D3DInterface* m_d3d;
+    DWORD m_lockFlag = 0;
+    std::vector<SpriteBatchEntry*> m_run;
+};
+
+} // namespace Ostrel
