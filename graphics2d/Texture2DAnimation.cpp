@@ -120,8 +120,12 @@ void Texture2DAnimation::load(XMLNode& node) {
     if (boolAttribute(node, L"REVERSE", reverse))
         setReversed(reverse);
     bool playNow = false;
-    if (boolAttribute(node, L"PLAY", playNow) && playNow)
-        play();
+    if (boolAttribute(node, L"PLAY", playNow) && playNow) {
+        if (m_reloading)
+            m_playing = true;
+        else
+            play();
+    }
     const std::vector<float> start = readAnimationNumbers(node.findAttribute(L"START_FRAME"));
     if (!start.empty()) {
         const float count = float(m_frames.size());
@@ -147,7 +151,9 @@ void Texture2DAnimation::reload() {
     m_playing = false;
     m_reversed = false;
     XMLNode description(m_description);
+    m_reloading = true;
     load(description);
+    m_reloading = false;
 }
 
 void Texture2DAnimation::saveState(XMLNode& node) {

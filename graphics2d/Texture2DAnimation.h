@@ -97,6 +97,7 @@ protected:
     XMLNode m_description;
     bool m_reloadOnClone = false;
     TextureManager* m_ownTextures = nullptr;
+    bool m_reloading = false; // a reload emits no signal
 };
 
 } // namespace Ostrel

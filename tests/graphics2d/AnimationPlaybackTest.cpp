@@ -301,3 +301,20 @@ TEST(AnimationPlayback, FramesAdvanceOnTheGameClock) {
     EXPECT_EQ(a->getPosition(), 3.0f);
     timer->setPause(3, false);
 }
+
+TEST(AnimationPlayback, ReloadingReadsTheDescriptionAgainWithoutSignals) {
+    AnimationPtr a = fourFrames(L"RELOAD_ON_CLONE=\"1\" PLAY=\"1\" ANIMSPEED=\"7\"");
+    Listener l;
+    l.watch(*a);
+    a->setSpeed(3.0f);
+    a->setReversed(true);
+    a->update(0.5);
+    a->stop();
+    a->reload();
+    EXPECT_EQ(l.started + l.stopped + l.rewound + l.ended, 1); // only the stop
+    EXPECT_TRUE(a->isPlaying());
+    EXPECT_EQ(a->getSpeed(), 7.0f);
+    EXPECT_FALSE(a->isReversed());
+    EXPECT_EQ(a->getFrameCount(), 4u);
+    EXPECT_EQ(a->getFrames().front().getRect(), (RECT{0, 0, 10, 10}));
+}
