@@ -324,19 +324,19 @@ AnimationFrameList applyFrameOrder(XMLNode& order, const AnimationFrameList& sou
                 to = readUnsigned(tokens[i]);
             }
         }
-        // Indices past the source add nothing, so the walk stays inside it.
+        // Indices past the source add nothing, so the walk stays inside it;
+        // a range that adds nothing is not walked count times.
+        const bool ascending = from <= to;
+        if (ascending ? from >= available : to >= available)
+            continue;
         for (uint32_t n = 0; n < count && !capped; ++n) {
-            if (from <= to) {
+            if (ascending) {
                 for (uint32_t index = from; index <= to && index < available && !capped; ++index)
                     append(index);
             } else {
-                if (to >= available)
-                    continue;
                 for (uint32_t index = std::min(from, available - 1) + 1; index-- > to && !capped;)
                     append(index);
             }
-            if (available == 0 || (from >= available && to >= available))
-                break;
         }
         if (capped)
             break;

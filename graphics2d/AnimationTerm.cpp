@@ -100,8 +100,8 @@ Term* Term::parse(const std::wstring& text) {
     Source source(tokens);
     Term* root = new Term(source, 0, tokens.size(), 0);
     if (source.cut)
-        logWarning(L"Animation speed term nested too deeply, the deepest parts read as 0: " + text.substr(0, 60) +
-                   (text.size() > 60 ? L"..." : L""));
+        logWarning(L"Animation speed term nested too deeply, the deepest parts read as 0: " +
+                   text.substr(0, 60) + (text.size() > 60 ? L"..." : L""));
     return root;
 }
 

@@ -141,6 +141,7 @@ TEST_F(AnimationFrames, HugeOrderCountsAreCutWithALogLine) {
     EXPECT_EQ(stripCells(L"\"|-1 x 0 - 5|\"").size(), kMaxAnimationFrames);
     EXPECT_TRUE(log.contains(L"ORDER"));
     EXPECT_EQ(stripCells(L"\"|4000000000 x 8 - 9|\"").size(), 0u); // nothing to repeat
+    EXPECT_EQ(stripCells(L"\"|4000000000 x 9 - 7|\"").size(), 0u);
 }
 
 TEST_F(AnimationFrames, AnimationOrderAppliesAfterAllFrames) {

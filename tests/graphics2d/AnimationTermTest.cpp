@@ -1,8 +1,8 @@
+#include "graphics2d/AnimationTerm.h"
+#include "core/Logger.h"
 #include "core/PerfTimer.h"
 #include "engine/OstrelEngine.h"
-#include "graphics2d/AnimationTerm.h"
 #include "platform/crt/TickCount.h"
-#include "core/Logger.h"
 
 #include <gtest/gtest.h>
 
