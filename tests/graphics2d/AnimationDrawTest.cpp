@@ -1,7 +1,11 @@
 #include "AnimationTestUtil.h"
+#include "SpriteEffectFixture.h"
 #include "SpriteTestUtil.h"
 
 #include "graphics2d/D3DXSprite.h"
+#include "graphics2d/Effect.h"
+#include "graphics2d/Sprite.h"
+#include "graphics2d/SpriteSet.h"
 
 using namespace Ostrel;
 using namespace animtest;
@@ -185,4 +189,38 @@ TEST(AnimationDrawPixels, TheCurrentFrameIsDrawn) {
     EXPECT_FALSE(none->drawTiled(sprite, SpriteTransform(D3DXVECTOR2(0, 0), D3DXVECTOR2(16, 16)), SDP_SCALE,
                                  SDP_SCALE, kWhite));
     EXPECT_TRUE(sprite.End());
+}
+
+// The GUI's path: the batched renderer, one batch, parts from two textures.
+// The test effect samples points, so even the scaled pieces are exact.
+TEST(AnimationDrawPixels, TheBatchedRendererDrawsMultiPartFrames) {
+    textest::startDevice();
+    libraryImage(L"drawQuadrants", 8, 8, spritetest::quadrants(8, 8));
+    libraryImage(L"drawYellow", 8, 8, spritetest::solid(kYellow));
+    AnimationPtr a =
+        animation(L"<ANIMATION_2D NAME=\"halves\"><FRAME FRAME_SIZE=\"16 8\" TEXTUR=\"drawQuadrants\">"
+                  L"<FRAME_PART TEX_RECT=\"0 0 8 8\" RB=\"-8 0\"/>"
+                  L"<FRAME_PART TEXTUR=\"drawYellow\" TEX_RECT=\"0 0 8 8\" TL=\"8 0\"/>"
+                  L"</FRAME></ANIMATION_2D>");
+    Sprite& sprite = D3DInterface::getInstance()->getSprites()->getSprite();
+    Effect* effect = spritetest::loadSpriteTestEffect(8, false);
+    spritetest::clear(kBlack);
+    ASSERT_TRUE(sprite.Begin(0, effect));
+    EXPECT_TRUE(a->drawTiled(sprite, SpriteTransform(D3DXVECTOR2(40, 30), D3DXVECTOR2(64, 16)), SDP_SCALE,
+                             SDP_SCALE, kWhite));
+    EXPECT_TRUE(sprite.End());
+    effect->release();
+
+    // Scaled 4 x 2: quadrants of 16 x 8 on the left half, yellow on the right.
+    const spritetest::Image img = spritetest::readBackBuffer();
+    EXPECT_PIXEL(img, 40, 30, kRed);
+    EXPECT_PIXEL(img, 55, 37, kRed);
+    EXPECT_PIXEL(img, 56, 30, kGreen);
+    EXPECT_PIXEL(img, 71, 37, kGreen);
+    EXPECT_PIXEL(img, 40, 38, kBlue);
+    EXPECT_PIXEL(img, 71, 45, kWhite);
+    EXPECT_PIXEL(img, 72, 30, kYellow);
+    EXPECT_PIXEL(img, 103, 45, kYellow);
+    EXPECT_PIXEL(img, 104, 38, kBlack);
+    EXPECT_PIXEL(img, 40, 46, kBlack);
 }
