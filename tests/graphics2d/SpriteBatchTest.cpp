@@ -412,15 +412,20 @@ TEST_F(SpriteBatch, PlacementColourAndBlendingMatchTheD3DXRenderer) {
 
 TEST_F(SpriteBatch, DrawsAgainAfterADeviceReset) {
     IDirect3DTexture9* red = texture(kRed);
-    ASSERT_TRUE(m_sprite->Begin(0, nullptr));
-    EXPECT_TRUE(drawAt(red, 0, 0));
-    m_sprite->End();
-    EXPECT_NE(m_sprite->getWriteQuad(), 0u);
     D3DInterface* d3d = D3DInterface::getInstance();
-    const uint64_t resets = device()->stats().resets;
-    d3d->resetDevice(*d3d->getPresentParams());
-    EXPECT_EQ(device()->stats().resets, resets + 1) << "the renderers let go of their default-pool objects";
-    EXPECT_EQ(m_sprite->getWriteQuad(), 0u);
+    // Without a saved state the renderer's buffers stay bound after End; the
+    // reset must still go through.
+    for (unsigned flags : {0u, unsigned(D3DXSPRITE_DONOTSAVESTATE)}) {
+        SCOPED_TRACE(flags);
+        ASSERT_TRUE(m_sprite->Begin(flags, nullptr));
+        EXPECT_TRUE(drawAt(red, 0, 0));
+        m_sprite->End();
+        EXPECT_NE(m_sprite->getWriteQuad(), 0u);
+        const uint64_t resets = device()->stats().resets;
+        d3d->resetDevice(*d3d->getPresentParams());
+        EXPECT_EQ(device()->stats().resets, resets + 1) << "the renderers let go of their default-pool objects";
+        EXPECT_EQ(m_sprite->getWriteQuad(), 0u);
+    }
 
     spritetest::clear(kBlack);
     ASSERT_TRUE(m_sprite->Begin(0, nullptr));
