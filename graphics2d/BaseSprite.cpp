@@ -3,14 +3,40 @@
 #include "graphics2d/Texture.h"
 #include "graphics2d/TileLayout.h"
 
+#include <cmath>
 #include <vector>
 
 namespace Ostrel {
 
+// D3DXMatrixTransformation2D multiplies four general matrices per sprite.
+// Without a scaling centre or scaling rotation most of their terms are exact
+// zeros and ones, so the same single-precision operations, in the same order,
+// give the same matrix for a fraction of the cost.
 D3DXMATRIX spriteMatrix2D(const D3DXVECTOR2* scale, const D3DXVECTOR2* centre, const float* rotation,
                           const D3DXVECTOR2* translation) {
+    const float sx = scale ? scale->x : 1.0f, sy = scale ? scale->y : 1.0f;
+    const float cx = centre ? centre->x : 0.0f, cy = centre ? centre->y : 0.0f;
+    const float tx = translation ? translation->x : 0.0f, ty = translation ? translation->y : 0.0f;
+    const float angle = rotation ? *rotation : 0.0f;
     D3DXMATRIX m;
-    D3DXMatrixTransformation2D(&m, nullptr, 0.0f, scale, centre, rotation ? *rotation : 0.0f, translation);
+    D3DXMatrixIdentity(&m);
+    if (angle != 0.0f) {
+        // The rotation of the quaternion (0, 0, sin(a/2), cos(a/2)).
+        const float z = std::sin(angle * 0.5f), w = std::cos(angle * 0.5f);
+        const float c = 1.0f - 2.0f * (z * z);
+        const float s = 2.0f * (z * w);
+        m._11 = sx * c;
+        m._12 = sx * s;
+        m._21 = sy * -s;
+        m._22 = sy * c;
+        m._41 = (-cx * c + -cy * -s) + (cx + tx);
+        m._42 = (-cx * s + -cy * c) + (cy + ty);
+    } else {
+        m._11 = sx;
+        m._22 = sy;
+        m._41 = -cx + (cx + tx);
+        m._42 = -cy + (cy + ty);
+    }
     return m;
 }
 

@@ -228,6 +228,35 @@ TEST_F(TiledDraw, TransformFormDrawsEveryItemAndSucceedsWhenOneDrawDid) {
     EXPECT_EQ(m_sprite.calls.size(), 12u);
 }
 
+// Both renderers place 2D sprites with the matrix of D3DXMatrixTransformation2D.
+TEST(SpritePlacement, MatrixIsExactlyTheD3DXTransformation) {
+    const float rotations[] = {0.0f, 0.3f, -1.25f, D3DX_PI, D3DX_PI / 2, 4.0f, 1e-7f};
+    const D3DXVECTOR2 scales[] = {{1, 1}, {2, 2}, {0.37f, -1.5f}, {1e4f, 3e-3f}};
+    const D3DXVECTOR2 centres[] = {{0, 0}, {10, 10}, {-3.3f, 7.1f}, {1234.5f, -0.25f}};
+    const D3DXVECTOR2 translations[] = {{0, 0}, {100, 50}, {-17.75f, 333.3f}};
+    int compared = 0;
+    for (float r : rotations)
+        for (const D3DXVECTOR2& s : scales)
+            for (const D3DXVECTOR2& c : centres)
+                for (const D3DXVECTOR2& t : translations) {
+                    D3DXMATRIX want;
+                    D3DXMatrixTransformation2D(&want, nullptr, 0.0f, &s, &c, r, &t);
+                    const D3DXMATRIX got = spriteMatrix2D(&s, &c, &r, &t);
+                    for (int i = 0; i < 16; ++i)
+                        ASSERT_EQ(got.m[i / 4][i % 4], want.m[i / 4][i % 4])
+                            << "element " << i << " rotation " << r << " scale " << s.x << "," << s.y
+                            << " centre " << c.x << "," << c.y << " translation " << t.x << "," << t.y;
+                    ++compared;
+                }
+    EXPECT_EQ(compared, 7 * 4 * 4 * 3);
+    // Missing arguments: no scale, the origin, no rotation, no translation.
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    const D3DXMATRIX none = spriteMatrix2D(nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(none.m[i / 4][i % 4], identity.m[i / 4][i % 4]);
+}
+
 // The same through a real renderer: a 4 x 4 source whose first column and row are red.
 TEST(TiledDrawPixels, RepeatedTilesCoverTheRectangleAndOneCutPixelBeyond) {
     textest::startDevice();
