@@ -410,6 +410,91 @@ TEST_F(SpriteBatch, PlacementColourAndBlendingMatchTheD3DXRenderer) {
     }
 }
 
+// Each draw mode fills a 32 x 16 rectangle from a 4 x 4 source whose first
+// column and row are red. The rectangle starts half a pixel in, so pixel
+// centres sample texel centres.
+TEST_F(SpriteBatch, DrawModesFillTheRectangle) {
+    m_textures.push_back(
+        spritetest::makeTexture(4, 4, [](UINT x, UINT y) { return x == 0 || y == 0 ? kRed : kGreen; }));
+    IDirect3DTexture9* tex = m_textures.back();
+    const RECT src{0, 0, 4, 4};
+    const FRECT dest(10.5f, 10.5f, 42.5f, 26.5f);
+    struct Pixel {
+        int x, y;
+        D3DCOLOR c;
+    };
+    struct Case {
+        const char* name;
+        SpriteDrawMode x, y;
+        std::vector<Pixel> pixels;
+    } cases[] = {
+        {"scale",
+         SDP_SCALE,
+         SDP_SCALE,
+         {{11, 20, kRed},
+          {18, 20, kRed},
+          {19, 20, kGreen},
+          {30, 12, kRed},
+          {42, 26, kGreen},
+          {43, 20, kBlack},
+          {30, 27, kBlack},
+          {10, 20, kBlack}}},
+        {"stretch keeps the aspect, centred",
+         SDP_STRETCH,
+         SDP_STRETCH,
+         {{18, 20, kBlack},
+          {19, 20, kRed},
+          {22, 20, kRed},
+          {23, 20, kGreen},
+          {34, 20, kGreen},
+          {35, 20, kBlack},
+          {30, 12, kRed}}},
+        {"clamp at its own size, centred",
+         SDP_CLAMP,
+         SDP_CLAMP,
+         {{25, 17, kRed},
+          {26, 18, kGreen},
+          {28, 20, kGreen},
+          {24, 18, kBlack},
+          {29, 18, kBlack},
+          {26, 16, kBlack},
+          {26, 21, kBlack}}},
+        {"whole repeats",
+         SDP_REPEAT_INT,
+         SDP_REPEAT_INT,
+         {{15, 13, kRed},
+          {16, 13, kGreen},
+          {39, 25, kRed},
+          {42, 26, kGreen},
+          {43, 25, kBlack},
+          {20, 27, kBlack}}},
+        {"scaled across, repeated down",
+         SDP_SCALE,
+         SDP_REPEAT,
+         {{30, 15, kRed}, {30, 16, kGreen}, {12, 20, kRed}, {30, 27, kRed}, {30, 28, kBlack}}},
+        {"repeated with the cut edges one pixel beyond",
+         SDP_REPEAT,
+         SDP_REPEAT,
+         {{15, 13, kRed},
+          {16, 13, kGreen},
+          {43, 13, kRed},
+          {44, 13, kBlack},
+          {30, 27, kRed},
+          {43, 27, kRed},
+          {30, 28, kBlack}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spritetest::clear(kBlack);
+        ASSERT_TRUE(m_sprite->Begin(0, nullptr));
+        EXPECT_TRUE(m_sprite->DrawTiledInRect(tex, &src, &dest, c.x, c.y, kWhite));
+        m_sprite->End();
+        const Image img = spritetest::readBackBuffer();
+        for (const Pixel& p : c.pixels)
+            EXPECT_PIXEL(img, p.x, p.y, p.c);
+    }
+}
+
 TEST_F(SpriteBatch, DrawsAgainAfterADeviceReset) {
     IDirect3DTexture9* red = texture(kRed);
     D3DInterface* d3d = D3DInterface::getInstance();
@@ -423,7 +508,8 @@ TEST_F(SpriteBatch, DrawsAgainAfterADeviceReset) {
         EXPECT_NE(m_sprite->getWriteQuad(), 0u);
         const uint64_t resets = device()->stats().resets;
         d3d->resetDevice(*d3d->getPresentParams());
-        EXPECT_EQ(device()->stats().resets, resets + 1) << "the renderers let go of their default-pool objects";
+        EXPECT_EQ(device()->stats().resets, resets + 1)
+            << "the renderers let go of their default-pool objects";
         EXPECT_EQ(m_sprite->getWriteQuad(), 0u);
     }
 
