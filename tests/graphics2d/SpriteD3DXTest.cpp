@@ -217,3 +217,29 @@ TEST_F(D3DXSpriteTest, TextureObjectsDrawTheirRectangleAndNullTexturesDrawNothin
 }
 
 } // namespace
+
+namespace {
+
+// Without a device the D3DX sprite cannot be made: the renderer refuses
+// batches and draws instead of touching a missing object.
+TEST(D3DXSpriteWithoutDevice, RefusesBatchesAndDraws) {
+    D3DInterface noDevice;
+    D3DXSprite sprite(&noDevice);
+    EXPECT_FALSE(sprite.Create());
+    EXPECT_FALSE(sprite.Begin(0, nullptr));
+    EXPECT_FALSE(sprite.IsBegun());
+    EXPECT_FALSE(sprite.End());
+    IDirect3DTexture9* none = nullptr;
+    const D3DXVECTOR2 at(1, 1);
+    EXPECT_FALSE(sprite.DrawSprite2D(none, nullptr, nullptr, nullptr, nullptr, &at, nullptr));
+    const D3DXVECTOR3 one(1, 1, 1);
+    EXPECT_FALSE(sprite.DrawSprite3D(none, nullptr, &one, nullptr, nullptr, nullptr, nullptr));
+    sprite.Pause();
+    sprite.Resume();
+    EXPECT_FALSE(sprite.IsBegun());
+    // The device signals reach it without harm.
+    noDevice.sigBeforeReset();
+    noDevice.sigAfterReset();
+}
+
+} // namespace
