@@ -805,7 +805,9 @@ private:
             if (!ident(a.name, "an annotation name")) {
                 return false;
             }
-            a.data.assign(a.componentsPerElement(), 0);
+            if (a.isNumeric()) {
+                a.data.assign(a.componentsPerElement(), 0);
+            }
             if (!expect("=") || !initializer(a) || !expect(";")) {
                 return false;
             }

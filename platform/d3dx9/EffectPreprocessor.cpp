@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kMaxOutput = size_t(32) << 20;
 constexpr int kMaxIncludeDepth = 32;
 constexpr int kMaxExpansionDepth = 200;
+constexpr size_t kMaxWork = size_t(4) << 20;
 
 bool isIdentStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
@@ -86,6 +87,7 @@ struct Cond {
     bool active;
     bool taken;
     bool elseSeen;
+    uint32_t line;
 };
 
 std::string trim(const std::string& s) {
@@ -138,6 +140,7 @@ private:
     std::map<std::string, Macro> m_macros;
     bool m_ok = true;
     bool m_tooLarge = false;
+    size_t m_work = 0; // what the expansions of one line cost, against runaway macros
 };
 
 // Splits "a, (b, c), d" at top-level commas.
@@ -169,7 +172,8 @@ bool collectArgs(const std::string& text, size_t& pos, std::vector<std::string>&
 }
 
 std::string Preprocessor::expand(const std::string& text, std::set<std::string>& disabled, int depth) {
-    if (depth > kMaxExpansionDepth) {
+    m_work += text.size() + 32;
+    if (depth > kMaxExpansionDepth || m_work > kMaxWork) {
         m_tooLarge = true;
         return std::string();
     }
@@ -194,7 +198,7 @@ std::string Preprocessor::expand(const std::string& text, std::set<std::string>&
                 i = j;
                 continue;
             }
-            const Macro macro = it->second; // the body may redefine nothing, but keep a copy for safety
+            const Macro& macro = it->second; // no directive runs during an expansion
             if (!macro.function) {
                 disabled.insert(ident);
                 out += expand(macro.body, disabled, depth + 1);
@@ -569,6 +573,7 @@ bool Preprocessor::evalCondition(const std::string& expr, const std::string& fil
         }
     }
     std::set<std::string> disabled;
+    m_work = 0;
     const std::string expanded = expand(resolved, disabled, 0);
     if (m_tooLarge) {
         error(file, line, "macro expansion too large");
@@ -600,7 +605,7 @@ bool Preprocessor::directive(const std::string& text, const std::string& file, u
     const bool active = conds.empty() || conds.back().active;
 
     if (name == "if" || name == "ifdef" || name == "ifndef") {
-        Cond c{active, false, false, false};
+        Cond c{active, false, false, false, line};
         if (active) {
             bool v = false;
             if (name == "if") {
@@ -794,6 +799,7 @@ bool Preprocessor::run(const std::string& rawText, const std::string& file, cons
             }
         } else if (conds.empty() || conds.back().active) {
             std::set<std::string> disabled;
+            m_work = 0;
             m_out += expand(logical, disabled, 0);
             m_out += '\n';
             if (m_tooLarge) {
@@ -813,7 +819,7 @@ bool Preprocessor::run(const std::string& rawText, const std::string& file, cons
         }
     }
     if (m_ok && !conds.empty()) {
-        error(file, lineNo, "#if without #endif");
+        error(file, conds.back().line, "#if without #endif");
     }
     return m_ok;
 }
