@@ -198,4 +198,314 @@ TEST_F(EffectRuntime, BeginSavesAndEndRestoresTheStatesThePassesSet) {
     EXPECT_EQ(m_dev->shaderProgram(), nullptr) << "a released effect leaves no program behind";
 }
 
+const char* kTextured = R"(
+texture g_Tex;
+sampler2D s_Tex = sampler_state { Texture = <g_Tex>; MinFilter = Point; MagFilter = Point; MipFilter = None;
+                                  AddressU = Clamp; AddressV = Clamp; };
+float g_Ref = 128;
+vertexshader VS {
+    layout(location = OSTREL_POSITION) in vec4 inPosition;
+    layout(location = OSTREL_TEXCOORD0) in vec2 inUV;
+    out vec2 vUV;
+    void main() { gl_Position = ostrelPretransformed(inPosition); vUV = inUV; }
+}
+pixelshader PS {
+    in vec2 vUV;
+    void main() { COLOR0 = texture(s_Tex, vUV); }
+}
+technique Plain { pass { AlphaBlendEnable = false; AlphaTestEnable = false; VertexShader = VS; PixelShader = PS; } }
+technique Tested {
+    pass { AlphaBlendEnable = false; AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = <g_Ref>;
+           VertexShader = VS; PixelShader = PS; }
+}
+)";
+
+TEST_F(EffectRuntime, SamplersShowTheirTextureAndTheAlphaTestFollowsItsParameter) {
+    ID3DXEffect* e = create(kTextured);
+    ASSERT_NE(e, nullptr);
+    // 2 x 2 texels: alpha 0x40, 0x80 / 0xC0, 0xFF.
+    IDirect3DTexture9* t = texture({0x40FF0000, 0x8000FF00, 0xC00000FF, 0xFFFFFFFF}, 2, 2);
+    ASSERT_EQ(e->SetTexture("g_Tex", t), D3D_OK);
+    IDirect3DBaseTexture9* got = nullptr;
+    ASSERT_EQ(e->GetTexture("g_Tex", &got), D3D_OK);
+    EXPECT_EQ(got, t);
+    got->Release();
+
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    drawEffect(e);
+    EXPECT_EQ(pixel(3, 3) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel(12, 3) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(pixel(3, 12) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(pixel(12, 12) & 0xFFFFFF, 0xFFFFFFu);
+
+    struct Case {
+        float ref;
+        bool shown[4];
+    };
+    const Case cases[] = {
+        {128, {false, true, true, true}}, {200, {false, false, false, true}}, {0, {true, true, true, true}}};
+    ASSERT_EQ(e->SetTechnique("Tested"), D3D_OK);
+    for (const Case& c : cases) {
+        e->SetFloat("g_Ref", c.ref);
+        m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+        drawEffect(e);
+        const int xy[4][2] = {{3, 3}, {12, 3}, {3, 12}, {12, 12}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ((pixel(xy[i][0], xy[i][1]) & 0xFFFFFF) != 0, c.shown[i])
+                << "ref " << c.ref << " texel " << i;
+        }
+    }
+    DWORD alphaTest = 1;
+    m_dev->GetRenderState(D3DRS_ALPHATESTENABLE, &alphaTest);
+    EXPECT_EQ(alphaTest, DWORD(FALSE));
+    EXPECT_EQ(e->Release(), 0u);
+    EXPECT_EQ(t->Release(), 0u) << "the effect gave its texture reference back";
+}
+
+const char* kValues = R"(
+float g_F < string Unit = "m"; int Order = 2; > = 1.5;
+int g_I = -3;
+bool g_B = true;
+float3 g_V : POSITION = {1, 2, 3};
+float4x4 g_M : WorldViewProjection;
+float4x3 g_M43;
+float4 g_A[3] = {1,1,1,1, 2,2,2,2, 3,3,3,3};
+int2 g_I2[2];
+string g_S = "eins";
+technique T < float Scale = 0.25; > { pass P0 < string Kind = "post"; > { ZEnable = false; } }
+)";
+
+TEST_F(EffectRuntime, HandlesNamesAndConversions) {
+    ID3DXEffect* e = create(kValues);
+    ASSERT_NE(e, nullptr);
+    D3DXEFFECT_DESC ed;
+    ASSERT_EQ(e->GetDesc(&ed), D3D_OK);
+    EXPECT_EQ(ed.Parameters, 9u);
+    EXPECT_EQ(ed.Techniques, 1u);
+
+    // Handles and names reach the same parameter; semantics ignore case.
+    D3DXHANDLE f = e->GetParameterByName(nullptr, "g_F");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(e->GetParameter(nullptr, 0), f);
+    EXPECT_EQ(e->GetParameter(nullptr, 9), nullptr);
+    EXPECT_EQ(e->GetParameterBySemantic(nullptr, "worldviewprojection"),
+              e->GetParameterByName(nullptr, "g_M"));
+    EXPECT_EQ(e->GetParameterByName(nullptr, "g_Missing"), nullptr);
+    D3DXPARAMETER_DESC pd;
+    ASSERT_EQ(e->GetParameterDesc("g_A", &pd), D3D_OK);
+    EXPECT_EQ(pd.Elements, 3u);
+    EXPECT_EQ(pd.Bytes, 48u);
+    EXPECT_EQ(pd.Class, D3DXPC_VECTOR);
+    D3DXHANDLE a1 = e->GetParameterElement("g_A", 1);
+    EXPECT_EQ(a1, e->GetParameterByName(nullptr, "g_A[1]"));
+    EXPECT_EQ(e->GetParameterElement("g_A", 3), nullptr);
+    ASSERT_EQ(e->GetParameterDesc(a1, &pd), D3D_OK);
+    EXPECT_EQ(pd.Elements, 0u);
+    EXPECT_EQ(pd.Bytes, 16u);
+
+    // Annotations of parameters, techniques and passes.
+    const char* text = nullptr;
+    EXPECT_EQ(e->GetString(e->GetAnnotationByName(f, "Unit"), &text), D3D_OK);
+    EXPECT_STREQ(text, "m");
+    INT order = 0;
+    EXPECT_EQ(e->GetInt(e->GetAnnotation("g_F", 1), &order), D3D_OK);
+    EXPECT_EQ(order, 2);
+    EXPECT_EQ(e->GetAnnotation("g_F", 2), nullptr);
+    FLOAT scale = 0;
+    EXPECT_EQ(e->GetFloat(e->GetAnnotationByName("T", "Scale"), &scale), D3D_OK);
+    EXPECT_EQ(scale, 0.25f);
+    D3DXHANDLE pass = e->GetPass("T", 0);
+    EXPECT_EQ(pass, e->GetPassByName(e->GetTechnique(0), "P0"));
+    EXPECT_EQ(e->GetString(e->GetAnnotationByName(pass, "Kind"), &text), D3D_OK);
+    EXPECT_STREQ(text, "post");
+    EXPECT_NE(e->SetFloat(e->GetAnnotationByName(f, "Order"), 1.f), D3D_OK) << "annotations are read-only";
+
+    // Numbers convert between the types.
+    struct Case {
+        const char* name;
+        float set;
+        INT asInt;
+        BOOL asBool;
+        float asFloat;
+    };
+    const Case cases[] = {{"g_F", 2.75f, 2, TRUE, 2.75f},
+                          {"g_I", -2.75f, -2, TRUE, -2.f},
+                          {"g_B", 0.f, 0, FALSE, 0.f},
+                          {"g_B", 0.5f, 1, TRUE, 1.f}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(e->SetFloat(c.name, c.set), D3D_OK) << c.name;
+        INT i = 99;
+        BOOL b = 99;
+        FLOAT fl = 99;
+        e->GetInt(c.name, &i);
+        e->GetBool(c.name, &b);
+        e->GetFloat(c.name, &fl);
+        EXPECT_EQ(i, c.asInt) << c.name << " " << c.set;
+        EXPECT_EQ(b, c.asBool) << c.name << " " << c.set;
+        EXPECT_EQ(fl, c.asFloat) << c.name << " " << c.set;
+    }
+    ASSERT_EQ(e->SetInt("g_F", 7), D3D_OK);
+    FLOAT fl = 0;
+    e->GetFloat("g_F", &fl);
+    EXPECT_EQ(fl, 7.f);
+
+    // Vectors write as many components as there are; arrays element by element.
+    const D3DXVECTOR4 v(4, 5, 6, 7);
+    ASSERT_EQ(e->SetVector("g_V", &v), D3D_OK);
+    D3DXVECTOR4 back;
+    e->GetVector("g_V", &back);
+    EXPECT_EQ(back, D3DXVECTOR4(4, 5, 6, 0));
+    ASSERT_EQ(e->SetVector(a1, &v), D3D_OK);
+    D3DXVECTOR4 all[3];
+    ASSERT_EQ(e->GetVectorArray("g_A", all, 3), D3D_OK);
+    EXPECT_EQ(all[0], D3DXVECTOR4(1, 1, 1, 1));
+    EXPECT_EQ(all[1], v);
+    EXPECT_EQ(all[2], D3DXVECTOR4(3, 3, 3, 3));
+    EXPECT_NE(e->GetVectorArray("g_A", all, 4), D3D_OK);
+    const INT ints[4] = {1, 2, 3, 4};
+    ASSERT_EQ(e->SetIntArray("g_I2", ints, 4), D3D_OK);
+    INT raw[4] = {};
+    ASSERT_EQ(e->GetValue("g_I2[1]", raw, 8), D3D_OK);
+    EXPECT_EQ(raw[0], 3);
+    EXPECT_EQ(raw[1], 4);
+
+    // Matrices: [row][col] as given; a 4x3 keeps the first three columns.
+    D3DXMATRIX m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    ASSERT_EQ(e->SetMatrix("g_M", &m), D3D_OK);
+    D3DXMATRIX mb;
+    e->GetMatrix("g_M", &mb);
+    EXPECT_EQ(mb, m);
+    e->GetMatrixTranspose("g_M", &mb);
+    EXPECT_EQ(mb._12, 5.f);
+    ASSERT_EQ(e->SetMatrix("g_M43", &m), D3D_OK);
+    float words[12];
+    ASSERT_EQ(e->GetFloatArray("g_M43", words, 12), D3D_OK);
+    EXPECT_EQ(words[2], 3.f);
+    EXPECT_EQ(words[3], 5.f);
+    EXPECT_EQ(words[11], 15.f);
+
+    // Raw bytes and strings.
+    const float raw3[3] = {9, 8, 7};
+    ASSERT_EQ(e->SetValue("g_V", raw3, sizeof raw3), D3D_OK);
+    e->GetVector("g_V", &back);
+    EXPECT_EQ(back, D3DXVECTOR4(9, 8, 7, 0));
+    ASSERT_EQ(e->GetString("g_S", &text), D3D_OK);
+    EXPECT_STREQ(text, "eins");
+    ASSERT_EQ(e->SetString("g_S", "zwei"), D3D_OK);
+    e->GetString("g_S", &text);
+    EXPECT_STREQ(text, "zwei");
+    EXPECT_NE(e->SetString("g_F", "x"), D3D_OK);
+    EXPECT_NE(e->SetTexture("g_F", nullptr), D3D_OK);
+    EXPECT_NE(e->SetFloat(nullptr, 1.f), D3D_OK);
+
+    // Techniques by handle or name; passes of a fixed-function pass set only states.
+    EXPECT_EQ(e->GetTechniqueByName("T"), e->GetTechnique(0));
+    EXPECT_EQ(e->GetTechnique(1), nullptr);
+    EXPECT_NE(e->SetTechnique("Nope"), D3D_OK);
+    D3DXHANDLE next = nullptr;
+    EXPECT_EQ(e->FindNextValidTechnique(nullptr, &next), D3D_OK);
+    EXPECT_EQ(next, e->GetTechnique(0));
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    EXPECT_EQ(passes, 1u);
+    EXPECT_NE(e->Begin(&passes, 0), D3D_OK) << "no nesting";
+    EXPECT_NE(e->BeginPass(1), D3D_OK);
+    ASSERT_EQ(e->BeginPass(0), D3D_OK);
+    DWORD z = 1;
+    m_dev->GetRenderState(D3DRS_ZENABLE, &z);
+    EXPECT_EQ(z, DWORD(D3DZB_FALSE));
+    EXPECT_EQ(m_dev->shaderProgram(), nullptr);
+    e->EndPass();
+    e->End();
+    EXPECT_EQ(e->Release(), 0u);
+}
+
+TEST_F(EffectRuntime, PoolsShareTheSharedParameters) {
+    ID3DXEffectPool* pool = nullptr;
+    ASSERT_EQ(D3DXCreateEffectPool(&pool), D3D_OK);
+    ID3DXEffect* a = create("shared float4 g_Light; float g_Own = 1;", pool);
+    ID3DXEffect* b = create("shared float4 g_Light; float g_Own = 2;", pool);
+    ID3DXEffect* alone = create("shared float4 g_Light;");
+    ASSERT_TRUE(a && b && alone);
+    const D3DXVECTOR4 v(1, 2, 3, 4);
+    a->SetVector("g_Light", &v);
+    a->SetFloat("g_Own", 5);
+    D3DXVECTOR4 got;
+    b->GetVector("g_Light", &got);
+    EXPECT_EQ(got, v);
+    FLOAT own = 0;
+    b->GetFloat("g_Own", &own);
+    EXPECT_EQ(own, 2.f);
+    alone->GetVector("g_Light", &got);
+    EXPECT_EQ(got, D3DXVECTOR4(0, 0, 0, 0)) << "without the pool nothing is shared";
+    ID3DXEffectPool* asked = nullptr;
+    ASSERT_EQ(a->GetPool(&asked), D3D_OK);
+    EXPECT_EQ(asked, pool);
+    asked->Release();
+
+    std::string errors;
+    EXPECT_EQ(create("shared float3 g_Light;", pool, &errors), nullptr);
+    EXPECT_NE(errors.find("g_Light"), std::string::npos) << errors;
+    a->Release();
+    b->Release();
+    alone->Release();
+    EXPECT_EQ(pool->Release(), 0u);
+}
+
+TEST_F(EffectRuntime, ShaderErrorsAndTheCompiledForm) {
+    std::string errors;
+    const std::string broken =
+        std::string(kSolid).replace(std::string(kSolid).find("g_Color * vColor"), 16, "g_Colour * vColor");
+    EXPECT_EQ(create(broken, nullptr, &errors), nullptr);
+    EXPECT_NE(errors.find("'VS' and 'PS' of technique 'Solid'"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("g_Colour"), std::string::npos) << errors;
+
+    // The compiler's output creates the same effect; a damaged one is refused.
+    ID3DXEffectCompiler* compiler = nullptr;
+    ASSERT_EQ(
+        D3DXCreateEffectCompiler(kSolid, UINT(std::strlen(kSolid)), nullptr, nullptr, 0, &compiler, nullptr),
+        D3D_OK);
+    ID3DXBuffer* compiled = nullptr;
+    ASSERT_EQ(compiler->CompileEffect(0, &compiled, nullptr), D3D_OK);
+    compiler->Release();
+    const std::string bytes(static_cast<const char*>(compiled->GetBufferPointer()),
+                            compiled->GetBufferSize());
+    compiled->Release();
+    ID3DXEffect* e = create(bytes);
+    ASSERT_NE(e, nullptr);
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    drawEffect(e);
+    EXPECT_EQ(pixel(8, 8), 0xFFFF0000u);
+    e->Release();
+    EXPECT_EQ(create(bytes.substr(0, bytes.size() - 3), nullptr, &errors), nullptr);
+    EXPECT_NE(errors.find("damaged"), std::string::npos) << errors;
+}
+
+TEST_F(EffectRuntime, LostDeviceGivesUpDefaultPoolTexturesSoTheDeviceResets) {
+    ID3DXEffect* e = create(kTextured);
+    ASSERT_NE(e, nullptr);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(m_dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                   nullptr),
+              D3D_OK);
+    e->SetTexture("g_Tex", target);
+    drawEffect(e); // the saved-state block exists now, and it holds the texture too
+    target->Release();
+    D3DPRESENT_PARAMETERS pp = m_dev->presentParameters();
+    EXPECT_NE(m_dev->Reset(&pp), D3D_OK) << "the effect still holds default-pool objects";
+    ASSERT_EQ(e->OnLostDevice(), D3D_OK);
+    ASSERT_EQ(m_dev->Reset(&pp), D3D_OK);
+    ASSERT_EQ(e->OnResetDevice(), D3D_OK);
+    IDirect3DBaseTexture9* got = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+    e->GetTexture("g_Tex", &got);
+    EXPECT_EQ(got, nullptr);
+    IDirect3DTexture9* t = texture({0xFF00FF00}, 1, 1);
+    e->SetTexture("g_Tex", t);
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    drawEffect(e);
+    EXPECT_EQ(pixel(8, 8), 0xFF00FF00u) << "the effect draws after the reset";
+    EXPECT_EQ(e->Release(), 0u);
+    t->Release();
+}
+
 } // namespace
