@@ -1,11 +1,15 @@
 #include "game/SolitaireGame2.h"
 
+#include "core/Logger.h"
 #include "core/XMLNode.h"
 #include "engine/D3DInterface.h"
 #include "engine/DirectInputInterface.h"
 #include "engine/OstrelEngine.h"
 #include "engine/SoundInterface.h"
 #include "engine/TastaturLayout.h"
+#include "graphics2d/EffectManager.h"
+#include "graphics2d/Sprite.h"
+#include "graphics2d/SpriteSet.h"
 #include "platform/win32/Window.h"
 
 namespace Solitaire {
@@ -25,6 +29,21 @@ SolitaireGame2::SolitaireGame2() : m_engine(OstrelEngine::getInstance()) {
         Ostrel::XMLNode layouts;
         if (layouts.load(L"data\\tastaturlayout.lay"))
             Ostrel::TastaturLayoutManager::getInstance()->load(layouts);
+        go = pumpMessages();
+    }
+    if (go) {
+        // Everything 2D is drawn through the "Sprite" effect.
+        Ostrel::XMLNode effects;
+        if (effects.load(L"data\\FX\\effecte.fxf")) {
+            Ostrel::EffectManager* manager = Ostrel::EffectManager::instance();
+            manager->loadEffectFile(effects);
+            Ostrel::Effect* sprite = manager->findEffect(L"Sprite");
+            Ostrel::SpriteSet* sprites = m_engine->getD3DInterface()->getSprites();
+            if (sprite && sprites)
+                sprites->getSprite().setDefaultEffect(sprite);
+            else
+                Ostrel::logError(L"The effect \"Sprite\" is missing: nothing 2D can be drawn.");
+        }
         go = pumpMessages();
     }
     if (go) {
