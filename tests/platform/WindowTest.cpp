@@ -75,7 +75,24 @@ protected:
                                GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(hwnd, nullptr);
         windowId = SDL_GetWindowID(win32::sdlWindow(hwnd));
-        drain();
+        settle();
+    }
+
+    // A real display announces a new window (mapping, focus, exposure) some
+    // time after it is created; the tests start once it has fallen quiet.
+    void settle() {
+        g_recordAll = true;
+        const Uint32 start = SDL_GetTicks();
+        Uint32 quietSince = start;
+        while (SDL_GetTicks() - quietSince < 150 && SDL_GetTicks() - start < 2000) {
+            g_seen.clear();
+            drain();
+            if (!g_seen.empty()) {
+                quietSince = SDL_GetTicks();
+            }
+            SDL_Delay(10);
+        }
+        g_recordAll = false;
         g_seen.clear();
     }
     void TearDown() override {
@@ -209,12 +226,17 @@ TEST_F(WindowTest, DoubleClickComesInOsOrder) {
     pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 5, 6);
     pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 5, 6);
     drain();
-    const UINT expected[] = {WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_LBUTTONDBLCLK,
-                             WM_LBUTTONUP,   WM_LBUTTONDOWN, WM_LBUTTONUP};
-    ASSERT_EQ(g_seen.size(), 6u);
-    for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(g_seen[i].message, expected[i]) << i;
+    // On a real display the server may slip in a focus change or a pointer
+    // move of its own; only the buttons are in question here.
+    std::vector<UINT> buttons;
+    for (const Seen& s : g_seen) {
+        if (s.message != WM_MOUSEMOVE && s.message != WM_ACTIVATE && s.message != WM_SIZE) {
+            buttons.push_back(s.message);
+        }
     }
+    const std::vector<UINT> expected = {WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_LBUTTONDBLCLK,
+                                        WM_LBUTTONUP,   WM_LBUTTONDOWN, WM_LBUTTONUP};
+    EXPECT_EQ(buttons, expected);
 }
 
 TEST_F(WindowTest, DoubleClickNeedsClassStyle) {
