@@ -17,6 +17,8 @@ namespace {
 // Anything larger is a runaway expansion, not an effect.
 constexpr size_t kMaxOutput = size_t(32) << 20;
 constexpr int kMaxIncludeDepth = 32;
+// A file that includes itself twice would otherwise be read 2^32 times.
+constexpr int kMaxIncludes = 1000;
 constexpr int kMaxExpansionDepth = 200;
 constexpr size_t kMaxWork = size_t(4) << 20;
 
@@ -141,6 +143,7 @@ private:
     bool m_ok = true;
     bool m_tooLarge = false;
     size_t m_work = 0; // what the expansions of one line cost, against runaway macros
+    int m_includes = 0;
 };
 
 // Splits "a, (b, c), d" at top-level commas.
@@ -729,6 +732,10 @@ bool Preprocessor::directive(const std::string& text, const std::string& file, u
         }
         if (depth + 1 >= kMaxIncludeDepth) {
             error(file, line, "#include nested too deeply: " + target);
+            return false;
+        }
+        if (++m_includes > kMaxIncludes) {
+            error(file, line, "too many #include: " + target);
             return false;
         }
         const void* data = nullptr;

@@ -230,4 +230,31 @@ TEST_F(EffectManagerTest, CompletionOffersEffectNames) {
     }
 }
 
+TEST_F(EffectManagerTest, BrokenEffectFilesAreLoggedAndSkipped) {
+    m_scratch.write("ok.fx", kShared);
+    // A file cut off in the middle still gives the entries before the cut.
+    m_scratch.write("cut.fxf", "<FX><EFFECT NAME=\"Ok\">" + win32::wideToHost(m_scratch.file(L"ok.fx")) +
+                                   "</EFFECT><EFFECT NAME=\"Cut\"><FI");
+    XMLNode cut;
+    cut.load(m_scratch.name(L"cut.fxf"));
+    EffectManager m;
+    LogCapture log;
+    m.loadEffectFile(cut);
+    m.loadEffectFile(fxtest::entry(L"<FX><EFFECT NAME=\"NoFile\"/><EFFECT NAME=\"Empty\"><FILE/></EFFECT>"
+                                   L"<EFFECT NAME=\"Odd\" PRE_COMPILE=\"banana\" EFFECT_POOL=\"\">" +
+                                   m_scratch.file(L"ok.fx") +
+                                   L"<MACROS><MACRO/><MACRO NAME=\"\" DEFINITION=\"1\"/></MACROS></EFFECT>"
+                                   L"<EFFECT_BUNDLE><PERMUTATION NAME=\"P\"/></EFFECT_BUNDLE>"
+                                   L"<EFFECT_BUNDLE NAME=\"B\"><EFFECT/><PERMUTATION EXISTING_EFFECT=\"\"/>"
+                                   L"<PERMUTATION EXISTING_EFFECT=\"B\" NAME=\"Q\"/></EFFECT_BUNDLE>"
+                                   L"<SOMETHING_ELSE/></FX>"));
+    EXPECT_TRUE(log.contains(L"Effekt konnte nicht geladen werden: NoFile"));
+    EXPECT_TRUE(log.contains(L"Effekt konnte nicht geladen werden: Empty"));
+    EXPECT_TRUE(log.contains(L"Effekt konnte nicht geladen werden: Odd")) << "an empty macro name is refused";
+    EXPECT_NE(m.findEffect(L"Ok"), nullptr);
+    EXPECT_EQ(m.findEffect(L"Cut"), nullptr);
+    EXPECT_EQ(m.getEffects().size(), 1u);
+    EXPECT_TRUE(m.getBundles().empty());
+}
+
 } // namespace

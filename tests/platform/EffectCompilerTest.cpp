@@ -136,6 +136,7 @@ TEST(EffectPreprocessor, IncludedTextIn16BitUnicodeIsRead) {
 TEST(EffectPreprocessor, ErrorsNameFileAndLine) {
     TableInclude inc;
     inc.files["self.fxh"] = "#include \"self.fxh\"\n";
+    inc.files["twice.fxh"] = "#include \"twice.fxh\"\n#include \"twice.fxh\"\n";
     inc.files["bad.fxh"] = "ok\n#if\n#endif\n";
     struct Case {
         const char* source;
@@ -148,6 +149,7 @@ TEST(EffectPreprocessor, ErrorsNameFileAndLine) {
         {"#if 1\n#else\n#else\n#endif\n", "test.fx(3): error: #else without #if"},
         {"\n#include \"missing.fxh\"\n", "test.fx(2): error: cannot open include file 'missing.fxh'"},
         {"#include \"self.fxh\"\n", "nested too deeply"},
+        {"#include \"twice.fxh\"\n", "nested too deeply"},
         {"#include \"bad.fxh\"\n", "bad.fxh(2): error: invalid expression"},
         {"#if 1 / 0\n#endif\n", "invalid expression"},
         {"#error stop here\n", "test.fx(1): error: #error stop here"},
