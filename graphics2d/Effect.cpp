@@ -432,12 +432,18 @@ std::wstring Effect::computeCachePath(const std::wstring& sourceFileName) {
     if (!compiledEffectCacheFolder.empty()) {
         path += L"\\";
     }
-    path += getName();
-    path += L"_" + fileNameOf(sourceFileName, true);
+    std::wstring file = getName() + L"_" + fileNameOf(sourceFileName, true);
     if (!m_macros.m_macros.empty()) {
-        path += L"_(" + m_macros.toText(L'_', L'_') + L")";
+        file += L"_(" + m_macros.toText(L'_', L'_') + L")";
     }
-    path += L".fxo";
+    // Names and macros come from data: they name a file in the cache folder, never a path elsewhere.
+    for (wchar_t& c : file) {
+        if (c == L'\\' || c == L'/' || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' ||
+            c == L'>' || c == L'|' || c < 0x20) {
+            c = L'_';
+        }
+    }
+    path += file + L".fxo";
     m_cachePath = path;
     return path;
 }

@@ -122,6 +122,11 @@ TEST_F(EffectLoad, MacrosReachTheCompilerAndNameTheCacheFile) {
         e->load(fxtest::entry(L"<EFFECT NAME=\"A\">" + m_scratch.file(L"B.fx") + L"<MACROS/></EFFECT>")));
     EXPECT_EQ(e->getParameterByUserName(L"g_Chosen"), nullptr);
     EXPECT_EQ(e->getCachePath(), folder + L"A_B.fxo");
+    // Names from data never lead the cache file out of its folder.
+    ASSERT_TRUE(
+        e->load(fxtest::entry(L"<EFFECT NAME=\"..\\..\\x\">" + m_scratch.file(L"B.fx") +
+                              L"<MACROS><MACRO NAME=\"P\" DEFINITION=\"a/../b\"/></MACROS></EFFECT>")));
+    EXPECT_EQ(e->getCachePath(), folder + L".._.._x_B_(P_a_.._b).fxo");
 
     // Of each name only the last stays, the survivors in their order.
     EffectMacroList own;
