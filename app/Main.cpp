@@ -13,6 +13,7 @@
 #include "engine/VideoPlayer.h"
 #include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
+#include "graphics2d/Effect.h"
 #include "graphics2d/TexInitParams.h"
 #include "platform/win32/Window.h"
 
@@ -72,6 +73,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     logger.showConsole(false);
 
     OstrelEngine* engine = OstrelEngine::getInstance();
+    // The game compiles every effect from its source.
+    useCompiledEffectCache = false;
     engine->parseCommandLine(commandLine);
 
     AppInfo* info = AppInfo::getInstance();
