@@ -174,7 +174,7 @@ void Effect::unload() {
 
 bool Effect::load(const XMLNode& entry) {
     unload();
-    // A reload passes our own copy: keep it alive while we replace it.
+    // The entry may be our own description, which the load replaces.
     const XMLNode copy(entry);
     if (!loadFrom(copy)) {
         unload();
@@ -217,7 +217,6 @@ bool Effect::loadFrom(const XMLNode& entry) {
     }
     const std::wstring fileName = attribute(*fileNode, L"FILENAME");
     File file(fileName);
-    std::vector<uint8_t> sourceBytes;
     if (fileName.empty() || !file.open(fileName, orderNamed(attribute(*fileNode, L"GOBORDER")))) {
         return false;
     }
@@ -312,9 +311,7 @@ bool Effect::loadFrom(const XMLNode& entry) {
     d3d->sigAfterReset.disconnect(this);
     d3d->sigBeforeReset.connect(this, &Effect::onBeforeReset);
     d3d->sigAfterReset.connect(this, &Effect::onAfterReset);
-    if (&entry != &m_description) {
-        m_description = entry;
-    }
+    m_description = entry;
 
     for (UINT i = 0;; ++i) {
         D3DXHANDLE h = m_effect->GetTechnique(i);
