@@ -80,7 +80,11 @@ pixelshader PSSprite {
         return slot == 6 ? texture(s_Textur6, uv) : texture(s_Textur7, uv);
     }
     void main() {
-        COLOR0 = spriteTexel(vSlot, vUV) * vColor;
+        // Sprites sit at whole pixels, where Direct3D 9 puts pixel centres: sampling half a pixel
+        // further (in screen space, so at any scale) meets the texel centres, and a sprite drawn 1:1
+        // shows its texels unblurred through linear filtering.
+        vec2 uv = vUV + 0.5 * (dFdx(vUV) + dFdy(vUV));
+        COLOR0 = spriteTexel(vSlot, uv) * vColor;
     }
 }
 

@@ -215,4 +215,36 @@ TEST_F(SpriteEffect, AlphaTechniquesBlendAndTheAlphaTestDropsClearTexels) {
     EXPECT_EQ(alphaTest, DWORD(FALSE)) << "the state is restored after End";
 }
 
+TEST_F(SpriteEffect, SpritesDrawnOneToOneShowTheirTexelsUnblurred) {
+    ID3DXEffect* fx = m_effect->getD3DXEffect();
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(m_dev->CreateTexture(4, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    const D3DCOLOR texels[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,
+                                0xFF000000, 0xFF808080, 0xFFFFFF00, 0xFF00FFFF};
+    D3DLOCKED_RECT r;
+    t->LockRect(0, &r, nullptr, 0);
+    for (int y = 0; y < 2; ++y) {
+        std::memcpy(static_cast<uint8_t*>(r.pBits) + y * r.Pitch, &texels[y * 4], 16);
+    }
+    t->UnlockRect(0);
+    m_textures.push_back(t);
+    fx->SetTexture("g_Textur0", t);
+    std::vector<SpriteVertex> v;
+    quad2D(v, 10, 20, 14, 22, 0); // 1:1
+    quad2D(v, 20, 20, 28, 24, 0); // twice the size: each texel covers 2 x 2 pixels
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    draw("Render2DAlpha", kFvf2D, v);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            // The device's rasteriser tie-break moves rows by 1/256 pixel: one step of rounding.
+            EXPECT_TRUE(near(pixel(10 + x, 20 + y), texels[y * 4 + x], 2))
+                << x << "," << y << ": " << std::hex << pixel(10 + x, 20 + y);
+        }
+    }
+    // Scaled, the middle of each 2 x 2 block is the texel's own colour (linear filtering blends only
+    // between).
+    EXPECT_TRUE(near(pixel(20, 20), texels[0], 64));
+    EXPECT_TRUE(near(pixel(27, 23), texels[7], 64));
+}
+
 } // namespace
