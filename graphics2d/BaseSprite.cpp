@@ -71,15 +71,19 @@ bool drawRectLayout(const RECT& source, const FRECT& destination, SpriteDrawMode
 
 } // namespace
 
+RECT BaseSprite::sourceOrFull(Texture2D& texture, const RECT* source) {
+    if (source)
+        return *source;
+    RECT full;
+    texture.getRect(full);
+    return full;
+}
+
 bool BaseSprite::DrawTiled(Texture2D* texture, const RECT* source, const SpriteTransform* transform,
                            const SpriteDrawMode& x, const SpriteDrawMode& y, const D3DCOLOR& colour) {
     if (!texture || !transform)
         return false;
-    RECT src;
-    if (source)
-        src = *source;
-    else
-        texture->getRect(src);
+    const RECT src = sourceOrFull(*texture, source);
     std::vector<SpriteDrawItem> items;
     layoutSpriteTiles(items, *transform, src, x, y);
     return drawItems(items, [&](const SpriteDrawItem& item, const D3DXVECTOR2* scale) {
@@ -130,11 +134,7 @@ bool BaseSprite::DrawSprite3D(Texture2D* texture, const RECT* source, const D3DX
                               const D3DXVECTOR3* centre, const D3DCOLOR* colour) {
     if (!texture)
         return false;
-    RECT src;
-    if (source)
-        src = *source;
-    else
-        texture->getRect(src);
+    const RECT src = sourceOrFull(*texture, source);
     IDirect3DTexture9*& d3d = texture->getD3DTextureRef();
     return DrawSprite3D(d3d, &src, scale, rotation, translation, centre, colour);
 }

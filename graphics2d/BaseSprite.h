@@ -68,6 +68,10 @@ public:
     virtual bool DrawSprite3D(Texture2D* texture, const RECT* source, const D3DXVECTOR3* scale,
                               const D3DXQUATERNION* rotation, const D3DXVECTOR3* translation,
                               const D3DXVECTOR3* centre, const D3DCOLOR* colour);
+
+protected:
+    // The given source, or the texture's full rectangle for none.
+    static RECT sourceOrFull(Texture2D& texture, const RECT* source);
 };
 
 } // namespace Ostrel

@@ -95,11 +95,7 @@ bool D3DXSprite::Draw(Texture2D* texture, const RECT* source, const D3DXVECTOR2*
                       const D3DCOLOR* colour) {
     if (!texture || !m_sprite)
         return false;
-    RECT src;
-    if (source)
-        src = *source;
-    else
-        texture->getRect(src);
+    const RECT src = sourceOrFull(*texture, source);
     const D3DXMATRIX m = spriteMatrix2D(scale, centre, rotation, translation);
     m_sprite->SetTransform(&m);
     return SUCCEEDED(

@@ -188,11 +188,7 @@ bool Sprite::Draw(Texture2D* texture, const RECT* source, const D3DXVECTOR2* sca
                   const float* rotation, const D3DXVECTOR2* translation, const D3DCOLOR* colour) {
     if (!texture)
         return false;
-    RECT src;
-    if (source)
-        src = *source;
-    else
-        texture->getRect(src);
+    const RECT src = sourceOrFull(*texture, source);
     IDirect3DTexture9*& d3d = texture->getD3DTextureRef();
     return DrawSprite2D(d3d, &src, scale, centre, rotation, translation, colour);
 }
