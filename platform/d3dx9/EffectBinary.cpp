@@ -155,7 +155,8 @@ bool isCompiledForm(const void* data, size_t size) {
 
 std::vector<uint8_t> serialize(const EffectDescription& d) {
     Writer w;
-    w.m_out.insert(w.m_out.end(), kMagic, kMagic + 4);
+    for (size_t i = 0; i < 4; ++i)
+        w.m_out.push_back(uint8_t(kMagic[i]));
     w.variables(d.parameters);
     w.u32(uint32_t(d.techniques.size()));
     for (const Technique& t : d.techniques) {
