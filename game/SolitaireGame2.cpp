@@ -7,10 +7,13 @@
 #include "engine/OstrelEngine.h"
 #include "engine/SoundInterface.h"
 #include "engine/TastaturLayout.h"
+#include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/Sprite.h"
 #include "graphics2d/SpriteSet.h"
 #include "platform/win32/Window.h"
+
+#include <functional>
 
 namespace Solitaire {
 
@@ -24,34 +27,42 @@ SolitaireGame2::SolitaireGame2() : m_engine(OstrelEngine::getInstance()) {
     m_engine->setUpdateRate(60.0);
     m_engine->showSplashImages(L"branding\\", 2000, 0, 0);
 
-    bool go = pumpMessages();
-    if (go) {
-        Ostrel::XMLNode layouts;
-        if (layouts.load(L"data\\tastaturlayout.lay"))
-            Ostrel::TastaturLayoutManager::getInstance()->load(layouts);
-        go = pumpMessages();
+    if (!pumpMessages())
+        return;
+    // The engine's data, each file handed to its reader; a missing file has
+    // been logged by the loader and is passed over.
+    const struct {
+        const wchar_t* file;
+        std::function<void(Ostrel::XMLNode&)> read;
+    } steps[] = {
+        {L"data\\texte.lng", [this](Ostrel::XMLNode& root) { m_engine->getLanguageManager()->load(root); }},
+        {L"data\\tastaturlayout.lay",
+         [](Ostrel::XMLNode& root) { Ostrel::TastaturLayoutManager::getInstance()->load(root); }},
+        {L"data\\FX\\effecte.fxf", [this](Ostrel::XMLNode& root) { useEffects(root); }},
+        {L"data\\menu\\mouse.ani",
+         [](Ostrel::XMLNode& root) { Ostrel::AnimationLibrary::instance().load(root); }},
+        {L"data\\Sounds\\sounds.snd",
+         [this](Ostrel::XMLNode& root) { m_engine->getSoundInterface()->load(root); }},
+    };
+    for (const auto& step : steps) {
+        Ostrel::XMLNode root;
+        if (root.load(step.file))
+            step.read(root);
+        if (!pumpMessages())
+            return;
     }
-    if (go) {
-        // Everything 2D is drawn through the "Sprite" effect.
-        Ostrel::XMLNode effects;
-        if (effects.load(L"data\\FX\\effecte.fxf")) {
-            Ostrel::EffectManager* manager = Ostrel::EffectManager::instance();
-            manager->loadEffectFile(effects);
-            Ostrel::Effect* sprite = manager->findEffect(L"Sprite");
-            Ostrel::SpriteSet* sprites = m_engine->getD3DInterface()->getSprites();
-            if (sprite && sprites)
-                sprites->getSprite().setDefaultEffect(sprite);
-            else
-                Ostrel::logError(L"The effect \"Sprite\" is missing: nothing 2D can be drawn.");
-        }
-        go = pumpMessages();
-    }
-    if (go) {
-        Ostrel::XMLNode sounds;
-        if (sounds.load(L"data\\Sounds\\sounds.snd"))
-            m_engine->getSoundInterface()->load(sounds);
-        go = pumpMessages();
-    }
+}
+
+void SolitaireGame2::useEffects(Ostrel::XMLNode& root) {
+    // Everything 2D is drawn through the "Sprite" effect.
+    Ostrel::EffectManager* manager = Ostrel::EffectManager::instance();
+    manager->loadEffectFile(root);
+    Ostrel::Effect* sprite = manager->findEffect(L"Sprite");
+    Ostrel::SpriteSet* sprites = m_engine->getD3DInterface()->getSprites();
+    if (sprite && sprites)
+        sprites->getSprite().setDefaultEffect(sprite);
+    else
+        Ostrel::logError(L"The effect \"Sprite\" is missing: nothing 2D can be drawn.");
 }
 
 SolitaireGame2::~SolitaireGame2() = default;

@@ -10,7 +10,8 @@
 
 namespace Ostrel {
 class OstrelEngine;
-}
+class XMLNode;
+} // namespace Ostrel
 
 namespace Solitaire {
 
@@ -33,6 +34,8 @@ public:
 private:
     // Handles the messages that arrived while loading; a quit ends the program.
     bool pumpMessages();
+    // Reads the effect file and gives the batched renderer its effect.
+    void useEffects(Ostrel::XMLNode& root);
 
     Ostrel::OstrelEngine* m_engine;
     double m_textureTickTime = 0.0;
