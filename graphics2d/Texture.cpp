@@ -38,6 +38,16 @@ template <class T> void releaseCom(T*& p) {
     }
 }
 
+// A clone's own Direct3D object, when the replacement is of the clone's kind.
+template <class T> bool takeReplacement(T*& held, IDirect3DBaseTexture9* replacement, D3DRESOURCETYPE type) {
+    if (!replacement || replacement->GetType() != type)
+        return false;
+    releaseCom(held);
+    held = static_cast<T*>(replacement);
+    held->AddRef();
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -152,10 +162,7 @@ Texture2D::~Texture2D() {
 
 BaseTexture* Texture2D::clone(IDirect3DBaseTexture9* replacement) {
     auto* copy = new Texture2D(*this);
-    if (replacement && replacement->GetType() == D3DRTYPE_TEXTURE) {
-        releaseCom(copy->m_texture);
-        copy->m_texture = static_cast<IDirect3DTexture9*>(replacement);
-        copy->m_texture->AddRef();
+    if (takeReplacement(copy->m_texture, replacement, D3DRTYPE_TEXTURE)) {
         copy->m_alphaMask.clear();
         copy->m_alphaMaskBuilt = false;
     }
@@ -363,11 +370,7 @@ Texture3D::~Texture3D() {
 
 BaseTexture* Texture3D::clone(IDirect3DBaseTexture9* replacement) {
     auto* copy = new Texture3D(*this);
-    if (replacement && replacement->GetType() == D3DRTYPE_VOLUMETEXTURE) {
-        releaseCom(copy->m_volumeTexture);
-        copy->m_volumeTexture = static_cast<IDirect3DVolumeTexture9*>(replacement);
-        copy->m_volumeTexture->AddRef();
-    }
+    takeReplacement(copy->m_volumeTexture, replacement, D3DRTYPE_VOLUMETEXTURE);
     return copy;
 }
 
@@ -463,11 +466,7 @@ TextureCube::~TextureCube() {
 
 BaseTexture* TextureCube::clone(IDirect3DBaseTexture9* replacement) {
     auto* copy = new TextureCube(*this);
-    if (replacement && replacement->GetType() == D3DRTYPE_CUBETEXTURE) {
-        releaseCom(copy->m_cubeTexture);
-        copy->m_cubeTexture = static_cast<IDirect3DCubeTexture9*>(replacement);
-        copy->m_cubeTexture->AddRef();
-    }
+    takeReplacement(copy->m_cubeTexture, replacement, D3DRTYPE_CUBETEXTURE);
     return copy;
 }
 

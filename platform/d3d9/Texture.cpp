@@ -275,16 +275,9 @@ HRESULT IDirect3DTexture9::create(IDirect3DDevice9* device, UINT width, UINT hei
     const HRESULT hr = checkCreate(width, height, 1, levels, usage, format, pool);
     if (FAILED(hr))
         return hr;
-    auto* t = new (std::nothrow)
-        IDirect3DTexture9(device, D3DRTYPE_TEXTURE, width, height, 1, levels, 1, usage, format, pool);
-    if (!t)
-        return E_OUTOFMEMORY;
-    if (!t->allocate()) {
-        t->Release();
-        return E_OUTOFMEMORY;
-    }
-    *out = t;
-    return D3D_OK;
+    return finishCreate(new (std::nothrow) IDirect3DTexture9(device, D3DRTYPE_TEXTURE, width, height, 1,
+                                                             levels, 1, usage, format, pool),
+                        out);
 }
 
 HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
@@ -321,16 +314,9 @@ HRESULT IDirect3DCubeTexture9::create(IDirect3DDevice9* device, UINT edge, UINT 
     const HRESULT hr = checkCreate(edge, edge, 1, levels, usage, format, pool);
     if (FAILED(hr))
         return hr;
-    auto* t = new (std::nothrow)
-        IDirect3DCubeTexture9(device, D3DRTYPE_CUBETEXTURE, edge, edge, 1, levels, 6, usage, format, pool);
-    if (!t)
-        return E_OUTOFMEMORY;
-    if (!t->allocate()) {
-        t->Release();
-        return E_OUTOFMEMORY;
-    }
-    *out = t;
-    return D3D_OK;
+    return finishCreate(new (std::nothrow) IDirect3DCubeTexture9(device, D3DRTYPE_CUBETEXTURE, edge, edge, 1,
+                                                                 levels, 6, usage, format, pool),
+                        out);
 }
 
 HRESULT IDirect3DCubeTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
@@ -372,16 +358,10 @@ HRESULT IDirect3DVolumeTexture9::create(IDirect3DDevice9* device, UINT width, UI
     const HRESULT hr = checkCreate(width, height, depth, levels, usage, format, pool);
     if (FAILED(hr))
         return hr;
-    auto* t = new (std::nothrow) IDirect3DVolumeTexture9(device, D3DRTYPE_VOLUMETEXTURE, width, height, depth,
-                                                         levels, 1, usage, format, pool);
-    if (!t)
-        return E_OUTOFMEMORY;
-    if (!t->allocate()) {
-        t->Release();
-        return E_OUTOFMEMORY;
-    }
-    *out = t;
-    return D3D_OK;
+    return finishCreate(new (std::nothrow)
+                            IDirect3DVolumeTexture9(device, D3DRTYPE_VOLUMETEXTURE, width, height, depth,
+                                                    levels, 1, usage, format, pool),
+                        out);
 }
 
 HRESULT IDirect3DVolumeTexture9::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) {

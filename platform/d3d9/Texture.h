@@ -70,6 +70,18 @@ protected:
                                D3DFORMAT format, D3DPOOL pool);
     // Allocates the CPU copies; false when memory runs out.
     bool allocate();
+    // The end of every create: a texture that could not be made or given its
+    // memory is released and reported as out of memory.
+    template <class T> static HRESULT finishCreate(T* texture, T** out) {
+        if (!texture)
+            return E_OUTOFMEMORY;
+        if (!texture->allocate()) {
+            texture->Release();
+            return E_OUTOFMEMORY;
+        }
+        *out = texture;
+        return D3D_OK;
+    }
     TextureLevel* findLevel(UINT face, UINT level);
     HRESULT lockLevel(UINT face, UINT level, const D3DBOX* box, DWORD flags, void** bits, INT* rowPitch,
                       INT* slicePitch);
