@@ -2,15 +2,15 @@
 // configuration, opens the window, plays the intro, starts the engine, runs
 // the game and writes the configuration back.
 
-#include "core/AppInfo.h"
-#include "core/File.h"
+#include "core/files/AppInfo.h"
+#include "core/files/File.h"
 #include "core/Logger.h"
 #include "core/Utilities.h"
 #include "engine/CommandLine.h"
-#include "engine/D3DInterface.h"
-#include "engine/DirectInputInterface.h"
+#include "engine/display/D3DInterface.h"
+#include "engine/input/DirectInputInterface.h"
 #include "engine/OstrelEngine.h"
-#include "engine/VideoPlayer.h"
+#include "engine/display/VideoPlayer.h"
 #include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
 #include "graphics2d/Effect.h"

@@ -3,7 +3,7 @@
 // the shipped "Sprite" effect on the offscreen device. Counters: CPU time per
 // quad submitted and draw calls per frame.
 
-#include "engine/D3DInterface.h"
+#include "engine/display/D3DInterface.h"
 #include "engine/OstrelEngine.h"
 #include "graphics2d/Effect.h"
 #include "graphics2d/EffectManager.h"

@@ -1,7 +1,7 @@
 // The tagged text reader and writer on a language file of realistic shape.
 
-#include "core/LanguageManager.h"
-#include "core/XMLNode.h"
+#include "core/text/LanguageManager.h"
+#include "core/data/XMLNode.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,25 +1,20 @@
-# Shared helpers: one static library per folder, sources found by glob so a
-# new file needs no edit here.
+# Shared helpers: one static library per folder; each folder's CMakeLists.txt
+# lists its sources.
 
 function(ostrel_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
-    set(srcs)
-    foreach(dir IN LISTS ARG_DIRS)
-        file(GLOB_RECURSE dsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
-        list(APPEND srcs ${dsrcs})
-    endforeach()
-    if(srcs)
-        add_library(${name} STATIC ${srcs})
-        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-        target_link_libraries(${name} PRIVATE ostrel_warnings)
-    else()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        # A folder whose first sources have not landed yet still names its edges.
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+        return()
     endif()
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    target_link_libraries(${name} PRIVATE ostrel_warnings)
 endfunction()
-
 # One GoogleTest executable per test folder; every *.cpp in it is part of it.
 function(ostrel_test_suite name dir)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

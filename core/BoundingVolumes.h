@@ -1,7 +1,7 @@
 #pragma once
 // Plain geometry records: an axis-aligned box and a sphere.
 
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 
 namespace Ostrel {
 

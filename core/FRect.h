@@ -3,7 +3,7 @@
 // (left, right, top, bottom), unlike the Win32 RECT (left, top, right, bottom).
 // The constructor still takes its arguments in left, top, right, bottom order.
 
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 #include "platform/win32/Win32Types.h"
 
 struct FRECT {

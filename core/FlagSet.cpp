@@ -1,6 +1,6 @@
 #include "core/FlagSet.h"
 
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 
 namespace Ostrel {
 

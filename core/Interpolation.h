@@ -5,7 +5,7 @@
 // and drives an embedded Interpolation over the current segment.
 
 #include "core/Sigslot.h"
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 
 #include <cmath>
 #include <type_traits>

@@ -1,8 +1,8 @@
 #include "core/NamedObject.h"
 
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #include "core/Spline.h"
 
-#include "core/File.h"
+#include "core/files/File.h"
 #include "core/Logger.h"
 
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "core/NamedObject.h"
 #include "core/Sigslot.h"
 #include "core/SplineControlPoint.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 
 #include <cstdint>
 #include <vector>

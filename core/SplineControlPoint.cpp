@@ -2,7 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/Spline.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // next. A plain record, copied by value.
 
 #include "core/FlagSet.h"
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 
 #include <cstdint>
 

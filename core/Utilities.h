@@ -5,7 +5,7 @@
 #include "core/NamedObject.h"
 #include "core/Sigslot.h"
 
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,9 +1,9 @@
 #include "engine/ConfigCheck.h"
 
-#include "core/FormatNames.h"
+#include "core/data/FormatNames.h"
 #include "core/Logger.h"
 #include "engine/EngineParams.h"
-#include "engine/MainWindow.h"
+#include "engine/display/MainWindow.h"
 #include "platform/win32/Display.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The "ENGINE_PARAMS" section of "config.cfg": one element per block of the
 // start parameters, in a fixed order.
 
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "engine/EngineParams.h"
 #include "graphics2d/TexInitParams.h"
 

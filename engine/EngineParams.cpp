@@ -55,9 +55,9 @@ EngineParams::~EngineParams() {
 // ---------------------------------------------------------------------------
 // "D3DINITPARAMS"
 
-#include "core/FormatNames.h"
-#include "core/XMLNode.h"
-#include "engine/MainWindow.h"
+#include "core/data/FormatNames.h"
+#include "core/data/XMLNode.h"
+#include "engine/display/MainWindow.h"
 
 namespace Ostrel {
 

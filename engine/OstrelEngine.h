@@ -5,11 +5,11 @@
 // activation state.
 
 #include "core/ConsoleCommand.h"
-#include "core/LanguageManager.h"
-#include "core/PerfTimer.h"
+#include "core/text/LanguageManager.h"
+#include "core/time/PerfTimer.h"
 #include "core/Sigslot.h"
 #include "engine/EngineParams.h"
-#include "engine/MainWindow.h"
+#include "engine/display/MainWindow.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>

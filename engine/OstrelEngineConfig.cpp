@@ -1,11 +1,11 @@
 // The command line and the configuration file "config.cfg".
 
-#include "core/AppInfo.h"
-#include "core/File.h"
+#include "core/files/AppInfo.h"
+#include "core/files/File.h"
 #include "core/Logger.h"
-#include "core/Path.h"
+#include "core/files/Path.h"
 #include "core/Utilities.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "engine/CommandLine.h"
 #include "engine/ConfigCheck.h"
 #include "engine/OstrelEngine.h"

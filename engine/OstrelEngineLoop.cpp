@@ -3,11 +3,11 @@
 
 #include "engine/OstrelEngineLoop.h"
 #include "core/Logger.h"
-#include "core/MeasureTime.h"
-#include "core/Measures.h"
-#include "engine/D3DInterface.h"
+#include "core/time/MeasureTime.h"
+#include "core/time/Measures.h"
+#include "engine/display/D3DInterface.h"
 #include "engine/OstrelEngine.h"
-#include "engine/SoundInterface.h"
+#include "engine/sound/SoundInterface.h"
 #include "platform/crt/TickCount.h"
 #include "platform/win32/Window.h"
 

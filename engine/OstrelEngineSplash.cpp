@@ -2,12 +2,12 @@
 // each faded in from black, held and faded out again. A click or a key skips
 // to the fade-out; the quit message ends the splash and the program.
 
-#include "core/File.h"
+#include "core/files/File.h"
 #include "core/Interpolation.h"
 #include "core/Logger.h"
-#include "engine/D3DInterface.h"
+#include "engine/display/D3DInterface.h"
 #include "engine/OstrelEngine.h"
-#include "engine/SplashPicture.h"
+#include "engine/display/SplashPicture.h"
 #include "platform/crt/TickCount.h"
 #include "platform/win32/Window.h"
 

@@ -3,7 +3,7 @@
 // animations on arbitrary text: the first line is a speed term, the second
 // the attributes of a FRAME_PARAMS element, every further line one ORDER item.
 
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "graphics2d/AnimationFrame.h"
 #include "graphics2d/AnimationTerm.h"
 #include "graphics2d/Texture.h"

@@ -3,7 +3,7 @@
 // and read every entry through a search order.
 
 #include "FuzzSupport.h"
-#include "core/File.h"
+#include "core/files/File.h"
 
 namespace ostrelfuzz {
 

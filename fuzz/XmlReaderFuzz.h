@@ -2,7 +2,7 @@
 // The tagged text reader on arbitrary file contents, then the writer on
 // whatever tree it built.
 
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "platform/crt/Utf16.h"
 
 #include <sstream>

@@ -1,7 +1,7 @@
 #include "game/MyGlobals.h"
 
 #include "engine/EngineParams.h"
-#include "engine/SoundGameSettings.h"
+#include "engine/sound/SoundGameSettings.h"
 
 namespace Solitaire {
 

@@ -4,7 +4,7 @@
 // as it was read and writes it back unchanged, and starts the sound the way
 // the game needs it.
 
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "engine/UserGlobals.h"
 
 #include <cstdint>

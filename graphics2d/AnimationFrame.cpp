@@ -1,8 +1,8 @@
 #include "graphics2d/AnimationFrame.h"
 
 #include "core/Logger.h"
-#include "core/XMLNode.h"
-#include "engine/D3DInterface.h"
+#include "core/data/XMLNode.h"
+#include "engine/display/D3DInterface.h"
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/Texture2DAnimation.h"

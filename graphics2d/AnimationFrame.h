@@ -4,7 +4,7 @@
 // are read part by part (FRAME), cut from a texture used as a sheet of equal
 // cells (FRAMES) and reordered by an ORDER list.
 
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>

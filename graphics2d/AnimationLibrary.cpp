@@ -1,7 +1,7 @@
 #include "graphics2d/AnimationLibrary.h"
 
 #include "core/Logger.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "graphics2d/Texture2DAnimation.h"
 #include "graphics2d/Texture2DAnimation360.h"
 

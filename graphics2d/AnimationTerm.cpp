@@ -1,7 +1,7 @@
 #include "graphics2d/AnimationTerm.h"
 
 #include "core/Logger.h"
-#include "core/PerfTimer.h"
+#include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
 #include "graphics2d/VisualRandom.h"
 

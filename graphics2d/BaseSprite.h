@@ -7,7 +7,7 @@
 #include "core/Sigslot.h"
 #include "graphics2d/SpriteTransform.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 #include "platform/d3dx9/D3DXSprite.h"
 
 namespace Ostrel {

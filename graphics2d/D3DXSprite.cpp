@@ -1,6 +1,6 @@
 #include "graphics2d/D3DXSprite.h"
 
-#include "engine/D3DInterface.h"
+#include "engine/display/D3DInterface.h"
 #include "graphics2d/Texture.h"
 
 namespace Ostrel {

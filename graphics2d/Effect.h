@@ -7,7 +7,7 @@
 
 #include "core/NamedObject.h"
 #include "core/Sigslot.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "platform/d3dx9/Effect.h"
 
 #include <cstdint>

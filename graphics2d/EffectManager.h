@@ -4,7 +4,7 @@
 
 #include "core/ConsoleCommand.h"
 #include "core/NamedObject.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "graphics2d/Effect.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "graphics2d/RenderToTexture.h"
 
-#include "engine/D3DInterface.h"
+#include "engine/display/D3DInterface.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
 namespace Ostrel {

@@ -3,7 +3,7 @@
 // corners become a PlanoQuad) and their axis-aligned bounds.
 
 #include "core/FRect.h"
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 
 namespace Ostrel {
 

@@ -1,6 +1,6 @@
 #include "graphics2d/Sprite.h"
 
-#include "engine/D3DInterface.h"
+#include "engine/display/D3DInterface.h"
 #include "graphics2d/Effect.h"
 #include "graphics2d/Texture.h"
 #include "platform/d3dx9/Effect.h"

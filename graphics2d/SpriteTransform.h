@@ -6,7 +6,7 @@
 
 #include "core/FRect.h"
 #include "graphics2d/Shapes.h"
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 #include "platform/win32/Win32Types.h"
 
 namespace Ostrel {

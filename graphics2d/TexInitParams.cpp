@@ -1,6 +1,6 @@
 #include "graphics2d/TexInitParams.h"
 
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "graphics2d/Texture.h"
 #include "platform/crt/TickCount.h"
 

@@ -1,6 +1,6 @@
 #include "graphics2d/Texture.h"
 
-#include "engine/D3DInterface.h"
+#include "engine/display/D3DInterface.h"
 #include "engine/OstrelEngine.h"
 #include "platform/crt/TickCount.h"
 

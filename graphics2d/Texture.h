@@ -5,10 +5,10 @@
 // and make it again on their next use or after a device reset.
 
 #include "core/NamedObject.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "platform/d3d9/Texture.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
 #include <cstdint>

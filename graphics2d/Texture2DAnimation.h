@@ -7,7 +7,7 @@
 
 #include "core/NamedObject.h"
 #include "core/Sigslot.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "graphics2d/AnimationFrame.h"
 #include "graphics2d/SpriteTransform.h"
 

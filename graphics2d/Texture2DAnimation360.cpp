@@ -1,7 +1,7 @@
 #include "graphics2d/Texture2DAnimation360.h"
 
 #include "core/Logger.h"
-#include "engine/D3DInterface.h"
+#include "engine/display/D3DInterface.h"
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"

@@ -1,8 +1,8 @@
 // Texture description nodes (TEXTUR2D with TEX_PART, TEXTUR3D, TEXTURCUBE and
 // their FILE_INFO) and bare image files.
 
-#include "core/File.h"
-#include "core/FormatNames.h"
+#include "core/files/File.h"
+#include "core/data/FormatNames.h"
 #include "core/Logger.h"
 #include "graphics2d/Texture.h"
 #include "platform/crt/Utf16.h"

@@ -5,7 +5,7 @@
 // with its own viewport (and optionally its own depth-stencil buffer).
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 
 #include <vector>
 

@@ -15,7 +15,7 @@
 // call that takes a handle also takes the object's name as a C string.
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "core/AppInfo.h"
+#include "core/files/AppInfo.h"
 
 #include "FileTestSupport.h"
 #include "platform/win32/FileSystem.h"

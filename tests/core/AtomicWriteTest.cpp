@@ -1,4 +1,4 @@
-#include "core/AtomicWrite.h"
+#include "core/files/AtomicWrite.h"
 
 #include "FileTestSupport.h"
 #include "core/Logger.h"

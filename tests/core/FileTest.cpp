@@ -1,9 +1,9 @@
-#include "core/File.h"
+#include "core/files/File.h"
 
 #include "FileTestSupport.h"
-#include "core/AppInfo.h"
+#include "core/files/AppInfo.h"
 #include "core/Logger.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

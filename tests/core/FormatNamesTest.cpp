@@ -1,4 +1,4 @@
-#include "core/FormatNames.h"
+#include "core/data/FormatNames.h"
 
 #include <gtest/gtest.h>
 

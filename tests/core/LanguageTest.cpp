@@ -1,5 +1,5 @@
-#include "core/LanguageManager.h"
-#include "core/XMLNode.h"
+#include "core/text/LanguageManager.h"
+#include "core/data/XMLNode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/NamedObject.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 
 #include <gtest/gtest.h>
 

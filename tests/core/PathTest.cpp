@@ -1,4 +1,4 @@
-#include "core/Path.h"
+#include "core/files/Path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/PerfTimer.h"
+#include "core/time/PerfTimer.h"
 #include "core/ConsoleCommand.h"
-#include "core/CountDown.h"
-#include "core/MeasureTime.h"
-#include "core/Measures.h"
+#include "core/time/CountDown.h"
+#include "core/time/MeasureTime.h"
+#include "core/time/Measures.h"
 #include "platform/crt/TickCount.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The archive the build packs: data/ as the game reads it.
 
-#include "core/File.h"
-#include "core/LanguageManager.h"
+#include "core/files/File.h"
+#include "core/text/LanguageManager.h"
 #include "core/Spline.h"
-#include "core/Text.h"
-#include "core/XMLNode.h"
+#include "core/text/Text.h"
+#include "core/data/XMLNode.h"
 #include "platform/win32/FileSystem.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "core/FlagSet.h"
 #include "core/Logger.h"
 #include "core/SplineManager.h"
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 
 #include "FileTestSupport.h"
 

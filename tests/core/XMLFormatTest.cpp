@@ -1,6 +1,6 @@
 #include "core/Logger.h"
-#include "core/XMLNode.h"
-#include "core/XMLReader.h"
+#include "core/data/XMLNode.h"
+#include "core/data/XMLReader.h"
 #include "platform/crt/Utf16.h"
 
 #include <gtest/gtest.h>

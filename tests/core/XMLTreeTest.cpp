@@ -1,4 +1,4 @@
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/CommandLine.h"
-#include "core/AppInfo.h"
+#include "core/files/AppInfo.h"
 #include "core/Logger.h"
-#include "core/Path.h"
+#include "core/files/Path.h"
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 

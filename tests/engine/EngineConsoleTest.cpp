@@ -1,10 +1,10 @@
 #include "core/ConsoleCommand.h"
 #include "core/Logger.h"
-#include "core/XMLNode.h"
-#include "engine/DirectInputInterface.h"
-#include "engine/InputState.h"
+#include "core/data/XMLNode.h"
+#include "engine/input/DirectInputInterface.h"
+#include "engine/input/InputState.h"
 #include "engine/OstrelEngine.h"
-#include "engine/TastaturLayout.h"
+#include "engine/input/TastaturLayout.h"
 #include "platform/dinput/DInput.h"
 
 #include <gtest/gtest.h>

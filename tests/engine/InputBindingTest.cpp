@@ -1,6 +1,6 @@
-#include "core/PerfTimer.h"
-#include "engine/Input.h"
-#include "engine/InputState.h"
+#include "core/time/PerfTimer.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputState.h"
 #include "engine/OstrelEngine.h"
 #include "platform/crt/TickCount.h"
 

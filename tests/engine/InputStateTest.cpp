@@ -1,4 +1,4 @@
-#include "engine/InputState.h"
+#include "engine/input/InputState.h"
 #include "engine/OstrelEngine.h"
 #include "platform/win32/Display.h"
 

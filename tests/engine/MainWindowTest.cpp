@@ -1,5 +1,5 @@
-#include "engine/MainWindow.h"
-#include "core/XMLNode.h"
+#include "engine/display/MainWindow.h"
+#include "core/data/XMLNode.h"
 #include "engine/OstrelEngine.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Window.h"

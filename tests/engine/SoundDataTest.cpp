@@ -1,7 +1,7 @@
 // The game's own sound data, as the build packs it into vexar.gob.
 #include "SoundTestUtil.h"
 
-#include "core/File.h"
+#include "core/files/File.h"
 #include "core/Logger.h"
 #include "platform/win32/CodePage.h"
 

@@ -2,11 +2,11 @@
 // hook, init, and the program's sound service on the engine's signals.
 #include "SoundTestUtil.h"
 
-#include "core/File.h"
+#include "core/files/File.h"
 #include "core/Logger.h"
 #include "engine/EngineParams.h"
 #include "engine/OstrelEngine.h"
-#include "engine/SoundGameSettings.h"
+#include "engine/sound/SoundGameSettings.h"
 
 #include <cstring>
 

@@ -4,11 +4,11 @@
 
 #include "../platform/AudioTestUtil.h"
 
-#include "core/XMLNode.h"
-#include "engine/SoundBanks.h"
-#include "engine/SoundCue.h"
-#include "engine/SoundInterface.h"
-#include "engine/SoundVariables.h"
+#include "core/data/XMLNode.h"
+#include "engine/sound/SoundBanks.h"
+#include "engine/sound/SoundCue.h"
+#include "engine/sound/SoundInterface.h"
+#include "engine/sound/SoundVariables.h"
 #include "platform/win32/FileSystem.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "engine/VideoPlayer.h"
+#include "engine/display/VideoPlayer.h"
 #include "core/Logger.h"
-#include "engine/D3DInterface.h"
+#include "engine/display/D3DInterface.h"
 #include "engine/OstrelEngine.h"
 #include "platform/crt/TickCount.h"
 #include "platform/media/VideoGraph.h"

@@ -1,7 +1,7 @@
 #include "AnimationTestUtil.h"
 
 #include "core/Logger.h"
-#include "engine/D3DInterface.h"
+#include "engine/display/D3DInterface.h"
 #include "graphics2d/TextureManager.h"
 
 using namespace Ostrel;

@@ -1,7 +1,7 @@
 #include "AnimationTestUtil.h"
 #include "TextureTestUtil.h"
 
-#include "core/File.h"
+#include "core/files/File.h"
 #include "core/Logger.h"
 #include "graphics2d/Texture2DAnimation360.h"
 #include "platform/win32/FileSystem.h"

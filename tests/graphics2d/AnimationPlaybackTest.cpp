@@ -1,6 +1,6 @@
 #include "AnimationTestUtil.h"
 
-#include "core/PerfTimer.h"
+#include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
 #include "graphics2d/AnimationTerm.h"
 #include "platform/crt/TickCount.h"

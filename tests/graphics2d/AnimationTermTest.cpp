@@ -1,6 +1,6 @@
 #include "graphics2d/AnimationTerm.h"
 #include "core/Logger.h"
-#include "core/PerfTimer.h"
+#include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
 #include "platform/crt/TickCount.h"
 

@@ -2,7 +2,7 @@
 // Helpers of the animation tests: named textures of a given size in the
 // animation library's texture manager, animations built from description text.
 
-#include "core/XMLNode.h"
+#include "core/data/XMLNode.h"
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/Texture2DAnimation.h"

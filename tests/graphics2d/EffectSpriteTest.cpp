@@ -3,7 +3,7 @@
 
 #include "TextureTestUtil.h"
 
-#include "core/File.h"
+#include "core/files/File.h"
 #include "graphics2d/EffectManager.h"
 #include "platform/d3d9/Texture.h"
 #include "platform/win32/FileSystem.h"

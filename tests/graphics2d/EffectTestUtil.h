@@ -5,7 +5,7 @@
 
 #include "TextureTestUtil.h"
 
-#include "core/AppInfo.h"
+#include "core/files/AppInfo.h"
 #include "core/Logger.h"
 #include "graphics2d/EffectManager.h"
 #include "platform/win32/FileSystem.h"

@@ -1,6 +1,6 @@
 #include "TextureTestUtil.h"
 
-#include "core/File.h"
+#include "core/files/File.h"
 #include "graphics2d/TexInitParams.h"
 #include "graphics2d/TextureManager.h"
 #include "platform/crt/TickCount.h"

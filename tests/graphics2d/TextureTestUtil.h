@@ -3,9 +3,9 @@
 // working folder (loaders open relative data paths), description nodes from
 // text, and the device interface started once per process on the offscreen driver.
 
-#include "core/XMLNode.h"
-#include "engine/D3DInterface.h"
-#include "engine/MainWindow.h"
+#include "core/data/XMLNode.h"
+#include "engine/display/D3DInterface.h"
+#include "engine/display/MainWindow.h"
 #include "engine/OstrelEngine.h"
 #include "graphics2d/Texture.h"
 #include "platform/d3dx9/ImageCodec.h"

@@ -1,4 +1,4 @@
-#include "platform/d3dx9/D3DXMath.h"
+#include "platform/math/D3DXMath.h"
 
 #include <gtest/gtest.h>
 
