@@ -1,0 +1,186 @@
+#pragma once
+// The rule engine of the card table. One instance per process owns the cards
+// and piles of the running game, the settings its game definition gives, the
+// score and the state of play, and reports to the game only through its
+// signals. This file holds the object itself: members, signals, the reset
+// between games, the game-definition loader, the finders and accessors.
+
+#include "cards/rules/Karte.h"
+#include "cards/rules/Kartenstapel.h"
+#include "cards/rules/TableLook.h"
+#include "cards/rules/TableObjects.h"
+#include "core/Sigslot.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Ostrel {
+class XMLNode;
+}
+
+namespace Solitaire {
+
+enum ClickMode : int32_t { CLICK_NONE = 0, CLICK_MAKE_VISIBLE = 1, CLICK_REMOVE = 2, CLICK_SHUFFLE = 3, CLICK_UNDO = 4 };
+
+// A pile position relative to the view ("DYNAMIC_STAPEL_POSES").
+struct DynamicPilePose {
+    std::wstring name;
+    D3DXVECTOR2 relativePosition{0.0f, 0.0f};
+    float renderIndex = 0.5f;
+    float scale = 1.0f;
+    bool isEndSize = false;
+};
+
+// Display points the game writes each frame; the table reads them as start
+// and end points of particles and flights.
+extern D3DXVECTOR2 g_scorePoint;
+extern D3DXVECTOR2 g_multiplierPoint;
+extern D3DXVECTOR2 g_comboPoint;
+extern D3DXVECTOR2 g_starPoint;
+
+class Kartenmanager : public UndoObjekt, public sigslot::has_slots {
+public:
+    // Reads a game-definition file (path through the archive search order)
+    // into a node; false when it cannot be read.
+    using FileReader = std::function<bool(const std::wstring& path, Ostrel::XMLNode& into)>;
+    // Makes the game style of that name current (the style manager fills it).
+    using GameStyleSelector = std::function<void(const std::wstring& name)>;
+
+    static constexpr int32_t kMaxIncludeDepth = 8;
+
+    static Kartenmanager& instance();
+    Kartenmanager();
+    ~Kartenmanager() override;
+    Kartenmanager(const Kartenmanager&) = delete;
+    Kartenmanager& operator=(const Kartenmanager&) = delete;
+
+    // Resets the engine for the next game definition.
+    void clear();
+    // Applies one game-definition document (with its includes).
+    void loadGameDefinition(Ostrel::XMLNode& node);
+
+    void setFileReader(FileReader reader);
+    void setGameStyleSelector(GameStyleSelector selector) { m_gameStyleSelector = std::move(selector); }
+
+    // The style or card set changed: every pile and card follows the new look.
+    void setLook(const TableLook& look);
+    const TableLook& getLook() const { return m_look; }
+
+    // Accessors.
+    float getScore() const { return m_score; }
+    float getDisplayedScore() const { return m_displayedScore; }
+    float getPoints() const { return m_points; }
+    float getDisplayedPoints() const { return m_displayedPoints; }
+    float getGameTime() const { return m_gameTime; }
+    uint32_t getStarsFound() const { return m_starsFound; }
+    uint32_t getCardsLeft() const { return m_cardCount - m_cardsOnGoal; }
+    float getDoneRatio() const;
+    ClickMode getClickMode() const { return m_clickMode; }
+    std::wstring getSeedText() const { return m_seedText; }
+    std::vector<std::wstring>& getEnabledCards() { return m_enabledCards; }
+    std::vector<std::wstring>& getEnabledPiles() { return m_enabledPiles; }
+    bool isEndReported() const { return m_endReported; }
+    uint32_t getStarTexture() const { return m_starType; }
+    void setUseRightMouse(const bool use) { m_useRightMouse = use; }
+
+    const std::vector<Karte*>& getCards() const { return m_cards; }
+    const std::vector<Kartenstapel*>& getPiles() const { return m_piles; }
+    const std::vector<Kartenstapel*>& getPileTemplates() const { return m_pileTemplates; }
+    const std::vector<DynamicPilePose>& getDynamicPilePoses() const { return m_dynamicPilePoses; }
+
+    // Finders.
+    Kartenstapel* findTemplate(const std::wstring& name) const;
+    Kartenstapel* findPile(const std::wstring& name) const;
+    std::vector<Kartenstapel*> findPilesByName(const std::vector<std::wstring>& names) const;
+    std::vector<Kartenstapel*> findPilesByType(const int32_t type) const;
+    Kartenstapel* findJokerPile() const;
+    Kartenstapel* findWildcardPile() const;
+    std::vector<KartenObjekt*> findObjectsByName(const std::vector<std::wstring>& names) const;
+
+    // Signals.
+    sigslot::signal6<const bool, const float, const float, const uint32_t, const uint32_t, const float>
+        sigGameFinished;
+    sigslot::signal2<const std::wstring&, const bool> sigTooltip;
+    sigslot::signal1<const D3DXVECTOR4&> sigLockedCards;
+    sigslot::signal1<const D3DXVECTOR4&> sigCardUnlocked;
+    sigslot::signal1<Karte&> sigWildcardFound;
+    sigslot::signal1<Karte&> sigJokerFound;
+    sigslot::signal3<Karte&, uint32_t, uint32_t> sigStarFound;
+    sigslot::signal1<const uint32_t> sigCardsToGoal;
+    sigslot::signal1<Karte&> sigCardToGoal;
+    sigslot::signal2<KartenObjekt&, bool> sigObjectClicked;
+    sigslot::signal1<const uint32_t> sigCombo;
+    sigslot::signal0 sigNoSpecialPile;
+    sigslot::signal1<Kartenstapel&> sigSpecialPileEmpty;
+    sigslot::signal1<Kartenstapel&> sigSpecialPileFilled;
+    sigslot::signal1<const ClickMode> sigClickMode;
+
+    // Members (read by the rule Parts and by tests).
+    std::vector<Karte*> m_cards;
+    std::vector<Kartenstapel*> m_piles;
+    std::vector<Kartenstapel*> m_pileTemplates;
+    float m_displayedScore = 1000.0f;
+    float m_score = 1000.0f;
+    uint32_t m_starsFound = 0;
+    float m_points = 0.0f;
+    float m_displayedPoints = 0.0f;
+    float m_gameTime = 0.0f;
+    std::wstring m_name;
+    uint32_t m_cardCount = 52;
+    int32_t m_deckColour = COLOUR_ALLES;
+    int32_t m_deckValueFrom = VALUE_ALLES, m_deckValueTo = VALUE_ALLES;
+    bool m_alternateCardCreation = false;
+    uint32_t m_starCount = 0;
+    uint32_t m_starType = 0;
+    CardList m_dragList;
+    Karte* m_dragCard = nullptr;
+    Karte* m_lastClickedCard = nullptr;
+    Karte* m_hoverCard = nullptr;
+    Karte* m_dropCard = nullptr;
+    Kartenstapel* m_sourcePile = nullptr;
+    Kartenstapel* m_dropPile = nullptr;
+    KartenObjekt* m_tooltipObject = nullptr;
+    std::wstring m_tooltipText;
+    std::array<float, 4> m_extraSpace{0.05f, 0.05f, 0.05f, 0.05f};
+    int8_t m_state = 0;
+    bool m_endReported = false;
+    bool m_recheckPending = false;
+    float m_recheckTimer = -1.0f;
+    bool m_viewRectDirty = false;
+    bool m_useRightMouse = true;
+    bool m_autoCheckEnd = true;
+    uint32_t m_hintIndex = 0;
+    std::wstring m_seedText;
+    std::array<float, 4> m_viewRect{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_makeVisibleRatio = 0.0f, m_makeWildcardRatio = 0.0f, m_makeJokerRatio = 0.0f;
+    uint32_t m_cardsOnScoringGoal = 0, m_cardsOnOtherGoal = 0, m_cardsOnGoal = 0;
+    std::vector<std::pair<int32_t, int32_t>> m_startWildcards, m_startJokers;
+    std::vector<DynamicPilePose> m_dynamicPilePoses;
+    std::wstring m_gameStyleName; // the last "GAMESTYLE" a definition asked for
+    ClickMode m_clickMode = CLICK_NONE;
+    int32_t m_showPileType = PILE_TABLEAU;
+    int32_t m_removeSourcePileType = PILE_TABLEAU;
+    std::wstring m_removeTargetPileName = L"STAPEL_ABLAGE";
+    std::wstring m_shufflePileName = L"STAPEL_ABLAGE";
+    std::wstring m_specialPileName;
+    bool m_specialPileEmpty = false;
+    bool m_dblClickGoalOnly = false;
+    std::vector<std::pair<float, std::wstring>> m_timedCues;
+    std::vector<std::wstring> m_enabledCards, m_enabledPiles;
+    uint32_t m_cardsNotInGoal = 0;
+
+private:
+    void applyDefinition(Ostrel::XMLNode& node, std::vector<std::wstring>& chain);
+    void applyInclude(const std::wstring& path, std::vector<std::wstring>& chain);
+    void readGameAttributes(const Ostrel::XMLNode& node);
+
+    TableLook m_look;
+    FileReader m_fileReader;
+    GameStyleSelector m_gameStyleSelector;
+};
+
+} // namespace Solitaire

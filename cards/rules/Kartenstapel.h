@@ -1,0 +1,246 @@
+#pragma once
+// One pile of the running game: its place on the table, its arrangements
+// (which hold and lay out its cards) and every rule field of the game
+// definition. Template piles ("STAPEL_VORLAGE") are piles of the same class
+// that are never dealt to; other piles copy them.
+
+#include "cards/rules/Karte.h"
+#include "cards/rules/RuleKeywords.h"
+#include "cards/rules/TableObjects.h"
+#include "core/NamedObject.h"
+#include "core/Spline.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Ostrel {
+class XMLNode;
+}
+
+namespace Solitaire {
+
+class Kartenstapel : public KartenObjekt {
+public:
+    class Anordnung;
+
+    class KartenstapelUndoData : public UndoData {
+    public:
+        explicit KartenstapelUndoData(Kartenstapel* pile);
+        void restore() override;
+        D3DXVECTOR2 relativePosition;
+        float scale;
+    };
+
+    explicit Kartenstapel(int32_t objectIndex);
+    ~Kartenstapel() override;
+    Kartenstapel(const Kartenstapel&) = delete;
+    Kartenstapel& operator=(const Kartenstapel&) = delete;
+
+    // Reads a "STAPEL" or "STAPEL_VORLAGE" node; "VORLAGE" is looked up in
+    // `templates` (the first of that name wins). Keys present overwrite.
+    void load(Ostrel::XMLNode& node, const std::vector<Kartenstapel*>& templates);
+    void load(Ostrel::XMLNode& node) override;
+    void copyFromTemplate(const Kartenstapel& templ);
+
+    Anordnung* findArrangement(const std::wstring& name) const;
+    const std::vector<Anordnung*>& getArrangements() const { return m_arrangements; }
+    Anordnung* getRootArrangement() const { return m_root; }
+
+    // Lays out the cards; rate null means at once; cards in `skip` stay put.
+    void arrange(const float* rate, const std::vector<Karte*>& skip);
+    D3DXVECTOR2 getAnchorPosition() const;
+    void setHighlight(const int32_t& mode, const float& time) override;
+    // The style or card set changed: new card step, card size and position, laid out at once.
+    void onLookChanged();
+    void setLookSource(const TableLook* look) override;
+
+    // Every card of the pile in arrangement order (root first, breadth-first
+    // through the nested arrangements, each run bottom first).
+    std::vector<Karte*> getCards() const;
+    size_t getCardCount() const;
+    float getFillRatio() const;
+
+    void pushState() override;
+    void truncate(int32_t n) override;
+    int32_t step(int32_t n) override;
+
+    // Placement.
+    D3DXVECTOR2 m_position{0.0f, 0.0f};
+    D3DXVECTOR2 m_relativePosition{0.0f, 0.0f};
+    D3DXVECTOR2 m_cardStep{0.0f, 0.25f};
+    D3DXVECTOR2 m_randomOffset{4.0f, 4.0f};
+    float m_randomRotation = 5.0f;
+    D3DXVECTOR2 m_cardSize{88.0f, 128.0f};
+    float m_scale = 1.0f;
+    float m_renderIndex = 0.5f;
+    bool m_drawPile = true;
+    int16_t m_shading = 0;
+
+    // Deal.
+    int32_t m_initVisible = 0;
+    int32_t m_initHidden = 0;
+    int32_t m_initColour = COLOUR_ALLES;
+    int32_t m_initValue = VALUE_ALLES;
+    float m_wildcardChance = 0.0f;
+    float m_jokerChance = 0.0f;
+
+    // Accepting.
+    int32_t m_acceptColour = COLOUR_ALLES;
+    int32_t m_acceptColourEmpty = COLOUR_ALLES;
+    int32_t m_acceptValue = VALUE_ALLES;
+    int32_t m_acceptValueEmpty = VALUE_ALLES;
+    int32_t m_acceptMaxGroup = -1;
+    int32_t m_acceptMinGroup = 0;
+    bool m_acceptCheck = true;
+    std::vector<std::wstring> m_sourcePiles; // QUELLSTAPEL
+    int32_t m_goalKind = 0;                  // IS_ZIELSTAPEL
+    bool m_pairs = false;
+    std::vector<std::wstring> m_pairGoals;
+    bool m_wrap = false;
+    int32_t m_wrapFrom = 0, m_wrapTo = 12;
+
+    // Taking.
+    int16_t m_moveStapel = 1;
+    bool m_canMove = true;
+    bool m_moveCheck = true;
+    int32_t m_moveColour = COLOUR_ALLES;
+    int32_t m_moveValue = VALUE_ALLES;
+    int32_t m_moveMaxSize = -1;
+    bool m_moveMaxFromEmptyLinked = false;
+    bool m_onlyActiveIfLinkedEmpty = false;
+    std::vector<std::wstring> m_targetPiles; // ZIELSTAPEL
+
+    // Clicks, links and filling.
+    uint32_t m_coveredClick = COVERED_AUFDECKEN;
+    uint32_t m_emptyClick = 0;
+    int32_t m_redealsLeft = -1;
+    int32_t m_turnCount = 1;
+    std::vector<std::wstring> m_linkedPiles; // VERKNÜPFT
+    bool m_autoFill = false;
+    std::vector<std::wstring> m_autoFillPiles;
+    bool m_autoFillVisible = false;
+    int32_t m_fillLimit = -1;
+    bool m_singleClickIsDouble = false;
+    uint32_t m_shuffleMode = STATE_VERDECKT;
+    bool m_turnTopCard = true;
+    float m_makeVisibleChance = 0.0f;
+    int32_t m_pileType = PILE_TABLEAU;
+
+    float getRenderIndex() const { return m_renderIndex; }
+
+private:
+    std::vector<Anordnung*> m_arrangements;
+    Anordnung* m_root = nullptr;
+};
+
+// One run of cards of a pile and where each of them lies: along a spline or
+// by summed offsets, continuing after other runs of the pile ("NEXT").
+class Kartenstapel::Anordnung : public UndoObjekt, public Ostrel::NamedObject {
+public:
+    struct Wunsch {
+        int32_t colour = COLOUR_ALLES;
+        int32_t value = VALUE_ALLES;
+        int32_t position = 0;
+        int32_t faceUp = 0;
+        D3DXVECTOR4 keys{0.0f, 0.0f, 0.0f, 0.0f};
+        D3DXVECTOR4 locks{0.0f, 0.0f, 0.0f, 0.0f};
+        float wildcardChance = -1.0f;
+        float jokerChance = -1.0f;
+        int32_t id = 0;
+        std::wstring displayName;
+
+        void load(const Ostrel::XMLNode& node, int32_t defaultPosition);
+        static int32_t nextId();
+    };
+
+    struct Delta {
+        float x = 0.0f, y = 0.1f, rotation = 0.0f;
+    };
+
+    class AnordnungUndoData : public UndoData {
+    public:
+        explicit AnordnungUndoData(Anordnung* arrangement);
+        void restore() override;
+        std::vector<Karte*> cards;
+        float fillRatio;
+    };
+
+    // Centre modes of the origin of a nested run.
+    enum CenterMode : int32_t { CENTER_MIN = 0, CENTER_MEDIAN = 1, CENTER_MAX = 2, CENTER_VERH = 3 };
+
+    struct SlotCounts {
+        int32_t visible = 0, hidden = 0, selected = 0;
+    };
+    struct SlotOffset {
+        float x = 0.0f, y = 0.0f, rotation = 0.0f;
+    };
+
+    Anordnung(Ostrel::XMLNode& node, Kartenstapel* owner);
+    // A copy for a pile made from a template: settings and wishes, no cards or links.
+    Anordnung(const Anordnung& other, Kartenstapel* owner);
+    ~Anordnung() override;
+
+    void linkNested();
+    SlotCounts countSlots(int32_t n) const;
+    SlotOffset slotOffset(int32_t n, int32_t limit) const;
+    D3DXVECTOR2 getOrigin() const;
+    D3DXVECTOR2 nextSlotPosition() const;
+    void arrangeCards(const float* rate, const std::vector<Karte*>& skip);
+    int32_t depthBase(bool excludeOwn) const;
+    void computeShares();
+
+    // Appends a card to the run (slot randoms, depth index, owner pile).
+    void placeCard(Karte* card);
+    // Takes a card out of the run; false when it is not in it.
+    bool removeCard(Karte* card);
+    // Free places left (card limit minus cards), or a very large number without a limit.
+    int32_t getFreeCapacity() const;
+    int32_t getCardLimit() const;
+
+    // Turns an existing wish at position 0 into a star, or adds one in front.
+    bool createExtraCardWish();
+
+    void pushState() override;
+
+    Kartenstapel* getOwner() const { return m_owner; }
+    const std::vector<Karte*>& getCards() const { return m_cards; }
+    std::vector<Karte*>& cards() { return m_cards; }
+    const std::vector<Anordnung*>& getNested() const { return m_nested; }
+    const std::vector<Anordnung*>& getParents() const { return m_parents; }
+    const std::vector<std::wstring>& getNextNames() const { return m_nextNames; }
+    std::vector<Wunsch>& getWishes() { return m_wishes; }
+    const std::vector<Wunsch>& getWishes() const { return m_wishes; }
+    Ostrel::Spline* getSpline() const { return m_spline; }
+
+    bool m_startAt0 = true;
+    bool m_endAtEnd = true;
+    bool m_useSplineDirection = false;
+    float m_splineRotationOffset = 0.0f;
+    float m_splineRotationFactor = 1.0f;
+    Delta m_visible{0.0f, 0.1f, 0.0f};
+    Delta m_hidden{0.0f, 0.1f, 0.0f};
+    Delta m_selected{0.0f, 0.2f, 0.0f};
+    float m_shareVisible = 0.0f, m_shareHidden = 0.0f, m_shareSelected = 0.0f;
+    D3DXVECTOR3 m_position{0.0f, 0.0f, 0.0f}; // x, y, rotation
+    int32_t m_maxCards = 1024;
+    float m_splinePow = 1.0f;
+    std::vector<D3DXVECTOR2> m_slotOffsets;
+    std::vector<float> m_slotRotations;
+    int32_t m_centerModeX = CENTER_VERH, m_centerModeY = CENTER_MAX;
+    float m_centerRatioX = 0.5f, m_centerRatioY = 0.5f;
+    float m_fillRatio = 0.0f;
+
+private:
+    Ostrel::Spline* m_spline = nullptr;
+    std::vector<Karte*> m_cards;
+    std::vector<Anordnung*> m_nested;
+    std::vector<Anordnung*> m_parents;
+    Kartenstapel* m_owner;
+    std::vector<std::wstring> m_nextNames;
+    mutable bool m_walking = false; // guards the walks over parents against NEXT cycles
+    std::vector<Wunsch> m_wishes;
+};
+
+} // namespace Solitaire
