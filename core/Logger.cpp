@@ -2,11 +2,10 @@
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Console.h"
+#include "platform/win32/FileSystem.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 
 namespace Ostrel {
 
@@ -46,17 +45,11 @@ constexpr WORD kindColour(int32_t kind) {
 // character can stop the log.
 class LogFileBuffer : public std::wstreambuf {
 public:
-    explicit LogFileBuffer(const char* path) {
-        m_fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    }
-    ~LogFileBuffer() override {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    explicit LogFileBuffer(const char* path) : m_file(path) {}
     LogFileBuffer(const LogFileBuffer&) = delete;
     LogFileBuffer& operator=(const LogFileBuffer&) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_file.isOpen(); }
 
 protected:
     int_type overflow(int_type c) override {
@@ -75,23 +68,14 @@ protected:
 private:
     void write(const wchar_t* s, size_t n) {
         LogCapture::append(std::wstring(s, n));
-        if (m_fd < 0)
+        if (!m_file.isOpen())
             return;
+        // A full disk or a removed file closes it: the log stops rather than spins.
         const std::string bytes = win32::wideToUtf8(s, n);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t w = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (w <= 0) {
-                // A full disk or a removed file: stop writing rather than spin.
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-            done += static_cast<size_t>(w);
-        }
+        m_file.write(bytes.data(), bytes.size());
     }
 
-    int m_fd = -1;
+    win32::OutputFile m_file;
 };
 
 MyLogger_buff& MyLogger_buff::getInstance() {

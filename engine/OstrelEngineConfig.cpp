@@ -1,6 +1,7 @@
 // The command line and the configuration file "config.cfg".
 
 #include "core/files/AppInfo.h"
+#include "core/files/AtomicWrite.h"
 #include "core/files/File.h"
 #include "core/Logger.h"
 #include "core/files/Path.h"
@@ -14,6 +15,8 @@
 #include "platform/win32/FileSystem.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace Ostrel {
 
@@ -69,22 +72,31 @@ namespace {
 
 // A file that is there but cannot be read would be replaced by the defaults
 // at exit; it is kept under another name instead, so the player's settings
-// are not lost without a trace.
+// are not lost without a trace. A copy kept before is never overwritten: the
+// next one gets a number.
 void keepUnreadableFile(const std::wstring& path) {
     std::string host;
     if (!win32::resolvePath(path, host))
         return;
-    const std::string kept = host + ".unreadable";
-    if (std::rename(host.c_str(), kept.c_str()) == 0)
+    for (int n = 1; n <= 99; ++n) {
+        const std::string suffix = n == 1 ? ".unreadable" : ".unreadable" + std::to_string(n);
+        std::error_code ec;
+        if (std::filesystem::exists(host + suffix, ec) || ec)
+            continue;
+        if (std::rename(host.c_str(), (host + suffix).c_str()) != 0)
+            break;
         logWarning(L"The configuration file \"" + path + L"\" cannot be read; it is kept as \"" + path +
-                   L".unreadable\" and the start values are used.");
-    else
-        logWarning(L"The configuration file \"" + path + L"\" cannot be read; the start values are used.");
+                   win32::hostToWide(suffix) + L"\" and the start values are used.");
+        return;
+    }
+    logWarning(L"The configuration file \"" + path + L"\" cannot be read; the start values are used.");
 }
 
 } // namespace
 
 bool OstrelEngine::loadConfig(std::wstring path) {
+    // What a save killed before its rename left behind.
+    removeStaleWrites(path);
     XMLNode root;
     if (!root.load(path)) {
         if (File::exists(path, nullptr))

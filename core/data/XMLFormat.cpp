@@ -473,6 +473,11 @@ bool XMLNode::load(const std::wstring& source, int32_t mode) {
         logError(L"XMLNode::load: no element at the start of " + describe(source, mode));
         return false;
     }
+    // The root takes everything up to the end when its closing tag never
+    // comes: taken as it stands, but a file cut off in the middle is said.
+    if (index >= tokens.size() && tokens.front().type != XMLToken::SelfClosingTag)
+        logWarning(L"XMLNode::load: the element <" + root.getName() + L"> is not closed; " + describe(source, mode) +
+                   L" may be cut off");
     appendContentOf(root);
     return true;
 }

@@ -205,8 +205,9 @@ void XMLProperty::setFloatDigits(float value, int32_t digits) {
     if (exponent) {
         r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific, digits - 1);
     } else {
+        // The zero before the point of a value below 1 is no significant digit.
         const int integerDigits =
-            magnitude < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+            magnitude < 1.0 ? 0 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
         const int fraction = digits > integerDigits ? digits - integerDigits : 0;
         r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, fraction);
     }

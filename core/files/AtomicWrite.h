@@ -18,6 +18,12 @@ namespace Ostrel {
 // False, with a log line, when anything fails; the old file is then untouched.
 bool writeFileAtomically(const std::wstring& path, const void* data, size_t size);
 
+// A save killed between its temporary file and the rename leaves the
+// temporary file behind; this removes those of the file that have not been
+// written to for olderThanSeconds (a younger one may be a save in progress)
+// and logs what it removed. Gives the count.
+size_t removeStaleWrites(const std::wstring& path, uint32_t olderThanSeconds = 60);
+
 inline bool writeFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     return writeFileAtomically(path, bytes.data(), bytes.size());
 }

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <unistd.h>
 
 namespace Ostrel {
 
@@ -17,19 +16,7 @@ namespace {
 // Positioned reads: Files sharing an archive's stream never disturb each
 // other, and a file that shrank since it was opened is noticed.
 bool readAt(FILE* f, int64_t pos, uint8_t* out, size_t size) {
-    const int fd = ::fileno(f);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(pos + int64_t(done)));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return win32::readFileAt(f, pos, out, size);
 }
 
 const GOBOrder* orderOrDefault(const GOBOrder* order) {

@@ -148,6 +148,9 @@ public:
 
     // Takes over the caller's reference (released at exit); null is ignored.
     void addArchive(GOBFile* archive);
+    // Forgets an archive: it leaves every order and the manager gives back
+    // its reference. False when the manager does not hold it.
+    bool removeArchive(GOBFile* archive);
     // "DEFAULT" becomes the archives by ascending priority (stable), with the
     // plain file system before the first archive of at least diskPriority.
     void buildDefaultOrder(int32_t diskPriority);

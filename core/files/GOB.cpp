@@ -202,6 +202,24 @@ void GOBManager::addArchive(GOBFile* archive) {
     }
 }
 
+bool GOBManager::removeArchive(GOBFile* archive) {
+    const auto it = std::find(m_archives.begin(), m_archives.end(), archive);
+    if (!archive || it == m_archives.end()) {
+        return false;
+    }
+    m_archives.erase(it);
+    for (GOBOrder* order : m_orders) {
+        std::vector<GOBFile*> sources = order->getSources();
+        std::erase(sources, archive);
+        order->setSources(sources);
+    }
+    std::vector<GOBFile*> sources = m_defaultOrder.getSources();
+    std::erase(sources, archive);
+    m_defaultOrder.setSources(sources);
+    archive->release();
+    return true;
+}
+
 void GOBManager::buildDefaultOrder(int32_t diskPriority) {
     std::vector<GOBFile*> sources = m_archives;
     std::stable_sort(sources.begin(), sources.end(),

@@ -16,6 +16,10 @@ public:
 
     // Emitted with the countdown when it runs out, just before it is deleted.
     sigslot::signal1<CountDown&> sigFinished;
+    // For an owner that pauses and resumes the countdown through m_paused and
+    // tells its listeners; the clock never emits these two.
+    sigslot::signal1<CountDown&> sigPaused;
+    sigslot::signal1<CountDown&> sigResumed;
 
     bool m_paused = false; // a paused countdown does not run
     double m_speed = 1.0;  // factor on game time

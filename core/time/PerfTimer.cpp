@@ -15,7 +15,7 @@ uint64_t ticksBetween(uint64_t earlier, uint64_t later) {
 }
 } // namespace
 
-PerfTimer::PerfTimer() : m_lastTick(crt::getTickCount()), m_currentTick(m_lastTick) {
+PerfTimer::PerfTimer() : m_lastTick(readTick()), m_currentTick(m_lastTick) {
     registerCommand(new ConsoleCommand(kPauseCommand, 2,
                                        L"TIME_Pause 0/1 Pauseslot; pausiert oder aktiviert den Pauseslot"));
     registerCommand(new ConsoleCommand(kFactorCommand, 1,
@@ -29,9 +29,21 @@ PerfTimer::~PerfTimer() {
     m_countDowns.clear();
 }
 
+uint64_t PerfTimer::readTick() const {
+    return m_highResolution ? crt::getPerformanceCounter() : crt::getTickCount();
+}
+
+void PerfTimer::setHighResolution(bool on) {
+    m_highResolution = on;
+    m_secondsPerTick = on ? 1.0 / double(crt::getPerformanceFrequency()) : 0.001;
+    m_lastTick = readTick();
+    m_currentTick = m_lastTick;
+}
+
 void PerfTimer::update() {
-    m_currentTick = crt::getTickCount();
-    const double ticks = double(ticksBetween(m_lastTick, m_currentTick));
+    m_currentTick = readTick();
+    const double ticks =
+        double(m_highResolution ? m_currentTick - m_lastTick : ticksBetween(m_lastTick, m_currentTick));
     m_realDelta = ticks * m_secondsPerTick;
     if (m_pauseMask != 0) {
         m_gameDelta = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 // The game clock. Each update measures the real frame time on the millisecond
-// tick count; the game frame time is that times the user time factor, and 0
+// tick count (or, with the high-resolution flag, which nothing in the game
+// sets, on the performance counter); the game frame time is that times the user time factor, and 0
 // while any of the 32 pause slots is set.
 
 #include "core/ConsoleCommand.h"
@@ -37,6 +38,10 @@ public:
     void addCountDown(CountDown* countDown);
     size_t getCountDownCount() const { return m_countDowns.size(); }
 
+    bool isHighResolution() const { return m_highResolution; }
+    // Switches the source; the next update measures from now.
+    void setHighResolution(bool on);
+
     void handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) override;
 
     sigslot::signal1<const double&> sigRealTick;
@@ -47,6 +52,9 @@ public:
     sigslot::signal2<const unsigned char&, const bool&> sigPauseSlotChanged;
 
 private:
+    uint64_t readTick() const;
+
+    bool m_highResolution = false;
     double m_gameTime = 0.0;
     double m_realTime = 0.0;
     double m_gameDelta = 0.0;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -393,6 +396,153 @@ FILE* openFileForReading(const std::wstring& path) {
         return nullptr;
     }
     return std::fopen(host.c_str(), "rb");
+}
+
+bool readFileAt(FILE* file, int64_t pos, uint8_t* out, size_t size) {
+    if (!file || pos < 0)
+        return false;
+    const int fd = ::fileno(file);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(pos + int64_t(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool isDirectory(const std::string& hostPath) {
+    struct stat st {};
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+void splitHostPath(const std::string& path, std::string& folder, std::string& leaf) {
+    const size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string temporaryPrefix(const std::string& folder, const std::string& leaf) {
+    return (folder == "/" ? "" : folder) + "/." + leaf + ".tmp";
+}
+
+bool writeAll(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+bool replaceFile(const std::string& hostPath, const void* data, size_t size, std::string& error) {
+    if (isDirectory(hostPath)) {
+        error = "it is a folder";
+        return false;
+    }
+    std::string folder, leaf;
+    splitHostPath(hostPath, folder, leaf);
+    std::string temp = temporaryPrefix(folder, leaf) + "XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; give it the mode a plain create would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+
+    const bool ok = writeAll(fd, static_cast<const uint8_t*>(data), size) && ::fsync(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 || !ok) {
+        error = std::strerror(ok ? errno : err);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), hostPath.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk too.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+size_t removeStaleReplacements(const std::string& hostPath, uint32_t olderThanSeconds) {
+    std::string folder, leaf;
+    splitHostPath(hostPath, folder, leaf);
+    const std::string prefix = "." + leaf + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const time_t now = ::time(nullptr);
+    size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // Exactly the six characters mkstemp puts after the prefix.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (now - st.st_mtime < time_t(olderThanSeconds))
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+OutputFile::OutputFile(const std::string& hostPath) {
+    m_fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+OutputFile::~OutputFile() {
+    close();
+}
+
+void OutputFile::close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool OutputFile::write(const void* data, size_t size) {
+    if (m_fd < 0)
+        return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t w = ::write(m_fd, p + done, size - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            close();
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
 }
 
 bool fileSize(FILE* file, uint64_t& size) {

@@ -55,6 +55,41 @@ std::vector<FindData> findFiles(const std::wstring& pattern);
 // folder or a missing file.
 FILE* openFileForReading(const std::wstring& path);
 bool fileSize(FILE* file, uint64_t& size);
+// Reads size bytes at pos without moving the stream (files that share one
+// stream never disturb each other); false when fewer bytes are there.
+bool readFileAt(FILE* file, int64_t pos, uint8_t* out, size_t size);
+
+// True when the host path names an existing folder.
+bool isDirectory(const std::string& hostPath);
+
+// Writes a whole file so that a crash or a full disk leaves either the old
+// file or the new one, never half of one: the bytes go to a temporary file
+// beside the target (".<name>.tmpXXXXXX"), reach the disk, and the temporary
+// file is renamed over the target. False with the reason when it fails; the
+// old file is then untouched and no temporary file stays.
+bool replaceFile(const std::string& hostPath, const void* data, size_t size, std::string& error);
+// Removes the temporary files of replaceFile for that target that a killed
+// process left behind: those not written to for olderThanSeconds (a younger
+// one may belong to a save in progress). Gives how many went.
+size_t removeStaleReplacements(const std::string& hostPath, uint32_t olderThanSeconds);
+
+// A file written from its start (created or emptied), straight through
+// without buffering, as a log is. Stops writing (and closes) at the first
+// failure, so a full disk costs nothing further.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& hostPath);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool write(const void* data, size_t size);
+    void close();
+
+private:
+    int m_fd = -1;
+};
 
 // The process's current folder in the system's form ("\home\me\run").
 std::wstring getCurrentDirectory();

@@ -1,7 +1,7 @@
 #pragma once
 // Scratch folders and archives for the file-layer tests.
 
-#include "platform/win32/FileSystem.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,37 +13,10 @@
 
 namespace filetest {
 
-// A fresh folder below the current one (so relative data names reach it),
-// removed at the end of the test.
-class ScratchFolder {
+// A fresh folder below the current one, removed at the end of the test.
+class ScratchFolder : public testsupport::ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& tag) {
-        m_host = "scratch_" + tag + "_" + std::to_string(::getpid());
-        std::filesystem::remove_all(m_host);
-        std::filesystem::create_directories(m_host);
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(m_host); }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    // Relative name in the system's form ("scratch_x_1\data\a.txt").
-    std::wstring name(const std::wstring& relative = L"") const {
-        std::wstring base = win32::hostToWide(m_host);
-        return relative.empty() ? base : base + L"\\" + relative;
-    }
-    std::string host(const std::string& relative = "") const {
-        return relative.empty() ? m_host : m_host + "/" + relative;
-    }
-    void write(const std::string& relative, const std::string& bytes) const {
-        const std::filesystem::path p = host(relative);
-        std::filesystem::create_directories(p.parent_path());
-        FILE* f = std::fopen(p.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-
-private:
-    std::string m_host;
+    explicit ScratchFolder(const std::string& tag) : testsupport::ScratchFolder("scratch_" + tag) {}
 };
 
 inline void putLE32(std::string& out, uint32_t v) {

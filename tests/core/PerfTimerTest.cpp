@@ -45,6 +45,8 @@ struct ClockListener : public sigslot::has_slots {
         slotChanges.emplace_back(slot, noneLeft);
     }
     void onFinished(CountDown& c) { finished.push_back(&c); }
+    void onOther(CountDown& c) { others.push_back(&c); }
+    std::vector<CountDown*> others;
 };
 
 std::wstring run(const std::wstring& text) {
@@ -190,6 +192,8 @@ TEST(PerfTimer, CountDownsRunOnGameTime) {
     auto* later = new CountDown(1.0);
     for (CountDown* c : {exact, fast, paused, later}) {
         c->sigFinished.connect(&l, &ClockListener::onFinished);
+        c->sigPaused.connect(&l, &ClockListener::onOther);
+        c->sigResumed.connect(&l, &ClockListener::onOther);
         timer.addCountDown(c);
     }
     clock.advanceMs(15);
@@ -207,6 +211,7 @@ TEST(PerfTimer, CountDownsRunOnGameTime) {
     timer.update();
     EXPECT_EQ(l.finished, (std::vector<CountDown*>{fast, exact}));
     EXPECT_EQ(timer.getCountDownCount(), 2u);
+    EXPECT_TRUE(l.others.empty()) << "the clock emits only the finished signal";
     // The rest are deleted with the clock (checked by the leak sanitizer).
 }
 
@@ -227,6 +232,34 @@ TEST(MeasureTime, ElapsedRestartsEachCall) {
     EXPECT_EQ(watch.elapsed(), 0.0);
     clock.advanceMs(3);
     EXPECT_DOUBLE_EQ(watch.elapsed(), 0.003);
+}
+
+TEST(PerfTimer, HighResolutionFlagPicksTheCounter) {
+    crt::TestClock clock(1'000'000);
+    PerfTimer timer;
+    MeasureTime watch;
+    EXPECT_FALSE(timer.isHighResolution()) << "the game never sets it";
+    EXPECT_FALSE(watch.isHighResolution());
+    // On the tick count a quarter millisecond is no time at all...
+    clock.advanceUs(250);
+    timer.update();
+    EXPECT_EQ(timer.getRealDelta(), 0.0);
+    EXPECT_EQ(watch.elapsed(), 0.0);
+    // ...on the counter it is measured to the microsecond.
+    timer.setHighResolution(true);
+    watch.setHighResolution(true);
+    clock.advanceUs(250);
+    timer.update();
+    EXPECT_DOUBLE_EQ(timer.getRealDelta(), 0.00025);
+    EXPECT_DOUBLE_EQ(watch.elapsed(), 0.00025);
+    // Far beyond the 32-bit range of microseconds.
+    clock.advanceUs(uint64_t(5000) * 1000 * 1000);
+    timer.update();
+    EXPECT_DOUBLE_EQ(timer.getRealDelta(), 5000.0);
+    timer.setHighResolution(false);
+    clock.advanceMs(7);
+    timer.update();
+    EXPECT_DOUBLE_EQ(timer.getRealDelta(), 0.007);
 }
 
 TEST(Measures, ManagerAnswersItselfWhileSwitchedOff) {

@@ -7,6 +7,8 @@
 #include "core/data/XMLNode.h"
 #include "platform/win32/FileSystem.h"
 
+#include "tests/support/ShippedArchive.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -28,13 +30,11 @@ std::wstring utf8File(const std::string& path) {
 class RunFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::wstring gob = win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob");
-        m_base = new GOBFile(L"BASEGOB", gob, 0);
-        ASSERT_NE(m_base->getHandle(), nullptr) << "build the vexar_gob target first";
-        GOBManager::instance()->addArchive(m_base);
-        GOBManager::instance()->buildDefaultOrder(0);
+        ASSERT_TRUE(m_shipped.ok());
+        m_base = m_shipped.archive();
     }
     GOBOrder* order() { return GOBManager::instance()->findOrder(L"DEFAULT"); }
+    testsupport::ShippedArchive m_shipped;
     GOBFile* m_base = nullptr;
 };
 

@@ -125,7 +125,9 @@ TEST(XMLTree, TypedWrites) {
     const std::tuple<float, int, const wchar_t*> digits[] = {
         {2.0f, 16, L"2."},   {0.0f, 16, L"0."},    {0.5f, 16, L"0.5"},        {0.5f, 3, L"0.5"},
         {1.25f, 3, L"1.25"}, {123.0f, 3, L"123."}, {1234.0f, 3, L"1.23e+03"}, {0.05f, 3, L"5.e-02"},
-        {-2.5f, 4, L"-2.5"}, {0.1f, 9, L"0.1"},    {0.1f, 10, L"0.100000001"}};
+        {-2.5f, 4, L"-2.5"}, {0.1f, 8, L"0.1"},    {0.1f, 9, L"0.100000001"},
+        {0.1f, 10, L"0.1000000015"}, {0.123456f, 3, L"0.123"}, {-0.75f, 1, L"-0.8"},
+        {0.99f, 1, L"1."}};
     for (auto [value, n, expected] : digits)
         EXPECT_EQ(text([v = value, n = n](XMLProperty& p) { p.setFloatDigits(v, n); }), expected)
             << value << " " << n;

@@ -6,6 +6,7 @@
 #include "engine/OstrelEngine.h"
 #include "engine/input/TastaturLayout.h"
 #include "platform/dinput/DInput.h"
+#include "tests/support/ShippedArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -108,18 +109,16 @@ TEST_F(EngineConsoleTest, EngineCommands) {
 
 namespace {
 
-// Keys typed into the in-game console, with the host's layout.
+// Keys typed into the in-game console, with the host's layout corrected by
+// the shipped layout file (Backspace and Delete edit only when it says so).
 class ConsoleKeysTest : public EngineConsoleTest {
 protected:
     void SetUp() override {
         EngineConsoleTest::SetUp();
+        testsupport::ShippedArchive shipped;
+        ASSERT_TRUE(shipped.ok());
         XMLNode root;
-        // Backspace and Delete edit only when the layout file says so.
-        ASSERT_TRUE(root.load(L"<LAYOUTS><TASTATUR_LAYOUT NAME=\"Test\">"
-                              L"<KEY KEY_NAME=\"DIK_BACK\" KEY_TYPE=\"BACKSPACE\"/>"
-                              L"<KEY KEY_NAME=\"DIK_DELETE\" KEY_TYPE=\"DEL\"/>"
-                              L"</TASTATUR_LAYOUT></LAYOUTS>",
-                              1));
+        ASSERT_TRUE(root.load(L"data\\tastaturlayout.lay"));
         TastaturLayoutManager::getInstance()->load(root);
         ASSERT_NE(TastaturLayoutManager::getInstance()->getActiveLayout(), nullptr);
         keys = &engine->getDirectInput()->getInputState()->m_keyState;

@@ -4,6 +4,7 @@
 #include "core/files/File.h"
 #include "core/Logger.h"
 #include "platform/win32/CodePage.h"
+#include "tests/support/ShippedArchive.h"
 
 #include <cmath>
 #include <cwchar>
@@ -17,10 +18,7 @@ namespace {
 class SoundDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GOBFile* gob = new GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
-        ASSERT_NE(gob->getHandle(), nullptr) << "build the vexar_gob target first";
-        GOBManager::instance()->addArchive(gob);
-        GOBManager::instance()->buildDefaultOrder(0);
+        ASSERT_TRUE(m_shipped.ok());
 
         // What the game's settings hook hands to the engine.
         File settings(L"settings");
@@ -46,6 +44,7 @@ protected:
         return p;
     }
 
+    testsupport::ShippedArchive m_shipped;
     std::vector<uint8_t> m_settings;
     XACT_RUNTIME_PARAMETERS m_runtime;
     SoundInterface m_sound;

@@ -10,6 +10,7 @@
 #include "engine/sound/SoundInterface.h"
 #include "engine/sound/SoundVariables.h"
 #include "platform/win32/FileSystem.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,28 +19,16 @@
 
 namespace soundtest {
 
-// Writes the test banks into a folder of the working directory (data names
-// are relative) and removes it afterwards.
-class ScratchFolder {
+// The test banks in a folder of the working directory (data names are
+// relative), removed afterwards.
+class ScratchFolder : public testsupport::ScratchFolder {
 public:
-    ScratchFolder() : m_name("soundtest_" + std::to_string(getpid())) {
-        std::filesystem::create_directories(m_name);
+    ScratchFolder() : testsupport::ScratchFolder("soundtest") {
         write("test.xwb", audiotest::testWaveBank());
         write("test.xsb", audiotest::bytesOf(audiotest::kBank));
     }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_name, ec);
-    }
-    void write(const std::string& file, const std::vector<uint8_t>& bytes) const {
-        std::ofstream f(m_name + "/" + file, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
     // The data name of a file in the folder.
-    std::wstring dataName(const std::string& file) const { return win32::hostToWide(m_name + "\\" + file); }
-
-private:
-    std::string m_name;
+    std::wstring dataName(const std::string& file) const { return name(file); }
 };
 
 inline std::unique_ptr<Ostrel::XMLNode> parse(const std::wstring& text) {

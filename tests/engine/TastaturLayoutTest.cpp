@@ -7,6 +7,7 @@
 #include "platform/dinput/DInput.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/KeyboardLayout.h"
+#include "tests/support/ShippedArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -387,10 +388,8 @@ TEST_F(LayoutTest, ManagerLoadsLayoutsAndSwitchesTheActiveOne) {
 }
 
 TEST_F(LayoutTest, ShippedLayoutFileLoadsFromTheArchive) {
-    GOBFile* base = new GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
-    ASSERT_NE(base->getHandle(), nullptr) << "build the vexar_gob target first";
-    GOBManager::instance()->addArchive(base);
-    GOBManager::instance()->buildDefaultOrder(0);
+    testsupport::ShippedArchive shipped;
+    ASSERT_TRUE(shipped.ok());
     XMLNode root;
     ASSERT_TRUE(root.load(L"data\\tastaturlayout.lay"));
     TastaturLayoutManager manager;
@@ -404,6 +403,9 @@ TEST_F(LayoutTest, ShippedLayoutFileLoadsFromTheArchive) {
     EXPECT_EQ(code, DIK_ESCAPE);
     EXPECT_EQ(layout->getMouseButtonName(0), L"Linke Maustaste");
     EXPECT_EQ(layout->getMouseAxisName(ACHSE_WHEEL_NEG), L"Mausrad zur\u00FCck");
+    // The editing keys of the console and the edit fields.
+    EXPECT_EQ(layout->getKeyType(DIK_BACK, nullptr), uint32_t(KT_BACKSPACE));
+    EXPECT_EQ(layout->getKeyType(DIK_DELETE, nullptr), uint32_t(KT_DEL));
 }
 
 } // namespace

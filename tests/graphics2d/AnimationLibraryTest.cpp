@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "graphics2d/Texture2DAnimation360.h"
 #include "platform/win32/FileSystem.h"
+#include "tests/support/ShippedArchive.h"
 
 using namespace Ostrel;
 using namespace animtest;
@@ -108,10 +109,8 @@ TEST(AnimationLibrary, BrokenFilesAreLoggedAndLeftOut) {
 }
 
 TEST(AnimationLibrary, TheShippedAnimationFileLoadsThroughTheArchive) {
-    GOBFile* gob = new GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
-    ASSERT_NE(gob->getHandle(), nullptr) << "build the vexar_gob target first";
-    GOBManager::instance()->addArchive(gob);
-    GOBManager::instance()->buildDefaultOrder(0);
+    testsupport::ShippedArchive shipped;
+    ASSERT_TRUE(shipped.ok());
     XMLNode root;
     ASSERT_TRUE(root.load(L"data\\menu\\mouse.ani"));
     LogCapture log;

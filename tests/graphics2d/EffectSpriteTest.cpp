@@ -7,8 +7,10 @@
 #include "graphics2d/EffectManager.h"
 #include "platform/d3d9/Texture.h"
 #include "platform/win32/FileSystem.h"
+#include "tests/support/ShippedArchive.h"
 
 #include <cstring>
+#include <memory>
 
 using namespace Ostrel;
 
@@ -30,19 +32,18 @@ class SpriteEffect : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         textest::startDevice();
+        s_shipped = std::make_unique<testsupport::ShippedArchive>();
+        ASSERT_TRUE(s_shipped->ok());
         static bool opened = false;
         if (!opened) {
             opened = true;
-            GOBFile* gob = new GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
-            ASSERT_NE(gob->getHandle(), nullptr) << "build the vexar_gob target first";
-            GOBManager::instance()->addArchive(gob);
-            GOBManager::instance()->buildDefaultOrder(0);
             useCompiledEffectCache = false; // as the program runs
             XMLNode file;
             ASSERT_TRUE(file.load(L"data\\FX\\effecte.fxf"));
             EffectManager::instance()->loadEffectFile(file);
         }
     }
+    static void TearDownTestSuite() { s_shipped.reset(); }
     void SetUp() override {
         m_effect = EffectManager::instance()->findEffect(L"Sprite");
         ASSERT_NE(m_effect, nullptr);
@@ -116,6 +117,7 @@ protected:
         return true;
     }
 
+    static inline std::unique_ptr<testsupport::ShippedArchive> s_shipped;
     Effect* m_effect = nullptr;
     IDirect3DDevice9* m_dev = nullptr;
     std::vector<IDirect3DTexture9*> m_textures;

@@ -9,6 +9,7 @@
 #include "core/Logger.h"
 #include "graphics2d/EffectManager.h"
 #include "platform/win32/FileSystem.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,36 +19,19 @@
 
 namespace fxtest {
 
-class Scratch {
+class Scratch : public testsupport::ScratchFolder {
 public:
-    Scratch() : m_host("fxscratch_" + std::to_string(::getpid())) {
-        std::filesystem::remove_all(m_host);
-        std::filesystem::create_directories(m_host);
-    }
-    ~Scratch() { std::filesystem::remove_all(m_host); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
+    Scratch() : ScratchFolder("fxscratch") {}
     void write(const std::string& relative, const std::string& bytes) const {
-        const std::filesystem::path p = m_host + "/" + relative;
-        std::filesystem::create_directories(p.parent_path());
-        FILE* f = std::fopen(p.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        ASSERT_TRUE(ScratchFolder::write(relative, bytes)) << relative;
     }
     // The data name ("fxscratch_1\sub\a.fx").
-    std::wstring name(const std::wstring& relative) const {
-        return win32::hostToWide(m_host) + L"\\" + relative;
-    }
+    std::wstring name(const std::wstring& relative) const { return ScratchFolder::name(relative); }
     // A FILE child naming it.
     std::wstring file(const std::wstring& relative) const {
         return L"<FILE GOBORDER=\"DEFAULT\" FILENAME=\"" + name(relative) + L"\"/>";
     }
-    std::string host() const { return m_host; }
-
-private:
-    std::string m_host;
+    std::string host() const { return ScratchFolder::host(); }
 };
 
 inline Ostrel::XMLNode entry(const std::wstring& text) {

@@ -11,11 +11,7 @@ using spritetest::Image;
 
 namespace {
 
-constexpr D3DCOLOR kBlack = 0xFF000000;
-constexpr D3DCOLOR kRed = 0xFFFF0000;
-constexpr D3DCOLOR kGreen = 0xFF00FF00;
-constexpr D3DCOLOR kBlue = 0xFF0000FF;
-constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+using namespace testsupport::colours;
 
 // The device interface's own batched renderer, with a test effect as its default.
 class SpriteBatch : public ::testing::Test {

@@ -11,10 +11,7 @@ using spritetest::Image;
 
 namespace {
 
-constexpr D3DCOLOR kBlack = 0xFF000000;
-constexpr D3DCOLOR kRed = 0xFFFF0000;
-constexpr D3DCOLOR kBlue = 0xFF0000FF;
-constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+using namespace testsupport::colours;
 
 class D3DXSpriteTest : public ::testing::Test {
 protected:

@@ -1,13 +1,13 @@
 #pragma once
 // Helpers of the sprite and render-target tests: textures filled from a
-// function, the back buffer cleared and read back, colour comparison.
+// function, the back buffer cleared and read back (support library).
 
 #include "TextureTestUtil.h"
 
 #include "graphics2d/Texture.h"
 #include "platform/d3d9/Texture.h"
+#include "tests/support/Image.h"
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,52 +57,20 @@ inline PixelFn quadrants(UINT w, UINT h) {
     };
 }
 
-struct Image {
-    std::vector<D3DCOLOR> px;
-    UINT width = 0;
-    UINT height = 0;
-    D3DCOLOR at(int x, int y) const {
-        if (x < 0 || y < 0 || UINT(x) >= width || UINT(y) >= height)
-            return 0xDEADBEEF;
-        return px[size_t(y) * width + size_t(x)] | 0xFF000000;
-    }
-};
+using testsupport::hex;
+using testsupport::Image;
+using testsupport::near;
 
 inline Image read(IDirect3DSurface9* surface) {
-    Image img;
-    EXPECT_TRUE(device()->readPixels(surface, img.px, img.width, img.height));
-    return img;
+    return testsupport::readSurface(device(), surface);
 }
 
 inline Image readBackBuffer() {
-    IDirect3DSurface9* bb = nullptr;
-    device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
-    Image img = read(bb);
-    bb->Release();
-    return img;
+    return testsupport::readBackBuffer(device());
 }
 
 inline void clear(D3DCOLOR c) {
     device()->Clear(0, nullptr, D3DCLEAR_TARGET, c, 1.f, 0);
 }
-
-// The colour channels (not alpha) within the tolerance.
-inline bool near(D3DCOLOR a, D3DCOLOR b, int tolerance = 2) {
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
-inline std::string hex(D3DCOLOR c) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", unsigned(c));
-    return buf;
-}
-
-#define EXPECT_PIXEL(img, x, y, want)                                                                        \
-    EXPECT_TRUE(spritetest::near((img).at((x), (y)), (want)))                                                \
-        << "pixel (" << (x) << ", " << (y) << ") is " << spritetest::hex((img).at((x), (y))) << ", want "    \
-        << spritetest::hex(want)
 
 } // namespace spritetest

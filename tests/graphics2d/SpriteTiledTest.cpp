@@ -12,7 +12,7 @@ using spritetest::Image;
 
 namespace {
 
-constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+using namespace testsupport::colours;
 
 // Records the draws the shared tiled operations make.
 class RecordingSprite : public BaseSprite {

@@ -4,7 +4,9 @@
 #include "graphics2d/TexInitParams.h"
 #include "graphics2d/TextureManager.h"
 #include "platform/crt/TickCount.h"
+#include "platform/d3dx9/ImageCodec.h"
 #include "platform/win32/FileSystem.h"
+#include "tests/support/ShippedArchive.h"
 
 using namespace Ostrel;
 using textest::parse;
@@ -166,10 +168,8 @@ TEST_F(TextureDevice, ResetRebuildsDefaultPoolTexturesWithTheirContent) {
 }
 
 TEST_F(TextureDevice, ImagesOfTheGameArchiveLoadAndDraw) {
-    GOBFile* gob = new GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
-    ASSERT_NE(gob->getHandle(), nullptr) << "build the vexar_gob target first";
-    GOBManager::instance()->addArchive(gob);
-    GOBManager::instance()->buildDefaultOrder(0);
+    testsupport::ShippedArchive shipped;
+    ASSERT_TRUE(shipped.ok());
     TextureManager* m = D3DInterface::getInstance()->getTextureManager();
     XMLNode n = parse(
         L"<TEX><TEXTUR2D NAME=\"CheckerPng\"><FILE FILENAME=\"data\\textures\\checker.png\"/></TEXTUR2D>"

@@ -1,16 +1,14 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/Window.h"
 
+#include "tests/support/Device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 namespace {
-
-LRESULT proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProcW(h, m, w, l);
-}
 
 struct V {
     float x, y, z, rhw;
@@ -26,31 +24,7 @@ void quad(V* v, float x0, float y0, float x1, float y1, D3DCOLOR c) {
 
 class D3D9Buffer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(win32::initVideo());
-        WNDCLASSEXW wc;
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = L"BUFTEST";
-        RegisterClassExW(&wc);
-        m_hwnd =
-            CreateWindowExW(0, L"BUFTEST", L"b", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hwnd, nullptr);
-        m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp;
-        pp.BackBufferWidth = 32;
-        pp.BackBufferHeight = 32;
-        pp.hDeviceWindow = m_hwnd;
-        ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_hwnd, 0, &pp, &m_dev), D3D_OK);
-    }
-    void TearDown() override {
-        if (m_dev) {
-            EXPECT_EQ(m_dev->Release(), 0u);
-        }
-        if (m_d3d)
-            m_d3d->Release();
-        if (m_hwnd)
-            DestroyWindow(m_hwnd);
-    }
+    void SetUp() override { ASSERT_TRUE(m_headless.ok()); }
     std::vector<D3DCOLOR> pixels() {
         IDirect3DSurface9* bb = nullptr;
         m_dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
@@ -62,9 +36,10 @@ protected:
         return px;
     }
 
-    HWND m_hwnd = nullptr;
-    IDirect3D9* m_d3d = nullptr;
-    IDirect3DDevice9* m_dev = nullptr;
+    testsupport::HeadlessDevice m_headless{32, 32};
+    HWND m_hwnd = m_headless.window();
+    IDirect3D9* m_d3d = m_headless.direct3D();
+    IDirect3DDevice9* m_dev = m_headless.device();
 };
 
 TEST_F(D3D9Buffer, IndexedDrawsSeeEveryLockedWrite) {

@@ -7,6 +7,8 @@
 #include "platform/d3dx9/EffectFormat.h"
 #include "platform/win32/Window.h"
 
+#include "tests/support/Device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,10 +16,6 @@
 #include <vector>
 
 namespace {
-
-LRESULT proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProcW(h, m, w, l);
-}
 
 struct V {
     float x, y, z, rhw;
@@ -28,33 +26,7 @@ struct V {
 // A 16 x 16 back buffer; quads are drawn over all of it unless told otherwise.
 class EffectRuntime : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(win32::initVideo());
-        WNDCLASSEXW wc;
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = L"FXTEST";
-        RegisterClassExW(&wc);
-        m_hwnd =
-            CreateWindowExW(0, L"FXTEST", L"fx", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hwnd, nullptr);
-        m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp;
-        pp.BackBufferWidth = 16;
-        pp.BackBufferHeight = 16;
-        pp.hDeviceWindow = m_hwnd;
-        ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_hwnd, 0, &pp, &m_dev), D3D_OK);
-    }
-    void TearDown() override {
-        if (m_dev) {
-            EXPECT_EQ(m_dev->Release(), 0u) << "something still holds the device";
-        }
-        if (m_d3d) {
-            m_d3d->Release();
-        }
-        if (m_hwnd) {
-            DestroyWindow(m_hwnd);
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(m_headless.ok()); }
 
     ID3DXEffect* create(const std::string& source, ID3DXEffectPool* pool = nullptr,
                         std::string* errors = nullptr) {
@@ -120,9 +92,10 @@ protected:
         return t;
     }
 
-    HWND m_hwnd = nullptr;
-    IDirect3D9* m_d3d = nullptr;
-    IDirect3DDevice9* m_dev = nullptr;
+    testsupport::HeadlessDevice m_headless{16, 16};
+    HWND m_hwnd = m_headless.window();
+    IDirect3D9* m_d3d = m_headless.direct3D();
+    IDirect3DDevice9* m_dev = m_headless.device();
 };
 
 // A colour from a parameter, a tint from the vertex colour.

@@ -1,4 +1,5 @@
 #include "platform/win32/FileSystem.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,23 +11,10 @@ using namespace win32;
 
 namespace {
 
-class Scratch {
+class Scratch : public testsupport::ScratchFolder {
 public:
-    Scratch() : m_root("fs_scratch_" + std::to_string(::getpid())) {
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root);
-    }
-    ~Scratch() { std::filesystem::remove_all(m_root); }
-    void touch(const std::string& rel, const std::string& text = "x") {
-        const std::filesystem::path p = m_root + "/" + rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
-    std::wstring name(const std::wstring& rel) const { return hostToWide(m_root) + L"\\" + rel; }
-    std::string host(const std::string& rel) const { return m_root + "/" + rel; }
-
-private:
-    std::string m_root;
+    Scratch() : ScratchFolder("fs_scratch") {}
+    void touch(const std::string& rel, const std::string& text = "x") { ASSERT_TRUE(write(rel, text)); }
 };
 
 std::vector<std::wstring> names(const std::vector<FindData>& found) {

@@ -1,4 +1,5 @@
 #include "platform/d3dx9/ImageCodec.h"
+#include "tests/support/ImageFiles.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -28,29 +29,7 @@ std::vector<uint8_t> makePicture(uint32_t w, uint32_t h, bool alpha) {
 }
 
 std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& bgra, uint32_t w, uint32_t h, int quality) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long memSize = 0;
-    jpeg_mem_dest(&c, &mem, &memSize);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 4;
-    c.in_color_space = JCS_EXT_BGRA;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < h) {
-        JSAMPROW row = const_cast<uint8_t*>(&bgra[size_t(c.next_scanline) * w * 4]);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> out(mem, mem + memSize);
-    jpeg_destroy_compress(&c);
-    free(mem);
-    return out;
+    return testsupport::jpegBytes(bgra, w, h, quality);
 }
 
 // A palette PNG with a transparent entry, written with libpng directly.

@@ -6,6 +6,8 @@
 #include "platform/win32/Window.h"
 
 #include <epoxy/gl.h>
+#include "tests/support/Device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -349,72 +351,19 @@ TEST(D3DXTexture, SavesPngAndReadsItBack) {
 // The GL side, through the device on Mesa's software renderer.
 class DeviceTexture : public ::testing::Test {
 protected:
-    static LRESULT proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
-
-    void SetUp() override {
-        ASSERT_TRUE(win32::initVideo());
-        WNDCLASSEXW wc;
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = L"TEXTEST";
-        RegisterClassExW(&wc);
-        hwnd = CreateWindowExW(0, L"TEXTEST", L"tex", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr,
-                               nullptr);
-        ASSERT_NE(hwnd, nullptr);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp;
-        pp.BackBufferWidth = 32;
-        pp.BackBufferHeight = 32;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        pp.hDeviceWindow = hwnd;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
-                  D3D_OK);
-    }
-    void TearDown() override {
-        if (dev) {
-            EXPECT_EQ(dev->Release(), 0u);
-        }
-        if (d3d)
-            d3d->Release();
-        DestroyWindow(hwnd);
-        win32::resetMessageQueue();
-    }
+    void SetUp() override { ASSERT_TRUE(m_headless.ok()); }
 
     // Draws the texture 1:1 into the top-left corner of the back buffer and reads the back buffer.
-    std::vector<D3DCOLOR> drawnPixels(IDirect3DBaseTexture9* tex, float w, float h, UINT& bw) {
-        struct V {
-            float x, y, z, rhw;
-            D3DCOLOR c;
-            float u, v;
-        };
-        const V quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
-                           {w - 0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
-                           {-0.5f, h - 0.5f, 0, 1, 0xFFFFFFFF, 0, 1},
-                           {w - 0.5f, h - 0.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
-        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        dev->SetTexture(0, tex);
-        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
-        dev->SetTexture(0, nullptr);
-        IDirect3DSurface9* bb = nullptr;
-        dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
-        std::vector<D3DCOLOR> px;
-        UINT bh = 0;
-        EXPECT_TRUE(dev->readPixels(bb, px, bw, bh));
-        bb->Release();
-        return px;
+    std::vector<D3DCOLOR> drawnPixels(IDirect3DTexture9* tex, LONG w, LONG h, UINT& bw) {
+        testsupport::Image image = testsupport::drawTextureAndRead(dev, tex, RECT{0, 0, w, h});
+        bw = image.width;
+        return image.px;
     }
 
-    HWND hwnd = nullptr;
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* dev = nullptr;
+    testsupport::HeadlessDevice m_headless{32, 32, true};
+    HWND hwnd = m_headless.window();
+    IDirect3D9* d3d = m_headless.direct3D();
+    IDirect3DDevice9* dev = m_headless.device();
 };
 
 TEST_F(DeviceTexture, LockedPixelsAreWhatIsDrawn) {

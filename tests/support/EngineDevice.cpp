@@ -1,0 +1,73 @@
+#include "tests/support/EngineDevice.h"
+
+#include "engine/OstrelEngine.h"
+#include "platform/win32/Display.h"
+#include "platform/win32/Window.h"
+
+#include <cstdlib>
+
+namespace testsupport {
+
+using namespace Ostrel;
+
+D3DInterface* startDeviceInterface() {
+    static bool tried = false;
+    static bool started = false;
+    if (tried) {
+        if (!started)
+            ADD_FAILURE() << "the device interface did not start";
+        return started ? D3DInterface::getInstance() : nullptr;
+    }
+    tried = true;
+    if (!win32::initVideo()) {
+        ADD_FAILURE() << "no video driver";
+        return nullptr;
+    }
+    setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
+    win32::TestDisplay d;
+    d.desktop = {1024, 768, 60, 32};
+    d.workAreaWidth = 1024;
+    d.workAreaHeight = 768;
+    d.modes.push_back({640, 480, 60, 32});
+    d.modes.push_back({1024, 768, 60, 32});
+    win32::setTestDisplay(d);
+    D3DInitParams& params = OstrelEngine::getInstance()->getParams().m_d3d;
+    params.m_displayMode.Width = 640;
+    params.m_displayMode.Height = 480;
+    params.m_displayMode.Format = D3DFMT_X8R8G8B8;
+    params.m_displayMode.RefreshRate = 60;
+    params.m_presentParams.Windowed = TRUE;
+    started = D3DInterface::getInstance()->init(&params);
+    if (!started)
+        ADD_FAILURE() << "the device interface did not start";
+    return started ? D3DInterface::getInstance() : nullptr;
+}
+
+IDirect3DDevice9* engineDevice() {
+    D3DInterface* d3d = startDeviceInterface();
+    return d3d ? d3d->getDevice() : nullptr;
+}
+
+OstrelEngine* startEngine() {
+    if (!win32::initVideo())
+        return nullptr;
+    OstrelEngine* engine = OstrelEngine::getInstance();
+    D3DInitParams& d3d = engine->getParams().m_d3d;
+    d3d.m_displayMode.Width = 640;
+    d3d.m_displayMode.Height = 480;
+    d3d.m_presentParams.Windowed = TRUE;
+    d3d.m_window->setSize(640, 480, false);
+    return engine->init() ? engine : nullptr;
+}
+
+void EngineDeviceTest::SetUp() {
+    ASSERT_NE(engineDevice(), nullptr);
+    clear(0xFF000000);
+}
+
+void EngineDeviceTest::clear(uint32_t colour) const {
+    if (IDirect3DDevice9* dev = engineDevice())
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.f, 0);
+}
+
+} // namespace testsupport
