@@ -11,6 +11,7 @@
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/Sprite.h"
 #include "graphics2d/SpriteSet.h"
+#include "graphics2d/Texture.h"
 #include "platform/win32/Window.h"
 
 #include <functional>
@@ -85,8 +86,14 @@ void SolitaireGame2::onFrameTick() {
 }
 
 void SolitaireGame2::onUpdate() {
-    m_textureTickTime += m_engine->getTimer()->getRealDelta();
-    if (m_textureTickTime >= 1.0) {
+    // The texture tick runs on real time in whole milliseconds (the delta is a
+    // count of milliseconds read as seconds; the nudge keeps a product such as
+    // 6.9999999 from losing one); idle textures are checked once a second.
+    const double realDelta = m_engine->getTimer()->getRealDelta();
+    if (realDelta > 0.0)
+        Ostrel::BaseTexture::s_textureTick += uint32_t(realDelta * 1000.0 + 1e-6);
+    m_textureTickTime += realDelta;
+    if (m_textureTickTime > 1.0) {
         m_textureTickTime = 0.0;
         m_engine->sigTextureTick();
     }
