@@ -10,7 +10,7 @@
 
 namespace Solitaire {
 
-Background::Background(Ostrel::XMLNode& node) : NamedObject(node) {
+Background::Background(Ostrel::XMLNode& node) : RenderObjekt(node) {
     load(node);
 }
 

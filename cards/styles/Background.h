@@ -4,7 +4,7 @@
 // random on load and whenever a game asks for another. It is drawn first and
 // always fills the render rectangle, whatever the camera does.
 
-#include "core/NamedObject.h"
+#include "cards/rules/TableObjects.h"
 
 #include <vector>
 
@@ -17,7 +17,7 @@ class Texture2D;
 
 namespace Solitaire {
 
-class Background : public Ostrel::NamedObject {
+class Background : public RenderObjekt {
 public:
     // Named from the node, then load of the same node.
     explicit Background(Ostrel::XMLNode& node);
@@ -32,7 +32,8 @@ public:
     bool render(Ostrel::BaseSprite& sprite, const FRECT& rect) const;
 
     Ostrel::Texture2D* getTexture() const { return m_current; }
-    float getSortKey() const { return 0.0f; }
+    // Drawn before everything else on the table.
+    float getSortKey() const override { return 0.0f; }
     const std::vector<Ostrel::Texture2D*>& getPictures() const { return m_pictures; }
 
 private:
