@@ -189,6 +189,9 @@ private:
     NetLibraryGuard* m_netGuard = nullptr;
     UserGlobals* m_userGlobals = nullptr;
     bool m_initialised = false;
+    bool m_deviceStarted = false;
+    bool m_inputStarted = false;
+    bool m_soundStarted = false;
     double m_updateStep = 1.0 / 600.0;
     double m_renderStep = 1.0 / 40.0;
     double m_frameStep = 1.0 / 600.0;

@@ -112,11 +112,15 @@ bool OstrelEngine::init() {
     if (m_params.m_tex)
         m_params.m_tex->apply();
 
-    // Device, input and sound are each tried, whatever came before.
-    const bool device = m_d3d->init(&m_params.m_d3d);
-    const bool input = m_input->init(&m_params.m_dinput);
-    const bool sound = m_sound->init(&m_params.m_sound);
-    ok = ok && device && input && sound;
+    // Device, input and sound are each tried, whatever came before; after a
+    // failed start only those that did not start are tried again.
+    if (!m_deviceStarted)
+        m_deviceStarted = m_d3d->init(&m_params.m_d3d);
+    if (!m_inputStarted)
+        m_inputStarted = m_input->init(&m_params.m_dinput);
+    if (!m_soundStarted)
+        m_soundStarted = m_sound->init(&m_params.m_sound);
+    ok = ok && m_deviceStarted && m_inputStarted && m_soundStarted;
 
     if (ok) {
         EngineServiceHooks& hooks = engineServiceHooks();

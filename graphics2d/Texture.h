@@ -38,8 +38,9 @@ struct TextureSizeLimits {
         : m_minSize(minSize), m_maxSize(maxSize), m_useMinSize(useMin), m_useMaxSize(useMax) {}
 };
 
-// Creation parameters of a 2D texture (its FILE_INFO element).
-struct Texture2DParams {
+// What the three texture kinds' creation parameters (their FILE_INFO
+// element) have in common.
+struct TextureFileParams {
     UINT MipLevels = 1;
     DWORD Usage = 0;
     D3DFORMAT Format = D3DFMT_UNKNOWN;
@@ -49,6 +50,10 @@ struct Texture2DParams {
     D3DCOLOR ColorKey = 0;
     PALETTEENTRY* Palette = nullptr;
     D3DXIMAGE_INFO ImageInfo;
+};
+
+// Creation parameters of a 2D texture.
+struct Texture2DParams : TextureFileParams {
     UINT Width = 0xFFFFFFFFu;
     UINT Height = 0xFFFFFFFFu;
 
@@ -57,16 +62,7 @@ struct Texture2DParams {
     void read(XMLNode& fileInfo);
 };
 
-struct Texture3DParams {
-    UINT MipLevels = 1;
-    DWORD Usage = 0;
-    D3DFORMAT Format = D3DFMT_UNKNOWN;
-    D3DPOOL Pool = D3DPOOL_MANAGED;
-    DWORD Filter = D3DX_FILTER_NONE;
-    DWORD MipFilter = D3DX_FILTER_NONE;
-    D3DCOLOR ColorKey = 0;
-    PALETTEENTRY* Palette = nullptr;
-    D3DXIMAGE_INFO ImageInfo;
+struct Texture3DParams : TextureFileParams {
     UINT Width = 0xFFFFFFFFu;
     UINT Height = 0xFFFFFFFFu;
     UINT Depth = 0xFFFFFFFFu;
@@ -74,16 +70,7 @@ struct Texture3DParams {
     void read(XMLNode& fileInfo);
 };
 
-struct TextureCubeParams {
-    UINT MipLevels = 1;
-    DWORD Usage = 0;
-    D3DFORMAT Format = D3DFMT_UNKNOWN;
-    D3DPOOL Pool = D3DPOOL_MANAGED;
-    DWORD Filter = D3DX_FILTER_NONE;
-    DWORD MipFilter = D3DX_FILTER_NONE;
-    D3DCOLOR ColorKey = 0;
-    PALETTEENTRY* Palette = nullptr;
-    D3DXIMAGE_INFO ImageInfo;
+struct TextureCubeParams : TextureFileParams {
     UINT Size = 0xFFFFFFFFu;
 
     void read(XMLNode& fileInfo);

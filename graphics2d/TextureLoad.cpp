@@ -40,7 +40,7 @@ DWORD filterFromName(const std::wstring& name, DWORD fallback) {
 }
 
 // The keys every FILE_INFO has.
-template <class P> void readCommon(XMLNode& n, P& p) {
+void readCommon(XMLNode& n, TextureFileParams& p) {
     if (XMLAttribute* a = n.findAttribute(L"MipLevels"))
         p.MipLevels = static_cast<UINT>(a->asInt());
     if (XMLNode* usage = n.findChild(L"Usage")) {

@@ -175,6 +175,15 @@ bool D3DInterface::init(D3DInitParams* params) {
         }
     }
     createWindow();
+    // What a start that failed before left behind goes first.
+    if (!m_initialised && m_device) {
+        m_device->Release();
+        m_device = nullptr;
+    }
+    if (!m_initialised && m_d3d) {
+        m_d3d->Release();
+        m_d3d = nullptr;
+    }
 
     D3DPRESENT_PARAMETERS& pp = m_params->m_presentParams;
     m_requestedMode = m_params->m_displayMode;

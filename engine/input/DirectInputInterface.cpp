@@ -69,6 +69,10 @@ DirectInputInterface::DirectInputInterface()
 
 DirectInputInterface::~DirectInputInterface() {
     s_instance = nullptr;
+    releaseDevices();
+}
+
+void DirectInputInterface::releaseDevices() {
     if (m_directInput != nullptr) {
         if (m_keyboard != nullptr) {
             m_keyboard->Unacquire();
@@ -92,6 +96,7 @@ DirectInputInterface::~DirectInputInterface() {
     }
     m_mouseMessages.clear();
     m_joystickNames.clear();
+    m_state.m_joysticks.clear();
 }
 
 bool DirectInputInterface::init(DInputInitParams* params) {
@@ -112,9 +117,14 @@ bool DirectInputInterface::init(DInputInitParams* params) {
     m_state.m_effectiveSensitivity = m_state.m_baseFactor * m_state.m_sensitivity;
     m_state.sigSensitivityChanged.emit(m_state.m_sensitivity);
 
+    // A start that failed before is begun afresh: its devices go, and the
+    // slots are connected once however often the start is tried.
+    releaseDevices();
     OstrelEngine* engine = OstrelEngine::getInstance();
+    engine->sigWindowMessage.disconnect(this);
     engine->sigWindowMessage.connect(this, &DirectInputInterface::onWindowMessage);
     m_inputBlocked = engine->isConsoleActive();
+    engine->sigConsoleToggled.disconnect(this);
     engine->sigConsoleToggled.connect(this, &DirectInputInterface::setInputBlocked);
 
     readDisplaySize();

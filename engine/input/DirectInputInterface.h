@@ -41,6 +41,8 @@ public:
     bool init(DInputInitParams* params);
     // One poll of all devices with all their signals.
     void update();
+    // The DirectInput object once started (null before).
+    IDirectInput8W* getDirectInputObject() const { return m_directInput; }
 
     // Slot of the engine's window-message signal.
     void onWindowMessage(HWND& window, UINT& message, WPARAM& wParam, LPARAM& lParam);
@@ -90,6 +92,8 @@ private:
     void emitAxis(MouseState& mouse, OstrelAchse negative, float value);
     void emitButton(uint32_t button, bool down);
     void readDisplaySize();
+    // Gives back the DirectInput object and its devices.
+    void releaseDevices();
 
     InputState m_state;
     DInputInitParams* m_params = nullptr;
