@@ -4,6 +4,7 @@
 #include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
 #include "game/SolitaireGame2.h"
+#include "graphics2d/Effect.h"
 #include "graphics2d/Texture.h"
 #include "platform/win32/Window.h"
 #include "tests/support/Clock.h"
@@ -29,6 +30,7 @@ TEST(GameTextureTick, TheRunningLoopSuspendsIdleTextures) {
     testsupport::ShippedArchive shipped;
     ASSERT_TRUE(shipped.ok());
     win32::resetMessageQueue();
+    useCompiledEffectCache = false; // as the program starts
     Solitaire::SolitaireGame2 game;
 
     std::unique_ptr<Texture2D, Release> idle(new Texture2D());

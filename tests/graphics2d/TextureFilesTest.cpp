@@ -1,6 +1,8 @@
 #include "TextureTestUtil.h"
 
 #include "core/Logger.h"
+
+#include <cmath>
 #include "graphics2d/TexInitParams.h"
 #include "graphics2d/TextureManager.h"
 
@@ -264,4 +266,37 @@ TEST_F(TextureFiles, BadPartsAndMissingFilesAreLogged) {
     EXPECT_NE(m.getTexture2D(L"Fine"), nullptr); // the other parts are still read
     EXPECT_TRUE(log.contains(L"\"NoFile\" names no FILE"));
     EXPECT_TRUE(log.contains(L"\"Outside\" of \"S\" cannot be made"));
+}
+
+TEST_F(TextureFiles, PixelsAtTexelCoordinatesAndVolumesFromAFile) {
+    TextureManager m;
+    XMLNode n = parse(L"<TEX><TEXTUR2D NAME=\"P\"><FILE FILENAME=\"texfix\\rgba.png\"/></TEXTUR2D></TEX>");
+    m.load(n, TextureSizeLimits());
+    Texture2D* t = m.getTexture2D(L"P");
+    ASSERT_NE(t, nullptr);
+    // The texel a coordinate falls in: 4 x 2 texels, (0.6, 0.5) is texel (2, 1).
+    D3DXCOLOR atUV, direct;
+    ASSERT_TRUE(t->getPixelAtUV(atUV, D3DXVECTOR2(0.6f, 0.5f)));
+    ASSERT_TRUE(t->getPixel(direct, 2, 1));
+    EXPECT_EQ(D3DCOLOR(atUV), D3DCOLOR(direct));
+    ASSERT_TRUE(t->getPixelAtUV(atUV, D3DXVECTOR2(0.0f, 0.0f)));
+    ASSERT_TRUE(t->getPixel(direct, 0, 0));
+    EXPECT_EQ(D3DCOLOR(atUV), D3DCOLOR(direct));
+    // Outside [0, 1) nothing is read.
+    for (const D3DXVECTOR2 uv : {D3DXVECTOR2(1.0f, 0.5f), D3DXVECTOR2(-0.1f, 0.5f), D3DXVECTOR2(0.5f, 1.0f),
+                                 D3DXVECTOR2(std::nanf(""), 0.5f)})
+        EXPECT_FALSE(t->getPixelAtUV(atUV, uv)) << uv.x << ", " << uv.y;
+
+    auto* volume = new Texture3D();
+    EXPECT_TRUE(volume->loadFromFile(L"texfix\\rgb.png"));
+    EXPECT_EQ(volume->getWidth(), 4u);
+    EXPECT_EQ(volume->getHeight(), 2u);
+    EXPECT_EQ(volume->getDepth(), 1u);
+    EXPECT_EQ(volume->getSource(), TextureSource::File);
+    EXPECT_NE(volume->getD3DVolumeTexture(), nullptr);
+    LogCapture log;
+    EXPECT_FALSE(volume->loadFromFile(L"texfix\\missing.png"));
+    EXPECT_TRUE(log.contains(L"missing.png")) << std::string(log.text().begin(), log.text().end());
+    EXPECT_EQ(volume->getD3DVolumeTexture(), nullptr);
+    volume->release();
 }
