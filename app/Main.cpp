@@ -10,11 +10,13 @@
 #include "engine/display/D3DInterface.h"
 #include "engine/input/DirectInputInterface.h"
 #include "engine/OstrelEngine.h"
+#include "engine/OstrelEngineServices.h"
 #include "engine/display/VideoPlayer.h"
 #include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
 #include "graphics2d/Effect.h"
 #include "graphics2d/TexInitParams.h"
+#include "gui/GUISystem.h"
 #include "platform/win32/Window.h"
 
 using namespace Ostrel;
@@ -72,6 +74,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     archives->buildDefaultOrder(0);
     logger.showConsole(false);
 
+    engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
     OstrelEngine* engine = OstrelEngine::getInstance();
     // The game compiles every effect from its source.
     useCompiledEffectCache = false;

@@ -1,0 +1,212 @@
+// Drawing a window tree: the stencil pass that gives every clipping window
+// (DRAW_IN_CLIENT_ONLY) a stencil bit covering its drawn shape, then the walk
+// that draws each window's layers and its children inside that shape.
+
+#include "core/Logger.h"
+#include "engine/display/D3DInterface.h"
+#include "graphics2d/BaseSprite.h"
+#include "gui/GUISprite.h"
+#include "gui/GUIWindow.h"
+#include "gui/GUIWindowDrawer.h"
+
+#include <cmath>
+#include <string>
+
+namespace Ostrel {
+
+namespace {
+
+// The depth-stencil format of the device has eight stencil bits.
+constexpr int kStencilBits = 8;
+
+class PerfEvent {
+public:
+    explicit PerfEvent(const wchar_t* name) { D3DPERF_BeginEvent(0xFFFFFFFF, name); }
+    ~PerfEvent() { D3DPERF_EndEvent(); }
+    PerfEvent(const PerfEvent&) = delete;
+    PerfEvent& operator=(const PerfEvent&) = delete;
+};
+
+// End and Begin again: what is queued is drawn with the present states, and
+// the states set after this apply to what is queued next.
+void flush(BaseSprite& sprite) {
+    sprite.End();
+    sprite.Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+}
+
+bool outside(const FRECT& clip, const FRECT& r) {
+    return clip.top >= r.bottom || r.top >= clip.bottom || clip.left >= r.right || r.left >= clip.right ||
+           r.right - r.left == 0.0f || r.bottom - r.top == 0.0f;
+}
+
+} // namespace
+
+void GUIWindow::drawRoot(const bool& beginSprite) {
+    BaseSprite* sprite = guiSpriteRenderer();
+    if (beginSprite && sprite)
+        sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+    const FRECT screen(0.0f, 0.0f, float(m_d3d->getWidth()), float(m_d3d->getHeight()));
+    int counter = 0;
+    int parentBit = 0;
+    createStencilBuffer(counter, parentBit, screen, true);
+    draw(screen);
+    if (beginSprite && sprite)
+        sprite->End();
+}
+
+void GUIWindow::createStencilBuffer(int& counter, int& parentBit, const FRECT& clip, const bool& root) {
+    m_stencilBit = -1;
+    if (!m_options.m_visible)
+        return;
+    BaseSprite* sprite = guiSpriteRenderer();
+    IDirect3DDevice9* device = m_d3d->getDevice();
+    const bool canDraw = sprite && device;
+    if (root && canDraw) {
+        PerfEvent marker(L"createStencilBuffer");
+        sprite->End();
+        device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 1);
+        sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+    }
+    {
+        const std::wstring markerName = getName() + L"_STENCIL";
+        PerfEvent marker(markerName.c_str());
+        int local = parentBit;
+        const FRECT& r = m_rect;
+        bool area = clip.top < r.bottom && r.top < clip.bottom && clip.left < r.right && r.left < clip.right &&
+                    r.right - r.left != 0.0f && r.bottom - r.top != 0.0f && m_options.m_drawInClientOnly;
+        const int newBit = guiQualityStencil() ? counter + 1 : parentBit + 1;
+        if (area && newBit >= kStencilBits) {
+            // Out of stencil bits: the window clips to its parent's area
+            // instead of vanishing behind a mask of no bits.
+            static bool logged = false;
+            if (!logged) {
+                logged = true;
+                logWarning(L"GUI: more nested clipping windows than stencil bits; \"" + getName() +
+                           L"\" and deeper ones clip to their parent's area");
+            }
+            area = false;
+        }
+        if (area && canDraw) {
+            flush(*sprite);
+            device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+            device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+            device->SetRenderState(D3DRS_STENCILREF, 0xFFFFFFFF);
+            device->SetRenderState(D3DRS_STENCILMASK, 1u << parentBit);
+            device->SetRenderState(D3DRS_STENCILWRITEMASK, 1u << newBit);
+            device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+            device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+            device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+            device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+            drawShape();
+            flush(*sprite);
+            counter += 1;
+            local = newBit;
+            m_stencilBit = local;
+        }
+        PerfEvent children(L"drawSubWindows");
+        if (m_options.m_drawSubWindows) {
+            const FRECT cc = childClip(clip);
+            for (size_t i = 0; i < m_children.size(); ++i) {
+                GUIWindow* child = m_children[i];
+                if (shouldDrawChild(unsigned(i), child))
+                    child->createStencilBuffer(counter, local, cc, false);
+            }
+        }
+    }
+    if (root && canDraw) {
+        flush(*sprite);
+        device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+        device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRS_STENCILREF, 0xFFFFFFFF);
+        device->SetRenderState(D3DRS_STENCILMASK, 1);
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 15);
+    }
+}
+
+void GUIWindow::draw(const FRECT& clip) {
+    PerfEvent marker(getName().c_str());
+    if (!m_options.m_visible)
+        return;
+    addRef();
+    BaseSprite* sprite = guiSpriteRenderer();
+    IDirect3DDevice9* device = m_d3d->getDevice();
+    bool clipping = m_stencilBit >= 0 && sprite && device;
+    if (clipping) {
+        if (!m_stateBlock) {
+            if (FAILED(device->CreateStateBlock(D3DSBT_PIXELSTATE, &m_stateBlock)))
+                m_stateBlock = nullptr;
+            else
+                m_d3d->sigBeforeReset.connect(this, &GUIWindow::onDeviceReset);
+        } else {
+            m_stateBlock->Capture();
+        }
+        clipping = m_stateBlock != nullptr;
+    }
+    if (clipping) {
+        flush(*sprite);
+        device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+        device->SetRenderState(D3DRS_STENCILREF, 0xFFFFFFFF);
+        device->SetRenderState(D3DRS_STENCILMASK, 1u << m_stencilBit);
+        device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+        device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    }
+    const bool drawn = !outside(clip, m_rect);
+    if (drawn) {
+        PerfEvent self(L"drawSelf()");
+        bool drawSelfFlag = true;
+        bool second = false;
+        sigBeforeDraw.emit(*this, drawSelfFlag, second);
+        if (drawSelfFlag)
+            drawSelf();
+    }
+    sigDrawn.emit(*this, drawn);
+    {
+        PerfEvent children(L"drawSubWindows");
+        if (m_options.m_drawSubWindows) {
+            const FRECT cc = childClip(clip);
+            for (size_t i = 0; i < m_children.size(); ++i) {
+                GUIWindow* child = m_children[i];
+                if (shouldDrawChild(unsigned(i), child))
+                    child->draw(cc);
+            }
+        }
+    }
+    sigSubWindowsDrawn.emit(*this, drawn);
+    if (clipping && m_stateBlock) {
+        flush(*sprite);
+        m_stateBlock->Apply();
+    }
+    release();
+}
+
+void GUIWindow::drawSelf() {
+    FRECT r = m_rect;
+    if (!m_drawOptions.m_drawUseFRect) {
+        r.left = std::trunc(r.left);
+        r.right = std::trunc(r.right);
+        r.top = std::trunc(r.top);
+        r.bottom = std::trunc(r.bottom);
+    }
+    if (m_drawer)
+        m_drawer->draw(*this, r);
+}
+
+void GUIWindow::drawShape() {
+    if (m_drawer)
+        m_drawer->drawShape(*this, m_rect);
+}
+
+void GUIWindow::onDeviceReset() {
+    if (m_stateBlock) {
+        m_stateBlock->Release();
+        m_stateBlock = nullptr;
+    }
+    m_d3d->sigBeforeReset.disconnect(this);
+}
+
+} // namespace Ostrel

@@ -1,0 +1,187 @@
+// Goals of a window: starting, jumping and retargeting blends, the blend's
+// steps, and the per-frame update.
+
+#include "graphics2d/Texture2DAnimation.h"
+#include "gui/GUIWindow.h"
+#include "gui/GUIWindowDrawer.h"
+#include "gui/GUIWindowMover.h"
+
+namespace Ostrel {
+
+namespace {
+
+// The target with its position and size records run on past the start by
+// the overshoot percentage. Built on the target's own description, so anchor,
+// aspect rule and screen-relative parts stay those of the target.
+GUIAnimationsGoal overshootGoal(const GUIRect& from, const GUIAnimationsGoal& target) {
+    GUIAnimationsGoal over = target;
+    const float k = target.m_overshootPercent / 100.0f + 1.0f;
+    const GUIRect& to = target.m_rect;
+    GUIRect& r = over.m_rect;
+    auto run = [k](float cur, float tgt) { return cur + k * (tgt - cur); };
+    r.m_pos.m_rel.x = run(from.m_pos.m_rel.x, to.m_pos.m_rel.x);
+    r.m_pos.m_rel.y = run(from.m_pos.m_rel.y, to.m_pos.m_rel.y);
+    r.m_pos.m_off.x = run(from.m_pos.m_off.x, to.m_pos.m_off.x);
+    r.m_pos.m_off.y = run(from.m_pos.m_off.y, to.m_pos.m_off.y);
+    r.m_size.m_rel.x = run(from.m_size.m_rel.x, to.m_size.m_rel.x);
+    r.m_size.m_rel.y = run(from.m_size.m_rel.y, to.m_size.m_rel.y);
+    r.m_size.m_off.x = run(from.m_size.m_off.x, to.m_size.m_off.x);
+    r.m_size.m_off.y = run(from.m_size.m_off.y, to.m_size.m_off.y);
+    return over;
+}
+
+} // namespace
+
+void GUIWindow::storeStateAsDefaultGoal() {
+    m_defaultGoal.m_rect = m_guiRect;
+    m_defaultGoal.m_options = m_options;
+    m_defaultGoal.m_drawOptions = m_drawOptions;
+    m_currentGoal = m_defaultGoal;
+}
+
+void GUIWindow::storeStateAsCurrentGoal() {
+    m_currentGoal.m_rect = m_guiRect;
+    m_currentGoal.m_options = m_options;
+    m_currentGoal.m_drawOptions = m_drawOptions;
+}
+
+GUIAnimationsGoal& GUIWindow::findAnimationGoal(const std::wstring& name) {
+    for (GUIAnimationsGoal* g : m_goals)
+        if (g->m_name == name)
+            return *g;
+    return m_defaultGoal;
+}
+
+GUIAnimationsGoal GUIWindow::getLastGoal() const {
+    return m_blend.m_keys.empty() ? m_currentGoal : m_blend.m_keys.back().goal;
+}
+
+void GUIWindow::applyGoal(const GUIAnimationsGoal& goal) {
+    m_guiRect = goal.m_rect;
+    m_options = goal.m_options;
+    m_drawOptions = goal.m_drawOptions;
+    updateLayout();
+}
+
+void GUIWindow::blendToAnimationGoal(const std::wstring& name, const double& speed, const bool& force) {
+    GUIAnimationsGoal& target = findAnimationGoal(name);
+    const std::wstring& lastName =
+        m_blend.m_keys.empty() ? m_currentGoal.m_name : m_blend.m_keys.back().goal.m_name;
+    if (!force && lastName == target.m_name && !target.m_name.empty())
+        return;
+    const double rate = speed * target.m_speed;
+    if (rate == 0.0) {
+        setAnimationGoal(name);
+        return;
+    }
+    // The goal list may not change under the keys: work on a copy of the target.
+    GUIAnimationsGoal goal = target;
+    m_blend.clearKeys();
+    m_blend.addKey(m_currentGoal, 0.0f, true);
+    m_blend.addKey(goal, 1.0f, true);
+    if (goal.m_overshootPercent != 0.0f && goal.m_overshootTime > 0.0f) {
+        m_blend.addKey(overshootGoal(m_currentGoal.m_rect, goal), goal.m_overshootTime * 0.5f, true);
+        m_blend.addKey(goal, goal.m_overshootTime * 0.5f, true);
+    }
+    m_blend.setTime(0.0f);
+    m_blend.m_rate = float(rate);
+    addRef();
+    sigGoalStarted.emit(*this, goal);
+    release();
+}
+
+void GUIWindow::setAnimationGoal(const std::wstring& name) {
+    const GUIAnimationsGoal target = findAnimationGoal(name);
+    m_blend.clearKeys();
+    m_currentGoal =
+        GUIAnimationsGoal::interpolate(m_currentGoal, target, m_currentGoal, m_guiRect, m_drawOptions, m_options, 1.0);
+    applyGoal(m_currentGoal);
+    addRef();
+    sigGoalStarted.emit(*this, m_currentGoal);
+    sigGoalReached.emit(*this, m_currentGoal);
+    release();
+}
+
+void GUIWindow::retargetBlend(GUIAnimationsGoal& goal) {
+    std::vector<Blend::Key> keys = m_blend.getKeys();
+    if (keys.empty()) {
+        m_currentGoal = goal;
+        applyGoal(m_currentGoal);
+        return;
+    }
+    keys.back().goal = goal;
+    if (keys.size() == 4) {
+        keys[1].goal = goal;
+        keys[3].goal = goal;
+        keys[2].goal = overshootGoal(keys[0].goal.m_rect, goal);
+    }
+    m_blend.setKeys(std::move(keys));
+}
+
+void GUIWindow::onGoalInterpolate(Blend& blend, const GUIAnimationsGoal& a, const GUIAnimationsGoal& b,
+                                  const float& t, GUIAnimationsGoal& out) {
+    (void)blend;
+    (void)out; // nobody reads the blend's own copy of the step; the current goal is the result
+    const int32_t oldLayer = m_drawOptions.m_layer;
+    m_currentGoal = GUIAnimationsGoal::interpolate(a, b, m_currentGoal, m_guiRect, m_drawOptions, m_options, t);
+    applyGoal(m_currentGoal);
+    if (m_drawOptions.m_layer != oldLayer)
+        sigLayerChanged.emit();
+}
+
+void GUIWindow::onGoalBlendFinished(Blend& blend) {
+    (void)blend;
+    addRef();
+    sigGoalReached.emit(*this, m_currentGoal);
+    release();
+}
+
+void GUIWindow::update(const double& dt) {
+    addRef();
+    const float step = float(dt);
+    if (m_blend.m_enabled)
+        m_blend.advance(step * m_blend.m_rate);
+    for (GUIWindowMover* m : m_movers)
+        m->update(step);
+    if (!m_movers.empty())
+        updateLayout();
+    if (m_drawer)
+        m_drawer->update(step);
+    if (m_drawOptions.m_aniNormal)
+        m_drawOptions.m_aniNormal->update(dt);
+    if (m_drawOptions.m_aniMark)
+        m_drawOptions.m_aniMark->update(dt);
+    if (m_drawOptions.m_aniBackground)
+        m_drawOptions.m_aniBackground->update(dt);
+
+    WindowInputTimes& in = m_inputTimes;
+    if (in.m_focused)
+        in.m_focusedTime += dt;
+    else
+        in.m_unfocusedTime += dt;
+    if (in.m_pressTimerRunning)
+        in.m_pressTime += dt;
+    else
+        in.m_idleTime += dt;
+    if (in.m_hovered) {
+        in.m_hoverTime += dt;
+        if (m_drawOptions.m_activeBlend > 0.0)
+            in.m_hoverBlend += dt / m_drawOptions.m_activeBlend;
+        else
+            in.m_hoverBlend = 1.0;
+    } else {
+        in.m_unhoverTime += dt;
+        if (m_drawOptions.m_inactiveBlend > 0.0)
+            in.m_hoverBlend -= dt / m_drawOptions.m_inactiveBlend;
+        else
+            in.m_hoverBlend = 0.0;
+    }
+    in.m_hoverBlend = in.m_hoverBlend < 0.0 ? 0.0 : (in.m_hoverBlend > 1.0 ? 1.0 : in.m_hoverBlend);
+
+    // A child's update may add or remove siblings: the list is read afresh at each step.
+    for (size_t i = 0; i < m_children.size(); ++i)
+        m_children[i]->update(dt);
+    release();
+}
+
+} // namespace Ostrel
