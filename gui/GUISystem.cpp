@@ -310,7 +310,12 @@ void GUISystem::setCapturedWindow(GUIWindow* window, const D3DXVECTOR2& pointer)
     releaseSlot(m_captured);
     m_captured = window;
     if (window) {
-        const FRECT r = window->getRect();
+        // Measured from the window a drag moves (MOVE_PARENT walks up), so
+        // that window keeps its place under the pointer.
+        GUIWindow* moved = window;
+        while (moved->getOptions().m_moveParent && moved->getParent())
+            moved = moved->getParent();
+        const FRECT r = moved->getRect();
         m_grabOffset = D3DXVECTOR2(r.left - pointer.x, r.top - pointer.y);
         m_lastDragPos = pointer;
     }

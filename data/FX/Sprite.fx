@@ -97,13 +97,18 @@ technique Render2D < int TEX_COUNT = 8; > {
     }
 }
 
+// Fully transparent texels are dropped rather than blended away: a sprite
+// drawn into the stencil buffer (the GUI's clipping shapes) then marks only
+// the pixels its texture covers.
 technique Render2DAlpha {
     pass P0 {
         AlphaBlendEnable = true;
         SrcBlend = SrcAlpha;
         DestBlend = InvSrcAlpha;
         BlendOp = Add;
-        AlphaTestEnable = false;
+        AlphaTestEnable = true;
+        AlphaFunc = Greater;
+        AlphaRef = 0;
         VertexShader = VS2D;
         PixelShader = PSSprite;
     }

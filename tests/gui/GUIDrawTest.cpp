@@ -1,0 +1,247 @@
+// Drawing, read back from the back buffer: layers, tint and alpha, draw
+// modes, stencil clipping to a window's drawn shape (nested), and the render
+// states restored after each clipping window.
+
+#include "GUITestUtil.h"
+
+#include "graphics2d/EffectManager.h"
+#include "graphics2d/Sprite.h"
+#include "graphics2d/SpriteSet.h"
+#include "graphics2d/Texture.h"
+#include "graphics2d/TextureManager.h"
+#include "gui/GUISprite.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Ostrel;
+
+namespace {
+
+using PixelFn = std::function<D3DCOLOR(UINT x, UINT y)>;
+
+IDirect3DDevice9* device() {
+    return D3DInterface::getInstance()->getDevice();
+}
+
+// A managed A8R8G8B8 texture registered under a name in the device's texture manager.
+void addTexture(const std::wstring& name, UINT w, UINT h, const PixelFn& f) {
+    TextureManager* manager = D3DInterface::getInstance()->getTextureManager();
+    if (manager->getTexture2D(name))
+        return;
+    auto* t = new Texture2D();
+    t->setName(name);
+    ASSERT_TRUE(t->create(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->getD3DTextureRef()->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+            reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch)[x] = f(x, y);
+    t->getD3DTextureRef()->UnlockRect(0);
+    manager->addTexture(t, true);
+}
+
+struct Image {
+    std::vector<D3DCOLOR> px;
+    UINT width = 0;
+    UINT height = 0;
+    D3DCOLOR at(int x, int y) const { return px[size_t(y) * width + size_t(x)] & 0x00FFFFFF; }
+};
+
+Image readBack() {
+    Image img;
+    IDirect3DSurface9* bb = nullptr;
+    device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    EXPECT_TRUE(device()->readPixels(bb, img.px, img.width, img.height));
+    bb->Release();
+    return img;
+}
+
+bool near(D3DCOLOR a, D3DCOLOR b, int tolerance = 3) {
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+std::string hex(D3DCOLOR c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X", unsigned(c));
+    return buf;
+}
+
+#define EXPECT_PIXEL(img, x, y, want)                                                                        \
+    EXPECT_TRUE(near((img).at((x), (y)), (want)))                                                            \
+        << "pixel (" << (x) << ", " << (y) << ") is " << hex((img).at((x), (y))) << ", want " << hex(want)
+
+constexpr D3DCOLOR kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+
+class Drawing : public guitest::GuiTest {
+protected:
+    void SetUp() override {
+        guitest::GuiTest::SetUp();
+        static bool prepared = false;
+        if (!prepared) {
+            prepared = true;
+            guitest::openArchive();
+            useCompiledEffectCache = false;
+            XMLNode file;
+            ASSERT_TRUE(file.load(L"data\\FX\\effecte.fxf"));
+            EffectManager::instance()->loadEffectFile(file);
+            Effect* effect = EffectManager::instance()->findEffect(L"Sprite");
+            ASSERT_NE(effect, nullptr);
+            Sprite& sprite = D3DInterface::getInstance()->getSprites()->getSprite();
+            sprite.setDefaultEffect(effect);
+            setGuiSpriteRenderer(&sprite);
+            addTexture(L"T_WHITE", 8, 8, [](UINT, UINT) { return 0xFFFFFFFFu; });
+            // Shapes of 100 x 100: the left half, and the top half.
+            addTexture(L"T_LEFT", 100, 100, [](UINT x, UINT) { return x < 50 ? 0xFFFFFFFFu : 0x00FFFFFFu; });
+            addTexture(L"T_TOP", 100, 100, [](UINT, UINT y) { return y < 50 ? 0xFFFFFFFFu : 0x00FFFFFFu; });
+            addTexture(L"T_STRIPES", 4, 1, [](UINT x, UINT) { return x < 2 ? 0xFFFF0000u : 0xFF0000FFu; });
+        }
+        guiQualityStencil() = false;
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    }
+
+    Image drawAll() {
+        device()->BeginScene();
+        GUISystem::getInstance()->draw();
+        device()->EndScene();
+        return readBack();
+    }
+};
+
+std::wstring windowXml(const std::wstring& name, float x, float y, float w, float h, const std::wstring& options,
+                       const std::wstring& drawOptions, const std::wstring& children = L"") {
+    return L"<WINDOW NAME=\"" + name + L"\"><WINDOW_PARAMS><MAX_SIZE X_REL=\"-1\" Y_REL=\"-1\"/>" +
+           guitest::rectXml(x, y, w, h) + L"<OPTIONS " + options + L"/><DRAWOPTIONS " + drawOptions +
+           L"/></WINDOW_PARAMS>" + children + L"</WINDOW>";
+}
+
+} // namespace
+
+TEST_F(Drawing, LayersTintAndAlpha) {
+    guitest::addRoot(windowXml(L"TINT", 10, 10, 40, 40, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\""));
+    guitest::addRoot(windowXml(L"HALF", 60, 10, 40, 40, L"", L"TEX_NORMAL=\"T_WHITE\" ALPHA=\"0.5\"",
+                               windowXml(L"QUARTER", 0, 50, 40, 40, L"", L"TEX_NORMAL=\"T_WHITE\" ALPHA=\"0.5\"")));
+    guitest::addRoot(windowXml(L"HIDDEN", 110, 10, 40, 40, L"VISIBLE=\"0\"", L"TEX_NORMAL=\"T_WHITE\""));
+    const Image img = drawAll();
+    EXPECT_PIXEL(img, 30, 30, kGreen);
+    EXPECT_PIXEL(img, 5, 5, kBlack);
+    EXPECT_PIXEL(img, 80, 30, 0x808080);
+    EXPECT_PIXEL(img, 80, 80, 0x404040) << "alpha multiplies down the tree";
+    EXPECT_PIXEL(img, 130, 30, kBlack);
+}
+
+TEST_F(Drawing, DrawModesAndTruncation) {
+    guitest::addRoot(windowXml(L"STRIPES", 0, 0, 16, 4, L"",
+                               L"TEX_NORMAL=\"T_STRIPES\"><DRAW_TYPE X=\"REPEAT\" Y=\"SCALE\"/></DRAWOPTIONS><X "));
+    guitest::addRoot(windowXml(L"ROUNDED", 20.7f, 0, 10.2f, 4, L"", L"TEX_NORMAL=\"T_WHITE\" DRAW_USE_FRECT=\"0\""));
+    const Image img = drawAll();
+    for (int x : {0, 1, 4, 5, 8, 13})
+        EXPECT_PIXEL(img, x, 2, kRed);
+    for (int x : {2, 3, 6, 7, 10, 14})
+        EXPECT_PIXEL(img, x, 2, kBlue);
+    EXPECT_PIXEL(img, 20, 2, kWhite) << "edges truncated to whole pixels";
+    EXPECT_PIXEL(img, 29, 2, kWhite);
+    EXPECT_PIXEL(img, 30, 2, kBlack);
+}
+
+TEST_F(Drawing, NestedStencilClippingToTheDrawnShape) {
+    // OUTER clips to its left half; INNER (red) to its top half within that, and
+    // its child G (green) covers INNER's left 30 pixels. AFTER is drawn after
+    // OUTER's subtree and must not be clipped.
+    const std::wstring grandchild =
+        windowXml(L"G", 0, 0, 30, 100, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\"");
+    const std::wstring inner = windowXml(L"INNER", 0, 0, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"",
+                                         L"TEX_SHAPE=\"T_TOP\" TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FFFF0000\"",
+                                         grandchild);
+    const std::wstring outer =
+        windowXml(L"OUTER", 0, 0, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"", L"TEX_SHAPE=\"T_LEFT\"", inner);
+    const std::wstring after =
+        windowXml(L"AFTER", 60, 0, 100, 100, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF0000FF\"");
+    GUIWindow* root = guitest::addRoot(windowXml(L"ROOT", 100, 100, 300, 300, L"", L"", outer + after));
+    const Image img = drawAll();
+    const int ox = 100, oy = 100;
+    EXPECT_PIXEL(img, ox + 15, oy + 25, kGreen) << "inside both shapes";
+    EXPECT_PIXEL(img, ox + 40, oy + 25, kRed);
+    EXPECT_PIXEL(img, ox + 15, oy + 75, kBlack) << "G is clipped to INNER's shape";
+    EXPECT_PIXEL(img, ox + 40, oy + 75, kBlack) << "INNER's own layers too";
+    EXPECT_PIXEL(img, ox + 55, oy + 25, kBlack) << "outside OUTER's shape but inside its rectangle";
+    EXPECT_PIXEL(img, ox + 75, oy + 50, kBlue) << "the later sibling is not clipped";
+    EXPECT_PIXEL(img, ox + 150, oy + 50, kBlue);
+    EXPECT_EQ(root->findChild(L"OUTER")->getStencilBit(), 1);
+    EXPECT_EQ(root->findChild(L"INNER")->getStencilBit(), 2);
+    EXPECT_EQ(root->findChild(L"AFTER")->getStencilBit(), -1);
+    DWORD stencil = 1, colourWrite = 0;
+    device()->GetRenderState(D3DRS_STENCILENABLE, &stencil);
+    device()->GetRenderState(D3DRS_COLORWRITEENABLE, &colourWrite);
+    EXPECT_EQ(stencil, DWORD(FALSE)) << "the batch's end restores the states found at its start";
+    EXPECT_EQ(colourWrite, 15u);
+}
+
+TEST_F(Drawing, SiblingClipsShareABitUnlessQuality) {
+    const std::wstring first =
+        windowXml(L"FIRST", 0, 0, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"", L"TEX_SHAPE=\"T_LEFT\"",
+                  windowXml(L"FILL1", 0, 0, 100, 100, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\""));
+    const std::wstring second =
+        windowXml(L"SECOND", 100, 0, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"", L"TEX_SHAPE=\"T_TOP\"",
+                  windowXml(L"FILL2", 0, 0, 100, 100, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF0000FF\""));
+    GUIWindow* root = guitest::addRoot(windowXml(L"ROOT", 0, 0, 400, 200, L"", L"", first + second));
+    for (bool quality : {false, true}) {
+        SCOPED_TRACE(quality ? "quality" : "shared");
+        guiQualityStencil() = quality;
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+        const Image img = drawAll();
+        EXPECT_PIXEL(img, 25, 50, kGreen);
+        EXPECT_PIXEL(img, 75, 50, kBlack);
+        EXPECT_PIXEL(img, 125, 25, kBlue);
+        EXPECT_PIXEL(img, 125, 75, kBlack);
+        EXPECT_EQ(root->findChild(L"FIRST")->getStencilBit(), 1);
+        EXPECT_EQ(root->findChild(L"SECOND")->getStencilBit(), quality ? 2 : 1);
+    }
+}
+
+TEST_F(Drawing, DeepNestingOutrunsTheStencilBitsSafely) {
+    std::wstring tree = windowXml(L"LEAF", 0, 0, 100, 100, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\"");
+    for (int i = 9; i >= 0; --i)
+        tree = windowXml(L"CLIP" + std::to_wstring(i), 0, 0, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"",
+                         i == 0 ? L"TEX_SHAPE=\"T_LEFT\"" : L"TEX_SHAPE=\"T_WHITE\"", tree);
+    GUIWindow* root = guitest::addRoot(tree);
+    const Image img = drawAll();
+    EXPECT_PIXEL(img, 25, 50, kGreen) << "the deepest window still draws";
+    EXPECT_PIXEL(img, 75, 50, kBlack) << "clipped by the outermost shape";
+    EXPECT_EQ(root->findChild(L"CLIP6")->getStencilBit(), 7);
+    EXPECT_EQ(root->findChild(L"CLIP7")->getStencilBit(), -1);
+}
+
+TEST_F(Drawing, SignalsAndSkipRules) {
+    GUIWindow* root = guitest::addRoot(
+        windowXml(L"ROOT", 0, 0, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"", L"TEX_SHAPE=\"T_WHITE\"",
+                  windowXml(L"OUT", 200, 0, 50, 50, L"", L"TEX_NORMAL=\"T_WHITE\"") +
+                      windowXml(L"SUPPRESSED", 0, 0, 50, 50, L"", L"TEX_NORMAL=\"T_WHITE\"") +
+                      windowXml(L"SHOWN", 50, 0, 50, 50, L"", L"TEX_NORMAL=\"T_WHITE\"")));
+    struct Log : sigslot::has_slots {
+        std::vector<std::wstring> events;
+        void before(GUIWindow& w, bool& self, bool&) {
+            events.push_back(w.getName() + L" before");
+            if (w.getName() == L"SUPPRESSED")
+                self = false;
+        }
+        void drawn(GUIWindow& w, const bool& d) { events.push_back(w.getName() + (d ? L" drawn" : L" skipped")); }
+    } log;
+    for (const wchar_t* name : {L"ROOT", L"OUT", L"SUPPRESSED"}) {
+        GUIWindow* w = root->findChild(name);
+        w->sigBeforeDraw.connect(&log, &Log::before);
+        w->sigDrawn.connect(&log, &Log::drawn);
+    }
+    const Image img = drawAll();
+    EXPECT_EQ(log.events, (std::vector<std::wstring>{L"ROOT before", L"ROOT drawn", L"OUT skipped",
+                                                     L"SUPPRESSED before", L"SUPPRESSED drawn"}));
+    EXPECT_PIXEL(img, 25, 25, kBlack) << "a listener may suppress the window's own layers";
+    EXPECT_PIXEL(img, 75, 25, kWhite);
+    EXPECT_PIXEL(img, 225, 25, kBlack);
+}
