@@ -3,6 +3,7 @@
 
 #include "platform/d3dx9/ImageCodec.h"
 #include "platform/dinput/DInput.h"
+#include "platform/win32/ComPtr.h"
 #include "platform/win32/Window.h"
 #include "tests/support/Device.h"
 #include "tests/support/ImageFiles.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +124,42 @@ TEST(TestSupport, FilesAreWrittenWholeOrNotAtAll) {
     EXPECT_EQ(left.size(), 2u) << "no temporary file stays behind";
     std::filesystem::remove_all("support_out");
     EXPECT_FALSE(testsupport::pngBytes(testsupport::picture(4, 4, true), 4, 4, true).empty());
+}
+
+} // namespace
+
+namespace {
+
+struct Counted : IUnknown {
+    static inline int alive = 0;
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+};
+
+TEST(ComPtr, HoldsOneReferenceAndGivesItBack) {
+    {
+        auto p = win32::ComPtr<Counted>::adopt(new Counted());
+        EXPECT_EQ(p->refCount(), 1u) << "adopting takes the creator's reference";
+        auto copy = p;
+        EXPECT_EQ(p->refCount(), 2u);
+        auto moved = std::move(copy);
+        EXPECT_FALSE(copy);
+        EXPECT_EQ(p->refCount(), 2u);
+        auto retained = win32::ComPtr<Counted>::retain(p.get());
+        EXPECT_EQ(p->refCount(), 3u);
+        retained = nullptr;
+        moved.reset();
+        EXPECT_EQ(p->refCount(), 1u);
+        // An out-parameter slot gives back what was held first.
+        Counted** slot = p.put();
+        EXPECT_EQ(Counted::alive, 0);
+        *slot = new Counted();
+        EXPECT_EQ(Counted::alive, 1);
+        Counted* raw = p.detach();
+        EXPECT_FALSE(p);
+        EXPECT_EQ(raw->Release(), 0u);
+    }
+    EXPECT_EQ(Counted::alive, 0);
 }
 
 } // namespace

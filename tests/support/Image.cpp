@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/ImageCodec.h"
+#include "platform/win32/ComPtr.h"
 
 #include <cctype>
 #include <cstdio>
@@ -62,12 +63,10 @@ Image readSurface(IDirect3DDevice9* device, IDirect3DSurface9* surface) {
 Image readBackBuffer(IDirect3DDevice9* device) {
     if (!device)
         return Image();
-    IDirect3DSurface9* bb = nullptr;
-    if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb) != D3D_OK || !bb)
+    win32::ComPtr<IDirect3DSurface9> bb;
+    if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, bb.put()) != D3D_OK || !bb)
         return Image();
-    Image image = readSurface(device, bb);
-    bb->Release();
-    return image;
+    return readSurface(device, bb.get());
 }
 
 bool near(uint32_t a, uint32_t b, int tolerance, bool withAlpha) {
