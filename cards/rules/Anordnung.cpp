@@ -14,11 +14,23 @@ using Anordnung = Kartenstapel::Anordnung;
 
 namespace {
 
-const std::vector<const wchar_t*> kArrangementKeys = {
-    L"NAME", L"SPLINE_START_AT_0_END_AT_END", L"USE_SPLINE_DIRECTION", L"SPLINE_ROTATION_OFFSET",
-    L"SPLINE_ROTATION_FAKTOR", L"SPLINE_POW", L"POSITION", L"ROTATION", L"DELTA_VISIBLE",
-    L"DELTA_ROTATION_VISIBLE", L"DELTA_SELECT", L"DELTA_ROTATION_SELECT", L"DELTA_INVISIBLE",
-    L"DELTA_ROTATION_INVISIBLE", L"CENTER_MODE_VERH", L"CENTER_MODE", L"MAX_CARDS"};
+const std::vector<const wchar_t*> kArrangementKeys = {L"NAME",
+                                                      L"SPLINE_START_AT_0_END_AT_END",
+                                                      L"USE_SPLINE_DIRECTION",
+                                                      L"SPLINE_ROTATION_OFFSET",
+                                                      L"SPLINE_ROTATION_FAKTOR",
+                                                      L"SPLINE_POW",
+                                                      L"POSITION",
+                                                      L"ROTATION",
+                                                      L"DELTA_VISIBLE",
+                                                      L"DELTA_ROTATION_VISIBLE",
+                                                      L"DELTA_SELECT",
+                                                      L"DELTA_ROTATION_SELECT",
+                                                      L"DELTA_INVISIBLE",
+                                                      L"DELTA_ROTATION_INVISIBLE",
+                                                      L"CENTER_MODE_VERH",
+                                                      L"CENTER_MODE",
+                                                      L"MAX_CARDS"};
 
 int32_t g_wishCounter = 0;
 
@@ -51,11 +63,11 @@ int32_t centerModeWord(const std::wstring& w, int32_t keep) {
     return keep;
 }
 
-
-
 } // namespace
 
-int32_t Anordnung::Wunsch::nextId() { return g_wishCounter++; }
+int32_t Anordnung::Wunsch::nextId() {
+    return g_wishCounter++;
+}
 
 void Anordnung::Wunsch::load(const Ostrel::XMLNode& node, int32_t defaultPosition) {
     id = nextId();
@@ -74,13 +86,15 @@ void Anordnung::Wunsch::load(const Ostrel::XMLNode& node, int32_t defaultPositio
 
 Anordnung::Anordnung(Ostrel::XMLNode& node, Kartenstapel* owner) : m_owner(owner) {
     NamedObject::load(node);
-    const std::wstring where = L"ANORDNUNG \"" + getName() + L"\" of pile \"" + (owner ? owner->getName() : L"") + L"\"";
+    const std::wstring where =
+        L"ANORDNUNG \"" + getName() + L"\" of pile \"" + (owner ? owner->getName() : L"") + L"\"";
     warnUnknownAttributes(node, kArrangementKeys, where);
     appendNames(node, L"NEXT", m_nextNames);
     if (const Ostrel::XMLNode* spline = node.findChild(L"SPLINE")) {
         m_spline = new Ostrel::Spline(*spline);
         if (m_spline->getControlPoints().size() < 2) {
-            Ostrel::logWarning(L"Game definition: " + where + L": SPLINE with fewer than two points is ignored");
+            Ostrel::logWarning(L"Game definition: " + where +
+                               L": SPLINE with fewer than two points is ignored");
             m_spline->release();
             m_spline = nullptr;
         }
@@ -129,13 +143,14 @@ Anordnung::Anordnung(Ostrel::XMLNode& node, Kartenstapel* owner) : m_owner(owner
 Anordnung::Anordnung(const Anordnung& other, Kartenstapel* owner)
     : UndoObjekt(), NamedObject(other.getName()), m_startAt0(other.m_startAt0), m_endAtEnd(other.m_endAtEnd),
       m_useSplineDirection(other.m_useSplineDirection), m_splineRotationOffset(other.m_splineRotationOffset),
-      m_splineRotationFactor(other.m_splineRotationFactor), m_visible(other.m_visible), m_hidden(other.m_hidden),
-      m_selected(other.m_selected), m_shareVisible(other.m_shareVisible), m_shareHidden(other.m_shareHidden),
-      m_shareSelected(other.m_shareSelected), m_position(other.m_position), m_maxCards(other.m_maxCards),
-      m_splinePow(other.m_splinePow), m_centerModeX(other.m_centerModeX), m_centerModeY(other.m_centerModeY),
-      m_centerRatioX(other.m_centerRatioX), m_centerRatioY(other.m_centerRatioY), m_fillRatio(other.m_fillRatio),
-      m_spline(other.m_spline ? other.m_spline->copy() : nullptr), m_owner(owner), m_nextNames(other.m_nextNames),
-      m_wishes(other.m_wishes) {}
+      m_splineRotationFactor(other.m_splineRotationFactor), m_visible(other.m_visible),
+      m_hidden(other.m_hidden), m_selected(other.m_selected), m_shareVisible(other.m_shareVisible),
+      m_shareHidden(other.m_shareHidden), m_shareSelected(other.m_shareSelected),
+      m_position(other.m_position), m_maxCards(other.m_maxCards), m_splinePow(other.m_splinePow),
+      m_centerModeX(other.m_centerModeX), m_centerModeY(other.m_centerModeY),
+      m_centerRatioX(other.m_centerRatioX), m_centerRatioY(other.m_centerRatioY),
+      m_fillRatio(other.m_fillRatio), m_spline(other.m_spline ? other.m_spline->copy() : nullptr),
+      m_owner(owner), m_nextNames(other.m_nextNames), m_wishes(other.m_wishes) {}
 
 Anordnung::~Anordnung() {
     if (m_spline)
@@ -164,7 +179,8 @@ void Anordnung::linkNested() {
             continue;
         }
         if (other == this) {
-            Ostrel::logWarning(L"Game definition: ANORDNUNG \"" + getName() + L"\" names itself in NEXT; ignored");
+            Ostrel::logWarning(L"Game definition: ANORDNUNG \"" + getName() +
+                               L"\" names itself in NEXT; ignored");
             continue;
         }
         m_nested.push_back(other);
@@ -252,13 +268,13 @@ D3DXVECTOR2 Anordnung::getOrigin() const {
     if (m_parents.empty())
         return pilePos;
     // A "NEXT" cycle would recurse for ever: a run met again on the walk starts at the pile.
-    if (m_walking)
+    if (m_walks & WALK_ORIGIN)
         return pilePos;
-    m_walking = true;
+    m_walks |= WALK_ORIGIN;
     std::vector<D3DXVECTOR2> points;
     for (const Anordnung* p : m_parents)
         points.push_back(p->nextSlotPosition());
-    m_walking = false;
+    m_walks &= ~WALK_ORIGIN;
     auto reduce = [&](int32_t mode, float ratio, bool isX) {
         float lo = 0.0f, hi = 0.0f, sum = 0.0f;
         for (size_t i = 0; i < points.size(); ++i) {
@@ -268,14 +284,20 @@ D3DXVECTOR2 Anordnung::getOrigin() const {
             sum += v;
         }
         switch (mode) {
-        case CENTER_MIN: return lo;
-        case CENTER_MEDIAN: return sum / float(points.size());
-        case CENTER_MAX: return hi;
-        case CENTER_VERH: return lo + (hi - lo) * ratio;
-        default: return 0.0f;
+        case CENTER_MIN:
+            return lo;
+        case CENTER_MEDIAN:
+            return sum / float(points.size());
+        case CENTER_MAX:
+            return hi;
+        case CENTER_VERH:
+            return lo + (hi - lo) * ratio;
+        default:
+            return 0.0f;
         }
     };
-    return D3DXVECTOR2(reduce(m_centerModeX, m_centerRatioX, true), reduce(m_centerModeY, m_centerRatioY, false));
+    return D3DXVECTOR2(reduce(m_centerModeX, m_centerRatioX, true),
+                       reduce(m_centerModeY, m_centerRatioY, false));
 }
 
 D3DXVECTOR2 Anordnung::nextSlotPosition() const {
@@ -288,12 +310,199 @@ D3DXVECTOR2 Anordnung::nextSlotPosition() const {
                        origin.y + (step.y * m_position.y + o.y) * size.y);
 }
 
-int32_t Anordnung::getCardLimit() const { return m_maxCards == -1 ? int32_t(m_cards.size()) : m_maxCards; }
+int32_t Anordnung::getCardLimit() const {
+    return m_maxCards == -1 ? int32_t(m_cards.size()) : m_maxCards;
+}
 
-int32_t Anordnung::getFreeCapacity() const {
-    if (m_maxCards == -1)
-        return 0x7FFFFFFF;
-    return std::max(0, m_maxCards - int32_t(m_cards.size()));
+uint32_t Anordnung::getFreeCapacity(bool remaining) const {
+    int64_t r = m_maxCards;
+    if (remaining && r != -1)
+        r -= int64_t(m_cards.size());
+    if (m_walks & WALK_CAPACITY)
+        return uint32_t(int32_t(r));
+    m_walks |= WALK_CAPACITY;
+    for (const Anordnung* n : m_nested) {
+        const int64_t x = int32_t(n->getFreeCapacity(remaining));
+        if (x == -1)
+            r = -1;
+        else if (r != -1)
+            r += x;
+    }
+    m_walks &= ~WALK_CAPACITY;
+    return uint32_t(int32_t(r));
+}
+
+void Anordnung::collectCards(bool faceDown, bool faceUp, std::vector<Karte*>& inOut) const {
+    for (Karte* c : m_cards) {
+        if (std::find(inOut.begin(), inOut.end(), c) != inOut.end())
+            continue;
+        if (c->isVisible() ? faceUp : faceDown)
+            inOut.push_back(c);
+    }
+    if (m_walks & WALK_COLLECT)
+        return;
+    m_walks |= WALK_COLLECT;
+    for (const Anordnung* n : m_nested)
+        n->collectCards(faceDown, faceUp, inOut);
+    m_walks &= ~WALK_COLLECT;
+}
+
+size_t Anordnung::countCards() const {
+    std::vector<Karte*> all;
+    collectCards(true, true, all);
+    return all.size();
+}
+
+void Anordnung::getFreeCards(std::vector<Karte*>& out) const {
+    std::vector<Karte*> all;
+    collectCards(true, true, all);
+    for (Karte* c : all)
+        if (c->cardsOnTop().empty())
+            out.push_back(c);
+}
+
+void Anordnung::updateCoverLinks() {
+    for (Karte* c : m_cards)
+        c->updateCoverLinks(false, true, true);
+    const int32_t base = depthBase(true);
+    if (!m_cards.empty()) {
+        for (size_t i = 0; i < m_cards.size(); ++i) {
+            Karte* c = m_cards[i];
+            if (i > 0) {
+                m_cards[i - 1]->addCardOnTop(c);
+                c->addCardBelow(m_cards[i - 1]);
+            } else {
+                for (const Anordnung* p : m_parents)
+                    if (!p->m_cards.empty()) {
+                        p->m_cards.back()->addCardOnTop(c);
+                        c->addCardBelow(p->m_cards.back());
+                    }
+            }
+            if (i + 1 == m_cards.size()) {
+                for (const Anordnung* n : m_nested)
+                    if (!n->m_cards.empty()) {
+                        c->addCardOnTop(n->m_cards.front());
+                        n->m_cards.front()->addCardBelow(c);
+                    }
+            } else {
+                c->addCardOnTop(m_cards[i + 1]);
+                m_cards[i + 1]->addCardBelow(c);
+            }
+            c->setDepthIndex(base + int32_t(i));
+        }
+    }
+    if (m_walks & WALK_LINKS)
+        return;
+    m_walks |= WALK_LINKS;
+    for (Anordnung* n : m_nested)
+        n->updateCoverLinks();
+    m_walks &= ~WALK_LINKS;
+}
+
+Kartenstapel::Anordnung* Anordnung::findFreeWish(int32_t& slot) {
+    slot = -1;
+    for (const Anordnung* p : m_parents)
+        if (int32_t(p->m_cards.size()) < p->getCardLimit())
+            return nullptr;
+    const int32_t count = int32_t(m_cards.size());
+    if (count < getCardLimit()) {
+        slot = count;
+        return this;
+    }
+    if (m_walks & WALK_FREE)
+        return nullptr;
+    m_walks |= WALK_FREE;
+    Anordnung* best = nullptr;
+    for (Anordnung* n : m_nested) {
+        int32_t s = -1;
+        Anordnung* found = n->findFreeWish(s);
+        if (found && (best == nullptr || count + s < slot)) {
+            best = found;
+            slot = count + s;
+        }
+    }
+    m_walks &= ~WALK_FREE;
+    if (!best)
+        slot = -1;
+    return best;
+}
+
+Karte* Anordnung::getTopCard() const {
+    const Anordnung* a = this;
+    for (int guard = 0; a && guard < 64; ++guard) {
+        if (!a->m_cards.empty())
+            return a->m_cards.back();
+        a = a->m_parents.empty() ? nullptr : a->m_parents.front();
+    }
+    return nullptr;
+}
+
+namespace {
+
+DealWish toDealWish(const Anordnung::Wunsch& w) {
+    DealWish d;
+    d.colour = w.colour;
+    d.value = w.value;
+    d.visibility = int8_t(w.faceUp > 0 ? 1 : (w.faceUp < 0 ? -1 : 0));
+    d.keys = w.keys;
+    d.locks = w.locks;
+    d.wildcardChance = w.wildcardChance;
+    d.jokerChance = w.jokerChance;
+    d.id = w.id;
+    d.displayName = w.displayName;
+    return d;
+}
+
+// One wish resolved against the card it will lie on: none, one or two.
+void resolveAgainst(const DealWish& wish, const Karte& below, const Kartenstapel& pile,
+                    std::vector<DealWish>& out) {
+    int32_t values[2] = {0, 0};
+    const int32_t n = nextValueRules(wish.value, below.getValue(), pile.isWrapActive(), pile.m_wrapFrom,
+                                     pile.m_wrapTo, pile.m_pairs, values);
+    for (int32_t i = 0; i < n; ++i) {
+        DealWish d = wish;
+        d.colour = nextColourRule(wish.colour, below.getColour());
+        d.value = values[i];
+        out.push_back(d);
+    }
+}
+
+} // namespace
+
+std::vector<DealWish> Anordnung::nextSlotWish() {
+    std::vector<DealWish> out;
+    int32_t slot = -1;
+    Anordnung* receiving = findFreeWish(slot);
+    if (!receiving)
+        return out;
+    const int32_t count = int32_t(receiving->m_cards.size());
+    for (const Wunsch& w : receiving->m_wishes) {
+        if (w.position != count)
+            continue;
+        const DealWish d = toDealWish(w);
+        const Karte* top = receiving->getTopCard();
+        if (top && receiving->m_owner)
+            resolveAgainst(d, *top, *receiving->m_owner, out);
+        else
+            out.push_back(d);
+        break;
+    }
+    return out;
+}
+
+void Kartenstapel::collectWishes(std::vector<DealWish>& out) const {
+    for (const Anordnung* a : m_arrangements) {
+        const int32_t limit = a->getCardLimit();
+        for (const Anordnung::Wunsch& w : a->getWishes()) {
+            if (w.position > limit)
+                continue;
+            const DealWish d = toDealWish(w);
+            if (w.position > 0 && w.position <= int32_t(a->getCards().size()))
+                resolveAgainst(d, *a->getCards()[size_t(w.position - 1)], *this, out);
+            else
+                out.push_back(d);
+        }
+    }
 }
 
 void Anordnung::arrangeCards(const float* rate, const std::vector<Karte*>& skip) {
@@ -302,7 +511,8 @@ void Anordnung::arrangeCards(const float* rate, const std::vector<Karte*>& skip)
     const float r = rate ? *rate : 0.0f;
     const D3DXVECTOR2 origin = getOrigin();
     const Kartenstapel& pile = *m_owner;
-    const float amplitude = std::max(pile.m_randomOffset.y * m_visible.y, pile.m_randomOffset.x * m_visible.x);
+    const float amplitude =
+        std::max(pile.m_randomOffset.y * m_visible.y, pile.m_randomOffset.x * m_visible.x);
     const int32_t m = m_maxCards == -1 ? int32_t(m_cards.size()) : m_maxCards;
     for (size_t i = 0; i < m_cards.size(); ++i) {
         Karte* card = m_cards[i];
@@ -321,11 +531,11 @@ void Anordnung::arrangeCards(const float* rate, const std::vector<Karte*>& skip)
 
 int32_t Anordnung::depthBase(bool excludeOwn) const {
     int32_t base = 0;
-    if (!m_walking) {
-        m_walking = true;
+    if (!(m_walks & WALK_DEPTH)) {
+        m_walks |= WALK_DEPTH;
         for (const Anordnung* p : m_parents)
             base = std::max(base, p->depthBase(false));
-        m_walking = false;
+        m_walks &= ~WALK_DEPTH;
     }
     return base + (excludeOwn ? 0 : int32_t(m_slotOffsets.size()));
 }
@@ -340,16 +550,26 @@ void Anordnung::placeCard(Karte* card) {
     while (m_slotRotations.size() < m_cards.size())
         m_slotRotations.push_back(ruleRandomFloat(-1.0f, 1.0f));
     card->setDepthIndex(depthBase(true) + int32_t(m_cards.size()));
-    card->setOwnerPile(m_owner);
+    if (m_owner)
+        card->setOwnerPile(m_owner);
     card->setDirty(true);
 }
 
 bool Anordnung::removeCard(Karte* card) {
     const auto it = std::find(m_cards.begin(), m_cards.end(), card);
-    if (it == m_cards.end())
+    if (it != m_cards.end()) {
+        m_cards.erase(it);
+        return true;
+    }
+    if (m_walks & WALK_REMOVE)
         return false;
-    m_cards.erase(it);
-    return true;
+    m_walks |= WALK_REMOVE;
+    bool found = false;
+    for (Anordnung* n : m_nested)
+        if ((found = n->removeCard(card)))
+            break;
+    m_walks &= ~WALK_REMOVE;
+    return found;
 }
 
 bool Anordnung::createExtraCardWish() {

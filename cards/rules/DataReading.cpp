@@ -7,7 +7,9 @@
 
 namespace Solitaire::data {
 
-const Ostrel::XMLAttribute* attr(const XMLNode& node, const wchar_t* key) { return node.findAttribute(key); }
+const Ostrel::XMLAttribute* attr(const XMLNode& node, const wchar_t* key) {
+    return node.findAttribute(key);
+}
 
 bool readBool(const XMLNode& node, const wchar_t* key, bool& out) {
     if (const auto* a = attr(node, key)) {
@@ -93,9 +95,10 @@ void appendNames(const XMLNode& node, const wchar_t* child, std::vector<std::wst
 }
 
 namespace {
-void logUnknown(const std::wstring& word, const wchar_t* key, const std::wstring& where, const wchar_t* fallback) {
-    Ostrel::logWarning(L"Game definition: " + where + L": " + key + L"=\"" + word + L"\" is no known word; read as " +
-                       fallback);
+void logUnknown(const std::wstring& word, const wchar_t* key, const std::wstring& where,
+                const wchar_t* fallback) {
+    Ostrel::logWarning(L"Game definition: " + where + L": " + key + L"=\"" + word +
+                       L"\" is no known word; read as " + fallback);
 }
 } // namespace
 
@@ -160,10 +163,11 @@ bool readFlags(const XMLNode& node, const wchar_t* key, uint32_t& out, uint32_t 
     return true;
 }
 
-void warnUnknownAttributes(const XMLNode& node, const std::vector<const wchar_t*>& known, const std::wstring& where) {
+void warnUnknownAttributes(const XMLNode& node, const std::vector<const wchar_t*>& known,
+                           const std::wstring& where) {
     for (const Ostrel::XMLAttribute* a : node.getAttributes()) {
-        const bool isKnown = std::any_of(known.begin(), known.end(),
-                                         [&](const wchar_t* k) { return a->getName() == k; });
+        const bool isKnown =
+            std::any_of(known.begin(), known.end(), [&](const wchar_t* k) { return a->getName() == k; });
         if (!isKnown)
             Ostrel::logWarning(L"Game definition: " + where + L": unknown key " + a->getName() + L" ignored");
     }

@@ -28,7 +28,9 @@ bool differs(const D3DXVECTOR4& a, const D3DXVECTOR4& b) {
     return a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w;
 }
 
-bool anyNonZero(const D3DXVECTOR4& v) { return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f || v.w != 0.0f; }
+bool anyNonZero(const D3DXVECTOR4& v) {
+    return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f || v.w != 0.0f;
+}
 
 float foldRotation(float r) {
     // Far-off values are folded arithmetically; the loops below then take a step or two.
@@ -44,20 +46,10 @@ float foldRotation(float r) {
 } // namespace
 
 Karte::Karte(int32_t value, int32_t colour, uint8_t packNumber, int32_t objectIndex)
-    : KartenObjekt(objectIndex),
-      m_cardSize(TableLook::defaults().cardSize),
-      m_value(value),
-      m_colour(colour),
-      m_packNumber(packNumber),
-      m_position(D3DXVECTOR2(0.0f, 0.0f)),
-      m_alpha(1.0f),
-      m_rotation(0.0f),
-      m_scale(1.0f),
-      m_highlightOffset(D3DXVECTOR2(0.0f, 0.0f)),
-      m_highlightSwing(0.0f),
-      m_flip(0.0f),
-      m_lock(D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f)),
-      m_key(D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f)) {
+    : KartenObjekt(objectIndex), m_cardSize(TableLook::defaults().cardSize), m_value(value), m_colour(colour),
+      m_packNumber(packNumber), m_position(D3DXVECTOR2(0.0f, 0.0f)), m_alpha(1.0f), m_rotation(0.0f),
+      m_scale(1.0f), m_highlightOffset(D3DXVECTOR2(0.0f, 0.0f)), m_highlightSwing(0.0f), m_flip(0.0f),
+      m_lock(D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f)), m_key(D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f)) {
     setName(cardName(colour, value));
     m_alpha.m_speed = 1.0f;
     m_scale.m_speed = 1.0f;
@@ -288,7 +280,9 @@ D3DXVECTOR4 Karte::getKey() const {
     return m_key.m_end;
 }
 
-bool Karte::isLocked() const { return anyNonZero(getLock()); }
+bool Karte::isLocked() const {
+    return anyNonZero(getLock());
+}
 
 void Karte::setOwnerPile(Kartenstapel* pile) {
     m_ownerPile = pile;

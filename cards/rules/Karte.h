@@ -153,6 +153,20 @@ public:
     // Records the offsets of the linked cards relative to this card.
     void captureLinkOffsets();
 
+    // Cover links, both directions at once.
+    void addCardOnTop(Karte* card);
+    void addCardBelow(Karte* card);
+    void removeCardOnTop(Karte* card);
+    void removeCardBelow(Karte* card);
+    // Unlinks every linked card outside `keep` (keepInside) or inside it.
+    void detachLinks(const CardList& keep, bool keepInside);
+    void updateCoverLinks(bool bridge, bool unlinkBelow, bool unlinkAbove);
+    // The card and the cards linked to it with their link distances; limits
+    // count the cards collected per direction (0 none, -1 no limit).
+    void collectLinked(CardList& out, bool spread, int32_t downLimit, int32_t upLimit);
+    void setLift(int32_t lift, bool linked);
+    void liftDragList(int32_t lift, const CardList& list);
+
     void setFlight(std::unique_ptr<CardFlight> flight) { m_flight = std::move(flight); }
     bool isFlying() const { return m_flight != nullptr; }
 
@@ -178,6 +192,8 @@ private:
     int32_t m_colour;
     int32_t m_depthIndex = 0;
     int32_t m_lift = 0;
+    bool m_liftGuard = false;
+    bool m_linkGuard = false;
     bool m_wildcard = false;
     bool m_joker = false;
     Kartenstapel* m_ownerPile = nullptr;

@@ -18,12 +18,28 @@ D3DXVECTOR2 g_starPoint{0.0f, 0.0f};
 
 namespace {
 
-const std::vector<const wchar_t*> kGameKeys = {
-    L"KARTEN_FARBE", L"KARTEN_WERT", L"ANZAHL_KARTEN", L"ANZAHL_STERNE", L"STERNETYP", L"ANZ_NOT_IN_GOAL",
-    L"SCORE_START", L"NAME", L"GAMESTYLE", L"GLOBAL_MAKE_KARTEN_VISIBLE_VERH", L"GLOBAL_MAKE_WILDCARD_VERH",
-    L"GLOBAL_MAKE_JOKER_VERH", L"USE_RIGHT_MOUSE", L"REMOVE_ZIELSTAPEL_NAME", L"REMOVE_QUELLSTAPEL_TYP",
-    L"SHOW_STAPEL_TYP", L"SHUFFLE_STAPEL_NAME", L"AUTO_CHECK_END", L"SPECIAL_STAPEL", L"DBL_CLICK_ZIEL_ONLY",
-    L"ALTERNATE_CARD_CREATION", L"EXTRA_SPACE"};
+const std::vector<const wchar_t*> kGameKeys = {L"KARTEN_FARBE",
+                                               L"KARTEN_WERT",
+                                               L"ANZAHL_KARTEN",
+                                               L"ANZAHL_STERNE",
+                                               L"STERNETYP",
+                                               L"ANZ_NOT_IN_GOAL",
+                                               L"SCORE_START",
+                                               L"NAME",
+                                               L"GAMESTYLE",
+                                               L"GLOBAL_MAKE_KARTEN_VISIBLE_VERH",
+                                               L"GLOBAL_MAKE_WILDCARD_VERH",
+                                               L"GLOBAL_MAKE_JOKER_VERH",
+                                               L"USE_RIGHT_MOUSE",
+                                               L"REMOVE_ZIELSTAPEL_NAME",
+                                               L"REMOVE_QUELLSTAPEL_TYP",
+                                               L"SHOW_STAPEL_TYP",
+                                               L"SHUFFLE_STAPEL_NAME",
+                                               L"AUTO_CHECK_END",
+                                               L"SPECIAL_STAPEL",
+                                               L"DBL_CLICK_ZIEL_ONLY",
+                                               L"ALTERNATE_CARD_CREATION",
+                                               L"EXTRA_SPACE"};
 
 // Include paths compare as the file layer resolves them: either separator,
 // A to Z in any case.
@@ -39,7 +55,9 @@ std::wstring pathKey(const std::wstring& path) {
     return key;
 }
 
-bool readFromArchive(const std::wstring& path, Ostrel::XMLNode& into) { return into.load(path, 0); }
+bool readFromArchive(const std::wstring& path, Ostrel::XMLNode& into) {
+    return into.load(path, 0);
+}
 
 } // namespace
 
@@ -48,9 +66,13 @@ Kartenmanager& Kartenmanager::instance() {
     return engine;
 }
 
-Kartenmanager::Kartenmanager() : m_fileReader(&readFromArchive) { clear(); }
+Kartenmanager::Kartenmanager() : m_fileReader(&readFromArchive) {
+    clear();
+}
 
-Kartenmanager::~Kartenmanager() { clear(); }
+Kartenmanager::~Kartenmanager() {
+    clear();
+}
 
 void Kartenmanager::setFileReader(FileReader reader) {
     m_fileReader = reader ? std::move(reader) : FileReader(&readFromArchive);
@@ -114,12 +136,13 @@ void Kartenmanager::loadGameDefinition(Ostrel::XMLNode& node) {
 void Kartenmanager::applyInclude(const std::wstring& path, std::vector<std::wstring>& chain) {
     const std::wstring key = pathKey(path);
     if (std::find(chain.begin(), chain.end(), key) != chain.end()) {
-        Ostrel::logWarning(L"Game definition: \"" + path + L"\" includes itself (directly or through others); skipped");
+        Ostrel::logWarning(L"Game definition: \"" + path +
+                           L"\" includes itself (directly or through others); skipped");
         return;
     }
     if (int32_t(chain.size()) >= kMaxIncludeDepth) {
-        Ostrel::logWarning(L"Game definition: includes nested deeper than " + std::to_wstring(kMaxIncludeDepth) +
-                           L" levels; \"" + path + L"\" skipped");
+        Ostrel::logWarning(L"Game definition: includes nested deeper than " +
+                           std::to_wstring(kMaxIncludeDepth) + L" levels; \"" + path + L"\" skipped");
         return;
     }
     Ostrel::XMLNode doc;
@@ -142,6 +165,7 @@ void Kartenmanager::applyDefinition(Ostrel::XMLNode& node, std::vector<std::wstr
         if (child->getName() != L"STAPEL_VORLAGE")
             continue;
         auto* pile = new Kartenstapel(int32_t(m_pileTemplates.size()));
+        pile->setEngine(this);
         pile->setLookSource(&m_look);
         pile->load(*child, m_pileTemplates);
         m_pileTemplates.push_back(pile);
@@ -150,6 +174,7 @@ void Kartenmanager::applyDefinition(Ostrel::XMLNode& node, std::vector<std::wstr
         if (child->getName() != L"STAPEL")
             continue;
         auto* pile = new Kartenstapel(int32_t(m_piles.size()));
+        pile->setEngine(this);
         pile->setLookSource(&m_look);
         pile->load(*child, m_pileTemplates);
         m_piles.push_back(pile);

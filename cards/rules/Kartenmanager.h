@@ -24,7 +24,13 @@ class XMLNode;
 
 namespace Solitaire {
 
-enum ClickMode : int32_t { CLICK_NONE = 0, CLICK_MAKE_VISIBLE = 1, CLICK_REMOVE = 2, CLICK_SHUFFLE = 3, CLICK_UNDO = 4 };
+enum ClickMode : int32_t {
+    CLICK_NONE = 0,
+    CLICK_MAKE_VISIBLE = 1,
+    CLICK_REMOVE = 2,
+    CLICK_SHUFFLE = 3,
+    CLICK_UNDO = 4
+};
 
 // A pile position relative to the view ("DYNAMIC_STAPEL_POSES").
 struct DynamicPilePose {
@@ -91,6 +97,40 @@ public:
     const std::vector<Kartenstapel*>& getPiles() const { return m_piles; }
     const std::vector<Kartenstapel*>& getPileTemplates() const { return m_pileTemplates; }
     const std::vector<DynamicPilePose>& getDynamicPilePoses() const { return m_dynamicPilePoses; }
+
+    // Move rules: the tutorial's restriction lists (empty allows all).
+    bool isCardEnabled(const Karte* card) const;
+    bool isPileEnabled(const Kartenstapel* pile) const;
+
+    // A wildcard or joker the player brings: made, put on its pile, face up.
+    Karte* addWildcard(int32_t colour, int32_t value);
+    Karte* addJoker(int32_t colour, int32_t value);
+
+    // Starting a game: seed, deck, deal, owned extras, the first snapshot.
+    void startGame(const std::wstring& seedText, bool instant,
+                   const std::vector<std::pair<int32_t, int32_t>>& wildcards,
+                   const std::vector<std::pair<int32_t, int32_t>>& jokers, float points);
+    static uint32_t seedFromText(const std::wstring& text);
+    static std::wstring seedToText(uint32_t seed);
+    void createDeck();
+    void deal(uint32_t wildcardsOwned, uint32_t jokersOwned, bool instant);
+    bool isDeckColour(int32_t colour) const;
+    bool isDeckValue(int32_t value) const;
+    // Union of the piles' rectangles (without the dynamic ones); false when there is none.
+    bool getPlayBounds(float& left, float& top, float& right, float& bottom) const;
+    // Every card and pile takes its snapshot.
+    void pushState() override;
+    int32_t step(int32_t n) override;
+    void truncate(int32_t n) override;
+
+    // The values of the current game style the deal reads (the style manager fills them).
+    struct GameStyleValues {
+        uint32_t maxWildcards = 0xFFFFFFFFu;
+        uint32_t maxJokers = 0xFFFFFFFFu;
+        std::wstring moveStartCue = L"MOVE_START";
+    };
+    void setGameStyleValues(const GameStyleValues& values) { m_gameStyleValues = values; }
+    const GameStyleValues& getGameStyleValues() const { return m_gameStyleValues; }
 
     // Finders.
     Kartenstapel* findTemplate(const std::wstring& name) const;
@@ -178,7 +218,13 @@ private:
     void applyInclude(const std::wstring& path, std::vector<std::wstring>& chain);
     void readGameAttributes(const Ostrel::XMLNode& node);
 
+    Karte* addExtraCard(int32_t colour, int32_t value, bool joker);
+    void dealCard(Kartenstapel& pile, int32_t pileIndex, int32_t dealt, int32_t total,
+                  std::vector<Karte*>& deck, std::vector<DealWish>& assigned, uint32_t& wildcards,
+                  uint32_t& jokers, bool instant, bool& done);
+
     TableLook m_look;
+    GameStyleValues m_gameStyleValues;
     FileReader m_fileReader;
     GameStyleSelector m_gameStyleSelector;
 };

@@ -15,29 +15,69 @@ using namespace data;
 
 namespace {
 
-const std::vector<const wchar_t*> kPileKeys = {
-    L"NAME", L"VORLAGE", L"ROOT_ANORDNUNG", L"AUTO_CREATE_EXTRACARD_WISH", L"USERNAME", L"STAPELTYP",
-    L"RENDER_INDEX", L"WILDCARD_PROP", L"JOKER_PROP", L"ABSCHATTUNG", L"POSITION", L"POSITION_REL",
-    L"INIT_KARTEN_FARBE", L"INIT_KARTEN_WERT", L"INIT_KARTEN_SICHTBAR", L"INIT_KARTEN_VERDECKT",
-    L"MAX_ANZ_FILL_KARTEN", L"ACCEPT_KARTEN_FARBE", L"ACCEPT_KARTEN_WERT", L"ACCEPT_KARTEN_FARBE_LEER",
-    L"ACCEPT_KARTEN_WERT_LEER", L"ACCEPT_STAPEL_SIZE", L"MIN_ACCEPT_STAPEL_SIZE", L"SCALE", L"MOVE_STAPEL",
-    L"CAN_MOVE_STAPEL", L"MOVE_STAPEL_CHECK", L"ACCEPT_STAPEL_CHECK", L"MOVE_STAPEL_FARBE",
-    L"MOVE_STAPEL_WERT", L"MOVE_STAPEL_MAX_SIZE", L"MOVE_STAPEL_MAX_SIZE_ANZ_VERKN_LEER",
-    L"ONLY_ACTIVE_IF_VERK_LEER", L"IS_ZIELSTAPEL", L"USE_SINGLE_DBL_CLICK", L"WRAP_AROUND", L"WRAP_MODE",
-    L"AUTO_FILL", L"AUTO_FILL_MAKE_VISIBLE", L"PAIRS", L"ANZAHL_AUFDECKEN", L"CLICK_ON_VERDECKT",
-    L"CLICK_ON_LEER", L"REST_COUNT_HOLEN", L"MISCHEN_MODE", L"DRAW_STAPEL", L"DECKE_TOPKARTE_AUF",
-    L"MAKE_KARTEN_VISIBLE_VERH"};
+const std::vector<const wchar_t*> kPileKeys = {L"NAME",
+                                               L"VORLAGE",
+                                               L"ROOT_ANORDNUNG",
+                                               L"AUTO_CREATE_EXTRACARD_WISH",
+                                               L"USERNAME",
+                                               L"STAPELTYP",
+                                               L"RENDER_INDEX",
+                                               L"WILDCARD_PROP",
+                                               L"JOKER_PROP",
+                                               L"ABSCHATTUNG",
+                                               L"POSITION",
+                                               L"POSITION_REL",
+                                               L"INIT_KARTEN_FARBE",
+                                               L"INIT_KARTEN_WERT",
+                                               L"INIT_KARTEN_SICHTBAR",
+                                               L"INIT_KARTEN_VERDECKT",
+                                               L"MAX_ANZ_FILL_KARTEN",
+                                               L"ACCEPT_KARTEN_FARBE",
+                                               L"ACCEPT_KARTEN_WERT",
+                                               L"ACCEPT_KARTEN_FARBE_LEER",
+                                               L"ACCEPT_KARTEN_WERT_LEER",
+                                               L"ACCEPT_STAPEL_SIZE",
+                                               L"MIN_ACCEPT_STAPEL_SIZE",
+                                               L"SCALE",
+                                               L"MOVE_STAPEL",
+                                               L"CAN_MOVE_STAPEL",
+                                               L"MOVE_STAPEL_CHECK",
+                                               L"ACCEPT_STAPEL_CHECK",
+                                               L"MOVE_STAPEL_FARBE",
+                                               L"MOVE_STAPEL_WERT",
+                                               L"MOVE_STAPEL_MAX_SIZE",
+                                               L"MOVE_STAPEL_MAX_SIZE_ANZ_VERKN_LEER",
+                                               L"ONLY_ACTIVE_IF_VERK_LEER",
+                                               L"IS_ZIELSTAPEL",
+                                               L"USE_SINGLE_DBL_CLICK",
+                                               L"WRAP_AROUND",
+                                               L"WRAP_MODE",
+                                               L"AUTO_FILL",
+                                               L"AUTO_FILL_MAKE_VISIBLE",
+                                               L"PAIRS",
+                                               L"ANZAHL_AUFDECKEN",
+                                               L"CLICK_ON_VERDECKT",
+                                               L"CLICK_ON_LEER",
+                                               L"REST_COUNT_HOLEN",
+                                               L"MISCHEN_MODE",
+                                               L"DRAW_STAPEL",
+                                               L"DECKE_TOPKARTE_AUF",
+                                               L"MAKE_KARTEN_VISIBLE_VERH"};
 
 } // namespace
 
-Kartenstapel::Kartenstapel(int32_t objectIndex) : KartenObjekt(objectIndex) { onLookChanged(); }
+Kartenstapel::Kartenstapel(int32_t objectIndex) : KartenObjekt(objectIndex) {
+    onLookChanged();
+}
 
 Kartenstapel::~Kartenstapel() {
     for (Anordnung* a : m_arrangements)
         a->release();
 }
 
-void Kartenstapel::load(Ostrel::XMLNode& node) { load(node, {}); }
+void Kartenstapel::load(Ostrel::XMLNode& node) {
+    load(node, {});
+}
 
 void Kartenstapel::load(Ostrel::XMLNode& node, const std::vector<Kartenstapel*>& templates) {
     NamedObject::load(node);
@@ -220,6 +260,7 @@ void Kartenstapel::copyFromTemplate(const Kartenstapel& t) {
     m_makeVisibleChance = t.m_makeVisibleChance;
     m_pileType = t.m_pileType;
     m_look = t.m_look;
+    m_engine = m_engine ? m_engine : t.m_engine;
 
     for (Anordnung* a : m_arrangements)
         a->release();
@@ -251,23 +292,20 @@ float Kartenstapel::getFillRatio() const {
     return float(getCardCount()) / float(uint32_t(m_fillLimit));
 }
 
+void Kartenstapel::getCards(std::vector<Karte*>& out, bool faceDown, bool faceUp) const {
+    if (m_root)
+        m_root->collectCards(faceDown, faceUp, out);
+}
+
 std::vector<Karte*> Kartenstapel::getCards() const {
     std::vector<Karte*> cards;
-    if (!m_root)
-        return cards;
-    std::vector<const Anordnung*> order{m_root};
-    std::unordered_set<const Anordnung*> seen{m_root};
-    for (size_t i = 0; i < order.size(); ++i) {
-        cards.insert(cards.end(), order[i]->getCards().begin(), order[i]->getCards().end());
-        for (const Anordnung* n : order[i]->getNested())
-            if (seen.insert(n).second)
-                order.push_back(n);
-    }
-    // Runs not reachable from the root still hold cards of this pile.
-    for (const Anordnung* a : m_arrangements)
-        if (seen.insert(a).second)
-            cards.insert(cards.end(), a->getCards().begin(), a->getCards().end());
+    getCards(cards, true, true);
     return cards;
+}
+
+void Kartenstapel::getFreeCards(std::vector<Karte*>& out) const {
+    if (m_root)
+        m_root->getFreeCards(out);
 }
 
 void Kartenstapel::arrange(const float* rate, const std::vector<Karte*>& skip) {

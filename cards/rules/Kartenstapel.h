@@ -21,6 +21,32 @@ class XMLNode;
 
 namespace Solitaire {
 
+class Kartenmanager;
+
+// One wished card as the deal uses it: codes resolved against the card
+// below, the card assigned to it.
+struct DealWish {
+    int32_t colour = COLOUR_ALLES;
+    int32_t value = VALUE_ALLES;
+    int8_t visibility = 0; // above 0 face up, below 0 face down, 0 as dealt
+    D3DXVECTOR4 keys{0.0f, 0.0f, 0.0f, 0.0f};
+    D3DXVECTOR4 locks{0.0f, 0.0f, 0.0f, 0.0f};
+    float wildcardChance = -1.0f;
+    float jokerChance = -1.0f;
+    int32_t id = 0;
+    Karte* card = nullptr;
+    std::wstring displayName;
+
+    // Whether a card of that colour and value can fill a wish of these codes.
+    static bool matches(int32_t wishColour, int32_t wishValue, int32_t colour, int32_t value);
+};
+
+// The rule that a card placed on a card of that colour or value must meet.
+int32_t nextColourRule(int32_t rule, int32_t colour);
+// Writes 0, 1 or 2 value codes to out and returns how many.
+int32_t nextValueRules(int32_t rule, int32_t value, bool wrapActive, int32_t wrapFrom, int32_t wrapTo,
+                       bool pairs, int32_t out[2]);
+
 class Kartenstapel : public KartenObjekt {
 public:
     class Anordnung;
@@ -56,11 +82,37 @@ public:
     void onLookChanged();
     void setLookSource(const TableLook* look) override;
 
-    // Every card of the pile in arrangement order (root first, breadth-first
-    // through the nested arrangements, each run bottom first).
+    // The cards of the root arrangement and its nested ones, each run bottom
+    // first, filtered by face; empty without a root.
+    void getCards(std::vector<Karte*>& out, bool faceDown, bool faceUp) const;
     std::vector<Karte*> getCards() const;
+    // Cards nothing lies on, of the root arrangement and its nested ones.
+    void getFreeCards(std::vector<Karte*>& out) const;
     size_t getCardCount() const;
     float getFillRatio() const;
+
+    // Move rules: may these cards go onto this pile (on `target` when given);
+    // may this card with what lies on it be picked up; the card-pair rule.
+    bool canAccept(CardList cards, Karte* target) const;
+    bool canPickUp(Karte* card) const;
+    bool cardsFit(const Karte* lower, const Karte* upper, int32_t colourRule, int32_t valueRule,
+                  const CardList& list) const;
+    int32_t getMaxMovable() const;
+    bool isWrapActive() const;
+
+    // Moving cards: none of these judges the move.
+    bool insertCard(Karte* card, Karte* target, bool refreshLinks, bool skipPairs);
+    bool insertCards(CardList cards, Karte* target);
+    bool removeCard(Karte* card, bool refreshLinks);
+
+    // The deal.
+    void collectWishes(std::vector<DealWish>& out) const;
+    void revealByChance(float globalRatio);
+    // The pile's own rectangle united with those of its cards (table units).
+    void getBounds(float& left, float& top, float& right, float& bottom) const;
+
+    void setEngine(Kartenmanager* engine) { m_engine = engine; }
+    Kartenmanager* getEngine() const { return m_engine; }
 
     void pushState() override;
     void truncate(int32_t n) override;
@@ -133,6 +185,7 @@ public:
 private:
     std::vector<Anordnung*> m_arrangements;
     Anordnung* m_root = nullptr;
+    Kartenmanager* m_engine = nullptr;
 };
 
 // One run of cards of a pile and where each of them lies: along a spline or
@@ -193,11 +246,22 @@ public:
 
     // Appends a card to the run (slot randoms, depth index, owner pile).
     void placeCard(Karte* card);
-    // Takes a card out of the run; false when it is not in it.
+    // Takes a card out of this run or, failing that, of the nested ones; false when not found.
     bool removeCard(Karte* card);
-    // Free places left (card limit minus cards), or a very large number without a limit.
-    int32_t getFreeCapacity() const;
+    // Capacity over this run and the nested ones; 0xFFFFFFFF is no limit.
+    uint32_t getFreeCapacity(bool remaining) const;
     int32_t getCardLimit() const;
+    void collectCards(bool faceDown, bool faceUp, std::vector<Karte*>& inOut) const;
+    size_t countCards() const;
+    void getFreeCards(std::vector<Karte*>& out) const;
+    // Rebuilds the cover links and depth indexes of this run and the nested ones.
+    void updateCoverLinks();
+    // The run that receives the next card and the slot index, or null (-1).
+    Anordnung* findFreeWish(int32_t& slot);
+    // The deal wishes for the next slot (0, 1 or 2).
+    std::vector<DealWish> nextSlotWish();
+    // The last card, looking into the first run this one rests on while empty.
+    Karte* getTopCard() const;
 
     // Turns an existing wish at position 0 into a star, or adds one in front.
     bool createExtraCardWish();
@@ -239,7 +303,18 @@ private:
     std::vector<Anordnung*> m_parents;
     Kartenstapel* m_owner;
     std::vector<std::wstring> m_nextNames;
-    mutable bool m_walking = false; // guards the walks over parents against NEXT cycles
+    // One bit per kind of walk over parents or nested runs: a "NEXT" cycle in
+    // the data ends the walk where it meets a run again.
+    enum Walk : uint32_t {
+        WALK_CAPACITY = 1,
+        WALK_COLLECT = 2,
+        WALK_LINKS = 4,
+        WALK_FREE = 8,
+        WALK_ORIGIN = 16,
+        WALK_DEPTH = 32,
+        WALK_REMOVE = 64
+    };
+    mutable uint32_t m_walks = 0;
     std::vector<Wunsch> m_wishes;
 };
 

@@ -10,8 +10,8 @@ namespace Solitaire {
 namespace {
 
 const std::array<const wchar_t*, COLOUR_CODE_COUNT> kColourWords = {
-    L"KREUZ", L"KARO", L"PIK", L"HERZ", L"EXTRA", L"ROT", L"SCHWARZ", L"ALLE_SELBE",
-    L"ALLE_WECHSEL", L"ALLES", L"NICHTS", L"ROT/SCHWARZ", L"VORHERIGE", L"VORHERIGE_FARBE"};
+    L"KREUZ",      L"KARO",         L"PIK",   L"HERZ",   L"EXTRA",       L"ROT",       L"SCHWARZ",
+    L"ALLE_SELBE", L"ALLE_WECHSEL", L"ALLES", L"NICHTS", L"ROT/SCHWARZ", L"VORHERIGE", L"VORHERIGE_FARBE"};
 
 // The written word of each card value; "k" and "g" prefix exactly these.
 const std::array<const wchar_t*, 13> kCardValueWords = {
@@ -47,8 +47,8 @@ struct FlagWord {
 };
 
 const std::vector<FlagWord> kStateWords = {
-    {L"VERDECKT", STATE_VERDECKT},        {L"VERSTECKT", STATE_VERDECKT},
-    {L"SICHTBAR", STATE_SICHTBAR},        {L"NICHT_VERSCHIEBBAR", STATE_NICHT_VERSCHIEBBAR},
+    {L"VERDECKT", STATE_VERDECKT},         {L"VERSTECKT", STATE_VERDECKT},
+    {L"SICHTBAR", STATE_SICHTBAR},         {L"NICHT_VERSCHIEBBAR", STATE_NICHT_VERSCHIEBBAR},
     {L"VERSCHIEBBAR", STATE_VERSCHIEBBAR}, {L"NICHT_ACCEPTED", STATE_NICHT_ACCEPTED},
     {L"ACCEPTED", STATE_ACCEPTED}};
 
@@ -62,10 +62,12 @@ const std::vector<FlagWord> kEmptyClickWords = {
     {L"HOLEN_xMULT", EMPTY_HOLEN_XMULT},
     {L"DO_KOVA", EMPTY_DO_KOVA}};
 
-const std::vector<FlagWord> kCoveredClickWords = {
-    {L"AUFDECKEN", COVERED_AUFDECKEN},         {L"MOVE_VERKN_STAPEL", COVERED_MOVE_VERKN_STAPEL},
-    {L"VERKN_VERDECKEN", COVERED_VERKN_VERDECKEN}, {L"xMULT", COVERED_XMULT},
-    {L"RESET_MULTIPLIER", COVERED_RESET_MULTIPLIER}, {L"MAKE_AUTOTIP", COVERED_MAKE_AUTOTIP}};
+const std::vector<FlagWord> kCoveredClickWords = {{L"AUFDECKEN", COVERED_AUFDECKEN},
+                                                  {L"MOVE_VERKN_STAPEL", COVERED_MOVE_VERKN_STAPEL},
+                                                  {L"VERKN_VERDECKEN", COVERED_VERKN_VERDECKEN},
+                                                  {L"xMULT", COVERED_XMULT},
+                                                  {L"RESET_MULTIPLIER", COVERED_RESET_MULTIPLIER},
+                                                  {L"MAKE_AUTOTIP", COVERED_MAKE_AUTOTIP}};
 
 std::vector<std::wstring> splitBlanks(const std::wstring& text) {
     std::vector<std::wstring> items;
@@ -179,7 +181,9 @@ int32_t wrapModeFromText(const std::wstring& text) {
     return WRAP_UNKNOWN;
 }
 
-uint32_t stateFlagsFromText(const std::wstring& text) { return flagsFromText(text, kStateWords, true); }
+uint32_t stateFlagsFromText(const std::wstring& text) {
+    return flagsFromText(text, kStateWords, true);
+}
 uint32_t emptyClickFlagsFromText(const std::wstring& text) {
     return flagsFromText(text, kEmptyClickWords, false);
 }
@@ -187,9 +191,15 @@ uint32_t coveredClickFlagsFromText(const std::wstring& text) {
     return flagsFromText(text, kCoveredClickWords, false);
 }
 
-std::wstring stateFlagsToText(uint32_t flags) { return flagsToText(flags, kStateWords); }
-std::wstring emptyClickFlagsToText(uint32_t flags) { return flagsToText(flags, kEmptyClickWords); }
-std::wstring coveredClickFlagsToText(uint32_t flags) { return flagsToText(flags, kCoveredClickWords); }
+std::wstring stateFlagsToText(uint32_t flags) {
+    return flagsToText(flags, kStateWords);
+}
+std::wstring emptyClickFlagsToText(uint32_t flags) {
+    return flagsToText(flags, kEmptyClickWords);
+}
+std::wstring coveredClickFlagsToText(uint32_t flags) {
+    return flagsToText(flags, kCoveredClickWords);
+}
 
 std::wstring cardName(int32_t colour, int32_t value) {
     return colourRuleToText(colour) + L" " + valueRuleToText(value);

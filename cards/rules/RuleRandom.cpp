@@ -31,7 +31,9 @@ RuleRandom g_source{&standInFloat, &standInUInt};
 
 } // namespace
 
-const RuleRandom& ruleRandom() { return g_source; }
+const RuleRandom& ruleRandom() {
+    return g_source;
+}
 
 RuleRandom setRuleRandom(const RuleRandom& source) {
     const RuleRandom previous = g_source;
@@ -40,6 +42,8 @@ RuleRandom setRuleRandom(const RuleRandom& source) {
     return previous;
 }
 
-void resetRuleRandomStandIn() { g_standInState = 0x9E3779B9u; }
+void resetRuleRandomStandIn() {
+    g_standInState = 0x9E3779B9u;
+}
 
 } // namespace Solitaire

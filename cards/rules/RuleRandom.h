@@ -23,7 +23,11 @@ RuleRandom setRuleRandom(const RuleRandom& source);
 // Restarts the stand-in generator from its fixed seed (tests).
 void resetRuleRandomStandIn();
 
-inline float ruleRandomFloat(float lo, float hi) { return ruleRandom().randomFloat(lo, hi); }
-inline uint32_t ruleRandomUInt(uint32_t lo, uint32_t hi) { return ruleRandom().randomUInt(lo, hi); }
+inline float ruleRandomFloat(float lo, float hi) {
+    return ruleRandom().randomFloat(lo, hi);
+}
+inline uint32_t ruleRandomUInt(uint32_t lo, uint32_t hi) {
+    return ruleRandom().randomUInt(lo, hi);
+}
 
 } // namespace Solitaire

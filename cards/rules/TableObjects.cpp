@@ -6,7 +6,9 @@
 
 namespace Solitaire {
 
-float RenderObjekt::getSortKey() const { return kLastSortKey; }
+float RenderObjekt::getSortKey() const {
+    return kLastSortKey;
+}
 
 UndoObjekt::~UndoObjekt() {
     for (UndoData* data : m_history)
@@ -60,19 +62,29 @@ void KartenObjekt::setHighlight(const int32_t& mode, const float& time) {
         m_highlightColour = D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
-void KartenObjekt::setLookSource(const TableLook* look) { m_look = look ? look : &TableLook::defaults(); }
+void KartenObjekt::setLookSource(const TableLook* look) {
+    m_look = look ? look : &TableLook::defaults();
+}
 
 const HighlightBlock* TableLook::blockForMode(int32_t mode) const {
     switch (mode) {
-    case 1: return &selectBlocks[0];
-    case 2: return &selectBlocks[1];
-    case 4: return &selectBlocks[2];
-    case 8: return &selectBlocks[3];
-    case 16: return &selectBlocks[4];
-    case 32: return &selectBlocks[5];
+    case 1:
+        return &selectBlocks[0];
+    case 2:
+        return &selectBlocks[1];
+    case 4:
+        return &selectBlocks[2];
+    case 8:
+        return &selectBlocks[3];
+    case 16:
+        return &selectBlocks[4];
+    case 32:
+        return &selectBlocks[5];
     case 64:
-    case 128: return &tipBlock;
-    default: return nullptr;
+    case 128:
+        return &tipBlock;
+    default:
+        return nullptr;
     }
 }
 

@@ -12,6 +12,22 @@ int rand() {
     return static_cast<int>((g_state >> 16) & 0x7fffu);
 }
 
+uint32_t randBelow(uint32_t n) {
+    if (n <= 1)
+        return 0;
+    for (;;) {
+        uint64_t value = 0; // joined draws
+        uint64_t top = 0;   // largest value the joined draws can give
+        while (top < uint64_t(n - 1)) {
+            value = (value << 15) | uint64_t(rand());
+            top = (top << 15) | uint64_t(kRandMax);
+        }
+        // Accept unless value lies in the tail above the last whole multiple of n.
+        if (value / n < top / n || top % n == uint64_t(n - 1))
+            return uint32_t(value % n);
+    }
+}
+
 uint32_t randState() { return g_state; }
 void setRandState(uint32_t state) { g_state = state; }
 

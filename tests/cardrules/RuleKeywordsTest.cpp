@@ -5,9 +5,9 @@
 using namespace Solitaire;
 
 TEST(RuleKeywords, ColourWordsBothWays) {
-    const wchar_t* words[] = {L"KREUZ",        L"KARO",  L"PIK",    L"HERZ",        L"EXTRA",
-                              L"ROT",          L"SCHWARZ", L"ALLE_SELBE", L"ALLE_WECHSEL", L"ALLES",
-                              L"NICHTS",       L"ROT/SCHWARZ", L"VORHERIGE", L"VORHERIGE_FARBE"};
+    const wchar_t* words[] = {L"KREUZ",  L"KARO",        L"PIK",        L"HERZ",           L"EXTRA",
+                              L"ROT",    L"SCHWARZ",     L"ALLE_SELBE", L"ALLE_WECHSEL",   L"ALLES",
+                              L"NICHTS", L"ROT/SCHWARZ", L"VORHERIGE",  L"VORHERIGE_FARBE"};
     for (int32_t code = 0; code < 14; ++code) {
         EXPECT_EQ(colourRuleFromText(words[code]), code) << code;
         EXPECT_EQ(colourRuleToText(code), words[code]) << code;
@@ -27,12 +27,23 @@ TEST(RuleKeywords, ValueWordsBothWays) {
         int32_t code;
         const wchar_t* written;
     } cases[] = {
-        {L"ASS", 0, L"ASS"},           {L"ZWEI", 1, L"2"},         {L"2", 1, L"2"},
-        {L"FUENF", 4, L"5"},           {L"ZEHN", 9, L"10"},        {L"BUBE", 10, L"BUBE"},
-        {L"K\u00D6NIG", 12, L"K\u00D6NIG"}, {L"ZAHLEN", 13, L"ZAHLEN"}, {L"STAPEL_MINUS", 16, L"STAPEL_MINUS"},
-        {L"ALLES", 17, L"ALLES"},      {L"PLUS_MINUS", 22, L"PLUS_MINUS"}, {L"kASS", 23, L"kASS"},
-        {L"k7", 29, L"k7"},            {L"kK\u00D6NIG", 35, L"kK\u00D6NIG"}, {L"gASS", 36, L"gASS"},
-        {L"g10", 45, L"g10"},          {L"gK\u00D6NIG", 48, L"gK\u00D6NIG"},
+        {L"ASS", 0, L"ASS"},
+        {L"ZWEI", 1, L"2"},
+        {L"2", 1, L"2"},
+        {L"FUENF", 4, L"5"},
+        {L"ZEHN", 9, L"10"},
+        {L"BUBE", 10, L"BUBE"},
+        {L"K\u00D6NIG", 12, L"K\u00D6NIG"},
+        {L"ZAHLEN", 13, L"ZAHLEN"},
+        {L"STAPEL_MINUS", 16, L"STAPEL_MINUS"},
+        {L"ALLES", 17, L"ALLES"},
+        {L"PLUS_MINUS", 22, L"PLUS_MINUS"},
+        {L"kASS", 23, L"kASS"},
+        {L"k7", 29, L"k7"},
+        {L"kK\u00D6NIG", 35, L"kK\u00D6NIG"},
+        {L"gASS", 36, L"gASS"},
+        {L"g10", 45, L"g10"},
+        {L"gK\u00D6NIG", 48, L"gK\u00D6NIG"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(valueRuleFromText(c.word), c.code) << c.code;
@@ -48,10 +59,25 @@ TEST(RuleKeywords, PileTypes) {
     const struct {
         const wchar_t* word;
         int32_t type;
-    } cases[] = {{L"VORRAT", 0},  {L"0", 0},        {L"STOCK", 0},   {L"MUELL", 1},          {L"WASTE", 1},
-                 {L"BASIS", 2},   {L"FOUNDATION", 2}, {L"TABLEAU", 3}, {L"3", 3},             {L"FAN", 4},
-                 {L"FAECHER", 4}, {L"DISCARD", 5},   {L"RESERVE", 6}, {L"WILDCARD", 7},       {L"JOKER", 8},
-                 {L"9", 9},       {L"WILDCARD_JOKER", 9}, {L"tableau", 2}, {L"UNBEKANNT", 2}};
+    } cases[] = {{L"VORRAT", 0},
+                 {L"0", 0},
+                 {L"STOCK", 0},
+                 {L"MUELL", 1},
+                 {L"WASTE", 1},
+                 {L"BASIS", 2},
+                 {L"FOUNDATION", 2},
+                 {L"TABLEAU", 3},
+                 {L"3", 3},
+                 {L"FAN", 4},
+                 {L"FAECHER", 4},
+                 {L"DISCARD", 5},
+                 {L"RESERVE", 6},
+                 {L"WILDCARD", 7},
+                 {L"JOKER", 8},
+                 {L"9", 9},
+                 {L"WILDCARD_JOKER", 9},
+                 {L"tableau", 2},
+                 {L"UNBEKANNT", 2}};
     for (const auto& c : cases)
         EXPECT_EQ(pileTypeFromText(c.word), c.type) << c.type;
     for (int32_t t = 0; t < PILE_TYPE_COUNT; ++t)
