@@ -1,0 +1,76 @@
+#pragma once
+// What the catalogue and the profiles need of the rule engine, the style
+// manager, the tutorial manager, the texture manager and the language table.
+// The game installs the real services; until then, and in tests, the defaults
+// stand in: no rule engine, a style with no names, no textures, and the
+// engine's language table.
+
+#include <cstdint>
+#include <string>
+
+namespace Ostrel {
+class XMLNode;
+class Texture2D;
+} // namespace Ostrel
+
+namespace Solitaire {
+
+class CatalogueServices {
+public:
+    virtual ~CatalogueServices() = default;
+
+    // The installed services (never null: the defaults when none was set).
+    static CatalogueServices& get();
+    // Null restores the defaults. The caller keeps ownership.
+    static void install(CatalogueServices* services);
+
+    // Language table: adds the texts of one language-text file's root.
+    virtual void addLanguageTexts(Ostrel::XMLNode& root);
+
+    // Textures: a texture of the texture manager by name, with a reference
+    // taken for the caller; or a new suspended texture loaded from a file
+    // (the caller holds the creation reference). Null when there is none.
+    virtual Ostrel::Texture2D* findTexture(const std::wstring& name);
+    virtual Ostrel::Texture2D* loadPreviewTexture(const std::wstring& file);
+    // The source file of a texture.
+    virtual std::wstring textureFileName(Ostrel::Texture2D* texture);
+    virtual void releaseTexture(Ostrel::Texture2D* texture);
+
+    // Rule engine.
+    virtual void clearRules() {}
+    virtual void loadGameDefinition(Ostrel::XMLNode&) {}
+    virtual void setUseRightMouse(bool) {}
+    virtual float getScore() { return 0.0f; }
+    virtual std::wstring getSeedText() { return {}; }
+    virtual void writeQuickSave(Ostrel::XMLNode&) {}
+    virtual void loadQuickSave(Ostrel::XMLNode&) {}
+
+    // Style manager.
+    virtual float getRandomFactor() { return 0.0f; }
+    virtual void setRandomFactor(float) {}
+    virtual std::wstring getKartensetName() { return {}; }
+    virtual void setKartensetByName(const std::wstring&) {}
+    virtual std::wstring getGameStyleName() { return {}; }
+    virtual void setGameStyleByName(const std::wstring&) {}
+    virtual std::wstring getBackgroundName() { return {}; }
+    virtual void setBackgroundByName(const std::wstring&) {}
+    // The card-scale factor; setting it applies the current card-size setting again.
+    virtual float getCardScaleFactor() { return 1.0f; }
+    virtual void setCardScaleFactor(float) {}
+    virtual void selectRandomBackgroundTexture() {}
+
+    // Tutorial manager.
+    virtual void loadTutorials(Ostrel::XMLNode&) {}
+    virtual bool showTutorial(const std::wstring&, bool) { return false; }
+
+    // The player's local time for highscore dates.
+    struct LocalTime {
+        uint32_t day = 1, month = 1, year = 2000, hour = 0, minute = 0;
+    };
+    virtual LocalTime localTime();
+
+    // Special powers of the game settings.
+    virtual uint32_t getGodCount() { return 4; }
+};
+
+} // namespace Solitaire
