@@ -24,7 +24,7 @@ void CatalogueServices::install(CatalogueServices* services) {
 }
 
 void CatalogueServices::addLanguageTexts(Ostrel::XMLNode& root) {
-    if (Ostrel::OstrelEngine* engine = Ostrel::OstrelEngine::getInstance())
+    if (Ostrel::OstrelEngine* engine = Ostrel::OstrelEngine::existingInstance())
         if (Ostrel::LanguageManager* languages = engine->getLanguageManager())
             languages->load(root);
 }
@@ -32,7 +32,7 @@ void CatalogueServices::addLanguageTexts(Ostrel::XMLNode& root) {
 namespace {
 // The texture manager of a running engine; null in device-free runs.
 Ostrel::TextureManager* textureManager() {
-    Ostrel::OstrelEngine* engine = Ostrel::OstrelEngine::getInstance();
+    Ostrel::OstrelEngine* engine = Ostrel::OstrelEngine::existingInstance();
     Ostrel::D3DInterface* d3d = engine ? engine->getD3DInterface() : nullptr;
     return d3d ? d3d->getTextureManager() : nullptr;
 }

@@ -1,0 +1,316 @@
+// previewgen: the preview pictures of the free-play selection and the
+// campaign, one miniature table per game, drawn at build time.
+//   previewgen <output folder>   writes Level/Vorschau/<GAME>.png
+// Each picture is drawn at three times its size and scaled down, so card
+// edges are smooth.
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 192;
+constexpr int kScale = 3;
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+class Canvas {
+public:
+    Canvas() : m_w(kWidth * kScale), m_h(kHeight * kScale), m_px(size_t(m_w) * m_h, Rgba{0, 0, 0, 1}) {}
+
+    // Coordinates in picture pixels; the canvas scales them.
+    void blend(int x, int y, const Rgba& c) {
+        if (x < 0 || y < 0 || x >= m_w || y >= m_h)
+            return;
+        Rgba& d = m_px[size_t(y) * m_w + x];
+        d.r = d.r * (1 - c.a) + c.r * c.a;
+        d.g = d.g * (1 - c.a) + c.g * c.a;
+        d.b = d.b * (1 - c.a) + c.b * c.a;
+    }
+
+    template <class Inside> void fill(float x0, float y0, float x1, float y1, const Rgba& c, Inside inside) {
+        const int ax = std::max(0, int(std::floor(x0 * kScale))), ay = std::max(0, int(std::floor(y0 * kScale)));
+        const int bx = std::min(m_w, int(std::ceil(x1 * kScale))), by = std::min(m_h, int(std::ceil(y1 * kScale)));
+        for (int y = ay; y < by; ++y)
+            for (int x = ax; x < bx; ++x) {
+                const float px = (x + 0.5f) / kScale, py = (y + 0.5f) / kScale;
+                if (inside(px, py))
+                    blend(x, y, c);
+            }
+    }
+
+    void roundRect(float x, float y, float w, float h, float r, const Rgba& c) {
+        fill(x, y, x + w, y + h, c, [=](float px, float py) {
+            const float cx = std::clamp(px, x + r, x + w - r), cy = std::clamp(py, y + r, y + h - r);
+            return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r;
+        });
+    }
+
+    void circle(float cx, float cy, float r, const Rgba& c) {
+        fill(cx - r, cy - r, cx + r, cy + r, c,
+             [=](float px, float py) { return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r; });
+    }
+
+    void diamond(float cx, float cy, float r, const Rgba& c) {
+        fill(cx - r, cy - r, cx + r, cy + r, c,
+             [=](float px, float py) { return std::fabs(px - cx) + std::fabs(py - cy) * 0.8f <= r; });
+    }
+
+    // Felt: a radial gradient from the centre, with a fine weave.
+    void felt(const Rgba& centre, const Rgba& edge) {
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                const float u = (x + 0.5f) / m_w - 0.5f, v = (y + 0.5f) / m_h - 0.5f;
+                const float t = std::min(1.0f, std::sqrt(u * u + v * v) * 1.6f);
+                const float weave = ((x / kScale + y / kScale) % 2) * 0.012f;
+                m_px[size_t(y) * m_w + x] = Rgba{centre.r + (edge.r - centre.r) * t + weave,
+                                                 centre.g + (edge.g - centre.g) * t + weave,
+                                                 centre.b + (edge.b - centre.b) * t + weave, 1};
+            }
+    }
+
+    std::vector<uint8_t> downsample() const {
+        std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                float r = 0, g = 0, b = 0;
+                for (int j = 0; j < kScale; ++j)
+                    for (int i = 0; i < kScale; ++i) {
+                        const Rgba& p = m_px[size_t(y * kScale + j) * m_w + x * kScale + i];
+                        r += p.r;
+                        g += p.g;
+                        b += p.b;
+                    }
+                const float n = kScale * kScale;
+                uint8_t* o = &out[(size_t(y) * kWidth + x) * 4];
+                o[0] = uint8_t(std::lround(std::clamp(r / n, 0.0f, 1.0f) * 255));
+                o[1] = uint8_t(std::lround(std::clamp(g / n, 0.0f, 1.0f) * 255));
+                o[2] = uint8_t(std::lround(std::clamp(b / n, 0.0f, 1.0f) * 255));
+                o[3] = 255;
+            }
+        return out;
+    }
+
+private:
+    int m_w, m_h;
+    std::vector<Rgba> m_px;
+};
+
+constexpr float kCardW = 22.0f;
+constexpr float kCardH = 31.0f;
+const Rgba kShadow{0, 0, 0, 0.28f};
+const Rgba kEdge{0.55f, 0.55f, 0.58f, 1};
+const Rgba kFace{0.98f, 0.97f, 0.93f, 1};
+const Rgba kRed{0.80f, 0.10f, 0.12f, 1};
+const Rgba kBlack{0.10f, 0.10f, 0.14f, 1};
+const Rgba kGold{0.93f, 0.76f, 0.25f, 1};
+
+// A face-up card; `pip` picks the suit colour and mark.
+void face(Canvas& c, float x, float y, int pip) {
+    c.roundRect(x + 1.2f, y + 1.5f, kCardW, kCardH, 2.5f, kShadow);
+    c.roundRect(x, y, kCardW, kCardH, 2.5f, kEdge);
+    c.roundRect(x + 0.6f, y + 0.6f, kCardW - 1.2f, kCardH - 1.2f, 2.0f, kFace);
+    const Rgba& ink = pip % 2 ? kRed : kBlack;
+    c.roundRect(x + 2.5f, y + 2.5f, 2.2f, 4.0f, 0.6f, ink); // the rank in the corner
+    if (pip % 2)
+        c.diamond(x + kCardW / 2, y + kCardH / 2, 4.2f, ink);
+    else
+        c.circle(x + kCardW / 2, y + kCardH / 2, 3.6f, ink);
+}
+
+// A face-down card.
+void back(Canvas& c, float x, float y) {
+    c.roundRect(x + 1.2f, y + 1.5f, kCardW, kCardH, 2.5f, kShadow);
+    c.roundRect(x, y, kCardW, kCardH, 2.5f, Rgba{0.95f, 0.95f, 0.95f, 1});
+    c.roundRect(x + 1.5f, y + 1.5f, kCardW - 3, kCardH - 3, 1.5f, Rgba{0.13f, 0.25f, 0.55f, 1});
+    c.fill(x + 2.5f, y + 2.5f, x + kCardW - 2.5f, y + kCardH - 2.5f, Rgba{0.35f, 0.50f, 0.85f, 0.55f},
+           [=](float px, float py) { return std::fmod(std::fabs(px - x + py - y), 4.0f) < 0.9f; });
+}
+
+// An empty pile: an outline on the felt.
+void slot(Canvas& c, float x, float y) {
+    c.roundRect(x, y, kCardW, kCardH, 2.5f, Rgba{1, 1, 1, 0.22f});
+    c.roundRect(x + 1, y + 1, kCardW - 2, kCardH - 2, 2.0f, Rgba{0, 0.2f, 0.05f, 0.35f});
+}
+
+// A column: `down` backs, then `up` faces, fanned downward.
+void column(Canvas& c, float x, float y, int down, int up, int seed, float step = 5.0f) {
+    for (int i = 0; i < down; ++i)
+        back(c, x, y + i * 3.0f);
+    for (int i = 0; i < up; ++i)
+        face(c, x, y + down * 3.0f + i * step, seed + i);
+}
+
+const Rgba kGreen{0.13f, 0.52f, 0.24f, 1}, kGreenEdge{0.04f, 0.25f, 0.10f, 1};
+
+void klondike(Canvas& c, int draw) {
+    c.felt(kGreen, kGreenEdge);
+    const float gap = 33.0f, x0 = 14.0f;
+    back(c, x0, 12);
+    for (int i = 0; i < draw; ++i)
+        face(c, x0 + gap + i * 6.0f, 12, 3 + i);
+    for (int f = 0; f < 4; ++f)
+        f == 0 ? face(c, x0 + gap * (3 + f), 12, 1) : slot(c, x0 + gap * (3 + f), 12);
+    for (int i = 0; i < 7; ++i)
+        column(c, x0 + gap * i, 54, i, 1 + (i % 3 == 1), i * 3);
+}
+
+void freecell(Canvas& c) {
+    c.felt(Rgba{0.10f, 0.45f, 0.40f, 1}, Rgba{0.03f, 0.20f, 0.20f, 1});
+    for (int i = 0; i < 4; ++i)
+        i == 1 ? face(c, 8.0f + i * 28, 10, 5) : slot(c, 8.0f + i * 28, 10);
+    for (int i = 0; i < 4; ++i)
+        i < 2 ? face(c, 136.0f + i * 28, 10, i) : slot(c, 136.0f + i * 28, 10);
+    for (int i = 0; i < 8; ++i)
+        column(c, 14.0f + i * 29.5f, 52, 0, i < 4 ? 7 : 6, i * 5, 12.0f);
+}
+
+void spider(Canvas& c, int suits) {
+    c.felt(Rgba{0.20f, 0.32f, 0.55f, 1}, Rgba{0.06f, 0.10f, 0.25f, 1});
+    for (int i = 0; i < 10; ++i)
+        column(c, 6.0f + i * 24.6f, 12, i < 4 ? 5 : 4, 2, suits == 1 ? 0 : i, 7.0f);
+    for (int i = 0; i < 5; ++i)
+        back(c, 222.0f - i * 4.0f, 150);
+    for (int i = 0; i < 3; ++i)
+        face(c, 10.0f + i * 4.0f, 150, suits == 1 ? 0 : i);
+}
+
+void pyramid(Canvas& c) {
+    c.felt(Rgba{0.55f, 0.33f, 0.12f, 1}, Rgba{0.25f, 0.12f, 0.03f, 1});
+    for (int row = 0; row < 7; ++row)
+        for (int i = 0; i <= row; ++i)
+            face(c, 128.0f - kCardW / 2 - row * 12.5f + i * 25.0f, 8.0f + row * 17.0f, row + i);
+    back(c, 12, 150);
+    face(c, 40, 150, 4);
+}
+
+void golf(Canvas& c) {
+    c.felt(Rgba{0.30f, 0.55f, 0.18f, 1}, Rgba{0.10f, 0.28f, 0.05f, 1});
+    for (int i = 0; i < 7; ++i)
+        column(c, 14.0f + i * 33.0f, 10, 0, 5, i * 2, 9.0f);
+    back(c, 70, 150);
+    face(c, 130, 150, 3);
+    face(c, 136, 150, 6);
+}
+
+void tripeaks(Canvas& c) {
+    c.felt(Rgba{0.45f, 0.20f, 0.45f, 1}, Rgba{0.18f, 0.05f, 0.20f, 1});
+    const float w = 24.0f;
+    for (int peak = 0; peak < 3; ++peak) {
+        const float top = 40.0f + peak * 3 * w;
+        back(c, top, 8);
+        back(c, top - w / 2, 26);
+        back(c, top + w / 2, 26);
+    }
+    for (int i = 0; i < 9; ++i)
+        back(c, 16.0f + i * w, 44);
+    for (int i = 0; i < 10; ++i)
+        face(c, 4.0f + i * w, 62, i);
+    back(c, 80, 150);
+    face(c, 140, 150, 2);
+}
+
+void yukon(Canvas& c) {
+    c.felt(Rgba{0.18f, 0.40f, 0.50f, 1}, Rgba{0.05f, 0.15f, 0.22f, 1});
+    for (int f = 0; f < 4; ++f)
+        slot(c, 226, 8.0f + f * 36);
+    for (int i = 0; i < 7; ++i)
+        column(c, 8.0f + i * 30.0f, 10, i, i == 0 ? 1 : 5, i * 4, 8.0f);
+}
+
+void campaign(Canvas& c) {
+    c.felt(Rgba{0.50f, 0.16f, 0.14f, 1}, Rgba{0.20f, 0.04f, 0.04f, 1});
+    for (int i = 0; i < 6; ++i)
+        column(c, 20.0f + i * 38.0f, 50, i % 3, 3, i * 2, 8.0f);
+    for (int s = 0; s < 3; ++s) {
+        const float cx = 90.0f + s * 38, cy = 22;
+        c.fill(cx - 12, cy - 12, cx + 12, cy + 12, kGold, [=](float px, float py) {
+            const float a = std::atan2(py - cy, px - cx), r = std::hypot(px - cx, py - cy);
+            return r < 5.0f + 6.0f * std::pow(std::fabs(std::cos(a * 2.5f)), 3.0f);
+        });
+    }
+}
+
+bool writePng(const std::filesystem::path& path, const std::vector<uint8_t>& pixels) {
+    const std::filesystem::path temp = path.string() + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "previewgen: cannot write %s\n", temp.c_str());
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        std::filesystem::remove(temp);
+        std::fprintf(stderr, "previewgen: PNG encoding failed for %s\n", path.c_str());
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < kHeight; ++y)
+        png_write_row(png, const_cast<uint8_t*>(&pixels[size_t(y) * kWidth * 4]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) {
+        std::filesystem::remove(temp);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temp, path, error);
+    return !error;
+}
+
+struct Preview {
+    const char* file;
+    void (*draw)(Canvas&);
+};
+
+const Preview kPreviews[] = {
+    {"KLONDIKE_1.png", [](Canvas& c) { klondike(c, 1); }},
+    {"KLONDIKE_3.png", [](Canvas& c) { klondike(c, 3); }},
+    {"FREECELL.png", freecell},
+    {"SPIDER_1.png", [](Canvas& c) { spider(c, 1); }},
+    {"SPIDER_2.png", [](Canvas& c) { spider(c, 2); }},
+    {"PYRAMIDE.png", pyramid},
+    {"GOLF.png", golf},
+    {"TRIPEAKS.png", tripeaks},
+    {"YUKON.png", yukon},
+    {"KAMPAGNE.png", campaign},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: previewgen <output folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Level" / "Vorschau";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "previewgen: cannot make %s\n", folder.c_str());
+        return 1;
+    }
+    for (const Preview& p : kPreviews) {
+        Canvas canvas;
+        p.draw(canvas);
+        if (!writePng(folder / p.file, canvas.downsample()))
+            return 1;
+    }
+    return 0;
+}
