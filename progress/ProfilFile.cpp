@@ -3,13 +3,13 @@
 // atomically, the previous good file is kept as "profile.prf.bak", and a file
 // that cannot be read is moved aside (never overwritten) with a log line.
 
+#include "cards/rules/RuleKeywords.h"
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
 #include "core/files/AppInfo.h"
 #include "core/files/AtomicWrite.h"
 #include "platform/crt/Utf16.h"
 #include "platform/win32/FileSystem.h"
-#include "progress/CardKeywords.h"
 #include "progress/Profil.h"
 #include "progress/RecordFormat.h"
 #include "progress/SolitaireManager.h"
@@ -47,9 +47,9 @@ void readItems(const XMLNode& element, std::vector<std::wstring>& out) {
 bool readCardPair(const XMLNode& element, CardPair& pair) {
     pair = {3, 0};
     if (const XMLAttribute* a = element.findAttribute(L"FARBE"))
-        pair.first = suitFromText(a->getValue());
+        pair.first = colourRuleFromText(a->getValue());
     if (const XMLAttribute* a = element.findAttribute(L"WERT"))
-        pair.second = valueFromText(a->getValue());
+        pair.second = valueRuleFromText(a->getValue());
     if (pair.first < 0 || pair.first > 3 || pair.second < 0 || pair.second > 12) {
         Ostrel::logWarning(L"profile: a " + element.getName() + L" that names no card is dropped");
         return false;
@@ -59,8 +59,8 @@ bool readCardPair(const XMLNode& element, CardPair& pair) {
 
 void writeCardPair(XMLNode& parent, const wchar_t* name, const CardPair& pair) {
     XMLNode* element = addChildNamed(parent, name);
-    element->addAttribute(new XMLAttribute(L"FARBE", suitToText(pair.first)));
-    element->addAttribute(new XMLAttribute(L"WERT", valueToText(pair.second)));
+    element->addAttribute(new XMLAttribute(L"FARBE", colourRuleToText(pair.first)));
+    element->addAttribute(new XMLAttribute(L"WERT", valueRuleToText(pair.second)));
 }
 
 bool fileExists(const std::string& hostPath) {
