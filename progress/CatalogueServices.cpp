@@ -1,5 +1,10 @@
 #include "progress/CatalogueServices.h"
 
+#include "cards/rules/Kartenmanager.h"
+#include "cards/styles/Background.h"
+#include "cards/styles/GameStyle.h"
+#include "cards/styles/StyleFactors.h"
+#include "cards/styles/StyleManager.h"
 #include "core/text/LanguageManager.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
@@ -63,6 +68,74 @@ std::wstring CatalogueServices::textureFileName(Ostrel::Texture2D* texture) {
 void CatalogueServices::releaseTexture(Ostrel::Texture2D* texture) {
     if (texture)
         texture->release();
+}
+
+void CatalogueServices::clearRules() {
+    Kartenmanager::instance().clear();
+}
+
+void CatalogueServices::loadGameDefinition(Ostrel::XMLNode& root) {
+    Kartenmanager::instance().loadGameDefinition(root);
+}
+
+void CatalogueServices::setUseRightMouse(bool on) {
+    Kartenmanager::instance().setUseRightMouse(on);
+}
+
+float CatalogueServices::getScore() {
+    return Kartenmanager::instance().getScore();
+}
+
+std::wstring CatalogueServices::getSeedText() {
+    return Kartenmanager::instance().getSeedText();
+}
+
+float CatalogueServices::getRandomFactor() {
+    return g_randomFactor;
+}
+
+void CatalogueServices::setRandomFactor(float factor) {
+    StyleManager::instance().setRandomFactor(factor);
+}
+
+std::wstring CatalogueServices::getKartensetName() {
+    return StyleManager::instance().getCardsetLabel();
+}
+
+void CatalogueServices::setKartensetByName(const std::wstring& name) {
+    StyleManager::instance().setKartensetByName(name);
+}
+
+std::wstring CatalogueServices::getGameStyleName() {
+    const GameStyle* style = StyleManager::instance().getGameStyle();
+    return style ? style->getName() : std::wstring();
+}
+
+void CatalogueServices::setGameStyleByName(const std::wstring& name) {
+    StyleManager::instance().setGameStyleByName(name);
+}
+
+std::wstring CatalogueServices::getBackgroundName() {
+    const Background* background = StyleManager::instance().getBackground();
+    return background ? background->getName() : std::wstring();
+}
+
+void CatalogueServices::setBackgroundByName(const std::wstring& name) {
+    StyleManager::instance().setBackgroundByName(name);
+}
+
+float CatalogueServices::getCardScaleFactor() {
+    return g_gameScaleFactor;
+}
+
+void CatalogueServices::setCardScaleFactor(float factor) {
+    g_gameScaleFactor = factor;
+    StyleManager::instance().setCardScale(g_cardScale);
+}
+
+void CatalogueServices::selectRandomBackgroundTexture() {
+    if (Background* background = StyleManager::instance().getBackground())
+        background->pickRandomTexture();
 }
 
 CatalogueServices::LocalTime CatalogueServices::localTime() {

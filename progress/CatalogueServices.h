@@ -1,9 +1,9 @@
 #pragma once
 // What the catalogue and the profiles need of the rule engine, the style
 // manager, the tutorial manager, the texture manager and the language table.
-// The game installs the real services; until then, and in tests, the defaults
-// stand in: no rule engine, a style with no names, no textures, and the
-// engine's language table.
+// The defaults use the rule engine, the style manager, the running engine's
+// texture manager and language table; the tutorial manager and the quick
+// saves are installed by the game. Tests install their own.
 
 #include <cstdint>
 #include <string>
@@ -37,27 +37,28 @@ public:
     virtual void releaseTexture(Ostrel::Texture2D* texture);
 
     // Rule engine.
-    virtual void clearRules() {}
-    virtual void loadGameDefinition(Ostrel::XMLNode&) {}
-    virtual void setUseRightMouse(bool) {}
-    virtual float getScore() { return 0.0f; }
-    virtual std::wstring getSeedText() { return {}; }
+    virtual void clearRules();
+    virtual void loadGameDefinition(Ostrel::XMLNode& root);
+    virtual void setUseRightMouse(bool on);
+    virtual float getScore();
+    virtual std::wstring getSeedText();
+    // The rule engine's quick-save format; the game installs these.
     virtual void writeQuickSave(Ostrel::XMLNode&) {}
     virtual void loadQuickSave(Ostrel::XMLNode&) {}
 
     // Style manager.
-    virtual float getRandomFactor() { return 0.0f; }
-    virtual void setRandomFactor(float) {}
-    virtual std::wstring getKartensetName() { return {}; }
-    virtual void setKartensetByName(const std::wstring&) {}
-    virtual std::wstring getGameStyleName() { return {}; }
-    virtual void setGameStyleByName(const std::wstring&) {}
-    virtual std::wstring getBackgroundName() { return {}; }
-    virtual void setBackgroundByName(const std::wstring&) {}
+    virtual float getRandomFactor();
+    virtual void setRandomFactor(float factor);
+    virtual std::wstring getKartensetName();
+    virtual void setKartensetByName(const std::wstring& name);
+    virtual std::wstring getGameStyleName();
+    virtual void setGameStyleByName(const std::wstring& name);
+    virtual std::wstring getBackgroundName();
+    virtual void setBackgroundByName(const std::wstring& name);
     // The card-scale factor; setting it applies the current card-size setting again.
-    virtual float getCardScaleFactor() { return 1.0f; }
-    virtual void setCardScaleFactor(float) {}
-    virtual void selectRandomBackgroundTexture() {}
+    virtual float getCardScaleFactor();
+    virtual void setCardScaleFactor(float factor);
+    virtual void selectRandomBackgroundTexture();
 
     // Tutorial manager.
     virtual void loadTutorials(Ostrel::XMLNode&) {}

@@ -1,5 +1,7 @@
 #include "ProgressTestSupport.h"
 
+#include "cards/rules/Kartenmanager.h"
+#include "cards/styles/StyleFactors.h"
 #include "progress/Highscore.h"
 #include "progress/SolCatalogue.h"
 
@@ -485,6 +487,28 @@ TEST_F(HighscoreTest, VariantDataQuickSavesAndRecords) {
     EXPECT_EQ(services.log, (std::vector<std::wstring>{L"quickload 4711"}));
     ASSERT_NE(manager()->getCurrentVariant()->m_statistik, nullptr);
     EXPECT_EQ(manager()->getCurrentVariant()->m_statistik->m_ended, 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Without installed services the catalogue drives the real style factors.
+TEST_F(CatalogueTest, DefaultServicesApplyTheScaleOverrideAndRestoreIt) {
+    CatalogueServices::install(nullptr);
+    const float before = g_gameScaleFactor;
+    loadCatalogue(L"<L><KATEGORIE NAME=\"BIG\" OVERRIDE_SCALE=\"0.7\"><GAME NAME=\"G\"><VARIANTE NAME=\"V\" "
+                  L"FILE=\"@DEF@\"/></GAME></KATEGORIE><KATEGORIE NAME=\"PLAIN\"><GAME NAME=\"G\">"
+                  L"<VARIANTE NAME=\"V\" FILE=\"@DEF@\"/></GAME></KATEGORIE></L>");
+    ASSERT_TRUE(manager()->selectVariant(L"BIG", L"G", L"V"));
+    ASSERT_TRUE(manager()->startVariant());
+    EXPECT_FLOAT_EQ(g_gameScaleFactor, 0.7f);
+    manager()->endGame(false);
+    ASSERT_TRUE(manager()->selectVariant(L"PLAIN", L"G", L"V"));
+    ASSERT_TRUE(manager()->startVariant());
+    EXPECT_FLOAT_EQ(g_gameScaleFactor, before);
+    manager()->endGame(false);
+    Kartenmanager::instance().clear();
 }
 
 } // namespace
