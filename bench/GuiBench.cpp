@@ -91,6 +91,18 @@ std::wstring screenText() {
     return gui;
 }
 
+// Waits until the GPU (Mesa's software rasteriser, on threads of its own) has
+// drawn everything: its work must not run into the next timed frame.
+void finishGpu() {
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    IDirect3DSurface9* bb = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    std::vector<D3DCOLOR> px;
+    UINT w = 0, h = 0;
+    device->readPixels(bb, px, w, h);
+    bb->Release();
+}
+
 struct Screen {
     Sprite* sprite = nullptr;
     size_t windows = 0;
@@ -127,7 +139,6 @@ Screen& screen() {
     s.sprite = &d3d->getSprites()->getSprite();
     s.sprite->setDefaultEffect(effect);
     effect->release();
-    setGuiSpriteRenderer(s.sprite);
     TextureManager& textures = *d3d->getTextureManager();
     addTexture(textures, L"B_BACK", 256, 256, 0xFF203040);
     addTexture(textures, L"B_PANEL", 64, 64, 0xE0405060);
@@ -137,7 +148,9 @@ Screen& screen() {
     XMLNode file;
     if (!file.load(screenText(), 1))
         return s;
+    // As the game does: the GUI system starts on the D3DX renderer and is handed the batched one.
     GUISystem* gui = GUISystem::getInstance();
+    setGuiSpriteRenderer(s.sprite);
     gui->loadGui(file);
     std::vector<GUIWindow*> all;
     gui->collectAllWindows(all);
@@ -172,6 +185,7 @@ void BM_GuiUpdateAndSubmit(benchmark::State& state) {
             root->drawRoot(false);
         state.PauseTiming();
         s.sprite->End();
+        finishGpu();
         state.ResumeTiming();
     }
     state.counters["windows"] = double(s.windows);

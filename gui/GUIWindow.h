@@ -209,6 +209,8 @@ public:
 
     // --- drawing ---------------------------------------------------------------
     void createStencilBuffer(int& counter, int& parentBit, const FRECT& clip, const bool& root);
+    // Whether a visible window of the subtree clips its children (DRAW_IN_CLIENT_ONLY).
+    bool hasClippingWindow();
     void onDeviceReset();
 
 protected:
@@ -243,6 +245,7 @@ protected:
     std::vector<GUITooltipParam*> m_tooltips;
     int32_t m_stencilBit = -1;
     IDirect3DStateBlock9* m_stateBlock = nullptr;
+    std::wstring m_stencilMarker; // NAME + "_STENCIL", kept between frames
     std::vector<GUIWindowMover*> m_movers;
     GUIWindowDrawer* m_drawer = nullptr;
 

@@ -60,7 +60,9 @@ void GUIWindow::createStencilBuffer(int& counter, int& parentBit, const FRECT& c
         return;
     BaseSprite* sprite = guiSpriteRenderer();
     IDirect3DDevice9* device = m_d3d->getDevice();
-    const bool canDraw = sprite && device;
+    // A tree without a clipping window leaves the stencil as it is: the pass
+    // would only interrupt the batch to clear it.
+    const bool canDraw = sprite && device && (!root || hasClippingWindow());
     if (root && canDraw) {
         PerfEvent marker(L"createStencilBuffer");
         sprite->End();
@@ -68,8 +70,9 @@ void GUIWindow::createStencilBuffer(int& counter, int& parentBit, const FRECT& c
         sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
     }
     {
-        const std::wstring markerName = getName() + L"_STENCIL";
-        PerfEvent marker(markerName.c_str());
+        if (m_stencilMarker.size() != getName().size() + 8 || m_stencilMarker.compare(0, getName().size(), getName()))
+            m_stencilMarker = getName() + L"_STENCIL";
+        PerfEvent marker(m_stencilMarker.c_str());
         int local = parentBit;
         const FRECT& r = m_rect;
         bool area = clip.top < r.bottom && r.top < clip.bottom && clip.left < r.right && r.left < clip.right &&
@@ -124,6 +127,18 @@ void GUIWindow::createStencilBuffer(int& counter, int& parentBit, const FRECT& c
         device->SetRenderState(D3DRS_STENCILMASK, 1);
         device->SetRenderState(D3DRS_COLORWRITEENABLE, 15);
     }
+}
+
+bool GUIWindow::hasClippingWindow() {
+    if (!m_options.m_visible)
+        return false;
+    if (m_options.m_drawInClientOnly)
+        return true;
+    if (m_options.m_drawSubWindows)
+        for (size_t i = 0; i < m_children.size(); ++i)
+            if (shouldDrawChild(unsigned(i), m_children[i]) && m_children[i]->hasClippingWindow())
+                return true;
+    return false;
 }
 
 void GUIWindow::draw(const FRECT& clip) {

@@ -245,3 +245,43 @@ TEST_F(Drawing, SignalsAndSkipRules) {
     EXPECT_PIXEL(img, 75, 25, kWhite);
     EXPECT_PIXEL(img, 225, 25, kBlack);
 }
+
+TEST_F(Drawing, ClippingWindowsLetTheDeviceReset) {
+    const std::wstring inner =
+        windowXml(L"FILLING", 0, 0, 100, 100, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\"");
+    guitest::addRoot(windowXml(L"CLIP", 0, 0, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"", L"TEX_SHAPE=\"T_LEFT\"", inner));
+    EXPECT_PIXEL(drawAll(), 25, 50, kGreen);
+    // The windows' state blocks belong to the default pool: a reset fails while one is alive.
+    D3DInterface* d3d = D3DInterface::getInstance();
+    d3d->sigBeforeReset();
+    D3DPRESENT_PARAMETERS pp = *d3d->getPresentParams();
+    EXPECT_EQ(device()->Reset(&pp), D3D_OK);
+    d3d->sigAfterReset();
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    const Image img = drawAll();
+    EXPECT_PIXEL(img, 25, 50, kGreen);
+    EXPECT_PIXEL(img, 75, 50, kBlack);
+}
+
+TEST_F(Drawing, StateLayersHoverFadeAndDisabledPicture) {
+    addTexture(L"T_RED", 4, 4, [](UINT, UINT) { return 0xFFFF0000u; });
+    addTexture(L"T_GREEN", 4, 4, [](UINT, UINT) { return 0xFF00FF00u; });
+    addTexture(L"T_BLUE", 4, 4, [](UINT, UINT) { return 0xFF0000FFu; });
+    addTexture(L"T_HALF", 4, 4, [](UINT x, UINT) { return x < 2 ? 0xFFFFFFFFu : 0x00000000u; });
+    const std::wstring layers = L"TEX_NORMAL=\"T_RED\" TEX_MARK=\"T_GREEN\" TEX_DISABLE=\"T_BLUE\"";
+    GUIWindow* cross = guitest::addRoot(windowXml(L"CROSS", 0, 0, 40, 40, L"", layers + L" CROSSBLEND=\"1\""));
+    GUIWindow* over = guitest::addRoot(windowXml(L"OVER", 50, 0, 40, 40, L"", layers));
+    guitest::addRoot(windowXml(L"OFF", 100, 0, 40, 40, L"ENABLED=\"0\"", layers));
+    // The background texture is drawn last, over the state layer; the foreground first, under it.
+    guitest::addRoot(windowXml(L"BACKGROUND", 150, 0, 40, 40, L"", L"TEX_NORMAL=\"T_RED\" TEX_BACKGROUND=\"T_HALF\""));
+    guitest::addRoot(windowXml(L"FOREGROUND", 200, 0, 40, 40, L"", L"TEX_NORMAL=\"T_RED\" TEX_FOREGROUND=\"T_HALF\""));
+    cross->getInputTimes().m_hoverBlend = 1.0;
+    over->getInputTimes().m_hoverBlend = 0.5;
+    const Image img = drawAll();
+    EXPECT_PIXEL(img, 20, 20, kGreen) << "cross-faded fully to the mark picture";
+    EXPECT_PIXEL(img, 70, 20, 0x7F8000) << "the mark fades in over the normal picture";
+    EXPECT_PIXEL(img, 120, 20, kBlue) << "disabled: the disable picture, no fade";
+    EXPECT_PIXEL(img, 155, 20, kWhite);
+    EXPECT_PIXEL(img, 185, 20, kRed);
+    EXPECT_PIXEL(img, 205, 20, kRed);
+}
