@@ -8,7 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev
       libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl1 mesa-utils-bin
       libfreetype-dev libpng-dev libjpeg62-turbo-dev libvorbis-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-      libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xdotool)
+      libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xdotool
+      fonts-liberation2)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

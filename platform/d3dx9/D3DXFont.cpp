@@ -1,0 +1,326 @@
+#include "platform/d3dx9/D3DXFont.h"
+
+#include "platform/d3d9/Texture.h"
+#include "platform/gdi/Gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+constexpr int kPageSize = 256;
+constexpr int kGap = 1; // free texels between cached glyphs
+
+bool isBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
+
+} // namespace
+
+ID3DXFont::ID3DXFont(IDirect3DDevice9* device, std::shared_ptr<gdi::SizedFont> font, const D3DXFONT_DESCW& desc)
+    : m_device(device), m_font(std::move(font)), m_desc(desc) {
+    m_device->AddRef();
+}
+
+ID3DXFont::~ID3DXFont() {
+    for (IDirect3DTexture9* page : m_pages)
+        page->Release();
+    if (m_sprite)
+        m_sprite->Release();
+    m_device->Release();
+}
+
+HRESULT ID3DXFont::GetDevice(IDirect3DDevice9** device) {
+    if (!device)
+        return D3DERR_INVALIDCALL;
+    m_device->AddRef();
+    *device = m_device;
+    return D3D_OK;
+}
+
+HRESULT ID3DXFont::GetDescW(D3DXFONT_DESCW* desc) {
+    if (!desc)
+        return D3DERR_INVALIDCALL;
+    *desc = m_desc;
+    return D3D_OK;
+}
+
+int ID3DXFont::lineHeight() const {
+    return m_font->height();
+}
+
+int ID3DXFont::ascent() const {
+    return m_font->ascent();
+}
+
+const std::wstring& ID3DXFont::familyName() const {
+    return m_font->familyName();
+}
+
+bool ID3DXFont::addPage(int width, int height) {
+    IDirect3DTexture9* page = nullptr;
+    if (FAILED(m_device->CreateTexture(UINT(width), UINT(height), 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &page,
+                                       nullptr)))
+        return false;
+    // White everywhere, transparent until a glyph is written.
+    D3DLOCKED_RECT locked;
+    if (SUCCEEDED(page->LockRect(0, &locked, nullptr, 0))) {
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch);
+            std::fill(row, row + width, D3DCOLOR(0x00FFFFFF));
+        }
+        page->UnlockRect(0);
+    }
+    m_pages.push_back(page);
+    m_pageWidths.push_back(width);
+    m_pageHeights.push_back(height);
+    m_cursorX = 0;
+    m_cursorY = 0;
+    m_shelfHeight = 0;
+    return true;
+}
+
+const ID3DXFont::Glyph& ID3DXFont::glyph(char32_t code) {
+    auto found = m_glyphs.find(code);
+    if (found != m_glyphs.end())
+        return found->second;
+    Glyph& g = m_glyphs[code];
+    gdi::SizedFont::Bitmap bitmap;
+    if (!m_font->render(code, bitmap))
+        return g;
+    g.advance = bitmap.advance;
+    g.left = bitmap.left;
+    g.top = m_font->ascent() - bitmap.top;
+    if (bitmap.width == 0 || bitmap.rows == 0)
+        return g;
+
+    // Shelf packing: a new row when the glyph does not fit the current one,
+    // a new page when the row does not fit the page.
+    const int w = bitmap.width, h = bitmap.rows;
+    if (!m_pages.empty() && m_cursorX + w > m_pageWidths.back()) {
+        m_cursorX = 0;
+        m_cursorY += m_shelfHeight + kGap;
+        m_shelfHeight = 0;
+    }
+    if (m_pages.empty() || m_cursorY + h > m_pageHeights.back() || w > m_pageWidths.back()) {
+        int size = kPageSize;
+        while (size < w || size < h)
+            size *= 2;
+        if (!addPage(size, size))
+            return g;
+    }
+    const int page = int(m_pages.size()) - 1;
+    g.page = page;
+    g.source = RECT{m_cursorX, m_cursorY, m_cursorX + w, m_cursorY + h};
+    m_cursorX += w + kGap;
+    m_shelfHeight = std::max(m_shelfHeight, h);
+
+    D3DLOCKED_RECT locked;
+    if (SUCCEEDED(m_pages[size_t(page)]->LockRect(0, &locked, &g.source, 0))) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch);
+            for (int x = 0; x < w; ++x)
+                row[x] = (D3DCOLOR(bitmap.coverage[size_t(y) * size_t(w) + size_t(x)]) << 24) | 0x00FFFFFF;
+        }
+        m_pages[size_t(page)]->UnlockRect(0);
+    }
+    return g;
+}
+
+HRESULT ID3DXFont::PreloadCharacters(UINT first, UINT last) {
+    for (UINT c = first; c <= last && c < 0x110000; ++c)
+        glyph(char32_t(c));
+    return D3D_OK;
+}
+
+HRESULT ID3DXFont::PreloadTextW(const wchar_t* text, INT count) {
+    if (!text)
+        return D3DERR_INVALIDCALL;
+    const size_t length = count < 0 ? std::wcslen(text) : size_t(count);
+    for (size_t i = 0; i < length; ++i)
+        glyph(char32_t(text[i]));
+    return D3D_OK;
+}
+
+HRESULT ID3DXFont::OnLostDevice() {
+    if (m_sprite)
+        m_sprite->OnLostDevice();
+    return D3D_OK;
+}
+
+HRESULT ID3DXFont::OnResetDevice() {
+    if (m_sprite)
+        m_sprite->OnResetDevice();
+    return D3D_OK;
+}
+
+std::vector<ID3DXFont::Line> ID3DXFont::layout(const wchar_t* text, size_t length, int maxWidth, DWORD format) {
+    std::vector<Line> lines;
+    const bool wordBreak = (format & DT_WORDBREAK) != 0;
+    const Glyph& blank = glyph(U' ');
+    size_t i = 0;
+    while (i <= length) {
+        // One paragraph: up to the next line break or the end.
+        size_t end = i;
+        while (end < length && text[end] != L'\n' && text[end] != L'\r')
+            ++end;
+        lines.emplace_back();
+        size_t pos = i;
+        while (pos < end) {
+            // A run of blanks, then a word.
+            size_t blanks = pos;
+            while (blanks < end && isBlank(text[blanks]))
+                ++blanks;
+            size_t wordEnd = blanks;
+            while (wordEnd < end && !isBlank(text[wordEnd]))
+                ++wordEnd;
+            int gap = int(blanks - pos) * blank.advance;
+            int wordWidth = 0;
+            for (size_t k = blanks; k < wordEnd; ++k)
+                wordWidth += glyph(char32_t(text[k])).advance;
+            Line* line = &lines.back();
+            if (wordBreak && !line->glyphs.empty() && wordEnd > blanks &&
+                line->width + gap + wordWidth > maxWidth) {
+                // The blanks at the break are dropped.
+                lines.emplace_back();
+                line = &lines.back();
+                gap = 0;
+            }
+            for (size_t k = pos; k < blanks && gap > 0; ++k)
+                line->glyphs.push_back(&blank);
+            line->width += gap;
+            for (size_t k = blanks; k < wordEnd; ++k)
+                line->glyphs.push_back(&glyph(char32_t(text[k])));
+            line->width += wordWidth;
+            pos = wordEnd;
+        }
+        if (end >= length)
+            break;
+        i = end + ((text[end] == L'\r' && end + 1 < length && text[end + 1] == L'\n') ? 2 : 1);
+        if (i > length)
+            break;
+    }
+    return lines;
+}
+
+int ID3DXFont::measureLine(const std::wstring& text) {
+    const auto lines = layout(text.c_str(), text.size(), 1 << 30, 0);
+    return lines.empty() ? 0 : lines.front().width;
+}
+
+INT ID3DXFont::DrawTextW(ID3DXSprite* sprite, const wchar_t* text, INT count, RECT* rect, DWORD format,
+                         D3DCOLOR colour) {
+    if (!text || !rect)
+        return 0;
+    const size_t length = count < 0 ? std::wcslen(text) : size_t(count);
+    const RECT box = *rect;
+    if (length == 0) {
+        if (format & DT_CALCRECT)
+            *rect = RECT{box.left, box.top, box.left, box.top};
+        return 0;
+    }
+    const std::vector<Line> lines = layout(text, length, box.right - box.left, format);
+    const int lineH = lineHeight();
+    const int blockH = int(lines.size()) * lineH;
+    int y = box.top;
+    if (format & DT_BOTTOM)
+        y = box.bottom - blockH;
+    else if (format & DT_VCENTER)
+        y = box.top + (box.bottom - box.top - blockH) / 2;
+
+    std::vector<int> xs;
+    RECT extent{box.right, box.bottom, box.left, box.top};
+    for (size_t n = 0; n < lines.size(); ++n) {
+        int x = box.left;
+        if (format & DT_RIGHT)
+            x = box.right - lines[n].width;
+        else if (format & DT_CENTER)
+            x = box.left + (box.right - box.left - lines[n].width) / 2;
+        xs.push_back(x);
+        extent.left = std::min<LONG>(extent.left, x);
+        extent.right = std::max<LONG>(extent.right, x + lines[n].width);
+        extent.top = std::min<LONG>(extent.top, y + int(n) * lineH);
+        extent.bottom = std::max<LONG>(extent.bottom, y + int(n + 1) * lineH);
+    }
+    if (format & DT_CALCRECT) {
+        *rect = extent;
+        return blockH;
+    }
+
+    ID3DXSprite* drawer = sprite;
+    if (!drawer) {
+        if (!m_sprite && FAILED(D3DXCreateSprite(m_device, &m_sprite)))
+            return 0;
+        drawer = m_sprite;
+    }
+    const bool opened = !drawer->isBegun();
+    if (opened && FAILED(drawer->Begin(D3DXSPRITE_ALPHABLEND)))
+        return 0;
+    const bool clip = !(format & DT_NOCLIP);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        int pen = xs[n];
+        const int top = y + int(n) * lineH;
+        for (const Glyph* g : lines[n].glyphs) {
+            if (g->page >= 0) {
+                RECT src = g->source;
+                LONG left = pen + g->left, gTop = top + g->top;
+                LONG right = left + (src.right - src.left), bottom = gTop + (src.bottom - src.top);
+                bool visible = true;
+                if (clip) {
+                    if (left < box.left) {
+                        src.left += box.left - left;
+                        left = box.left;
+                    }
+                    if (gTop < box.top) {
+                        src.top += box.top - gTop;
+                        gTop = box.top;
+                    }
+                    if (right > box.right) {
+                        src.right -= right - box.right;
+                        right = box.right;
+                    }
+                    if (bottom > box.bottom) {
+                        src.bottom -= bottom - box.bottom;
+                        bottom = box.bottom;
+                    }
+                    visible = src.right > src.left && src.bottom > src.top;
+                }
+                if (visible) {
+                    const D3DXVECTOR3 at(float(left), float(gTop), 0.f);
+                    drawer->Draw(m_pages[size_t(g->page)], &src, nullptr, &at, colour);
+                }
+            }
+            pen += g->advance;
+        }
+    }
+    if (opened)
+        drawer->End();
+    return blockH;
+}
+
+HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels, BOOL italic,
+                        DWORD charSet, DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily,
+                        const wchar_t* faceName, ID3DXFont** font) {
+    if (!device || !font)
+        return D3DERR_INVALIDCALL;
+    *font = nullptr;
+    auto sized = gdi::openFont(faceName ? faceName : L"", height, int(width), weight == 0 ? FW_NORMAL : int(weight),
+                               italic != FALSE);
+    if (!sized)
+        return E_FAIL;
+    D3DXFONT_DESCW desc;
+    desc.Height = height;
+    desc.Width = width;
+    desc.Weight = weight;
+    desc.MipLevels = mipLevels;
+    desc.Italic = italic;
+    desc.CharSet = BYTE(charSet);
+    desc.OutputPrecision = BYTE(outputPrecision);
+    desc.Quality = BYTE(quality);
+    desc.PitchAndFamily = BYTE(pitchAndFamily);
+    if (faceName)
+        std::wcsncpy(desc.FaceName, faceName, 31);
+    *font = new ID3DXFont(device, std::move(sized), desc);
+    return D3D_OK;
+}
