@@ -14,6 +14,7 @@
 #include "engine/display/VideoPlayer.h"
 #include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
+#include "gui/fonts/FontServices.h"
 #include "graphics2d/Effect.h"
 #include "graphics2d/TexInitParams.h"
 #include "gui/GUISystem.h"
@@ -75,6 +76,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     logger.showConsole(false);
 
     engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
+    installFontServices(engineServiceHooks());
     OstrelEngine* engine = OstrelEngine::getInstance();
     // The game compiles every effect from its source.
     useCompiledEffectCache = false;

@@ -12,6 +12,7 @@
 #include "graphics2d/Sprite.h"
 #include "graphics2d/SpriteSet.h"
 #include "graphics2d/Texture.h"
+#include "gui/fonts/FontInterface.h"
 #include "platform/win32/Window.h"
 
 #include <functional>
@@ -39,6 +40,12 @@ SolitaireGame2::SolitaireGame2() : m_engine(OstrelEngine::getInstance()) {
         {L"data\\texte.lng", [this](Ostrel::XMLNode& root) { m_engine->getLanguageManager()->load(root); }},
         {L"data\\tastaturlayout.lay",
          [](Ostrel::XMLNode& root) { Ostrel::TastaturLayoutManager::getInstance()->load(root); }},
+        // After the texts: run-time glyph atlases take the characters they use.
+        {L"data\\font.fnt",
+         [this](Ostrel::XMLNode& root) {
+             if (Ostrel::D3DXFontInterface* fonts = m_engine->getFontInterface())
+                 fonts->loadFontFile(root);
+         }},
         {L"data\\FX\\effecte.fxf", [this](Ostrel::XMLNode& root) { useEffects(root); }},
         {L"data\\menu\\mouse.ani",
          [](Ostrel::XMLNode& root) { Ostrel::AnimationLibrary::instance().load(root); }},

@@ -25,9 +25,11 @@ FT_Library library() {
     return lib;
 }
 
+// Process-wide state lives until exit: fonts released by other singletons
+// at exit still find it.
 std::wstring& errorText() {
-    static std::wstring text;
-    return text;
+    static auto* text = new std::wstring();
+    return *text;
 }
 
 void setError(const std::wstring& text) {
@@ -104,8 +106,8 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry r;
-    return r;
+    static auto* r = new Registry();
+    return *r;
 }
 
 // Every face of the bytes or file; empty when FreeType cannot read it.

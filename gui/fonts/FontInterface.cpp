@@ -1,0 +1,464 @@
+#include "gui/fonts/FontInterface.h"
+
+#include "core/data/XMLNode.h"
+#include "engine/display/D3DInterface.h"
+#include "graphics2d/BaseSprite.h"
+#include "graphics2d/SpriteSet.h"
+#include "platform/d3dx9/D3DXFont.h"
+
+#include <cmath>
+
+namespace Ostrel {
+
+BaseSprite* textSpriteRenderer = nullptr;
+
+namespace {
+
+D3DXSprite* deviceD3DXSprite() {
+    SpriteSet* sprites = D3DInterface::getInstance()->getSprites();
+    return sprites ? &sprites->getD3DXSprite() : nullptr;
+}
+
+// The offsets of the outline: samples directions times rings, each offset
+// truncated. Samples or rings between 0 and 1 count as one.
+template <typename Fn>
+void forEachOutlineOffset(const FontStyle& style, Fn&& fn) {
+    if (!(style.m_samples > 0.f) || !(style.m_rings > 0.f))
+        return;
+    const float samples = std::max(std::trunc(style.m_samples), 1.f);
+    const float rings = std::max(std::trunc(style.m_rings), 1.f);
+    constexpr float kPi = 3.14159265358979f;
+    for (int k = 0; float(k) < style.m_samples; ++k) {
+        const float angle = float(k) / samples * 360.f * kPi / 180.f;
+        for (int r = 1;; ++r) {
+            const float dx = std::trunc(float(r) * std::cos(angle) / rings * style.m_radius + style.m_shadowX);
+            const float dy = std::trunc(float(r) * std::sin(angle) / rings * style.m_radius + style.m_shadowY);
+            fn(dx, dy);
+            if (!(float(r) < style.m_rings))
+                break;
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The renderer base
+
+FontDrawInterface::FontDrawInterface() {
+    D3DInterface* d3d = D3DInterface::getInstance();
+    d3d->sigBeforeReset.connect(this, &FontDrawInterface::onBeforeReset);
+    d3d->sigAfterReset.connect(this, &FontDrawInterface::onAfterReset);
+}
+
+FontDrawInterface::~FontDrawInterface() {
+    FontDrawInterface::clearFonts();
+}
+
+void FontDrawInterface::clearFonts() {
+    for (auto& entry : m_fonts)
+        if (entry.second)
+            entry.second->release();
+    m_fonts.clear();
+}
+
+void FontDrawInterface::createFonts() {
+    for (auto& entry : m_fonts)
+        if (entry.second)
+            entry.second->createResources();
+    m_fontsCreated = true;
+}
+
+void FontDrawInterface::drawFontText(FontText& text) {
+    renderText(text.m_font, text.m_text, text.m_rect, text.m_format, &text.m_style);
+}
+
+void FontDrawInterface::preloadText(const std::wstring& fontName, const std::wstring& text) {
+    if (Font* font = getFont(fontName))
+        font->preloadText(text);
+}
+
+bool FontDrawInterface::hasFont(const std::wstring& fontName) {
+    return getFont(fontName) != nullptr;
+}
+
+Font* FontDrawInterface::getFont(const std::wstring& name) const {
+    auto found = m_fonts.find(name);
+    return found == m_fonts.end() ? nullptr : found->second;
+}
+
+bool FontDrawInterface::addFont(Font* font) {
+    if (!font || m_fonts.count(font->getName()))
+        return false;
+    m_fonts[font->getName()] = font;
+    font->addRef();
+    if (m_fontsCreated)
+        font->createResources();
+    return true;
+}
+
+bool FontDrawInterface::removeFont(Font* font) {
+    if (!font)
+        return false;
+    auto found = m_fonts.find(font->getName());
+    if (found == m_fonts.end())
+        return false;
+    Font* held = found->second;
+    m_fonts.erase(found);
+    if (held)
+        held->release();
+    return true;
+}
+
+namespace {
+
+// One rule for the atlas and resource lists: no null, no second entry of the
+// same object or name.
+template <typename T>
+bool appendUnique(std::vector<T*>& list, T* item) {
+    if (!item)
+        return false;
+    for (T* entry : list)
+        if (entry == item || entry->getName() == item->getName())
+            return false;
+    item->addRef();
+    list.push_back(item);
+    return true;
+}
+
+template <typename T>
+T* findByName(const std::vector<T*>& list, const std::wstring& name) {
+    for (T* entry : list)
+        if (entry->getName() == name)
+            return entry;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The bitmap renderer
+
+BitmapFontInterface::~BitmapFontInterface() {
+    BitmapFontInterface::clearFonts();
+}
+
+void BitmapFontInterface::clearFonts() {
+    FontDrawInterface::clearFonts();
+    for (BitmapFontData* data : m_data)
+        data->release();
+    m_data.clear();
+}
+
+void BitmapFontInterface::loadFonts(XMLNode& root) {
+    for (XMLNode* child : root.getChildren())
+        if (child->getName() == L"BITMAPFONT_DATA") {
+            auto* data = new BitmapFontData(*child);
+            addBitmapFontData(data);
+            data->release();
+        }
+    for (XMLNode* child : root.getChildren())
+        if (child->getName() == L"BITMAPFONT") {
+            auto* font = new BitmapFont(*child);
+            addFont(font);
+            font->release();
+        }
+}
+
+bool BitmapFontInterface::addBitmapFontData(BitmapFontData* data) {
+    return appendUnique(m_data, data);
+}
+
+BitmapFontData* BitmapFontInterface::findBitmapFontData(const std::wstring& name) const {
+    return findByName(m_data, name);
+}
+
+bool BitmapFontInterface::isOwnFont(Font* font) {
+    return dynamic_cast<BitmapFont*>(font) != nullptr;
+}
+
+bool BitmapFontInterface::isOwnText(FontText* text) {
+    return dynamic_cast<BitmapFontText*>(text) != nullptr;
+}
+
+bool BitmapFontInterface::addFont(Font* font) {
+    if (!isOwnFont(font))
+        return false;
+    return FontDrawInterface::addFont(font);
+}
+
+void BitmapFontInterface::renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect,
+                                     const uint32_t& format, const std::wstring& styleName) {
+    Font* font = getFont(fontName);
+    if (!isOwnFont(font))
+        return;
+    FontStyle* style = D3DXFontInterface::getInstance()->findFontStyle(styleName);
+    if (!style)
+        return;
+    renderText(font, text, rect, format, style);
+}
+
+void BitmapFontInterface::renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect,
+                                     const uint32_t& format, FontStyle* style) {
+    Font* font = getFont(fontName);
+    if (!isOwnFont(font))
+        return;
+    renderText(font, text, rect, format, style);
+}
+
+void BitmapFontInterface::renderText(Font* font, const std::wstring& text, RECT& rect, const uint32_t& format,
+                                     FontStyle* style) {
+    if (!isOwnFont(font) || !style)
+        return;
+    BitmapFontText laid(font, *style);
+    laid.m_text = text;
+    laid.m_format = format;
+    laid.m_rect = rect;
+    laid.layout();
+    if (format & DT_CALCRECT)
+        rect = laid.m_measured;
+    else
+        drawFontText(laid);
+}
+
+void BitmapFontInterface::drawFontText(FontText& text) {
+    auto* laid = dynamic_cast<BitmapFontText*>(&text);
+    if (!laid)
+        return;
+    BaseSprite* sprite = textSpriteRenderer ? textSpriteRenderer : deviceD3DXSprite();
+    if (!sprite)
+        return;
+    const bool opened = !sprite->IsBegun();
+    if (opened && !sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr))
+        return;
+    auto draw = [&](const BitmapGlyphPlacement& p, const FRECT& destination, D3DCOLOR colour) {
+        if (!p.glyph || !p.glyph->texture)
+            return;
+        const RECT source{LONG(p.source.left), LONG(p.source.top), LONG(p.source.right), LONG(p.source.bottom)};
+        sprite->DrawTiledInRect(p.glyph->texture, &source, &destination, SDP_SCALE, SDP_SCALE, colour);
+    };
+    auto shifted = [](const FRECT& d, float dx, float dy) {
+        return FRECT(std::trunc(d.left) + dx, std::trunc(d.top) + dy, std::trunc(d.right) + dx,
+                     std::trunc(d.bottom) + dy);
+    };
+    const FontStyle& style = laid->m_style;
+    if (style.m_drawHG) {
+        const D3DCOLOR back = FontStyle::toArgb(style.m_colorHG);
+        if (style.m_samples < 1.f) {
+            const float dx = std::trunc(style.m_shadowX), dy = std::trunc(style.m_shadowY);
+            for (const BitmapTextLine& line : laid->m_lines)
+                for (const BitmapGlyphPlacement& p : line.glyphs)
+                    draw(p, shifted(p.destination, dx, dy), back);
+        }
+        for (const BitmapTextLine& line : laid->m_lines)
+            for (const BitmapGlyphPlacement& p : line.glyphs)
+                forEachOutlineOffset(style, [&](float dx, float dy) { draw(p, shifted(p.destination, dx, dy), back); });
+    }
+    const D3DCOLOR front = FontStyle::toArgb(style.m_colorVG);
+    for (const BitmapTextLine& line : laid->m_lines)
+        for (const BitmapGlyphPlacement& p : line.glyphs)
+            draw(p, p.destination, front);
+    if (opened)
+        sprite->End();
+}
+
+// ---------------------------------------------------------------------------
+// The font system and its D3DX renderer
+
+D3DXFontInterface* D3DXFontInterface::getInstance() {
+    static D3DXFontInterface instance;
+    return &instance;
+}
+
+D3DXFontInterface::D3DXFontInterface() {
+    m_renderers.push_back(this);
+    m_renderers.push_back(&m_bitmap);
+    textSpriteRenderer = deviceD3DXSprite();
+}
+
+D3DXFontInterface::~D3DXFontInterface() {
+    for (auto it = m_renderers.rbegin(); it != m_renderers.rend(); ++it)
+        (*it)->clearFonts();
+    for (FontResourceHandle* resource : m_resources)
+        resource->release();
+    m_resources.clear();
+    for (auto& entry : m_styles)
+        entry.second->release();
+    m_styles.clear();
+    textSpriteRenderer = nullptr;
+}
+
+void D3DXFontInterface::createAllFonts() {
+    createFonts();
+    m_bitmap.createFonts();
+}
+
+void D3DXFontInterface::loadFontFile(XMLNode& root) {
+    loadFontStyles(root);
+    loadFontResourcesAndFonts(root);
+}
+
+void D3DXFontInterface::loadFontStyles(XMLNode& root) {
+    for (XMLNode* child : root.getChildren()) {
+        if (child->getName() != L"FONTSTYLE")
+            continue;
+        auto* style = new FontStyle(*child);
+        if (!m_styles.count(style->getName())) {
+            m_styles[style->getName()] = style;
+            style->addRef();
+        }
+        style->release();
+    }
+}
+
+void D3DXFontInterface::loadFontResourcesAndFonts(XMLNode& root) {
+    // Faces are usable the moment they are installed: no pause is needed.
+    for (XMLNode* child : root.getChildren()) {
+        if (child->getName() != L"FONT_RESOURCE")
+            continue;
+        auto* resource = new FontResourceHandle(*child);
+        addFontResource(resource);
+        resource->release();
+    }
+    loadFonts(root);
+    m_bitmap.loadFonts(root);
+}
+
+void D3DXFontInterface::loadFonts(XMLNode& root) {
+    for (XMLNode* child : root.getChildren())
+        if (child->getName() == L"D3DXFONT") {
+            auto* font = new D3DXFont(*child);
+            addFont(font);
+            font->release();
+        }
+}
+
+bool D3DXFontInterface::addFontResource(FontResourceHandle* resource) {
+    return appendUnique(m_resources, resource);
+}
+
+FontResourceHandle* D3DXFontInterface::findFontResource(const std::wstring& name) const {
+    return findByName(m_resources, name);
+}
+
+FontStyle* D3DXFontInterface::findFontStyle(const std::wstring& name) const {
+    auto found = m_styles.find(name);
+    return found == m_styles.end() ? nullptr : found->second;
+}
+
+Font* D3DXFontInterface::findFont(const std::wstring& name) const {
+    for (auto it = m_renderers.rbegin(); it != m_renderers.rend(); ++it)
+        if (Font* font = (*it)->getFont(name))
+            return font;
+    return nullptr;
+}
+
+void D3DXFontInterface::drawText(const std::wstring& fontName, const std::wstring& text, RECT& rect,
+                                 const uint32_t& format, const std::wstring& styleName) {
+    for (auto it = m_renderers.rbegin(); it != m_renderers.rend(); ++it)
+        if ((*it)->hasFont(fontName)) {
+            (*it)->renderText(fontName, text, rect, format, styleName);
+            return;
+        }
+}
+
+void D3DXFontInterface::drawText(const std::wstring& fontName, const std::wstring& text, RECT& rect,
+                                 const uint32_t& format, FontStyle* style) {
+    for (auto it = m_renderers.rbegin(); it != m_renderers.rend(); ++it)
+        if ((*it)->hasFont(fontName)) {
+            (*it)->renderText(fontName, text, rect, format, style);
+            return;
+        }
+}
+
+void D3DXFontInterface::drawText(Font* font, const std::wstring& text, RECT& rect, const uint32_t& format,
+                                 FontStyle* style) {
+    for (auto it = m_renderers.rbegin(); it != m_renderers.rend(); ++it)
+        if ((*it)->isOwnFont(font)) {
+            (*it)->renderText(font, text, rect, format, style);
+            return;
+        }
+}
+
+bool D3DXFontInterface::isOwnFont(Font* font) {
+    return dynamic_cast<D3DXFont*>(font) != nullptr;
+}
+
+bool D3DXFontInterface::isOwnText(FontText* text) {
+    return text && dynamic_cast<D3DXFont*>(text->m_font) != nullptr;
+}
+
+bool D3DXFontInterface::addFont(Font* font) {
+    if (!isOwnFont(font))
+        return false;
+    return FontDrawInterface::addFont(font);
+}
+
+void D3DXFontInterface::renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect,
+                                   const uint32_t& format, const std::wstring& styleName) {
+    FontStyle* style = findFontStyle(styleName);
+    if (!style)
+        return;
+    renderText(fontName, text, rect, format, style);
+}
+
+void D3DXFontInterface::renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect,
+                                   const uint32_t& format, FontStyle* style) {
+    auto* font = dynamic_cast<D3DXFont*>(getFont(fontName));
+    if (!font || !style)
+        return;
+    drawD3DX(*font, text, rect, format, *style);
+}
+
+void D3DXFontInterface::renderText(Font* font, const std::wstring& text, RECT& rect, const uint32_t& format,
+                                   FontStyle* style) {
+    auto* d3dxFont = dynamic_cast<D3DXFont*>(font);
+    if (!d3dxFont || !style)
+        return;
+    // The D3DX text goes through the device's own sprite renderer: a batch
+    // open elsewhere is drawn first, so the text lands on top of it.
+    BaseSprite* other = textSpriteRenderer;
+    const bool reopen = other && other != deviceD3DXSprite() && other->IsBegun();
+    if (reopen)
+        other->End();
+    drawD3DX(*d3dxFont, text, rect, format, *style);
+    if (reopen)
+        other->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+}
+
+void D3DXFontInterface::drawD3DX(D3DXFont& font, const std::wstring& text, RECT& rect, const uint32_t& format,
+                                 const FontStyle& style) {
+    ID3DXFont* device = font.getD3DXFont();
+    D3DXSprite* sprite = deviceD3DXSprite();
+    if (!device || !sprite)
+        return;
+    const bool measuring = (format & DT_CALCRECT) != 0;
+    const bool opened = !measuring && !sprite->IsBegun();
+    if (opened && !sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr))
+        return;
+    ID3DXSprite* raw = sprite->getID3DXSpriteRef();
+    D3DXMATRIX saved;
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    if (raw) {
+        raw->GetTransform(&saved);
+        raw->SetTransform(&identity);
+    }
+    if (style.m_drawHG && !measuring) {
+        const D3DCOLOR back = FontStyle::toArgb(style.m_colorHG);
+        auto drawAt = [&](float dx, float dy) {
+            RECT moved{rect.left + LONG(dx), rect.top + LONG(dy), rect.right + LONG(dx), rect.bottom + LONG(dy)};
+            device->DrawTextW(raw, text.c_str(), -1, &moved, format, back);
+        };
+        if (style.m_samples < 1.f)
+            drawAt(std::trunc(style.m_shadowX), std::trunc(style.m_shadowY));
+        forEachOutlineOffset(style, drawAt);
+    }
+    device->DrawTextW(raw, text.c_str(), -1, &rect, format, FontStyle::toArgb(style.m_colorVG));
+    if (raw)
+        raw->SetTransform(&saved);
+    if (opened)
+        sprite->End();
+}
+
+} // namespace Ostrel

@@ -1,0 +1,135 @@
+#pragma once
+// The font system: the one place through which text is drawn and measured.
+// It owns two renderers, one for D3DX fonts and one for bitmap fonts (asked
+// first), the text styles by name and the font files installed for the
+// process, reads font files and hands every draw request to the renderer
+// that has the font.
+
+#include "core/Sigslot.h"
+#include "gui/fonts/BitmapFont.h"
+#include "gui/fonts/Font.h"
+#include "gui/fonts/FontStyle.h"
+#include "gui/fonts/FontText.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Ostrel {
+
+class BaseSprite;
+class XMLNode;
+
+// The sprite renderer bitmap text is drawn through: the device's D3DX
+// renderer unless a caller points it elsewhere (a label points it at the
+// GUI's renderer before it draws).
+extern BaseSprite* textSpriteRenderer;
+
+class FontDrawInterface : public sigslot::has_slots {
+public:
+    FontDrawInterface();
+    ~FontDrawInterface() override;
+    FontDrawInterface(const FontDrawInterface&) = delete;
+    FontDrawInterface& operator=(const FontDrawInterface&) = delete;
+
+    virtual void clearFonts();
+    virtual void loadFonts(XMLNode& root) = 0;
+    virtual void createFonts();
+    virtual void drawFontText(FontText& text);
+    virtual void renderText(Font* font, const std::wstring& text, RECT& rect, const uint32_t& format,
+                            FontStyle* style) = 0;
+    virtual void renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect,
+                            const uint32_t& format, FontStyle* style) = 0;
+    virtual void renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect,
+                            const uint32_t& format, const std::wstring& styleName) = 0;
+    virtual void preloadText(const std::wstring& fontName, const std::wstring& text);
+    virtual bool isOwnFont(Font* font) = 0;
+    virtual bool isOwnText(FontText* text) = 0;
+    virtual bool hasFont(const std::wstring& fontName);
+    virtual void onBeforeReset() {}
+    virtual void onAfterReset() {}
+    virtual bool addFont(Font* font);
+    virtual bool removeFont(Font* font);
+
+    // The font of that name in this renderer, or null (no reference added).
+    Font* getFont(const std::wstring& name) const;
+    bool areFontsCreated() const { return m_fontsCreated; }
+    size_t getFontCount() const { return m_fonts.size(); }
+
+protected:
+    std::map<std::wstring, Font*> m_fonts;
+    bool m_fontsCreated = false;
+};
+
+class BitmapFontInterface : public FontDrawInterface {
+public:
+    ~BitmapFontInterface() override;
+
+    void clearFonts() override;
+    void loadFonts(XMLNode& root) override;
+    void drawFontText(FontText& text) override;
+    void renderText(Font* font, const std::wstring& text, RECT& rect, const uint32_t& format,
+                    FontStyle* style) override;
+    void renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect, const uint32_t& format,
+                    FontStyle* style) override;
+    void renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect, const uint32_t& format,
+                    const std::wstring& styleName) override;
+    bool isOwnFont(Font* font) override;
+    bool isOwnText(FontText* text) override;
+    bool addFont(Font* font) override;
+
+    bool addBitmapFontData(BitmapFontData* data);
+    BitmapFontData* findBitmapFontData(const std::wstring& name) const;
+
+private:
+    std::vector<BitmapFontData*> m_data;
+};
+
+class D3DXFontInterface : public FontDrawInterface {
+public:
+    static D3DXFontInterface* getInstance();
+
+    D3DXFontInterface();
+    ~D3DXFontInterface() override;
+
+    void createAllFonts();
+    void loadFontFile(XMLNode& root);
+    void loadFontStyles(XMLNode& root);
+    void loadFontResourcesAndFonts(XMLNode& root);
+
+    void drawText(const std::wstring& fontName, const std::wstring& text, RECT& rect, const uint32_t& format,
+                  const std::wstring& styleName);
+    void drawText(const std::wstring& fontName, const std::wstring& text, RECT& rect, const uint32_t& format,
+                  FontStyle* style);
+    void drawText(Font* font, const std::wstring& text, RECT& rect, const uint32_t& format, FontStyle* style);
+
+    Font* findFont(const std::wstring& name) const;
+    FontStyle* findFontStyle(const std::wstring& name) const;
+    FontResourceHandle* findFontResource(const std::wstring& name) const;
+    bool addFontResource(FontResourceHandle* resource);
+
+    BitmapFontInterface& getBitmapInterface() { return m_bitmap; }
+
+    // The D3DX renderer.
+    void loadFonts(XMLNode& root) override;
+    void renderText(Font* font, const std::wstring& text, RECT& rect, const uint32_t& format,
+                    FontStyle* style) override;
+    void renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect, const uint32_t& format,
+                    FontStyle* style) override;
+    void renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect, const uint32_t& format,
+                    const std::wstring& styleName) override;
+    bool isOwnFont(Font* font) override;
+    bool isOwnText(FontText* text) override;
+    bool addFont(Font* font) override;
+
+private:
+    void drawD3DX(D3DXFont& font, const std::wstring& text, RECT& rect, const uint32_t& format,
+                  const FontStyle& style);
+
+    BitmapFontInterface m_bitmap;
+    std::map<std::wstring, FontStyle*> m_styles;
+    std::vector<FontDrawInterface*> m_renderers;
+    std::vector<FontResourceHandle*> m_resources;
+};
+
+} // namespace Ostrel

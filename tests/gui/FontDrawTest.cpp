@@ -1,0 +1,284 @@
+// Text drawn and read back: bitmap glyphs with shadows and outlines, the
+// passes a style asks of the sprite renderer, run-time glyph atlases that
+// hold every character of the language file, and German and English texts
+// drawn completely by both kinds of font.
+
+#include "FontTestUtil.h"
+
+#include "graphics2d/BaseSprite.h"
+#include "platform/d3dx9/D3DXFont.h"
+
+#include <set>
+
+using namespace Ostrel;
+
+namespace {
+
+constexpr D3DCOLOR kBlack = 0xFF000000;
+constexpr D3DCOLOR kRed = 0xFFFF0000;
+constexpr D3DCOLOR kGreen = 0xFF00FF00;
+
+// Records the glyph draws a text asks of its sprite renderer.
+class RecordingSprite : public BaseSprite {
+public:
+    struct Call {
+        FRECT destination;
+        D3DCOLOR colour;
+    };
+    std::vector<Call> calls;
+    bool begun = false;
+
+    bool Create() override { return true; }
+    bool Begin(unsigned, Effect*) override { return begun = true; }
+    bool End() override {
+        begun = false;
+        return true;
+    }
+    void Resume() override {}
+    void Pause() override {}
+    bool IsBegun() override { return begun; }
+    void OnLostDevice() override {}
+    void OnResetDevice() override {}
+    bool DrawTiledInRect(Texture2D*, const RECT*, const FRECT* destination, const SpriteDrawMode&,
+                         const SpriteDrawMode&, const D3DCOLOR& colour) override {
+        calls.push_back({*destination, colour});
+        return true;
+    }
+    bool Draw(Texture2D*, const RECT*, const D3DXVECTOR2*, const D3DXVECTOR2*, const float*, const D3DXVECTOR2*,
+              const D3DCOLOR*) override {
+        return true;
+    }
+    bool DrawSprite2D(IDirect3DTexture9* const&, const RECT*, const D3DXVECTOR2*, const D3DXVECTOR2*, const float*,
+                      const D3DXVECTOR2*, const D3DCOLOR*) override {
+        return true;
+    }
+    bool DrawSprite3D(IDirect3DTexture9* const&, const RECT*, const D3DXVECTOR3*, const D3DXQUATERNION*,
+                      const D3DXVECTOR3*, const D3DXVECTOR3*, const D3DCOLOR*) override {
+        return true;
+    }
+};
+
+class FontDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fonttest::startDevice();
+        fonttest::loadFixedAtlas();
+        m_fonts = D3DXFontInterface::getInstance();
+        m_fixed = m_fonts->findFont(L"Fixed");
+        ASSERT_NE(m_fixed, nullptr);
+        textSpriteRenderer = &D3DInterface::getInstance()->getSprites()->getD3DXSprite();
+    }
+    void TearDown() override { textSpriteRenderer = &D3DInterface::getInstance()->getSprites()->getD3DXSprite(); }
+
+    static FontStyle style(bool drawHG, float samples, float rings, float radius, float sx, float sy) {
+        FontStyle s;
+        s.m_colorVG = D3DXCOLOR(kGreen);
+        s.m_colorHG = D3DXCOLOR(kRed);
+        s.m_drawHG = drawHG;
+        s.m_samples = samples;
+        s.m_rings = rings;
+        s.m_radius = radius;
+        s.m_shadowX = sx;
+        s.m_shadowY = sy;
+        return s;
+    }
+
+    D3DXFontInterface* m_fonts = nullptr;
+    Font* m_fixed = nullptr;
+};
+
+std::set<wchar_t> usedCharacters() {
+    std::set<wchar_t> out;
+    for (wchar_t c : OstrelEngine::getInstance()->getLanguageManager()->getUsedCharacters())
+        if (c >= 32)
+            out.insert(c);
+    return out;
+}
+
+} // namespace
+
+TEST_F(FontDraw, StylesAskForShadowAndOutlinePassesBeforeTheText) {
+    RecordingSprite sprite;
+    textSpriteRenderer = &sprite;
+    const struct {
+        FontStyle style;
+        size_t backCopies;
+    } cases[] = {
+        {style(false, 8, 2, 2, 3, 3), 0},  // DRAW_HG clear: the text only
+        {style(true, 0, 0, 0, 3, -2), 1},  // a drop shadow
+        {style(true, 8, 2, 2, 0, 0), 16},  // 8 directions x 2 rings
+        {style(true, 4, 1, 3, 0, 0), 4},   // 4 directions x 1 ring
+        {style(true, 0.5f, 0.5f, 2, 1, 1), 2}, // between 0 and 1: shadow and one outline copy
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backCopies);
+        sprite.calls.clear();
+        RECT r{10, 10, 200, 100};
+        FontStyle s = c.style;
+        m_fonts->drawText(m_fixed, L"a", r, 0, &s);
+        ASSERT_EQ(sprite.calls.size(), c.backCopies + 1);
+        for (size_t i = 0; i < c.backCopies; ++i)
+            EXPECT_EQ(sprite.calls[i].colour, kRed);
+        EXPECT_EQ(sprite.calls.back().colour, kGreen) << "the text comes last";
+        EXPECT_FALSE(sprite.begun) << "a batch opened for the text is closed again";
+    }
+    // The shadow copy sits at the truncated offset.
+    sprite.calls.clear();
+    RECT r{10, 10, 200, 100};
+    FontStyle shadow = style(true, 0, 0, 0, 3.7f, -2.2f);
+    m_fonts->drawText(m_fixed, L"a", r, 0, &shadow);
+    ASSERT_EQ(sprite.calls.size(), 2u);
+    EXPECT_EQ(sprite.calls[0].destination, FRECT(13.f, 8.f, 19.f, 18.f));
+    EXPECT_EQ(sprite.calls[1].destination, FRECT(10.f, 10.f, 16.f, 20.f));
+    // Outline offsets: rings of radius 1 and 2 in 8 directions, truncated.
+    sprite.calls.clear();
+    FontStyle outline = style(true, 8, 2, 2, 0, 0);
+    m_fonts->drawText(m_fixed, L"a", r, 0, &outline);
+    std::set<std::pair<int, int>> offsets;
+    for (size_t i = 0; i < 16; ++i)
+        offsets.insert({int(sprite.calls[i].destination.left) - 10, int(sprite.calls[i].destination.top) - 10});
+    EXPECT_TRUE(offsets.count({1, 0}) && offsets.count({2, 0}) && offsets.count({0, 2}) && offsets.count({-2, 0}) &&
+                offsets.count({0, -2}) && offsets.count({1, 1}));
+    // An open batch of the caller is used and left open.
+    sprite.calls.clear();
+    sprite.begun = true;
+    m_fonts->drawText(m_fixed, L"ab", r, 0, &shadow);
+    EXPECT_TRUE(sprite.begun);
+    EXPECT_EQ(sprite.calls.size(), 4u);
+}
+
+TEST_F(FontDraw, BitmapGlyphsShadowsAndOutlinesReadBack) {
+    RECT r{10, 10, 200, 100};
+    FontStyle shadow = style(true, 0, 0, 0, 3, 3);
+    fonttest::clear();
+    m_fonts->drawText(m_fixed, L"a", r, 0, &shadow);
+    fonttest::Image img = fonttest::readBackBuffer();
+    // The glyph is the cell [10,16) x [10,20); its shadow [13,19) x [13,23).
+    EXPECT_PIXEL(img, 10, 10, kGreen);
+    EXPECT_PIXEL(img, 15, 19, kGreen);
+    EXPECT_PIXEL(img, 18, 22, kRed);
+    EXPECT_PIXEL(img, 17, 12, kBlack);
+    EXPECT_PIXEL(img, 16, 13, kRed);
+    EXPECT_PIXEL(img, 9, 10, kBlack);
+    EXPECT_PIXEL(img, 19, 22, kBlack);
+
+    FontStyle outline = style(true, 8, 2, 2, 0, 0);
+    fonttest::clear();
+    m_fonts->drawText(m_fixed, L"a", r, 0, &outline);
+    img = fonttest::readBackBuffer();
+    EXPECT_PIXEL(img, 12, 15, kGreen);
+    for (auto [x, y] : {std::pair{8, 15}, {9, 15}, {16, 15}, {17, 15}, {12, 8}, {12, 21}})
+        EXPECT_PIXEL(img, x, y, kRed);
+    for (auto [x, y] : {std::pair{7, 15}, {18, 15}, {12, 7}, {12, 22}})
+        EXPECT_PIXEL(img, x, y, kBlack);
+
+    // A line break and right alignment, drawn: two rows of cells at the right edge.
+    FontStyle plain = style(false, 0, 0, 0, 0, 0);
+    fonttest::clear();
+    RECT box{10, 10, 110, 60};
+    m_fonts->drawText(m_fixed, L"ab\ncd e", box, DT_RIGHT | DT_BOTTOM, &plain);
+    img = fonttest::readBackBuffer();
+    const RECT ink = img.ink();
+    EXPECT_EQ(ink.right, 110);
+    EXPECT_EQ(ink.bottom, 60);
+    EXPECT_EQ(ink.top, 40);
+    EXPECT_EQ(ink.left, 110 - 22);
+    EXPECT_PIXEL(img, 109 - 12, 45, kBlack) << "the first line is only 12 wide";
+}
+
+TEST_F(FontDraw, D3DXTextWithShadowLandsInItsMeasuredRectangle) {
+    fonttest::loadShippedFonts();
+    FontStyle shadow = style(true, 0, 0, 0, 2, 2);
+    Font* font = m_fonts->findFont(L"default");
+    ASSERT_NE(dynamic_cast<D3DXFont*>(font), nullptr);
+    for (uint32_t format : {0u, DT_CENTER | DT_VCENTER, DT_RIGHT | DT_BOTTOM}) {
+        SCOPED_TRACE(format);
+        RECT measured{20, 20, 420, 220};
+        m_fonts->drawText(font, L"Grüße aus Köln", measured, format | DT_CALCRECT, &shadow);
+        EXPECT_EQ(measured.bottom - measured.top, 18) << "one line of the 18-pixel font";
+        fonttest::clear();
+        RECT box{20, 20, 420, 220};
+        m_fonts->drawText(font, L"Grüße aus Köln", box, format, &shadow);
+        const fonttest::Image img = fonttest::readBackBuffer();
+        const RECT text = img.ink(8);
+        const RECT back = img.ink(16);
+        EXPECT_GE(text.left, measured.left);
+        EXPECT_LE(text.right, measured.right);
+        EXPECT_GE(text.top, measured.top);
+        EXPECT_LE(text.bottom, measured.bottom);
+        EXPECT_GT(text.right - text.left, (measured.right - measured.left) * 8 / 10);
+        EXPECT_EQ(back.left - text.left, 2) << "the shadow is offset by two pixels";
+        EXPECT_EQ(back.top - text.top, 2);
+    }
+}
+
+TEST_F(FontDraw, RunTimeAtlasHoldsEveryCharacterOfTheTexts) {
+    fonttest::loadShippedFonts();
+    const std::set<wchar_t> used = usedCharacters();
+    ASSERT_TRUE(used.count(L'ü') && used.count(L'ß') && used.count(L'ä')) << "the German texts use umlauts";
+    auto* title = dynamic_cast<BitmapFont*>(m_fonts->findFont(L"title"));
+    ASSERT_NE(title, nullptr);
+    const BitmapFontData* data = title->getData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->isLoaded());
+    EXPECT_EQ(data->getPageCount(), 1u) << "one page of at most 1024 x 1024 holds them";
+    auto gdiFont = gdi::openFont(L"Arial", 34, 0, 700, false);
+    ASSERT_TRUE(gdiFont);
+    for (wchar_t c : used) {
+        if (c == L' ' || !gdiFont->hasGlyph(char32_t(c)))
+            continue;
+        EXPECT_GT(data->getMapEntry(uint32_t(c)), 0) << "character " << int(c) << " has a glyph of its own";
+    }
+    // The outline is baked in: every cell reaches two pixels further.
+    EXPECT_FLOAT_EQ(data->getOffsets()[0], -2.f);
+    EXPECT_FLOAT_EQ(data->getOffsets()[3], 2.f);
+    const BitmapGlyph* w = data->findGlyph(L'W');
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->texture, nullptr);
+    EXPECT_GT(w->B, 20.f);
+}
+
+TEST_F(FontDraw, GermanAndEnglishTextsDrawCompletely) {
+    fonttest::loadShippedFonts();
+    LanguageManager* texts = OstrelEngine::getInstance()->getLanguageManager();
+    FontStyle plain = style(false, 0, 0, 0, 0, 0);
+    // Every character of the texts draws ink on its own, in both kinds of font.
+    auto gdiFont = gdi::openFont(L"Arial", 18, 0, 400, false);
+    for (wchar_t c : usedCharacters()) {
+        EXPECT_TRUE(gdiFont->hasGlyph(char32_t(c))) << "the shipped face lacks character " << int(c);
+    }
+    for (const wchar_t* fontName : {L"default", L"title"}) {
+        Font* font = m_fonts->findFont(fontName);
+        ASSERT_NE(font, nullptr);
+        for (const wchar_t* text : {L"Zurück zum Hauptmenü: Größe, Maße, Äpfel, Öl, Übung", L"Back to the main menu"}) {
+            SCOPED_TRACE(std::string(fontName, fontName + std::wcslen(fontName)));
+            RECT measured{10, 10, 1000, 200};
+            m_fonts->drawText(font, text, measured, DT_CALCRECT, &plain);
+            fonttest::clear();
+            RECT box{10, 10, 1000, 200};
+            m_fonts->drawText(font, text, box, 0, &plain);
+            const RECT ink = fonttest::readBackBuffer().ink();
+            EXPECT_LE(ink.left, measured.left + 4);
+            EXPECT_GE(ink.right, measured.right - 6) << "the last letters are drawn";
+            // Each word on its own leaves ink: no character fell out.
+            std::wstring s(text);
+            size_t start = 0;
+            while (start < s.size()) {
+                size_t end = s.find(L' ', start);
+                if (end == std::wstring::npos)
+                    end = s.size();
+                const std::wstring word = s.substr(start, end - start);
+                fonttest::clear();
+                RECT one{10, 10, 1000, 200};
+                m_fonts->drawText(font, word, one, 0, &plain);
+                const RECT wordInk = fonttest::readBackBuffer().ink();
+                EXPECT_GT(wordInk.right - wordInk.left, int(word.size()) * 4)
+                    << std::string(word.begin(), word.end());
+                start = end + 1;
+            }
+        }
+    }
+    // The language file's own texts, in the current language and the other.
+    const std::wstring back = texts->getString(L"ZURUECK");
+    EXPECT_FALSE(back.empty());
+}
