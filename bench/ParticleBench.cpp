@@ -92,9 +92,10 @@ Scene& scene() {
         return s;
     AnimationLibrary::instance().getTextures().addTexture(texture, true);
     XMLNode animations;
-    animations.load(L"<A><ANIMATION_2D NAME=\"BENCH_ANI\" ANIMSPEED=\"16\" PLAY=\"1\"><FRAMES TEXTUR=\"BENCH_TEX\">"
-                    L"<FRAME_PARAMS ANZ_FRAMES=\"1\" SPALTEN=\"1\"/></FRAMES></ANIMATION_2D></A>",
-                    1);
+    animations.load(
+        L"<A><ANIMATION_2D NAME=\"BENCH_ANI\" ANIMSPEED=\"16\" PLAY=\"1\"><FRAMES TEXTUR=\"BENCH_TEX\">"
+        L"<FRAME_PARAMS ANZ_FRAMES=\"1\" SPALTEN=\"1\"/></FRAMES></ANIMATION_2D></A>",
+        1);
     AnimationLibrary::instance().load(animations);
     // A sparkle as the shipped ones: turning, falling, tinted and scaled over its life.
     XMLNode particles;

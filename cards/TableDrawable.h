@@ -1,10 +1,13 @@
 #pragma once
-// What every thing drawn on the card table offers the table renderer and the
-// particles: a place on the table, a picture, a sort key, and the two draw
-// steps (join the render list, draw). Cards, piles, the background and
-// particles implement it; particle emitters emit over its opaque pixels.
+// What a thing drawn on the card table offers the table renderer and the
+// particles beyond the rule model's RenderObjekt: a place on the table, a
+// picture, and the two draw steps (join the render list, draw). Particles
+// implement it, and particle emitters emit over the opaque pixels of any
+// table object whose placement they can find: a TableDrawable tells its
+// own; the cards and piles of the rule model are found through the lookup
+// the table side installs.
 
-#include "core/NamedObject.h"
+#include "cards/rules/TableObjects.h"
 #include "graphics2d/SpriteTransform.h"
 
 namespace Ostrel {
@@ -17,13 +20,10 @@ namespace Solitaire {
 struct RenderContext;
 class RenderList;
 
-// The largest float below 2^126: objects that keep it are drawn after all others.
-constexpr float kDefaultSortKey = 8.5070587e37f;
-
-class TableDrawable : public Ostrel::NamedObject {
+class TableDrawable : public RenderObjekt {
 public:
     TableDrawable() = default;
-    explicit TableDrawable(Ostrel::XMLNode& node) : Ostrel::NamedObject(node) {}
+    explicit TableDrawable(Ostrel::XMLNode& node) : RenderObjekt(node) {}
     TableDrawable(const TableDrawable& other) = default;
     TableDrawable& operator=(const TableDrawable&) = delete;
     ~TableDrawable() override = default;
@@ -35,8 +35,16 @@ public:
     virtual Ostrel::SpriteTransform getTransform() = 0;
     // The picture the object draws; null when it offers none.
     virtual Ostrel::Texture2D* getTexture() = 0;
-    // Lower keys are drawn first.
-    virtual float getSortKey() { return kDefaultSortKey; }
 };
+
+// Placement and picture of a table object that is not a TableDrawable; false
+// when the lookup does not know the object.
+using TablePlacementLookup = bool (*)(RenderObjekt& object, Ostrel::SpriteTransform& transform,
+                                      Ostrel::Texture2D*& texture);
+// Installed by the table side; null removes it.
+void setTablePlacementLookup(TablePlacementLookup lookup);
+// A TableDrawable answers itself, any other object through the lookup.
+bool findTablePlacement(RenderObjekt& object, Ostrel::SpriteTransform& transform,
+                        Ostrel::Texture2D*& texture);
 
 } // namespace Solitaire

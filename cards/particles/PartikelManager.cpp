@@ -135,7 +135,7 @@ SolPartikelEmitter* PartikelManager::spawn(const std::wstring& name, const D3DXV
     return addParticle(e) ? e : nullptr;
 }
 
-SolPartikelEmitter* PartikelManager::spawnOn(const std::wstring& name, TableDrawable* object) {
+SolPartikelEmitter* PartikelManager::spawnOn(const std::wstring& name, RenderObjekt* object) {
     SolPartikelEmitter* e = spawn(name, D3DXVECTOR2(0.0f, 0.0f));
     if (e)
         e->setEmitObject(object);

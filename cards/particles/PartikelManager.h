@@ -22,7 +22,7 @@ struct RenderContext;
 class RenderList;
 class SolPartikel;
 class SolPartikelEmitter;
-class TableDrawable;
+class RenderObjekt;
 
 class PartikelManager {
 public:
@@ -51,7 +51,7 @@ public:
     // The spawn operations return the live emitter without a reference for
     // the caller (the live list owns it), or null for an unknown name.
     SolPartikelEmitter* spawn(const std::wstring& name, const D3DXVECTOR2& point);
-    SolPartikelEmitter* spawnOn(const std::wstring& name, TableDrawable* object);
+    SolPartikelEmitter* spawnOn(const std::wstring& name, RenderObjekt* object);
     SolPartikelEmitter* spawnAlongPath(const std::wstring& name, const D3DXVECTOR2& from,
                                        const D3DXVECTOR2& to, const float& amplitude, const int32_t& waves);
     // A new path owned by the caller: from a to b, swinging sideways in n

@@ -143,7 +143,7 @@ protected:
     float m_lifetime = 0.0f;
     bool m_finished = false;
     int8_t m_finishOverride = 0;
-    float m_sortKey = kDefaultSortKey;
+    float m_sortKey = RenderObjekt::kLastSortKey;
     Ostrel::Spline* m_spline = nullptr;
     int32_t m_splineMode = 0;
     std::wstring m_sound;

@@ -137,7 +137,7 @@ void SolPartikelEmitter::load(XMLNode& node) {
     }
 }
 
-void SolPartikelEmitter::setEmitObject(TableDrawable* object) {
+void SolPartikelEmitter::setEmitObject(RenderObjekt* object) {
     if (object == m_emitObject)
         return;
     if (object)
@@ -223,9 +223,14 @@ bool SolPartikelEmitter::emissionSource(D3DXVECTOR2& point, D3DXVECTOR2& directi
     direction = D3DXVECTOR2(0.0f, 0.0f);
     hasSortKey = false;
     if (m_emitObject) {
-        const SpriteTransform transform = m_emitObject->getTransform();
+        SpriteTransform transform;
+        Texture2D* texture = nullptr;
+        if (!findTablePlacement(*m_emitObject, transform, texture)) {
+            // An object whose placement nobody knows: the emitter's own place, at rest.
+            transform.position = m_position;
+            texture = nullptr;
+        }
         const D3DXMATRIX m = transform.toMatrix();
-        Texture2D* texture = m_emitObject->getTexture();
         RECT rect{0, 0, 0, 0};
         if (texture)
             texture->getRect(rect);

@@ -72,8 +72,8 @@ public:
     void setActive(const bool& active) { m_active = active; }
     bool isActive() const { return m_active; }
     // The object to emit over (a reference is held; null for none).
-    void setEmitObject(TableDrawable* object);
-    TableDrawable* getEmitObject() const { return m_emitObject; }
+    void setEmitObject(RenderObjekt* object);
+    RenderObjekt* getEmitObject() const { return m_emitObject; }
     // The window to emit over (a reference is held; null for none).
     void setEmitWindow(EmitWindowSource* window);
     EmitWindowSource* getEmitWindow() const { return m_emitWindow; }
@@ -105,7 +105,7 @@ private:
     float m_rate = 1.0f;
     bool m_active = true;
     float m_accumulator = 0.0f;
-    TableDrawable* m_emitObject = nullptr;
+    RenderObjekt* m_emitObject = nullptr;
     EmitWindowSource* m_emitWindow = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "ParticleTestUtil.h"
 
+#include "cards/styles/Kartenset.h"
 #include "core/Logger.h"
 #include "core/files/File.h"
 #include "graphics2d/Texture2DAnimation.h"
@@ -19,28 +20,16 @@ using Ostrel::LogCapture;
 namespace {
 
 // The card set's emitter names and the game's own effects.
-const wchar_t* const kEffects[] = {
-    L"TIPP_EMITTER",
-    L"TO_ZIEL_EMITTER",
-    L"MOVED_EMITTER",
-    L"MOVE_EMITTER",
-    L"ADDPOINTS_EMITTER",
-    L"REMOVEPOINTS_EMITTER",
-    L"ADDMULTIPLIER_EMITTER",
-    L"REMOVEMULTIPLIER_EMITTER",
-    L"ADDCOMBO_EMITTER",
-    L"ENDCOMBO_EMITTER",
-    L"MAXCOMBO_EMITTER",
-    L"EXTRACARD_EXPOSED_EMITTER",
-    L"SHUFFLE_EMITTER",
-    L"TIPP_READY_EMITTER",
-    L"TIPP_READY_EMITTER_ERINNERN",
-    L"GOD_READY_EMITTER",
-    L"GOD_READY_EMITTER_ERINNERN",
-    L"SOLITAIRE_ACHIVE_PARTIKEL_BRONZE",
-    L"SOLITAIRE_ACHIVE_PARTIKEL_SILBER",
-    L"SOLITAIRE_ACHIVE_PARTIKEL_GOLD",
-};
+std::vector<std::wstring> effectNames() {
+    std::vector<std::wstring> names;
+    for (uint32_t i = 0; i < Kartenset::EMITTER_COUNT; ++i)
+        names.push_back(Kartenset::defaultEmitter(i));
+    for (const wchar_t* name : {L"TIPP_READY_EMITTER", L"TIPP_READY_EMITTER_ERINNERN", L"GOD_READY_EMITTER",
+                                L"GOD_READY_EMITTER_ERINNERN", L"SOLITAIRE_ACHIVE_PARTIKEL_BRONZE",
+                                L"SOLITAIRE_ACHIVE_PARTIKEL_SILBER", L"SOLITAIRE_ACHIVE_PARTIKEL_GOLD"})
+        names.push_back(name);
+    return names;
+}
 
 class ShippedParticles : public ParticleTest {
 protected:
@@ -78,9 +67,9 @@ protected:
 } // namespace
 
 TEST_F(ShippedParticles, EveryNamedEffectEmitsOnlyParticlesWithAnimations) {
-    for (const wchar_t* name : kEffects) {
+    for (const std::wstring& name : effectNames()) {
         SolPartikelEmitter* effect = manager().findEmitterTemplate(name);
-        ASSERT_NE(effect, nullptr) << std::string(name, name + wcslen(name));
+        ASSERT_NE(effect, nullptr) << std::string(name.begin(), name.end());
         std::set<SolPartikel*> emitted;
         collectEmitted(effect, emitted);
         EXPECT_FALSE(emitted.empty());
@@ -109,8 +98,8 @@ TEST_F(ShippedParticles, EveryEffectShowsParticlesAndEnds) {
     card->m_texture = libraryTexture(L"PT_CARD_SHAPE", 22, 32, [](UINT x, UINT y) {
         return (x > 1 && y > 1 && x < 20 && y < 30) ? 0xFFFFFFFF : 0;
     });
-    for (const wchar_t* name : kEffects) {
-        const std::string who(name, name + wcslen(name));
+    for (const std::wstring& name : effectNames()) {
+        const std::string who(name.begin(), name.end());
         manager().clearLive();
         SolPartikelEmitter* e = manager().spawnOn(name, card);
         ASSERT_NE(e, nullptr) << who;

@@ -303,6 +303,44 @@ TEST_F(ParticleSimulation, OnAnObjectWithoutPictureParticlesStartAtItsPlaceAtRes
     card->release();
 }
 
+namespace {
+// A table object of the rule model: it knows no placement of its own.
+class PlainObject : public RenderObjekt {
+public:
+    float getSortKey() const override { return 7.0f; }
+};
+
+bool placeAt120(RenderObjekt& object, Ostrel::SpriteTransform& transform, Ostrel::Texture2D*& texture) {
+    if (!dynamic_cast<PlainObject*>(&object))
+        return false;
+    transform = Ostrel::SpriteTransform(D3DXVECTOR2(120, 130), D3DXVECTOR2(10, 10));
+    texture = nullptr;
+    return true;
+}
+} // namespace
+
+TEST_F(ParticleSimulation, ObjectsOfTheRuleModelArePlacedThroughTheTableLookup) {
+    load(L"<P><PARTIKEL_VORLAGE NAME=\"dot\" LIFETIME=\"1\"/>"
+         L"<EMITTER_VORLAGE NAME=\"e\" LIFETIME=\"1\" PPS=\"10\" POSITION=\"3 "
+         L"4\"><PARTIKEL>\"|dot|\"</PARTIKEL>"
+         L"</EMITTER_VORLAGE></P>");
+    auto* card = new PlainObject();
+    manager().spawnOn(L"e", card);
+    manager().update(0.15f, kAll);
+    ASSERT_EQ(manager().getLiveParticles().size(), 1u);
+    // Unknown to everyone: the emitter's own place (its start offset), just above the object.
+    EXPECT_FLOAT_EQ(manager().getLiveParticles()[0]->getPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(manager().getLiveParticles()[0]->getRenderSortKey(), 8.0f);
+    setTablePlacementLookup(&placeAt120);
+    manager().update(0.1f, kAll);
+    ASSERT_EQ(manager().getLiveParticles().size(), 2u);
+    EXPECT_FLOAT_EQ(manager().getLiveParticles()[1]->getPosition().x, 120.0f);
+    EXPECT_FLOAT_EQ(manager().getLiveParticles()[1]->getPosition().y, 130.0f);
+    setTablePlacementLookup(nullptr);
+    manager().clearLive();
+    card->release();
+}
+
 TEST_F(ParticleSimulation, OverAWindowWithoutPictureParticlesStartAtItsCorner) {
     load(L"<P><PARTIKEL_VORLAGE NAME=\"dot\" LIFETIME=\"1\"/>"
          L"<EMITTER_VORLAGE NAME=\"e\" LIFETIME=\"1\" "

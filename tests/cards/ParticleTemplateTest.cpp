@@ -46,7 +46,7 @@ TEST_F(ParticleTemplate, AnEmptyElementKeepsEveryDefault) {
         EXPECT_EQ(r.lifetime[1], 0.0f);
         EXPECT_TRUE(same(t->getColourFactor(), {1, 1, 1, 1}));
         EXPECT_TRUE(same(t->getScaleFactor(), {1, 1}));
-        EXPECT_EQ(t->getRenderSortKey(), kDefaultSortKey);
+        EXPECT_EQ(t->getRenderSortKey(), RenderObjekt::kLastSortKey);
         EXPECT_EQ(t->getSpline(), nullptr);
         EXPECT_TRUE(t->getSound().empty());
     }

@@ -62,7 +62,7 @@ public:
     void render(Solitaire::RenderContext&) override { ++m_renders; }
     Ostrel::SpriteTransform getTransform() override { return m_transform; }
     Ostrel::Texture2D* getTexture() override { return m_texture; }
-    float getSortKey() override { return m_key; }
+    float getSortKey() const override { return m_key; }
 
     Ostrel::SpriteTransform m_transform;
     Ostrel::Texture2D* m_texture = nullptr;
@@ -90,7 +90,8 @@ public:
 inline void startDevice() {
     using namespace Ostrel;
     static bool started = false;
-    if (started)
+    // Another suite's helper in the same process may have started it.
+    if (started || D3DInterface::getInstance()->getDevice())
         return;
     started = true;
     ASSERT_TRUE(win32::initVideo());

@@ -30,7 +30,8 @@ inline Ostrel::XMLNode parse(const std::wstring& text) {
 inline void startDevice() {
     using namespace Ostrel;
     static bool started = false;
-    if (started)
+    // Another suite's helper in the same process may have started it.
+    if (started || D3DInterface::getInstance()->getDevice())
         return;
     started = true;
     ASSERT_TRUE(win32::initVideo());
