@@ -109,7 +109,7 @@ Scene& scene() {
                 <VALUE_DELTATIME VALUE="0.4" DELTA_TIME="0.8"/></SCALE_AT_LIFE>
         </PARTIKEL_VORLAGE>
         <PARTIKEL_VORLAGE NAME="B_STILL" VORLAGE="B_FUNKE" LIFETIME="100000"/>
-        <EMITTER_VORLAGE NAME="B_QUELLE" IGNORE_CAMERA="1" LIFETIME="-1" PPS="100"><PARTIKEL>"|B_FUNKE|"</PARTIKEL>
+        <EMITTER_VORLAGE NAME="B_QUELLE" IGNORE_CAMERA="1" LIFETIME="1000000" PPS="100"><PARTIKEL>"|B_FUNKE|"</PARTIKEL>
         </EMITTER_VORLAGE>
     </P>)",
                    1);
@@ -139,6 +139,8 @@ void runFrames(benchmark::State& state, Scene& s) {
         kParticles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void fillStill(PartikelManager& manager);
+
 // 2,000 long-lived particles: motion, curves and submission only.
 void BM_ParticleFrame(benchmark::State& state) {
     Scene& s = scene();
@@ -147,6 +149,13 @@ void BM_ParticleFrame(benchmark::State& state) {
         return;
     }
     PartikelManager& manager = PartikelManager::instance();
+    fillStill(manager);
+    runFrames(state, s);
+    manager.clearLive();
+}
+BENCHMARK(BM_ParticleFrame)->Unit(benchmark::kMicrosecond);
+
+void fillStill(PartikelManager& manager) {
     manager.clearLive();
     SolPartikel* still = manager.findParticleTemplate(L"B_STILL");
     for (int i = 0; i < kParticles; ++i) {
@@ -154,10 +163,49 @@ void BM_ParticleFrame(benchmark::State& state) {
         p->start(D3DXVECTOR2(float(100 + (i * 37) % 1080), float(100 + (i * 91) % 520)));
         manager.addLiveParticle(p);
     }
-    runFrames(state, s);
+}
+
+// The two halves apart: the update alone, the submission alone.
+void BM_ParticleUpdateOnly(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no device or no effect");
+        return;
+    }
+    PartikelManager& manager = PartikelManager::instance();
+    fillStill(manager);
+    for (auto _ : state)
+        manager.update(1.0f / 60.0f, PARTICLE_LAYER_ALL);
+    state.counters["time_per_particle"] = benchmark::Counter(
+        kParticles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     manager.clearLive();
 }
-BENCHMARK(BM_ParticleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParticleUpdateOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_ParticleSubmitOnly(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.ok) {
+        state.SkipWithError("no device or no effect");
+        return;
+    }
+    PartikelManager& manager = PartikelManager::instance();
+    fillStill(manager);
+    RenderContext context(s.sprite, FRECT(0, 0, 1280, 720));
+    context.layer = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+        state.ResumeTiming();
+        manager.render(context);
+        state.PauseTiming();
+        s.sprite->End();
+        state.ResumeTiming();
+    }
+    state.counters["time_per_particle"] = benchmark::Counter(
+        kParticles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    manager.clearLive();
+}
+BENCHMARK(BM_ParticleSubmitOnly)->Unit(benchmark::kMicrosecond);
 
 // About 2,000 live particles of one second's life, kept up by 20 emitters of
 // 100 per second: the emissions (clones, starts) and the removals are part of every frame.

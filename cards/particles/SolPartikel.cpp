@@ -31,7 +31,32 @@ uint8_t colourByte(float v) {
         return 255;
     if (!(v > 0.0f))
         return 0;
-    return uint8_t(std::floor(v * 255.0f + 0.5f));
+    return uint8_t(v * 255.0f + 0.5f); // positive here: truncation is the floor
+}
+
+// MultiInterpolation::setTime for a curve whose segments blend linearly, as
+// every particle curve does: the same segment, fraction and value, without
+// the general power and without the signals (nobody listens to a particle's
+// curves). Two curves of every live particle are set every frame.
+template <class T> void setCurveTime(MultiInterpolation<T>& curve, float time) {
+    Interpolation<T, float>& segment = curve.m_interpolation;
+    if (segment.m_exponent != 1.0f) {
+        curve.setTime(time);
+        return;
+    }
+    float t = time > curve.m_totalTime ? curve.m_totalTime : time;
+    if (t < 0.0f)
+        t = 0.0f;
+    curve.m_time = t;
+    curve.m_dirty = true;
+    float fraction = 0.0f;
+    const int index = curve.findSegment(fraction, curve.m_time);
+    if (!(index < int(curve.m_keys.size()) - 1))
+        return;
+    segment.m_start = curve.m_keys[size_t(index)].value;
+    segment.m_end = curve.m_keys[size_t(index) + 1].value;
+    segment.m_progress = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+    segment.m_value = (segment.m_end - segment.m_start) * segment.m_progress + segment.m_start;
 }
 
 // Animation names the library lacked, each reported once.
@@ -107,6 +132,7 @@ void SolPartikel::assign(const SolPartikel& other) {
     m_animation = other.m_animation ? other.m_animation->clone() : nullptr;
     if (m_animation)
         m_animation->sigEndReached.connect(this, &SolPartikel::onAnimationEnd);
+    takeCurrentFrame();
     m_syncWithAnimation = other.m_syncWithAnimation;
     m_endWithAnimation = other.m_endWithAnimation;
     m_ranges = other.m_ranges;
@@ -138,6 +164,7 @@ void SolPartikel::assign(const SolPartikel& other) {
     m_finished = other.m_finished;
     m_finishOverride = other.m_finishOverride;
     m_sortKey = other.m_sortKey;
+    takeLook();
     if (m_spline)
         m_spline->release();
     m_spline = other.m_spline ? new Spline(*other.m_spline) : nullptr;
@@ -239,8 +266,9 @@ void SolPartikel::start(const D3DXVECTOR2& point, const D3DXVECTOR2* direction) 
     m_rotationSpeed = particleBetween(r.rotationSpeed[0], r.rotationSpeed[1]);
     const float c = randomFloat(0.0f, 1.0f);
     m_rotationCentre = r.rotationCentre[0] + (r.rotationCentre[1] - r.rotationCentre[0]) * c;
-    m_scaleCurve.setTime(0.0f);
-    m_colourCurve.setTime(0.0f);
+    setCurveTime(m_scaleCurve, 0.0f);
+    setCurveTime(m_colourCurve, 0.0f);
+    takeLook();
     if (!m_animationNames.empty()) {
         if (m_animation) {
             m_animation->release();
@@ -260,7 +288,25 @@ void SolPartikel::start(const D3DXVECTOR2& point, const D3DXVECTOR2* direction) 
             m_animation->setSpeed(float(m_animation->getFrameCount()) / r.lifetime[0]);
         m_animation->play();
     }
+    takeCurrentFrame();
     playParticleCue(m_sound);
+}
+
+void SolPartikel::takeCurrentFrame() {
+    if (!m_animation) {
+        m_frameTexture = nullptr;
+        return;
+    }
+    const AnimationFrame& frame = m_animation->getCurrentFrame();
+    m_frameTexture = frame.getTexture();
+    m_frameSource = frame.getRect();
+}
+
+void SolPartikel::takeLook() {
+    m_drawSize = getCurrentSize();
+    const D3DXCOLOR colour = getCurrentColour();
+    m_drawColour = (D3DCOLOR(colourByte(colour.a)) << 24) | (D3DCOLOR(colourByte(colour.r)) << 16) |
+                   (D3DCOLOR(colourByte(colour.g)) << 8) | D3DCOLOR(colourByte(colour.b));
 }
 
 float SolPartikel::lifeFraction() const {
@@ -272,8 +318,10 @@ float SolPartikel::lifeFraction() const {
 void SolPartikel::update(const float& dt) {
     if (isFinished())
         return;
-    if (m_animation)
+    if (m_animation) {
         m_animation->update(double(dt));
+        takeCurrentFrame();
+    }
     const int32_t mode = m_spline ? m_splineMode : -1;
     if (mode >= 0 && mode <= 2) {
         const float distance = m_spline->getLength() * lifeFraction();
@@ -298,8 +346,9 @@ void SolPartikel::update(const float& dt) {
     m_rotation += m_rotationSpeed * dt;
     m_age += dt;
     const float f = lifeFraction();
-    m_scaleCurve.setTime(f);
-    m_colourCurve.setTime(f);
+    setCurveTime(m_scaleCurve, f);
+    setCurveTime(m_colourCurve, f);
+    takeLook();
     if (m_lifetime >= 0.0f && m_age >= m_lifetime)
         m_finished = true;
 }
@@ -337,14 +386,12 @@ void SolPartikel::addToRenderList(RenderContext&, RenderList& list) {
 }
 
 void SolPartikel::render(RenderContext& context) {
-    if (!m_animation || !context.sprite)
+    // The frame, size and colour taken at the last start or update: the
+    // animation's current frame, the drawn size and colour times their curves.
+    Texture2D* texture = m_frameTexture;
+    if (!m_animation || !texture || !context.sprite)
         return;
-    const AnimationFrame& frame = m_animation->getCurrentFrame();
-    Texture2D* texture = frame.getTexture();
-    if (!texture)
-        return;
-    const D3DXCOLOR colour = getCurrentColour();
-    D3DXVECTOR2 size = getCurrentSize();
+    D3DXVECTOR2 size = m_drawSize;
     D3DXVECTOR2 position = m_position;
     if (m_layer == 0) {
         position += context.pan;
@@ -354,9 +401,18 @@ void SolPartikel::render(RenderContext& context) {
     }
     const SpriteTransform transform(position, size, m_rotation, m_rotationCentre,
                                     SPRITE_CENTRE_RELATIVE | SPRITE_POSITION_IS_CENTRE);
-    const D3DCOLOR argb = (D3DCOLOR(colourByte(colour.a)) << 24) | (D3DCOLOR(colourByte(colour.r)) << 16) |
-                          (D3DCOLOR(colourByte(colour.g)) << 8) | D3DCOLOR(colourByte(colour.b));
-    context.sprite->DrawTiled(texture, &frame.getRect(), &transform, SDP_SCALE, SDP_SCALE, argb);
+    // The tiled draw with the scale mode on both axes is one sprite: the whole
+    // source stretched over the size and turned about the rotation centre,
+    // drawn here directly, without the general tile layout.
+    const RECT& source = m_frameSource;
+    const LONG sw = source.right - source.left, sh = source.bottom - source.top;
+    if (sw <= 0 || sh <= 0)
+        return;
+    D3DXVECTOR2 centre, corner;
+    transform.resolve(centre, corner);
+    const float angle = m_rotation * kDegToRad;
+    const D3DXVECTOR2 scale(size.x / float(sw), size.y / float(sh));
+    context.sprite->Draw(texture, &source, &scale, &centre, &angle, &corner, &m_drawColour);
 }
 
 SpriteTransform SolPartikel::getTransform() {

@@ -116,36 +116,47 @@ protected:
     void assign(const SolPartikel& other);
     // Reads the particle keys; `inheritFrom` looks "VORLAGE" up among the particle templates.
     void loadParticleKeys(Ostrel::XMLNode& node);
+    // Keeps the animation's current frame at hand for drawing, so that the
+    // draw does not walk from the particle to its animation and frame list.
+    void takeCurrentFrame();
+    // Size and colour as drawn now, from the curves.
+    void takeLook();
     // The life fraction the curves and the path use: age / lifetime (1 for a
     // lifetime of 0, which ends at once).
     float lifeFraction() const;
 
+    // What every frame reads first: the layer, the drawing and the motion.
     uint16_t m_layer = 0;
-    std::vector<std::wstring> m_animationNames;
+    bool m_finished = false;
+    int8_t m_finishOverride = 0;
     Ostrel::Texture2DAnimation* m_animation = nullptr;
+    Ostrel::Texture2D* m_frameTexture = nullptr; // the animation's current frame
+    RECT m_frameSource{0, 0, 0, 0};
+    D3DXVECTOR2 m_drawSize{0.0f, 0.0f}; // size times the scale curve
+    D3DCOLOR m_drawColour = 0;          // colour times the colour curve, as bytes
+    D3DXVECTOR2 m_position{0.0f, 0.0f};
+    float m_rotation = 0.0f;
+    D3DXVECTOR2 m_rotationCentre{0.5f, 0.5f};
+    D3DXVECTOR2 m_velocity{0.0f, 0.0f};
+    D3DXVECTOR2 m_gravity{0.0f, 0.0f};
+    float m_rotationSpeed = 0.0f;
+    float m_age = 0.0f;
+    float m_lifetime = 0.0f;
+    Ostrel::Spline* m_spline = nullptr;
+    int32_t m_splineMode = 0;
+
+    std::vector<std::wstring> m_animationNames;
     bool m_syncWithAnimation = true;
     bool m_endWithAnimation = false;
     Ranges m_ranges;
     D3DXVECTOR2 m_startOffset{0.0f, 0.0f};
-    D3DXVECTOR2 m_position{0.0f, 0.0f};
-    D3DXVECTOR2 m_velocity{0.0f, 0.0f};
     D3DXVECTOR2 m_startVelocity{0.0f, 0.0f};
     D3DXVECTOR2 m_size{0.0f, 0.0f};
     Ostrel::MultiInterpolation<D3DXVECTOR2> m_scaleCurve;
     D3DXCOLOR m_colour{1.0f, 1.0f, 1.0f, 1.0f};
     Ostrel::MultiInterpolation<D3DXCOLOR> m_colourCurve;
-    D3DXVECTOR2 m_gravity{0.0f, 0.0f};
     D3DXVECTOR2 m_startGravity{0.0f, 0.0f};
-    float m_rotation = 0.0f;
-    float m_rotationSpeed = 0.0f;
-    D3DXVECTOR2 m_rotationCentre{0.5f, 0.5f};
-    float m_age = 0.0f;
-    float m_lifetime = 0.0f;
-    bool m_finished = false;
-    int8_t m_finishOverride = 0;
     float m_sortKey = RenderObjekt::kLastSortKey;
-    Ostrel::Spline* m_spline = nullptr;
-    int32_t m_splineMode = 0;
     std::wstring m_sound;
 };
 
