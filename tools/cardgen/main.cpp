@@ -821,7 +821,7 @@ Canvas jokerCard(const Fonts& fonts, const CardsetLook& look) {
             return std::max(std::fabs(sdCircle(x, y, cx, cy + 32, 12.0f)) - 1.0f, -(y - (cy + 36)));
         },
         rgb(0xC8141E));
-    drawText(c, fonts.sans, "JOKER", cx, kCardH - 26.0f, 22, rgb(0x2A2A40));
+    drawText(c, fonts.sans, "JOKER", cx, kCardH - 44.0f, 20, rgb(0x2A2A40));
     for (const V2& p : {V2{22, 26}, V2{kCardW - 22.0f, kCardH - 26.0f}})
         fill(
             c, p.x - 16, p.y - 16, p.x + 16, p.y + 16,
