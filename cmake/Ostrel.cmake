@@ -15,6 +15,16 @@ function(ostrel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_link_libraries(${name} PRIVATE ostrel_warnings)
 endfunction()
+# What every discovered test runs with. gtest_discover_tests splits a list
+# given through PROPERTIES into separate arguments, so the environment is set
+# by a script that CTest reads after the discovered tests.
+set(OSTREL_TEST_ENVIRONMENT
+    "SDL_VIDEODRIVER=offscreen"
+    "SDL_AUDIODRIVER=dummy"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # One GoogleTest executable per test folder; every *.cpp in it is part of it.
 function(ostrel_test_suite name dir)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -32,6 +42,11 @@ function(ostrel_test_suite name dir)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT
-            "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+        TEST_LIST ${name}_TESTS)
+    set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${env_script}
+        "if(DEFINED ${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${OSTREL_TEST_ENVIRONMENT}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
 endfunction()
