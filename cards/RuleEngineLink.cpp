@@ -10,7 +10,7 @@
 namespace Solitaire {
 
 TableLook makeTableLook(const Style* style, const Kartenset* kartenset) {
-    TableLook look;
+    TableLook look = TableLook::defaults();
     if (kartenset) {
         look.cardSize = kartenset->m_cardSize;
         look.tipColour1 = kartenset->m_tipColor1;

@@ -3,7 +3,7 @@
 #include "cards/styles/Kartenset.h"
 #include "cards/styles/Style.h"
 #include "cards/styles/StyleFactors.h"
-#include "cards/styles/TableLookSource.h"
+#include "cards/RuleEngineLink.h"
 
 using namespace Solitaire;
 using styletest::parse;
