@@ -2,6 +2,8 @@
 //   animgen <output folder>   writes menu/funkeln.png, menu/leuchten.png, menu/mauszeiger.png
 // Every sheet is a grid of equal cells, one frame per cell, row by row.
 
+#include "tools/common/PngWriter.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -53,36 +55,7 @@ Sheet drawSheet(int cellSize, int columns, int frames, const std::function<Rgba(
 }
 
 bool writePng(const std::filesystem::path& path, const Sheet& s) {
-    const std::filesystem::path temp = path.string() + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "animgen: cannot write %s\n", temp.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::filesystem::remove(temp);
-        std::fprintf(stderr, "animgen: PNG encoding failed for %s\n", path.c_str());
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(s.width()), png_uint_32(s.height()), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < s.height(); ++y)
-        png_write_row(png, &s.pixels[size_t(y) * s.width() * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
-        std::filesystem::remove(temp);
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    return !error;
+    return ToolsCommon::writeRgbaPng(path, s.width(), s.height(), s.pixels.data(), "animgen");
 }
 
 constexpr float kPi = 3.14159265f;
