@@ -18,11 +18,21 @@ endfunction()
 # What every discovered test runs with. gtest_discover_tests splits a list
 # given through PROPERTIES into separate arguments, so the environment is set
 # by a script that CTest reads after the discovered tests.
+#
+# intercept_tls_get_addr=0: the sanitizer runtime of GCC up to 13 takes any
+# thread-local block of a loaded library that starts 16 bytes into a page for
+# the block header of glibc 2.19 and reads the two words before it as the
+# block's address and size. Where that happens by chance (libLLVM's block,
+# which Mesa's software renderer loads, did so for one test depending on the
+# length of its command line), the leak check at exit scans the made-up range
+# and its tracer dies with SIGSEGV. Without the interception those blocks are
+# still found: they are heap blocks reachable from the thread's own table.
+set(OSTREL_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0")
 set(OSTREL_TEST_ENVIRONMENT
     "SDL_VIDEODRIVER=offscreen"
     "SDL_AUDIODRIVER=dummy"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+    "ASAN_OPTIONS=${OSTREL_ASAN_OPTIONS}"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # One GoogleTest executable per test folder; every *.cpp in it is part of it.

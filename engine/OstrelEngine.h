@@ -13,8 +13,11 @@
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct MSG;
 
 namespace Ostrel {
 
@@ -136,6 +139,12 @@ public:
     // came before the loop).
     int32_t run();
     void quit(const int32_t& code);
+    // The one message pump of the program (main loop, splash, intro video,
+    // loading): takes the thread's waiting messages, translates and
+    // dispatches them. Each message is shown to `take` first; when it answers
+    // false the pump stops after that message. The quit message stops it too:
+    // the engine quits with the message's code and the result is false.
+    bool pumpMessages(const std::function<bool(const MSG&)>& take = {});
     // Steps per second; a rate that is not above 0 is refused.
     void setUpdateRate(const double& rate);
     void setRenderRate(const double& rate);

@@ -33,16 +33,8 @@ int32_t OstrelEngine::run() {
     Measures* updateLoop = m_measures->find(L"UpdateLoop", true);
 
     while (m_runState > 0) {
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                m_exitCode = int32_t(msg.wParam);
-                m_runState = 0;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+        if (!pumpMessages() || m_runState <= 0)
             continue;
-        }
         if (!m_d3d->checkDevice())
             continue;
 
@@ -94,6 +86,22 @@ int32_t OstrelEngine::run() {
     const uint32_t code = uint32_t(m_exitCode);
     sigExit(code);
     return m_exitCode;
+}
+
+bool OstrelEngine::pumpMessages(const std::function<bool(const MSG&)>& take) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        const bool more = !take || take(msg);
+        if (msg.message == WM_QUIT) {
+            quit(int32_t(msg.wParam));
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        if (!more)
+            break;
+    }
+    return true;
 }
 
 void OstrelEngine::quit(const int32_t& code) {

@@ -1,6 +1,7 @@
 // The splash images: every ".jpg" and ".png" of a folder, in name order,
 // each faded in from black, held and faded out again. A click or a key skips
-// to the fade-out; the quit message ends the splash and the program.
+// to the fade-out; the quit message ends the splash and the program. The
+// pictures are presented at the engine's render rate.
 
 #include "core/files/File.h"
 #include "core/Interpolation.h"
@@ -26,6 +27,8 @@ void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned i
     MultiInterpolation<D3DXCOLOR> curve;
     buildSplashCurve(curve, displayMs, fadeInMs, fadeOutMs);
 
+    // One picture per render step: the splash needs no more frames than the game.
+    const double stepMs = std::max(1.0, m_renderStep * 1000.0);
     for (const std::wstring& name : names) {
         SplashPicture picture;
         if (!picture.load(name))
@@ -33,26 +36,39 @@ void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned i
         MyLogger_buff::getInstance().log(10, LOG_KIND_MISC, L"Splash image \"" + name + L"\"\n");
         curve.setTime(0.0f);
         uint32_t lastTick = crt::getTickCount();
+        const uint32_t startTick = lastTick;
+        double nextFrameMs = 0.0; // since startTick
         while (curve.m_time < curve.m_totalTime) {
-            MSG msg;
-            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-                if (msg.message == WM_QUIT) {
-                    quit(0);
-                    return;
-                }
-                if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
-                    msg.message == WM_MBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK ||
-                    msg.message == WM_KEYDOWN)
+            // A press skips to the fade-out; the pump stops after it so that a
+            // second press waiting behind it skips the next picture.
+            const bool running = pumpMessages([&curve](const MSG& msg) {
+                const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
+                                   msg.message == WM_MBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK ||
+                                   msg.message == WM_KEYDOWN;
+                if (press)
                     skipSplashToFadeOut(curve);
-            } else if (m_d3d->checkDevice()) {
-                const D3DXCOLOR& c = curve.getValue();
-                picture.draw(packSplashColour(c.r, c.g, c.b, c.a));
+                return !press;
+            });
+            if (!running)
+                return;
+            if (curve.m_time >= curve.m_totalTime)
+                break; // skipped to the end
+            uint32_t now = crt::getTickCount();
+            if (double(now - startTick) >= nextFrameMs) {
+                if (m_d3d->checkDevice()) {
+                    const D3DXCOLOR& c = curve.getValue();
+                    picture.draw(packSplashColour(c.r, c.g, c.b, c.a));
+                }
+                nextFrameMs += stepMs;
+                // After a stall the next picture is due one step from now, not at once.
+                if (double(now - startTick) >= nextFrameMs)
+                    nextFrameMs = double(now - startTick) + stepMs;
             }
-            // A short yield per pass, so the splash does not hold a core at full load.
-            crt::sleepMilliseconds(1);
-            const uint32_t now = crt::getTickCount();
+            now = crt::getTickCount();
+            const double waitMs = nextFrameMs - double(now - startTick);
+            if (waitMs > 0.0)
+                crt::sleepMilliseconds(std::max(1u, uint32_t(waitMs)));
+            now = crt::getTickCount();
             curve.update(float(now - lastTick));
             lastTick = now;
         }

@@ -18,8 +18,9 @@ D3DXMATRIX spriteMatrix2D(const D3DXVECTOR2* scale, const D3DXVECTOR2* centre, c
     const float cx = centre ? centre->x : 0.0f, cy = centre ? centre->y : 0.0f;
     const float tx = translation ? translation->x : 0.0f, ty = translation ? translation->y : 0.0f;
     const float angle = rotation ? *rotation : 0.0f;
-    D3DXMATRIX m;
-    D3DXMatrixIdentity(&m);
+    D3DXMATRIX m; // zero; the identity's other ones follow
+    m._33 = 1.0f;
+    m._44 = 1.0f;
     if (angle != 0.0f) {
         // The rotation of the quaternion (0, 0, sin(a/2), cos(a/2)).
         const float z = std::sin(angle * 0.5f), w = std::cos(angle * 0.5f);
@@ -84,6 +85,9 @@ bool BaseSprite::DrawTiled(Texture2D* texture, const RECT* source, const SpriteT
     if (!texture || !transform)
         return false;
     const RECT src = sourceOrFull(*texture, source);
+    SpriteDrawItem one;
+    if (layoutScaledSprite(one, *transform, src, x, y))
+        return Draw(texture, &one.source, &one.scale, &one.centre, &one.rotation, &one.position, &colour);
     std::vector<SpriteDrawItem> items;
     layoutSpriteTiles(items, *transform, src, x, y);
     return drawItems(items, [&](const SpriteDrawItem& item, const D3DXVECTOR2* scale) {
@@ -96,6 +100,9 @@ bool BaseSprite::DrawTiled(IDirect3DTexture9* const& texture, const RECT* source
                            const D3DCOLOR& colour) {
     if (!texture || !source || !transform)
         return false;
+    SpriteDrawItem one;
+    if (layoutScaledSprite(one, *transform, *source, x, y))
+        return DrawSprite2D(texture, &one.source, &one.scale, &one.centre, &one.rotation, &one.position, &colour);
     std::vector<SpriteDrawItem> items;
     layoutSpriteTiles(items, *transform, *source, x, y);
     return drawItems(items, [&](const SpriteDrawItem& item, const D3DXVECTOR2* scale) {

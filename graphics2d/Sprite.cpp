@@ -231,9 +231,15 @@ bool Sprite::DrawSprite2D(IDirect3DTexture9* const& texture, const RECT* source,
         w = float(desc.Width);
         h = float(desc.Height);
     }
-    D3DXVECTOR2 corners[4] = {D3DXVECTOR2(0.f, 0.f), D3DXVECTOR2(w, 0.f), D3DXVECTOR2(0.f, h),
-                              D3DXVECTOR2(w, h)};
-    D3DXVec2TransformCoordArray(corners, sizeof(D3DXVECTOR2), corners, sizeof(D3DXVECTOR2), &m, 4);
+    // D3DXVec2TransformCoord's terms for z = 0 and w = 1: the matrix is affine,
+    // so the divisor is exactly one and is left out.
+    const float px[4] = {0.f, w, 0.f, w};
+    const float py[4] = {0.f, 0.f, h, h};
+    D3DXVECTOR2 corners[4];
+    for (int i = 0; i < 4; ++i) {
+        corners[i].x = px[i] * m._11 + py[i] * m._21 + 0.f * m._31 + m._41;
+        corners[i].y = px[i] * m._12 + py[i] * m._22 + 0.f * m._32 + m._42;
+    }
 
     if (m_flags & SPRITE_CULL) {
         PerfEvent culling(0xFF808000, L"CULLING");

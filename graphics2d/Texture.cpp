@@ -38,16 +38,6 @@ template <class T> void releaseCom(T*& p) {
     }
 }
 
-// A clone's own Direct3D object, when the replacement is of the clone's kind.
-template <class T> bool takeReplacement(T*& held, IDirect3DBaseTexture9* replacement, D3DRESOURCETYPE type) {
-    if (!replacement || replacement->GetType() != type)
-        return false;
-    releaseCom(held);
-    held = static_cast<T*>(replacement);
-    held->AddRef();
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -120,6 +110,32 @@ void BaseTexture::checkIdle() {
     suspend();
 }
 
+void BaseTexture::onDeviceLost() {
+    releaseObject();
+    m_deviceLost = true;
+    sigDeviceLost(this);
+}
+
+void BaseTexture::onDeviceReset() {
+    if (!m_deviceLost)
+        return;
+    m_deviceLost = false;
+    reload();
+    sigDeviceReset(this);
+}
+
+bool BaseTexture::reload() {
+    m_reloading = true;
+    const bool ok = rebuild();
+    m_reloading = false;
+    return ok;
+}
+
+void BaseTexture::connectForPool(const D3DPOOL& pool) {
+    if (pool == D3DPOOL_DEFAULT && !m_reloading)
+        connectDeviceSignals();
+}
+
 void BaseTexture::connectDeviceSignals() {
     D3DInterface* d3d = D3DInterface::getInstance();
     if (!d3d)
@@ -142,38 +158,35 @@ void BaseTexture::disconnectDeviceSignals() {
 Texture2D::Texture2D() = default;
 
 Texture2D::Texture2D(const Texture2D& other)
-    : BaseTexture(other), m_sizeKnown(other.m_sizeKnown), m_rect(other.m_rect), m_width(other.m_width),
-      m_height(other.m_height), m_texture(other.m_texture), m_params(other.m_params),
-      m_parent(other.m_parent), m_alphaMask(other.m_alphaMask), m_alphaMaskBuilt(other.m_alphaMaskBuilt),
-      m_scale(other.m_scale) {
-    if (m_texture)
-        m_texture->AddRef();
+    : TextureOf(other), m_sizeKnown(other.m_sizeKnown), m_rect(other.m_rect), m_width(other.m_width),
+      m_height(other.m_height), m_parent(other.m_parent), m_alphaMask(other.m_alphaMask),
+      m_alphaMaskBuilt(other.m_alphaMaskBuilt), m_scale(other.m_scale) {
     if (m_parent)
         m_parent->addRef();
 }
 
 Texture2D::~Texture2D() {
-    releaseCom(m_texture);
     if (m_parent) {
         m_parent->release();
         m_parent = nullptr;
     }
 }
 
-BaseTexture* Texture2D::clone(IDirect3DBaseTexture9* replacement) {
-    auto* copy = new Texture2D(*this);
-    if (takeReplacement(copy->m_texture, replacement, D3DRTYPE_TEXTURE)) {
-        copy->m_alphaMask.clear();
-        copy->m_alphaMaskBuilt = false;
-    }
-    return copy;
+void Texture2D::objectReplaced() {
+    m_alphaMask.clear();
+    m_alphaMaskBuilt = false;
+}
+
+void Texture2D::releaseObject() {
+    TextureOf::releaseObject();
+    m_locked = false;
 }
 
 IDirect3DTexture9*& Texture2D::getD3DTextureRef() {
-    if (!m_texture && m_suspended)
+    if (!m_object && m_suspended)
         setSuspended(false);
     m_lastUse = s_textureTick;
-    return m_texture;
+    return m_object;
 }
 
 uint32_t Texture2D::getWidth() {
@@ -199,9 +212,7 @@ RECT& Texture2D::getRect(RECT& out) {
 void Texture2D::reset(const bool& leaveDeviceSignals) {
     if (leaveDeviceSignals)
         disconnectDeviceSignals();
-    releaseCom(m_texture);
-    // The lock went with the object.
-    m_locked = false;
+    releaseObject();
     m_loaded = false;
     m_scale = D3DXVECTOR2(1.0f, 1.0f);
     m_fileName.clear();
@@ -223,8 +234,8 @@ bool Texture2D::createD3DTexture(UINT width, UINT height, UINT mipLevels, DWORD 
     IDirect3DTexture9* t = nullptr;
     if (FAILED(D3DXCreateTexture(textureDevice(), width, height, mipLevels, usage, format, pool, &t)))
         return false;
-    releaseCom(m_texture);
-    m_texture = t;
+    releaseCom(m_object);
+    m_object = t;
     return true;
 }
 
@@ -292,7 +303,7 @@ bool Texture2D::createLike(Texture2D& source) {
 
 void Texture2D::releaseForSuspend() {
     if (m_loaded && !m_locked)
-        releaseCom(m_texture);
+        releaseCom(m_object);
 }
 
 bool Texture2D::rebuild() {
@@ -332,52 +343,11 @@ bool Texture2D::rebuild() {
 void Texture2D::reloadForResume() {
     // The game clock is not stepped here: a resume happens inside drawing, and
     // ticking the clock there would run game logic in the middle of a frame.
-    m_reloading = true;
-    rebuild();
-    m_reloading = false;
-}
-
-void Texture2D::onDeviceLost() {
-    releaseCom(m_texture);
-    m_locked = false;
-    m_deviceLost = true;
-    sigDeviceLost(this);
-}
-
-void Texture2D::onDeviceReset() {
-    if (!m_deviceLost)
-        return;
-    m_deviceLost = false;
-    m_reloading = true;
-    rebuild();
-    m_reloading = false;
-    sigDeviceReset(this);
+    reload();
 }
 
 // ---------------------------------------------------------------------------
 // Texture3D
-
-Texture3D::Texture3D(const Texture3D& other)
-    : BaseTexture(other), m_width(other.m_width), m_height(other.m_height), m_depth(other.m_depth),
-      m_volumeTexture(other.m_volumeTexture), m_params(other.m_params) {
-    if (m_volumeTexture)
-        m_volumeTexture->AddRef();
-}
-
-Texture3D::~Texture3D() {
-    releaseCom(m_volumeTexture);
-}
-
-BaseTexture* Texture3D::clone(IDirect3DBaseTexture9* replacement) {
-    auto* copy = new Texture3D(*this);
-    takeReplacement(copy->m_volumeTexture, replacement, D3DRTYPE_VOLUMETEXTURE);
-    return copy;
-}
-
-void Texture3D::reset() {
-    releaseCom(m_volumeTexture);
-    m_loaded = false;
-}
 
 bool Texture3D::create(const uint32_t& width, const uint32_t& height, const uint32_t& depth,
                        const uint32_t& mipLevels, const DWORD& usage, const D3DFORMAT& format,
@@ -403,11 +373,10 @@ bool Texture3D::create(const uint32_t& width, const uint32_t& height, const uint
     IDirect3DVolumeTexture9* t = nullptr;
     if (FAILED(D3DXCreateVolumeTexture(textureDevice(), w, h, d, mips, use, fmt, pl, &t)))
         return false;
-    m_volumeTexture = t;
+    m_object = t;
     m_loaded = true;
     m_source = TextureSource::Created;
-    if (pl == D3DPOOL_DEFAULT && !m_reloading)
-        connectDeviceSignals();
+    connectForPool(pl);
     m_width = m_params.Width = m_params.ImageInfo.Width = w;
     m_height = m_params.Height = m_params.ImageInfo.Height = h;
     m_depth = m_params.Depth = m_params.ImageInfo.Depth = d;
@@ -435,45 +404,8 @@ bool Texture3D::rebuild() {
     }
 }
 
-void Texture3D::onDeviceLost() {
-    releaseCom(m_volumeTexture);
-    m_deviceLost = true;
-    sigDeviceLost(this);
-}
-
-void Texture3D::onDeviceReset() {
-    if (!m_deviceLost)
-        return;
-    m_deviceLost = false;
-    m_reloading = true;
-    rebuild();
-    m_reloading = false;
-    sigDeviceReset(this);
-}
-
 // ---------------------------------------------------------------------------
 // TextureCube
-
-TextureCube::TextureCube(const TextureCube& other)
-    : BaseTexture(other), m_cubeTexture(other.m_cubeTexture), m_params(other.m_params) {
-    if (m_cubeTexture)
-        m_cubeTexture->AddRef();
-}
-
-TextureCube::~TextureCube() {
-    releaseCom(m_cubeTexture);
-}
-
-BaseTexture* TextureCube::clone(IDirect3DBaseTexture9* replacement) {
-    auto* copy = new TextureCube(*this);
-    takeReplacement(copy->m_cubeTexture, replacement, D3DRTYPE_CUBETEXTURE);
-    return copy;
-}
-
-void TextureCube::reset() {
-    releaseCom(m_cubeTexture);
-    m_loaded = false;
-}
 
 bool TextureCube::create(const uint32_t& size, const uint32_t& mipLevels, const DWORD& usage,
                          const D3DFORMAT& format, const D3DPOOL& pool) {
@@ -491,15 +423,14 @@ bool TextureCube::create(const uint32_t& size, const uint32_t& mipLevels, const 
     IDirect3DCubeTexture9* t = nullptr;
     if (FAILED(D3DXCreateCubeTexture(textureDevice(), s, mips, use, fmt, pl, &t)))
         return false;
-    m_cubeTexture = t;
+    m_object = t;
     m_params.ImageInfo.Width = m_params.ImageInfo.Height = m_params.ImageInfo.Depth = s;
     m_params.ImageInfo.MipLevels = mips;
     m_params.ImageInfo.Format = fmt;
     m_params.ImageInfo.ResourceType = D3DRTYPE_CUBETEXTURE;
     m_loaded = true;
     m_source = TextureSource::Created;
-    if (pl == D3DPOOL_DEFAULT && !m_reloading)
-        connectDeviceSignals();
+    connectForPool(pl);
     return true;
 }
 
@@ -516,22 +447,6 @@ bool TextureCube::rebuild() {
     default:
         return false;
     }
-}
-
-void TextureCube::onDeviceLost() {
-    releaseCom(m_cubeTexture);
-    m_deviceLost = true;
-    sigDeviceLost(this);
-}
-
-void TextureCube::onDeviceReset() {
-    if (!m_deviceLost)
-        return;
-    m_deviceLost = false;
-    m_reloading = true;
-    rebuild();
-    m_reloading = false;
-    sigDeviceReset(this);
 }
 
 } // namespace Ostrel

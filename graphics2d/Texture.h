@@ -88,9 +88,10 @@ public:
 
     // A copy sharing the Direct3D object, or taking the replacement when one is given.
     virtual BaseTexture* clone(IDirect3DBaseTexture9* replacement) = 0;
-    // Slots of the device interface's sigBeforeReset and sigAfterReset.
-    virtual void onDeviceLost() {}
-    virtual void onDeviceReset() {}
+    // Slots of the device interface's sigBeforeReset and sigAfterReset: the
+    // Direct3D object goes before a reset and is made again after it.
+    virtual void onDeviceLost();
+    virtual void onDeviceReset();
     virtual IDirect3DBaseTexture9* getD3DBaseTexture() = 0;
     virtual IDirect3DCubeTexture9* getD3DCubeTexture() = 0;
     virtual IDirect3DVolumeTexture9* getD3DVolumeTexture() = 0;
@@ -130,9 +131,24 @@ public:
     static uint32_t s_textureTick;
 
 protected:
+    // Gives back the kind's Direct3D object.
+    virtual void releaseObject() = 0;
+    // Makes the Direct3D object again from what the texture was made from.
+    virtual bool rebuild() = 0;
+    // A rebuild that connects nothing anew (resume, device reset).
+    bool reload();
+
     // Connects the device-reset slots once (default-pool objects).
     void connectDeviceSignals();
     void disconnectDeviceSignals();
+    // Connects them for an object of the default pool made outside a reload.
+    void connectForPool(const D3DPOOL& pool);
+    // For the loaders of volume and cube descriptions: takes the NAME and reads
+    // the image file the FILE child names whole, keeping the file's name.
+    // Logs a file that cannot be read; false for that and for a missing FILE.
+    bool readDescribedFile(XMLNode& node, const wchar_t* kind, std::vector<uint8_t>& bytes);
+    // Logs that the image file could not be made into the kind's object.
+    void logLoadFailure(const wchar_t* kind) const;
 
     bool m_suspended;
     bool m_canSuspend = true;
@@ -147,15 +163,61 @@ protected:
     bool m_deviceLost = false;
 };
 
-class Texture2D : public BaseTexture {
+// What the three kinds share around their one Direct3D object and their
+// creation parameters: a copy shares the object, a clone may hold another one
+// of the kind instead, and the object goes back when the texture goes.
+template <class Kind, class Object, class Params, D3DRESOURCETYPE Type> class TextureOf : public BaseTexture {
+public:
+    ~TextureOf() override { TextureOf::releaseObject(); }
+
+    BaseTexture* clone(IDirect3DBaseTexture9* replacement) override {
+        auto* copy = new Kind(static_cast<const Kind&>(*this));
+        if (replacement && replacement->GetType() == Type) {
+            TextureOf* held = copy;
+            held->TextureOf::releaseObject();
+            held->m_object = static_cast<Object*>(replacement);
+            held->m_object->AddRef();
+            held->objectReplaced();
+        }
+        return copy;
+    }
+    Params& getParams() { return m_params; }
+    // Gives back the Direct3D object; the texture counts as not loaded.
+    void reset() {
+        releaseObject();
+        m_loaded = false;
+    }
+
+protected:
+    TextureOf() = default;
+    TextureOf(const TextureOf& other)
+        : BaseTexture(other), m_object(other.m_object), m_params(other.m_params) {
+        if (m_object)
+            m_object->AddRef();
+    }
+
+    void releaseObject() override {
+        if (m_object) {
+            m_object->Release();
+            m_object = nullptr;
+        }
+    }
+    // What a clone holding an object of its own forgets of the shared one.
+    virtual void objectReplaced() {}
+    // Volume and cube descriptions: FILE_INFO, then the FILE's image through
+    // the kind's loadBytes; the description is kept for rebuilds.
+    bool loadDescription(XMLNode& node);
+
+    Object* m_object = nullptr;
+    Params m_params;
+};
+
+class Texture2D : public TextureOf<Texture2D, IDirect3DTexture9, Texture2DParams, D3DRTYPE_TEXTURE> {
 public:
     Texture2D();
     Texture2D(const Texture2D& other);
     ~Texture2D() override;
 
-    BaseTexture* clone(IDirect3DBaseTexture9* replacement) override;
-    void onDeviceLost() override;
-    void onDeviceReset() override;
     IDirect3DBaseTexture9* getD3DBaseTexture() override { return getD3DTextureRef(); }
     IDirect3DCubeTexture9* getD3DCubeTexture() override { return nullptr; }
     IDirect3DVolumeTexture9* getD3DVolumeTexture() override { return nullptr; }
@@ -172,7 +234,6 @@ public:
     // The source rectangle inside the Direct3D texture; resumes like getWidth and marks the use.
     RECT& getRect(RECT& out);
     D3DXVECTOR2& getScale() { return m_scale; }
-    Texture2DParams& getParams() { return m_params; }
     Texture2D* getParent() const { return m_parent; }
 
     bool create(const uint32_t& width, const uint32_t& height, const uint32_t& mipLevels, const DWORD& usage,
@@ -211,10 +272,16 @@ public:
     uint32_t randomMaskPixelInRect(const RECT& rect) const;
 
 protected:
+    // A lock goes with the object.
+    void releaseObject() override;
+    bool rebuild() override;
+    void objectReplaced() override;
     void finishDefaultPool();
+    // Takes the object a loader made of an image file: format, size and
+    // rectangle from its image information.
+    void adoptLoadedImage(IDirect3DTexture9* texture);
     bool createD3DTexture(UINT width, UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool);
-    bool rebuild();
     D3DFORMAT lockedFormat() const;
 
     bool m_sizeKnown = false;
@@ -227,81 +294,65 @@ protected:
     uint32_t m_lockedWidth = 0;
     uint32_t m_lockedHeight = 0;
     D3DFORMAT m_lockedFormat = D3DFMT_UNKNOWN;
-    IDirect3DTexture9* m_texture = nullptr;
-    Texture2DParams m_params;
     Texture2D* m_parent = nullptr;
     std::vector<uint32_t> m_alphaMask;
     bool m_alphaMaskBuilt = false;
     D3DXVECTOR2 m_scale{1.0f, 1.0f};
 };
 
-class Texture3D : public BaseTexture {
+class Texture3D
+    : public TextureOf<Texture3D, IDirect3DVolumeTexture9, Texture3DParams, D3DRTYPE_VOLUMETEXTURE> {
 public:
-    Texture3D() = default;
-    Texture3D(const Texture3D& other);
-    ~Texture3D() override;
+    static constexpr const wchar_t* kKindName = L"volume texture";
 
-    BaseTexture* clone(IDirect3DBaseTexture9* replacement) override;
-    void onDeviceLost() override;
-    void onDeviceReset() override;
-    IDirect3DBaseTexture9* getD3DBaseTexture() override { return m_volumeTexture; }
+    IDirect3DBaseTexture9* getD3DBaseTexture() override { return m_object; }
     IDirect3DCubeTexture9* getD3DCubeTexture() override { return nullptr; }
-    IDirect3DVolumeTexture9* getD3DVolumeTexture() override { return m_volumeTexture; }
+    IDirect3DVolumeTexture9* getD3DVolumeTexture() override { return m_object; }
     IDirect3DTexture9* getD3DTexture2D() override { return nullptr; }
 
     bool create(const uint32_t& width, const uint32_t& height, const uint32_t& depth,
                 const uint32_t& mipLevels, const DWORD& usage, const D3DFORMAT& format, const D3DPOOL& pool);
-    void reset();
-    bool loadFromNode(XMLNode& node);
+    bool loadFromNode(XMLNode& node) { return loadDescription(node); }
     bool loadFromFile(const std::wstring& fileName);
 
     uint32_t getWidth() const { return m_width; }
     uint32_t getHeight() const { return m_height; }
     uint32_t getDepth() const { return m_depth; }
-    Texture3DParams& getParams() { return m_params; }
 
 protected:
+    friend TextureOf;
     bool loadBytes(const std::vector<uint8_t>& bytes);
-    bool rebuild();
+    bool rebuild() override;
 
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     uint32_t m_depth = 0;
-    IDirect3DVolumeTexture9* m_volumeTexture = nullptr;
-    Texture3DParams m_params;
 };
 
-class TextureCube : public BaseTexture {
+class TextureCube
+    : public TextureOf<TextureCube, IDirect3DCubeTexture9, TextureCubeParams, D3DRTYPE_CUBETEXTURE> {
 public:
-    TextureCube() = default;
-    TextureCube(const TextureCube& other);
-    ~TextureCube() override;
+    static constexpr const wchar_t* kKindName = L"cube texture";
 
-    BaseTexture* clone(IDirect3DBaseTexture9* replacement) override;
-    void onDeviceLost() override;
-    void onDeviceReset() override;
-    IDirect3DBaseTexture9* getD3DBaseTexture() override { return m_cubeTexture; }
-    IDirect3DCubeTexture9* getD3DCubeTexture() override { return m_cubeTexture; }
+    IDirect3DBaseTexture9* getD3DBaseTexture() override { return m_object; }
+    IDirect3DCubeTexture9* getD3DCubeTexture() override { return m_object; }
     IDirect3DVolumeTexture9* getD3DVolumeTexture() override { return nullptr; }
     IDirect3DTexture9* getD3DTexture2D() override { return nullptr; }
 
     bool create(const uint32_t& size, const uint32_t& mipLevels, const DWORD& usage, const D3DFORMAT& format,
                 const D3DPOOL& pool);
-    void reset();
-    bool loadFromNode(XMLNode& node);
+    bool loadFromNode(XMLNode& node) { return loadDescription(node); }
 
     // The edge and format recorded in the image information.
     uint32_t getSize() const { return m_params.ImageInfo.Width; }
     D3DFORMAT getFormat() const { return m_params.ImageInfo.Format; }
     // No resume, no mark of use.
-    IDirect3DCubeTexture9*& getD3DCubeTextureRef() { return m_cubeTexture; }
-    TextureCubeParams& getParams() { return m_params; }
+    IDirect3DCubeTexture9*& getD3DCubeTextureRef() { return m_object; }
 
 protected:
-    bool rebuild();
-
-    IDirect3DCubeTexture9* m_cubeTexture = nullptr;
-    TextureCubeParams m_params;
+    friend TextureOf;
+    bool loadBytes(const std::vector<uint8_t>& bytes);
+    bool rebuild() override;
 };
 
 // The device of the device interface, or null before it exists.

@@ -1,9 +1,9 @@
 // Texture description nodes (TEXTUR2D with TEX_PART, TEXTUR3D, TEXTURCUBE and
 // their FILE_INFO) and bare image files.
 
+#include "core/Logger.h"
 #include "core/files/File.h"
 #include "core/data/FormatNames.h"
-#include "core/Logger.h"
 #include "graphics2d/Texture.h"
 #include "platform/crt/Utf16.h"
 
@@ -113,6 +113,18 @@ void TextureCubeParams::read(XMLNode& fileInfo) {
 // ---------------------------------------------------------------------------
 // Texture2D
 
+void Texture2D::adoptLoadedImage(IDirect3DTexture9* texture) {
+    m_object = texture;
+    m_params.Format = m_params.ImageInfo.Format;
+    m_loaded = true;
+    m_width = uint32_t(float(m_params.ImageInfo.Width) * m_scale.x);
+    m_height = uint32_t(float(m_params.ImageInfo.Height) * m_scale.y);
+    m_params.ImageInfo.Width = m_params.Width = m_width;
+    m_params.ImageInfo.Height = m_params.Height = m_height;
+    m_rect = RECT{0, 0, LONG(m_width), LONG(m_height)};
+    finishDefaultPool();
+}
+
 bool Texture2D::loadFromNode(XMLNode& node, const TextureSizeLimits&) {
     reset(false);
     BaseTexture::load(node);
@@ -153,15 +165,7 @@ bool Texture2D::loadFromNode(XMLNode& node, const TextureSizeLimits&) {
                  lastImageError());
         return false;
     }
-    m_texture = t;
-    m_params.Format = m_params.ImageInfo.Format;
-    m_loaded = true;
-    m_width = uint32_t(float(m_params.ImageInfo.Width) * m_scale.x);
-    m_height = uint32_t(float(m_params.ImageInfo.Height) * m_scale.y);
-    m_params.ImageInfo.Width = m_params.Width = m_width;
-    m_params.ImageInfo.Height = m_params.Height = m_height;
-    m_rect = RECT{0, 0, LONG(m_width), LONG(m_height)};
-    finishDefaultPool();
+    adoptLoadedImage(t);
     return m_loaded;
 }
 
@@ -205,15 +209,7 @@ bool Texture2D::loadFromFile(const std::wstring& fileName, const TextureSizeLimi
         logError(L"texture: image file \"" + m_fileName + L"\" cannot be loaded: " + lastImageError());
         return false;
     }
-    m_texture = t;
-    m_params.Format = m_params.ImageInfo.Format;
-    m_loaded = true;
-    m_width = uint32_t(float(m_params.ImageInfo.Width) * m_scale.x);
-    m_height = uint32_t(float(m_params.ImageInfo.Height) * m_scale.y);
-    m_params.ImageInfo.Width = m_params.Width = m_width;
-    m_params.ImageInfo.Height = m_params.Height = m_height;
-    m_rect = RECT{0, 0, LONG(m_width), LONG(m_height)};
-    finishDefaultPool();
+    adoptLoadedImage(t);
     return m_loaded;
 }
 
@@ -311,7 +307,7 @@ bool Texture2D::loadPart(XMLNode& node, Texture2D* parent) {
             return false;
         D3DLOCKED_RECT from, to;
         if (!parent->lockRect(0, from, partRect, D3DLOCK_READONLY)) {
-            releaseCom(m_texture);
+            releaseCom(m_object);
             return false;
         }
         m_rect = RECT{0, 0, LONG(m_width), LONG(m_height)};
@@ -319,7 +315,7 @@ bool Texture2D::loadPart(XMLNode& node, Texture2D* parent) {
         m_sizeKnown = true;
         if (!lockRect(0, to, m_rect, D3DLOCK_DISCARD)) {
             parent->unlockRect(0);
-            releaseCom(m_texture);
+            releaseCom(m_object);
             m_loaded = false;
             return false;
         }
@@ -334,15 +330,15 @@ bool Texture2D::loadPart(XMLNode& node, Texture2D* parent) {
         const bool ownUnlocked = unlockRect(0);
         const bool parentUnlocked = parent->unlockRect(0);
         if (!ownUnlocked || !parentUnlocked) {
-            releaseCom(m_texture);
+            releaseCom(m_object);
             m_locked = false;
             m_loaded = false;
             return false;
         }
     } else {
-        m_texture = parent->getD3DTextureRef();
-        if (m_texture)
-            m_texture->AddRef();
+        m_object = parent->getD3DTextureRef();
+        if (m_object)
+            m_object->AddRef();
         m_loaded = true;
         m_sizeKnown = true;
         m_rect = partRect;
@@ -361,7 +357,50 @@ bool Texture2D::loadPart(XMLNode& node, Texture2D* parent) {
 }
 
 // ---------------------------------------------------------------------------
-// Texture3D and TextureCube
+// Volume and cube textures
+
+bool BaseTexture::readDescribedFile(XMLNode& node, const wchar_t* kind, std::vector<uint8_t>& bytes) {
+    if (XMLAttribute* a = node.findAttribute(L"NAME"))
+        setName(a->getValue());
+    XMLNode* fileNode = node.findChild(L"FILE");
+    if (!fileNode)
+        return false;
+    File file(*fileNode);
+    if (file.isOpen())
+        m_fileName = file.getFileName();
+    if (!file.isOpen() || !file.readBytes(bytes)) {
+        logError(std::wstring(kind) + L" \"" + getName() + L"\": image file \"" + file.getFileName() +
+                 L"\" cannot be read");
+        return false;
+    }
+    return true;
+}
+
+void BaseTexture::logLoadFailure(const wchar_t* kind) const {
+    logError(std::wstring(kind) + L" \"" + getName() + L"\": image file \"" + m_fileName +
+             L"\" cannot be loaded: " + lastImageError());
+}
+
+template <class Kind, class Object, class Params, D3DRESOURCETYPE Type>
+bool TextureOf<Kind, Object, Params, Type>::loadDescription(XMLNode& node) {
+    const XMLNode description(node); // the node may be this texture's own description (a rebuild)
+    reset();
+    if (XMLNode* info = node.findChild(L"FILE_INFO"))
+        m_params.read(*info);
+    std::vector<uint8_t> bytes;
+    if (!readDescribedFile(node, Kind::kKindName, bytes) || !static_cast<Kind*>(this)->loadBytes(bytes))
+        return false;
+    m_source = TextureSource::Description;
+    m_description = description;
+    return true;
+}
+
+template bool
+TextureOf<Texture3D, IDirect3DVolumeTexture9, Texture3DParams, D3DRTYPE_VOLUMETEXTURE>::loadDescription(
+    XMLNode& node);
+template bool
+TextureOf<TextureCube, IDirect3DCubeTexture9, TextureCubeParams, D3DRTYPE_CUBETEXTURE>::loadDescription(
+    XMLNode& node);
 
 bool Texture3D::loadBytes(const std::vector<uint8_t>& bytes) {
     IDirect3DVolumeTexture9* t = nullptr;
@@ -370,44 +409,16 @@ bool Texture3D::loadBytes(const std::vector<uint8_t>& bytes) {
             m_params.Depth, m_params.MipLevels, m_params.Usage, m_params.Format, m_params.Pool,
             m_params.Filter, m_params.MipFilter, m_params.ColorKey, &m_params.ImageInfo, m_params.Palette,
             &t))) {
-        logError(L"volume texture \"" + getName() + L"\": image file \"" + m_fileName +
-                 L"\" cannot be loaded: " + lastImageError());
+        logLoadFailure(kKindName);
         return false;
     }
-    m_volumeTexture = t;
+    m_object = t;
     m_params.Format = m_params.ImageInfo.Format;
     m_width = m_params.Width = m_params.ImageInfo.Width;
     m_height = m_params.Height = m_params.ImageInfo.Height;
     m_depth = m_params.Depth = m_params.ImageInfo.Depth;
     m_loaded = true;
-    if (m_params.Pool == D3DPOOL_DEFAULT && !m_reloading)
-        connectDeviceSignals();
-    return true;
-}
-
-bool Texture3D::loadFromNode(XMLNode& node) {
-    reset();
-    if (XMLAttribute* a = node.findAttribute(L"NAME"))
-        setName(a->getValue());
-    if (XMLNode* info = node.findChild(L"FILE_INFO"))
-        m_params.read(*info);
-    XMLNode* fileNode = node.findChild(L"FILE");
-    if (!fileNode)
-        return false;
-    File file(*fileNode);
-    std::vector<uint8_t> bytes;
-    if (file.isOpen())
-        m_fileName = file.getFileName();
-    if (!file.isOpen() || !file.readBytes(bytes)) {
-        logError(L"volume texture \"" + getName() + L"\": image file \"" + file.getFileName() +
-                 L"\" cannot be read");
-        return false;
-    }
-    const XMLNode copy(node);
-    if (!loadBytes(bytes))
-        return false;
-    m_source = TextureSource::Description;
-    m_description = copy;
+    connectForPool(m_params.Pool);
     return true;
 }
 
@@ -434,40 +445,18 @@ bool Texture3D::loadFromFile(const std::wstring& fileName) {
     return true;
 }
 
-bool TextureCube::loadFromNode(XMLNode& node) {
-    reset();
-    if (XMLAttribute* a = node.findAttribute(L"NAME"))
-        setName(a->getValue());
-    if (XMLNode* info = node.findChild(L"FILE_INFO"))
-        m_params.read(*info);
-    XMLNode* fileNode = node.findChild(L"FILE");
-    if (!fileNode)
-        return false;
-    File file(*fileNode);
-    std::vector<uint8_t> bytes;
-    if (file.isOpen())
-        m_fileName = file.getFileName();
-    if (!file.isOpen() || !file.readBytes(bytes)) {
-        logError(L"cube texture \"" + getName() + L"\": image file \"" + file.getFileName() +
-                 L"\" cannot be read");
-        return false;
-    }
+bool TextureCube::loadBytes(const std::vector<uint8_t>& bytes) {
     IDirect3DCubeTexture9* t = nullptr;
     if (FAILED(D3DXCreateCubeTextureFromFileInMemoryEx(
             textureDevice(), bytes.data(), UINT(bytes.size()), m_params.Size, m_params.MipLevels,
             m_params.Usage, m_params.Format, m_params.Pool, m_params.Filter, m_params.MipFilter,
             m_params.ColorKey, &m_params.ImageInfo, m_params.Palette, &t))) {
-        logError(L"cube texture \"" + getName() + L"\": image file \"" + m_fileName +
-                 L"\" cannot be loaded: " + lastImageError());
+        logLoadFailure(kKindName);
         return false;
     }
-    m_cubeTexture = t;
+    m_object = t;
     m_loaded = true;
-    m_source = TextureSource::Description;
-    if (&node != &m_description)
-        m_description = node;
-    if (m_params.Pool == D3DPOOL_DEFAULT && !m_reloading)
-        connectDeviceSignals();
+    connectForPool(m_params.Pool);
     return true;
 }
 

@@ -75,10 +75,10 @@ bool Texture2D::writeLockedPixel(const D3DXCOLOR& colour, const uint32_t& x, con
 }
 
 bool Texture2D::getPixel(D3DXCOLOR& colour, const uint32_t& x, const uint32_t& y) {
-    if (!m_loaded || m_locked || m_suspended || !m_texture)
+    if (!m_loaded || m_locked || m_suspended || !m_object)
         return false;
     D3DSURFACE_DESC desc;
-    if (FAILED(m_texture->GetLevelDesc(0, &desc)) || x >= desc.Width || y >= desc.Height)
+    if (FAILED(m_object->GetLevelDesc(0, &desc)) || x >= desc.Width || y >= desc.Height)
         return false;
     D3DLOCKED_RECT lr;
     if (!lockRect(0, lr, RECT{LONG(x), LONG(y), LONG(x + 1), LONG(y + 1)}, D3DLOCK_READONLY))

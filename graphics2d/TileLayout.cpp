@@ -1,5 +1,7 @@
 #include "graphics2d/TileLayout.h"
 
+#include "graphics2d/BaseSprite.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -216,6 +218,29 @@ void layoutSpriteTiles(std::vector<SpriteDrawItem>& items, const SpriteTransform
     frame.rotation = angle;
     frame.transformForm = true;
     Layout(items, frame, source).run(x, y);
+}
+
+bool layoutScaledSprite(SpriteDrawItem& item, const SpriteTransform& transform, const RECT& source,
+                        SpriteDrawMode x, SpriteDrawMode y) {
+    constexpr SpriteDrawMode kOtherPieces = SDP_CLAMP | SDP_STRETCH | SDP_STRETCH_NUMBER;
+    if (!(x & SDP_SCALE) || !(y & SDP_SCALE) || ((x | y) & kOtherPieces))
+        return false;
+    const int32_t sw = source.right - source.left, sh = source.bottom - source.top;
+    if (sw <= 0 || sh <= 0)
+        return false;
+    // The frame's origin as toMatrix places it; the piece sits there unturned
+    // by its own centre and turns with the whole frame.
+    D3DXVECTOR2 centre, position;
+    transform.resolve(centre, position);
+    const float angle = transform.rotation * kDegToRad;
+    const D3DXMATRIX m = spriteMatrix2D(nullptr, &centre, &angle, &position);
+    const D3DXVECTOR2 zero(0.0f, 0.0f);
+    D3DXVec2TransformCoord(&item.position, &zero, &m);
+    item.source = source;
+    item.rotation = angle;
+    item.centre = zero;
+    item.scale = D3DXVECTOR2(transform.size.x / static_cast<float>(sw), transform.size.y / static_cast<float>(sh));
+    return true;
 }
 
 void layoutSpriteTilesInRect(std::vector<SpriteDrawItem>& items, const RECT& source, const FRECT& destination,

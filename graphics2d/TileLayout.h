@@ -14,6 +14,13 @@ namespace Ostrel {
 void layoutSpriteTiles(std::vector<SpriteDrawItem>& items, const SpriteTransform& transform,
                        const RECT& source, const SpriteDrawMode& x, const SpriteDrawMode& y);
 
+// The layout's most common case without its general frame: a source scaled
+// over the whole transform on both axes (SDP_SCALE; nothing stretched, clamped
+// or counted) is one piece. Fills `item` with the piece layoutSpriteTiles would
+// give and returns true; false, with `item` untouched, for any other layout.
+bool layoutScaledSprite(SpriteDrawItem& item, const SpriteTransform& transform, const RECT& source,
+                        SpriteDrawMode x, SpriteDrawMode y);
+
 void layoutSpriteTilesInRect(std::vector<SpriteDrawItem>& items, const RECT& source, const FRECT& destination,
                              SpriteDrawMode x, SpriteDrawMode y);
 

@@ -154,7 +154,7 @@ bool D3DInterface::createWindow() {
         failureBox(L"createWindow() schlug fehl");
         return false;
     }
-    const D3DDISPLAYMODE* best = findNearestMode(&m_params->m_displayMode);
+    const D3DDISPLAYMODE* best = findModeFor(&m_params->m_displayMode, m_params->m_presentParams.Windowed);
     window->setSize(int(best->Width), int(best->Height), false);
     window->setFullscreen(!m_params->m_presentParams.Windowed, true);
     return true;
@@ -187,7 +187,7 @@ bool D3DInterface::init(D3DInitParams* params) {
 
     D3DPRESENT_PARAMETERS& pp = m_params->m_presentParams;
     m_requestedMode = m_params->m_displayMode;
-    const D3DDISPLAYMODE best = *findNearestMode(&m_requestedMode);
+    const D3DDISPLAYMODE best = *findModeFor(&m_requestedMode, pp.Windowed);
     m_params->m_displayMode = best;
     pp.BackBufferWidth = best.Width;
     pp.BackBufferHeight = best.Height;
@@ -464,6 +464,25 @@ const D3DDISPLAYMODE* D3DInterface::findNearestMode(const D3DDISPLAYMODE* wanted
     return best;
 }
 
+const D3DDISPLAYMODE* D3DInterface::findModeFor(const D3DDISPLAYMODE* wanted, bool windowed) {
+    const D3DDISPLAYMODE* nearest = findNearestMode(wanted);
+    if (!windowed || !wanted || !m_params || wanted->Width == 0 || wanted->Height == 0) {
+        return nearest;
+    }
+    const uint32_t w = wanted->Width, h = wanted->Height;
+    const bool withinLimits = w >= m_params->m_minWidth && h >= m_params->m_minHeight &&
+                              w <= m_params->m_maxWidth && h <= m_params->m_maxHeight;
+    const bool fits = m_workAreaWidth <= 0 || m_workAreaHeight <= 0 ||
+                      (int64_t(w) <= m_workAreaWidth && int64_t(h) <= m_workAreaHeight);
+    if (!withinLimits || !fits || !isResolutionAllowed(w, h)) {
+        return nearest;
+    }
+    m_windowMode = *nearest;
+    m_windowMode.Width = w;
+    m_windowMode.Height = h;
+    return &m_windowMode;
+}
+
 int D3DInterface::findDisplayModeIndex(const D3DDISPLAYMODE& mode) const {
     for (size_t i = 0; i < m_displayModes.size(); ++i) {
         if (sameMode(m_displayModes[i], mode)) {
@@ -515,7 +534,7 @@ bool D3DInterface::changeDisplayMode(const D3DDISPLAYMODE& wanted, int fullscree
         }
     }
     m_requestedMode = wanted;
-    const D3DDISPLAYMODE best = *findNearestMode(&wanted);
+    const D3DDISPLAYMODE best = *findModeFor(&wanted, fullscreen == 0 || (fullscreen == -1 && pp.Windowed));
     bool applied = false;
     if (!(sameMode(best, m_params->m_displayMode) && fullscreen == -1)) {
         m_params->m_displayMode = best;

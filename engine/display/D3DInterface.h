@@ -73,6 +73,10 @@ public:
     void buildDisplayModeList();
     bool isResolutionAllowed(const unsigned int& width, const unsigned int& height) const;
     const D3DDISPLAYMODE* findNearestMode(const D3DDISPLAYMODE* wanted);
+    // The mode a start or a change uses: a window keeps the size asked for
+    // when the size is allowed (lists, limits) and fits the work area, since
+    // a window needs no display mode; otherwise the nearest listed mode.
+    const D3DDISPLAYMODE* findModeFor(const D3DDISPLAYMODE* wanted, bool windowed);
     const std::vector<D3DDISPLAYMODE>& getDisplayModes() const { return m_displayModes; }
     int findDisplayModeIndex(const D3DDISPLAYMODE& mode) const;
     std::wstring getDisplayModeText(const D3DDISPLAYMODE& mode, const std::wstring& separator) const;
@@ -110,6 +114,7 @@ private:
     bool m_modeChangeRunning = false;
     D3DDISPLAYMODE m_requestedMode;
     D3DDISPLAYMODE m_fallbackMode; // answered by findNearestMode when the list is empty
+    D3DDISPLAYMODE m_windowMode;   // answered by findModeFor for a window of the asked size
 };
 
 } // namespace Ostrel

@@ -2,6 +2,11 @@
 
 #include "core/Logger.h"
 #include "engine/display/D3DInterface.h"
+#include "graphics2d/D3DXSprite.h"
+#include "graphics2d/SpriteSet.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Ostrel {
 
@@ -59,61 +64,42 @@ bool SplashPicture::load(const std::wstring& name) {
     return m_loaded;
 }
 
-namespace {
-
-struct SplashVertex {
-    float x, y, z, rhw;
-    D3DCOLOR colour;
-    float u, v;
-};
-constexpr DWORD kSplashFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-} // namespace
+FRECT splashDestination(float screenWidth, float screenHeight, float imageWidth, float imageHeight) {
+    if (!(imageWidth > 0.0f) || !(imageHeight > 0.0f))
+        return FRECT(0.0f, 0.0f, screenWidth, screenHeight);
+    const float scale = std::min(screenWidth / imageWidth, screenHeight / imageHeight);
+    // Whole pixels, so the picture's edges stay sharp against the bars.
+    const float width = std::round(imageWidth * scale);
+    const float height = std::round(imageHeight * scale);
+    const float left = std::floor((screenWidth - width) * 0.5f);
+    const float top = std::floor((screenHeight - height) * 0.5f);
+    return FRECT(left, top, left + width, top + height);
+}
 
 void SplashPicture::draw(uint32_t colour) {
     D3DInterface* d3d = D3DInterface::getInstance();
     IDirect3DDevice9* device = d3d->getDevice();
     if (!device)
         return;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kSplashBackground, 1.0f, 0);
     if (SUCCEEDED(device->BeginScene())) {
-        if (m_loaded) {
-            // The picture scaled over the screen, its colour modulated by the
-            // fade, drawn as the sprite batch would; the device's states are
-            // given back afterwards.
-            IDirect3DStateBlock9* saved = nullptr;
-            device->CreateStateBlock(D3DSBT_ALL, &saved);
+        SpriteSet* sprites = d3d->getSprites();
+        if (m_loaded && sprites) {
+            // The picture as large as the screen allows at its own aspect,
+            // on the background colour, modulated by the fade.
             RECT screen;
             d3d->getScreenRect(&screen);
-            const float l = float(screen.left) - 0.5f, t = float(screen.top) - 0.5f;
-            const float r = float(screen.right) - 0.5f, b = float(screen.bottom) - 0.5f;
-            const SplashVertex quad[4] = {{l, t, 0.0f, 1.0f, colour, 0.0f, 0.0f},
-                                          {r, t, 0.0f, 1.0f, colour, 1.0f, 0.0f},
-                                          {l, b, 0.0f, 1.0f, colour, 0.0f, 1.0f},
-                                          {r, b, 0.0f, 1.0f, colour, 1.0f, 1.0f}};
-            device->SetRenderState(D3DRS_ZENABLE, FALSE);
-            device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-            device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-            device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-            device->SetRenderState(D3DRS_LIGHTING, FALSE);
-            device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-            device->SetTexture(0, m_texture.getD3DTexture2D());
-            device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-            device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-            device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-            device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-            device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-            device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-            device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-            device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-            device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-            device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-            device->SetFVF(kSplashFvf);
-            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SplashVertex));
-            device->SetTexture(0, nullptr);
-            if (saved) {
-                saved->Apply();
-                saved->Release();
+            RECT source;
+            m_texture.getRect(source);
+            const FRECT destination =
+                splashDestination(float(screen.right - screen.left), float(screen.bottom - screen.top),
+                                  float(source.right - source.left), float(source.bottom - source.top));
+            const FRECT placed(destination.left + float(screen.left), destination.top + float(screen.top),
+                               destination.right + float(screen.left), destination.bottom + float(screen.top));
+            D3DXSprite& sprite = sprites->getD3DXSprite();
+            if (sprite.Begin(0, nullptr)) {
+                sprite.DrawTiledInRect(&m_texture, &source, &placed, SDP_SCALE, SDP_SCALE, colour);
+                sprite.End();
             }
         }
         device->EndScene();

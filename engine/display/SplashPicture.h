@@ -1,7 +1,9 @@
 #pragma once
 // One splash image on the device: loaded through the search order and drawn
-// over the whole screen, modulated by the fade colour.
+// through the D3DX sprite renderer as large as the screen allows at the
+// image's own aspect, on the splash colour, modulated by the fade colour.
 
+#include "core/FRect.h"
 #include "core/Interpolation.h"
 #include "graphics2d/Texture.h"
 
@@ -20,13 +22,19 @@ public:
     // False (with a log line) when the file cannot be read or decoded, or
     // there is no device.
     bool load(const std::wstring& name);
-    // Clears to opaque black, draws the picture over the screen and presents.
+    // Clears to the splash colour, draws the picture and presents.
     void draw(uint32_t colour);
 
 private:
     Texture2D m_texture;
     bool m_loaded = false;
 };
+
+// What the picture does not cover: opaque black.
+constexpr uint32_t kSplashBackground = 0xFF000000u;
+
+// Where an image goes on a screen: scaled to fit, aspect kept, centred.
+FRECT splashDestination(float screenWidth, float screenHeight, float imageWidth, float imageHeight);
 
 // The fade colour as a packed ARGB value: each channel at 1 or more is 255,
 // at 0 or less 0, otherwise c x 255 + 0.5 truncated.

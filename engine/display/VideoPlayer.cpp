@@ -33,10 +33,6 @@ void VideoPlayer::release() {
         delete m_graph;
         m_graph = nullptr;
     }
-    if (m_window) {
-        win32::releaseSdlWindow(m_window);
-        m_window = nullptr;
-    }
 }
 
 VideoPlayer::Result VideoPlayer::play() {
@@ -47,16 +43,17 @@ VideoPlayer::Result VideoPlayer::play() {
     m_graph = new media::VideoGraph();
     r.result = m_graph->renderFile(m_fileName);
     if (FAILED(r.result)) {
+        const std::string& why = m_graph->error();
         logInfo(L"No intro video: \"" + m_fileName + L"\" " +
                 (r.result == media::VFW_E_NOT_FOUND ? std::wstring(L"is missing") : L"cannot be played") +
-                L" (" + hexResult(r.result) + L").");
+                L" (" + hexResult(r.result) + (why.empty() ? L"" : L": " + std::wstring(why.begin(), why.end())) +
+                L").");
         release();
         return r;
     }
     // The picture's window stays alive until the graph lets go of it, even
     // when the window is closed during the video.
-    m_window = hwnd ? win32::retainSdlWindow(hwnd) : nullptr;
-    r.result = m_graph->setOwner(m_window);
+    r.result = m_graph->setOwner(hwnd);
     if (SUCCEEDED(r.result))
         r.result = m_graph->setWindowPosition(0, 0, window->getScreenWidth(), window->getScreenHeight());
     if (FAILED(r.result)) {
@@ -86,17 +83,18 @@ VideoPlayer::Result VideoPlayer::play() {
 
         // Every message of the thread is taken, so a quit posted while the
         // window goes away is seen here too.
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT ||
-                (msg.message == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE)) {
-                m_engine->quit(0);
-                r.quitRequested = true;
-                m_graph->stop();
-                m_playing = 0;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+        bool closed = false;
+        const bool running = m_engine->pumpMessages([&closed](const MSG& msg) {
+            // A close command is dispatched (it closes the window) and ends the program.
+            closed = closed || (msg.message == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE);
+            return true;
+        });
+        if (closed)
+            m_engine->quit(0);
+        if (!running || closed) {
+            r.quitRequested = true;
+            m_graph->stop();
+            m_playing = 0;
         }
         if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) && m_playing) {
             m_graph->stop();

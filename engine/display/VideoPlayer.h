@@ -7,8 +7,6 @@
 
 #include <string>
 
-struct SDL_Window;
-
 namespace media {
 class VideoGraph;
 }
@@ -36,7 +34,6 @@ private:
 
     OstrelEngine* m_engine;
     media::VideoGraph* m_graph = nullptr;
-    SDL_Window* m_window = nullptr;
     int32_t m_playing = 1;
     std::wstring m_fileName;
 };

@@ -261,12 +261,18 @@ void DirectInputInterface::pollKeyboard() {
         });
         if (FAILED(hr))
             count = 0;
+        // A key that goes down counts as pressed while its signals run, so
+        // that key combinations tested from them see it (as unbuffered
+        // polling does); the whole table is settled after the loop.
+        std::memset(keys.m_pressed, 0, sizeof(keys.m_pressed));
         for (DWORD i = 0; i < count; ++i) {
             const uint8_t key = static_cast<uint8_t>(data[i].dwOfs & 0xFF);
             const uint8_t value = static_cast<uint8_t>(data[i].dwData & 0xFF);
             keys.m_keys[key] = value;
-            if (value != 0)
+            if (value != 0) {
+                keys.m_pressed[key] = (previous[key] & 0x80) ? 0 : 1;
                 keyWentDown(key, data[i].dwTimeStamp);
+            }
             else if (!m_inputBlocked)
                 keys.sigKeyReleased.emit(keys, key);
         }

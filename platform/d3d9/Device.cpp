@@ -111,6 +111,7 @@ IDirect3DDevice9::~IDirect3DDevice9() {
             SDL_GL_MakeCurrent(m_sdlWindow, nullptr);
             g_currentDevice = nullptr;
         }
+        d3d9::forgetContextFlags(m_context);
         SDL_GL_DeleteContext(SDL_GLContext(m_context));
     }
     if (!m_defaultPool.empty()) {
@@ -153,10 +154,14 @@ HRESULT IDirect3DDevice9::create(const D3DPRESENT_PARAMETERS& ppIn) {
         if (!m_context) {
             continue;
         }
+        if (debug) {
+            d3d9::noteDebugContext();
+        }
         g_currentDevice = this;
         if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
             break;
         }
+        d3d9::forgetContextFlags(m_context);
         SDL_GL_DeleteContext(SDL_GLContext(m_context));
         m_context = nullptr;
         g_currentDevice = nullptr;

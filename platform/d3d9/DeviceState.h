@@ -108,4 +108,9 @@ template <class T> void assignRef(T*& slot, T* value) {
 float asFloat(DWORD bits);
 DWORD asDword(float value);
 
+// A device made a context with the debug flag: performance markers may be recorded from now on.
+void noteDebugContext();
+// A context is going away: the performance markers forget the flags they cached for it.
+void forgetContextFlags(void* context);
+
 } // namespace d3d9

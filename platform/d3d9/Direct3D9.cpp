@@ -7,6 +7,7 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -288,10 +289,31 @@ void fillDeviceCaps(D3DCAPS9& c, const IDirect3DDevice9* device) {
 // Performance markers
 
 namespace {
+// A context's flags never change, and markers are set per sprite: asking GL
+// for the flags at every marker cost more than the sprite itself.
+struct DebugGroups {
+    void* context = nullptr;
+    bool enabled = false;
+};
+thread_local DebugGroups g_debugGroups;
+// Set once a device made a debug context: until then no context records
+// groups and a marker costs one load.
+std::atomic<bool> g_debugContextMade{false};
+
+// True when the current context records debug groups.
 bool debugGroups() {
-    GLint flags = 0;
-    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
-    return (flags & GL_CONTEXT_FLAG_DEBUG_BIT) != 0;
+    if (!g_debugContextMade.load(std::memory_order_relaxed))
+        return false;
+    void* context = SDL_GL_GetCurrentContext();
+    if (!context)
+        return false;
+    if (context != g_debugGroups.context) {
+        GLint flags = 0;
+        glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+        g_debugGroups.context = context;
+        g_debugGroups.enabled = (flags & GL_CONTEXT_FLAG_DEBUG_BIT) != 0;
+    }
+    return g_debugGroups.enabled;
 }
 thread_local int g_perfDepth = 0;
 
@@ -305,7 +327,7 @@ std::string narrowName(const wchar_t* name) {
 } // namespace
 
 int D3DPERF_BeginEvent(D3DCOLOR, const wchar_t* name) {
-    if (SDL_GL_GetCurrentContext() && debugGroups()) {
+    if (debugGroups()) {
         const std::string n = narrowName(name);
         glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, GLsizei(n.size()), n.c_str());
     }
@@ -316,14 +338,14 @@ int D3DPERF_EndEvent() {
     if (g_perfDepth <= 0) {
         return -1;
     }
-    if (SDL_GL_GetCurrentContext() && debugGroups()) {
+    if (debugGroups()) {
         glPopDebugGroup();
     }
     return --g_perfDepth;
 }
 
 void D3DPERF_SetMarker(D3DCOLOR, const wchar_t* name) {
-    if (SDL_GL_GetCurrentContext() && debugGroups()) {
+    if (debugGroups()) {
         const std::string n = narrowName(name);
         glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0,
                              GL_DEBUG_SEVERITY_NOTIFICATION, GLsizei(n.size()), n.c_str());
@@ -340,6 +362,18 @@ BOOL D3DPERF_QueryRepeatFrame() {
 
 void D3DPERF_SetOptions(DWORD) {}
 
+// Markers are recorded only by a debug context (OSTREL_GL_DEBUG set at device creation).
 DWORD D3DPERF_GetStatus() {
-    return 0;
+    return debugGroups() ? 1 : 0;
 }
+
+namespace d3d9 {
+void noteDebugContext() {
+    g_debugContextMade.store(true, std::memory_order_relaxed);
+}
+
+void forgetContextFlags(void* context) {
+    if (g_debugGroups.context == context)
+        g_debugGroups = DebugGroups();
+}
+} // namespace d3d9

@@ -83,4 +83,12 @@ private:
     std::string m_error;
 };
 
+// The sound output decoded media plays through: the decoder's rate and
+// channels, queued samples, started at once. 0 when no output opens; the
+// audio subsystem is started for it unless `subsystem` says it already was.
+uint32_t openAudioOut(uint16_t samples, bool& subsystem);
+// Drops what is queued, closes the output and ends the audio subsystem when
+// openAudioOut started it; both handles read 0/false afterwards.
+void closeAudioOut(uint32_t& device, bool& subsystem);
+
 } // namespace media

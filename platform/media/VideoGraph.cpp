@@ -1,7 +1,9 @@
 #include "platform/media/VideoGraph.h"
 
 #include "platform/crt/TickCount.h"
+#include "platform/d3d9/DeviceState.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/Window.h"
 
 #include <epoxy/gl.h>
 
@@ -38,6 +40,7 @@ VideoGraph::VideoGraph() = default;
 
 VideoGraph::~VideoGraph() {
     stop();
+    win32::releaseSdlWindow(m_retained);
 }
 
 HRESULT VideoGraph::renderFile(const std::wstring& path) {
@@ -63,6 +66,15 @@ HRESULT VideoGraph::setOwner(SDL_Window* window) {
     if (m_running)
         return VFW_E_WRONG_STATE;
     m_owner = window;
+    return S_OK;
+}
+
+HRESULT VideoGraph::setOwner(HWND window) {
+    if (m_running)
+        return VFW_E_WRONG_STATE;
+    win32::releaseSdlWindow(m_retained);
+    m_retained = window ? win32::retainSdlWindow(window) : nullptr;
+    m_owner = m_retained;
     return S_OK;
 }
 
@@ -175,6 +187,7 @@ bool VideoGraph::createPresenter() {
     SDL_GL_MakeCurrent(m_owner, m_context);
     if (epoxy_gl_version() < 30 && !epoxy_has_gl_extension("GL_ARB_framebuffer_object")) {
         guard.forget(m_context);
+        d3d9::forgetContextFlags(m_context);
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
         return false;
@@ -202,6 +215,7 @@ void VideoGraph::destroyPresenter() {
     m_framebuffer = m_texture = 0;
     guard.forget(m_context);
     SDL_GL_MakeCurrent(m_owner, nullptr);
+    d3d9::forgetContextFlags(m_context);
     SDL_GL_DeleteContext(m_context);
     m_context = nullptr;
 }
@@ -252,29 +266,11 @@ void VideoGraph::present(const VideoFrame& frame) {
 }
 
 void VideoGraph::openAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return;
-    m_audioSubsystem = true;
-    SDL_AudioSpec want{};
-    want.freq = MediaDecoder::kAudioRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = MediaDecoder::kAudioChannels;
-    want.samples = 1024;
-    m_audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (m_audioDevice)
-        SDL_PauseAudioDevice(m_audioDevice, 0);
+    m_audioDevice = openAudioOut(1024, m_audioSubsystem);
 }
 
 void VideoGraph::closeAudio() {
-    if (m_audioDevice) {
-        SDL_ClearQueuedAudio(m_audioDevice);
-        SDL_CloseAudioDevice(m_audioDevice);
-        m_audioDevice = 0;
-    }
-    if (m_audioSubsystem) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        m_audioSubsystem = false;
-    }
+    closeAudioOut(m_audioDevice, m_audioSubsystem);
 }
 
 void VideoGraph::queueAudio(const AudioChunk& chunk) {

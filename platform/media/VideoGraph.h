@@ -42,6 +42,10 @@ public:
     HRESULT renderFile(const std::wstring& path);
     // The window the picture goes to (an OpenGL window); none plays sound only.
     HRESULT setOwner(SDL_Window* window);
+    // The same for a window handle: its SDL window is kept alive until the
+    // graph is destroyed or given another owner, even when the window is
+    // destroyed during the video.
+    HRESULT setOwner(HWND window);
     // Client coordinates, top-left origin; the picture is stretched to fit.
     HRESULT setWindowPosition(int x, int y, int width, int height);
     HRESULT run();
@@ -59,6 +63,8 @@ public:
     int videoWidth() const { return m_decoder.width(); }
     int videoHeight() const { return m_decoder.height(); }
     bool hasAudio() const { return m_decoder.hasAudio(); }
+    // Why the last renderFile could not decode the file (empty when it could).
+    const std::string& error() const { return m_decoder.error(); }
     // Sound handed to the output so far, in sample frames.
     uint64_t audioFramesQueued() const { return m_audioFramesQueued; }
     // Tests: called after each picture is drawn, before it is presented, with
@@ -89,6 +95,7 @@ private:
     uint64_t m_audioFramesQueued = 0;
 
     SDL_Window* m_owner = nullptr;
+    SDL_Window* m_retained = nullptr; // held for a window handle owner
     SDL_Rect m_rect{0, 0, 0, 0};
     SDL_GLContext m_context = nullptr;
     unsigned m_texture = 0;

@@ -3,6 +3,7 @@
 #include "platform/crt/TickCount.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Keyboard.h"
+#include "platform/win32/X11Window.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,8 @@ struct HWND__ {
     bool invalid = true; // needs WM_PAINT
     bool destroying = false;
     bool sdlFullscreen = false;
+    unsigned long xWindow = 0; // the X window behind sdl, when there is one
+    bool lost = false;         // destroyed by another program
     LONG_PTR userData = 0;
 };
 
@@ -85,6 +88,7 @@ HINSTANCE__ g_module;
 HICON__ g_arrowCursor;
 
 volatile std::sig_atomic_t g_termSignal = 0;
+std::string g_videoError;
 bool g_handlersInstalled = false;
 
 extern "C" void onTerminationSignal(int sig) {
@@ -156,6 +160,15 @@ void applyGeometry(HWND hwnd) {
     const bool coversScreen = !bordered && c.left <= 0 && c.top <= 0 && c.right >= sw && c.bottom >= sh;
     if (coversScreen && win32::hasRealDisplay()) {
         if (!hwnd->sdlFullscreen) {
+            // Full screen is a request to the window manager; without one
+            // nobody acts on it. The window is first put over the whole
+            // display itself, so it covers the screen either way.
+            SDL_Rect display{0, 0, 0, 0};
+            const int index = std::max(0, SDL_GetWindowDisplayIndex(hwnd->sdl));
+            if (SDL_GetDisplayBounds(index, &display) == 0 && display.w > 0 && display.h > 0) {
+                SDL_SetWindowPosition(hwnd->sdl, display.x, display.y);
+                SDL_SetWindowSize(hwnd->sdl, display.w, display.h);
+            }
             SDL_SetWindowFullscreen(hwnd->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
             hwnd->sdlFullscreen = true;
         }
@@ -566,14 +579,32 @@ bool initVideo() {
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "ERROR video start failed: %s\n", SDL_GetError());
+        g_videoError = std::string("no display was found (") + SDL_GetError() + ")";
+        std::fprintf(stderr, "ERROR %s\n", g_videoError.c_str());
         return false;
     }
+    // Drawing nowhere is only for those who ask for it (tests, headless runs):
+    // a player without a display is told so instead of a program running unseen.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((!asked || !*asked) && !hasRealDisplay()) {
+        g_videoError = std::string("no display was found (the video driver \"") +
+                       (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") +
+                       "\" shows nothing); set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen to run "
+                       "without one";
+        std::fprintf(stderr, "ERROR %s\n", g_videoError.c_str());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    g_videoError.clear();
     // Keep the GL library loaded for the whole run: unloading it with the last
     // window and loading it again with the next costs time and loses its symbols
     // for leak reports.
     SDL_GL_LoadLibrary(nullptr);
     return true;
+}
+
+const std::string& videoError() {
+    return g_videoError;
 }
 
 bool hasRealDisplay() {
@@ -612,6 +643,15 @@ void pumpEvents() {
             PostQuitMessage(0);
         } else {
             for (HWND h : s.windows) {
+                postLocked(h, WM_CLOSE, 0, 0);
+            }
+        }
+    }
+    // A window another program destroyed is closed as if the user closed it.
+    while (const unsigned long gone = x11::takeLostWindow()) {
+        for (HWND h : s.windows) {
+            if (h->xWindow == gone && !h->lost) {
+                h->lost = true;
                 postLocked(h, WM_CLOSE, 0, 0);
             }
         }
@@ -786,6 +826,7 @@ HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* tit
         return nullptr;
     }
     w->sdlId = SDL_GetWindowID(w->sdl);
+    w->xWindow = win32::x11::watchWindow(w->sdl);
     s.sdlRefs[w->sdl] = 1;
     s.windows.push_back(w);
     win32::installTerminationHandlers();

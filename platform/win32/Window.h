@@ -18,6 +18,7 @@
 #include <SDL2/SDL.h>
 
 #include <functional>
+#include <string>
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -115,8 +116,11 @@ void Sleep(DWORD milliseconds);
 namespace win32 {
 
 // Starts SDL's video and event subsystems once; false (and a line on
-// standard error) when there is no usable video driver.
+// standard error) when there is no usable video driver. A driver that shows
+// nothing (offscreen, dummy) counts only when SDL_VIDEODRIVER asks for it.
 bool initVideo();
+// Why the last initVideo failed (empty after a success).
+const std::string& videoError();
 // True when windows go to a real display (not the offscreen or dummy driver).
 bool hasRealDisplay();
 

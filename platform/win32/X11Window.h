@@ -1,0 +1,21 @@
+#pragma once
+// What the window layer needs of X11 itself: a window destroyed by another
+// client is noticed instead of ending the program with an X error.
+//
+// Xlib's default answer to an error is to end the process. Once windows
+// exist, errors about one of the program's own windows that has gone away
+// (BadWindow, BadDrawable and the like, from drawing into it or destroying
+// it) are recorded instead; every other error goes to the handler that was
+// there before.
+
+#include <SDL2/SDL.h>
+
+namespace win32::x11 {
+
+// The X window behind an SDL window (0 when it is not an X11 window); the
+// first call also installs the error handler on its display.
+unsigned long watchWindow(SDL_Window* window);
+// The next watched window found to be gone (0 for none); each is reported once.
+unsigned long takeLostWindow();
+
+} // namespace win32::x11
