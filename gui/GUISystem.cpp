@@ -8,6 +8,7 @@
 #include "graphics2d/TextureManager.h"
 #include "gui/GUISprite.h"
 #include "gui/GUIWindow.h"
+#include "gui/controls/GUIControls.h"
 
 #include <algorithm>
 
@@ -88,9 +89,13 @@ void GUISystem::onDeviceReset() {
 // Factory and files
 
 std::map<std::wstring, GUISystem::WindowFactory>& GUISystem::factories() {
-    static std::map<std::wstring, WindowFactory> table = {
-        {L"WINDOW", [](XMLNode& node) -> GUIWindow* { return new GUIWindow(node); }},
-    };
+    static std::map<std::wstring, WindowFactory> table = [] {
+        std::map<std::wstring, WindowFactory> t = {
+            {L"WINDOW", [](XMLNode& node) -> GUIWindow* { return new GUIWindow(node); }},
+        };
+        addControlFactories(t);
+        return t;
+    }();
     return table;
 }
 

@@ -30,7 +30,9 @@ void GUITooltipParam::getText(std::wstring& out) {
 }
 
 bool GUITooltipParam::isSameTip(const GUITooltipParam& o) const {
-    return m_textId == o.m_textId && m_tooltipId == o.m_tooltipId && !m_useTextId && !o.m_useTextId;
+    // Two literal tips alike only when they say the same.
+    return m_text == o.m_text && m_textId == o.m_textId && m_tooltipId == o.m_tooltipId && !m_useTextId &&
+           !o.m_useTextId;
 }
 
 } // namespace Ostrel

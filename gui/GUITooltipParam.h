@@ -45,7 +45,7 @@ public:
     double getTimer() const { return m_timer; }
     bool hasOwnTimer() const { return m_timer >= 0.0; }
     uint32_t getTooltipId() const { return m_tooltipId; }
-    // Same text ids, same tooltip ids, and neither uses its text id.
+    // Same literal texts and text ids, same tooltip ids, and neither uses its text id.
     bool isSameTip(const GUITooltipParam& other) const;
 };
 

@@ -361,11 +361,20 @@ bool GUIWindow::removeChild(GUIWindow* child) {
 }
 
 void GUIWindow::removeAllChildren() {
-    std::vector<GUIWindow*> children;
-    children.swap(m_children);
+    dropChildren(nullptr);
+}
+
+void GUIWindow::dropChildren(bool (*keep)(const GUIWindow* owner, const GUIWindow* child)) {
+    std::vector<GUIWindow*> dropped;
+    for (size_t i = m_children.size(); i-- > 0;) {
+        if (keep && keep(this, m_children[i]))
+            continue;
+        dropped.push_back(m_children[i]);
+        m_children.erase(m_children.begin() + std::ptrdiff_t(i));
+    }
     // Children that outlive this call (someone else holds them) must not
     // keep a pointer to this window or a connection to it.
-    for (GUIWindow* child : children) {
+    for (GUIWindow* child : dropped) {
         if (child->m_parent == this)
             child->m_parent = nullptr;
         child->sigLayerChanged.disconnect(this);

@@ -222,6 +222,9 @@ protected:
     // The child clip: the clip, cut to this window's rectangle with DRAW_IN_CLIENT_ONLY.
     FRECT childClip(const FRECT& clip) const;
     void restartPressTimer();
+    // Releases and drops every child `keep` refuses, from the last to the
+    // first, without signals; survivors lose their pointer to this window.
+    void dropChildren(bool (*keep)(const GUIWindow* owner, const GUIWindow* child));
 
     GUIRect m_guiRect;
     GUIRectParams m_minSize;

@@ -70,9 +70,12 @@ void GUIWindow::createStencilBuffer(int& counter, int& parentBit, const FRECT& c
         sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
     }
     {
-        if (m_stencilMarker.size() != getName().size() + 8 || m_stencilMarker.compare(0, getName().size(), getName()))
+        // The marker's name is kept up only while a profiler records markers.
+        const bool profiled = D3DPERF_GetStatus() != 0;
+        if (profiled && (m_stencilMarker.size() != getName().size() + 8 ||
+                         m_stencilMarker.compare(0, getName().size(), getName())))
             m_stencilMarker = getName() + L"_STENCIL";
-        PerfEvent marker(m_stencilMarker.c_str());
+        PerfEvent marker(profiled ? m_stencilMarker.c_str() : L"");
         int local = parentBit;
         const FRECT& r = m_rect;
         bool area = clip.top < r.bottom && r.top < clip.bottom && clip.left < r.right && r.left < clip.right &&
