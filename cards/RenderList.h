@@ -14,6 +14,8 @@ class BaseSprite;
 
 namespace Solitaire {
 
+class RenderObjekt;
+class SolitaireCamera;
 class TableDrawable;
 
 // Object kinds a draw collects.
@@ -28,8 +30,11 @@ constexpr uint16_t PARTICLE_LAYER_ALL = 65535;
 
 struct RenderContext {
     RenderContext(Ostrel::BaseSprite* sprite_, const FRECT& rect_) : sprite(sprite_), rect(rect_) {}
+    // Takes the camera's current pan and zoom; a null camera leaves them neutral.
+    RenderContext(Ostrel::BaseSprite* sprite_, SolitaireCamera* camera_, const FRECT& rect_);
 
     Ostrel::BaseSprite* sprite = nullptr;
+    SolitaireCamera* camera = nullptr;
     // The table camera's current pan and zoom, taken when the context is built:
     // table objects map table to view coordinates with them.
     D3DXVECTOR2 pan{0.0f, 0.0f};
@@ -43,9 +48,14 @@ struct RenderContext {
 
 class RenderList {
 public:
+    // Draws a listed object that is not a TableDrawable (the rule model's
+    // cards and piles, the background): the table side knows how.
+    using DrawFunction = void (*)(RenderObjekt& object, RenderContext& context);
+
     struct Entry {
-        TableDrawable* object = nullptr; // holds one reference
+        RenderObjekt* object = nullptr; // holds one reference
         float sortKey = 0.0f;
+        DrawFunction draw = nullptr;
     };
 
     RenderList() = default;
@@ -54,8 +64,9 @@ public:
     // Releases every object's reference.
     ~RenderList();
 
-    // Takes a reference on the object.
+    // Take a reference on the object; a TableDrawable draws through its render.
     void add(TableDrawable* object, float sortKey);
+    void add(RenderObjekt* object, float sortKey, DrawFunction draw);
     // Stable: equal keys keep the order in which they were collected.
     void sort();
     // Each object's render, in list order.

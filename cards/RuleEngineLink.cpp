@@ -38,6 +38,10 @@ TableLook makeTableLook(const Style* style, const Kartenset* kartenset) {
     look.undoAlphaSpeed = style->m_undoAlphaSpeed;
     look.aufdeckenWaitTimer = style->m_aufdeckenWaittimer;
     look.aufdeckenWaitTimer2 = style->m_aufdeckenWaittimer2;
+    look.fadeoutRotation = style->m_fadeoutRotation;
+    look.fadeoutScale = style->m_fadeoutScale;
+    look.fadeoutSpeed = style->m_fadeoutSpeed;
+    look.tipDuration = style->m_tipDuration;
     for (size_t i = 0; i < look.selectBlocks.size() && i < style->m_highlights.size(); ++i) {
         look.selectBlocks[i].offset = style->m_highlights[i].offset;
         look.selectBlocks[i].rotation = style->m_highlights[i].rotation;
@@ -71,12 +75,14 @@ RuleEngineLink::RuleEngineLink(Kartenmanager& engine, StyleManager& styles)
 
 RuleEngineLink::~RuleEngineLink() {
     m_engine.setGameStyleSelector(nullptr);
+    m_engine.setGameStyle(nullptr);
     setRuleRandom(RuleRandom{nullptr, nullptr});
 }
 
 void RuleEngineLink::refresh() {
     m_engine.setLook(makeTableLook(m_styles.getStyle(), m_styles.getKartenset()));
     m_engine.setGameStyleValues(makeGameStyleValues(m_styles.getGameStyle()));
+    m_engine.setGameStyle(m_styles.getGameStyle());
 }
 
 } // namespace Solitaire

@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 
 namespace Solitaire {
@@ -333,18 +334,36 @@ uint32_t Anordnung::getFreeCapacity(bool remaining) const {
 }
 
 void Anordnung::collectCards(bool faceDown, bool faceUp, std::vector<Karte*>& inOut) const {
-    for (Karte* c : m_cards) {
-        if (std::find(inOut.begin(), inOut.end(), c) != inOut.end())
-            continue;
-        if (c->isVisible() ? faceUp : faceDown)
-            inOut.push_back(c);
-    }
-    if (m_walks & WALK_COLLECT)
-        return;
-    m_walks |= WALK_COLLECT;
-    for (const Anordnung* n : m_nested)
-        n->collectCards(faceDown, faceUp, inOut);
-    m_walks &= ~WALK_COLLECT;
+    // Nested arrangements may share cards: each card is taken once. A short
+    // list is searched; a long one (a deck on one pile) is looked up in a
+    // set, so collecting stays linear in the pile's size.
+    constexpr size_t kScanLimit = 32;
+    std::unordered_set<const Karte*> seen;
+    auto taken = [&](const Karte* c) {
+        if (seen.empty() && inOut.size() < kScanLimit)
+            return std::find(inOut.begin(), inOut.end(), c) != inOut.end();
+        if (seen.empty())
+            seen.insert(inOut.begin(), inOut.end());
+        return seen.count(c) != 0;
+    };
+    auto walk = [&](const Anordnung& a, auto& self) -> void {
+        for (Karte* c : a.m_cards) {
+            if (taken(c))
+                continue;
+            if (c->isVisible() ? faceUp : faceDown) {
+                inOut.push_back(c);
+                if (!seen.empty())
+                    seen.insert(c);
+            }
+        }
+        if (a.m_walks & WALK_COLLECT)
+            return;
+        a.m_walks |= WALK_COLLECT;
+        for (const Anordnung* n : a.m_nested)
+            self(*n, self);
+        a.m_walks &= ~WALK_COLLECT;
+    };
+    walk(*this, walk);
 }
 
 size_t Anordnung::countCards() const {

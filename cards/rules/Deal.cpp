@@ -15,9 +15,10 @@ namespace Solitaire {
 
 namespace {
 
-// More cards than any table can show: a mistyped ANZAHL_KARTEN must not
-// make the deck grow until memory runs out.
-constexpr uint32_t kMaxDeckCards = 4096;
+// Ten packs: more cards than any table can show. A mistyped ANZAHL_KARTEN
+// must not make the deck grow until memory runs out, nor make every rule
+// check that walks a pile's linked cards take seconds.
+constexpr uint32_t kMaxDeckCards = 520;
 
 } // namespace
 
@@ -322,16 +323,18 @@ void Kartenstapel::revealByChance(float globalRatio) {
 }
 
 void Kartenstapel::getBounds(float& left, float& top, float& right, float& bottom) const {
-    left = m_position.x;
-    top = m_position.y;
-    right = m_position.x + m_cardSize.x * m_scale;
-    bottom = m_position.y + m_cardSize.y * m_scale;
+    // Piles and cards lie centred on their positions.
+    const D3DXVECTOR2 half = m_cardSize * (m_scale * 0.5f);
+    left = m_position.x - half.x;
+    top = m_position.y - half.y;
+    right = m_position.x + half.x;
+    bottom = m_position.y + half.y;
     for (const Karte* c : getCards()) {
         const D3DXVECTOR2 p = c->getPosition(false);
-        left = std::min(left, p.x);
-        top = std::min(top, p.y);
-        right = std::max(right, p.x + m_cardSize.x * m_scale);
-        bottom = std::max(bottom, p.y + m_cardSize.y * m_scale);
+        left = std::min(left, p.x - half.x);
+        top = std::min(top, p.y - half.y);
+        right = std::max(right, p.x + half.x);
+        bottom = std::max(bottom, p.y + half.y);
     }
 }
 
@@ -384,42 +387,20 @@ void Kartenmanager::startGame(const std::wstring& seedText, bool instant,
         addJoker(colour, value);
     for (Kartenstapel* p : m_piles)
         p->revealByChance(m_makeVisibleRatio);
+    layoutPiles();
     float l, t, r, b;
     getPlayBounds(l, t, r, b);
     const float w = r - l, h = b - t;
     m_viewRect = {l - m_extraSpace[0] * w, t - m_extraSpace[1] * h, r + m_extraSpace[2] * w,
                   b + m_extraSpace[3] * h};
+    m_hooks->viewRectChanged();
+    m_gameStyle->clearStreaks();
+    m_gameStyle->resetMultiplier();
+    checkSpecialPile(false);
+    applyAutoRules(false);
     m_recheckTimer = -1.0f;
     pushState();
     m_viewRectDirty = true;
-}
-
-// ---------------------------------------------------------------- history
-
-void Kartenmanager::pushState() {
-    UndoObjekt::pushState();
-    appendSnapshot(new UndoData(this));
-    for (Karte* c : m_cards)
-        c->pushState();
-    for (Kartenstapel* p : m_piles)
-        p->pushState();
-}
-
-int32_t Kartenmanager::step(int32_t n) {
-    const int32_t moved = UndoObjekt::step(n);
-    for (Karte* c : m_cards)
-        c->step(n);
-    for (Kartenstapel* p : m_piles)
-        p->step(n);
-    return moved;
-}
-
-void Kartenmanager::truncate(int32_t n) {
-    UndoObjekt::truncate(n);
-    for (Karte* c : m_cards)
-        c->truncate(n);
-    for (Kartenstapel* p : m_piles)
-        p->truncate(n);
 }
 
 } // namespace Solitaire

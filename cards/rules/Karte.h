@@ -94,8 +94,14 @@ public:
     float getScale(bool current) const { return current ? m_scale.m_value : m_scale.m_end; }
     float getAlpha(bool current) const { return current ? m_alpha.m_value : m_alpha.m_end; }
     float getFlip() const { return m_flip.m_value; }
+    float getFlip(bool current) const { return current ? m_flip.m_value : m_flip.m_end; }
+    // Where a position change waiting for its delay will go.
+    D3DXVECTOR2 getPendingPosition() const { return m_pendingPosition; }
     D3DXVECTOR4 getLock() const;
     D3DXVECTOR4 getKey() const;
+    // The lock and key marks as they show now (fading in and out).
+    D3DXVECTOR4 getShownLock() const { return m_lock.m_value; }
+    D3DXVECTOR4 getShownKey() const { return m_key.m_value; }
     // Drawn placement: position plus highlight offset, rotation plus swing.
     D3DXVECTOR2 getDrawnPosition() const { return m_position.m_value + m_highlightOffset.m_value; }
     float getDrawnRotation() const { return m_rotation.m_value + m_highlightSwing.m_value; }
@@ -108,6 +114,9 @@ public:
     void nextHighlightOffset();
     void nextHighlightSwing();
     D3DXVECTOR2 getHighlightOffset() const { return m_highlightOffset.m_value; }
+    D3DXVECTOR2 getHighlightOffset(bool current) const {
+        return current ? m_highlightOffset.m_value : m_highlightOffset.m_end;
+    }
     float getHighlightSwing() const { return m_highlightSwing.m_value; }
 
     // Draw depth for a frame stamp (cached per stamp); getSortKey returns the cached value.
@@ -172,6 +181,21 @@ public:
 
     void pushState() override;
 
+    // Shifts the card at once: its current, start and target positions alike.
+    void shiftBy(const D3DXVECTOR2& offset);
+    // The tooltip: the pile's lines (withPile), the card, whether it can be
+    // picked up and what may be put on it (both describe flags).
+    void getTooltipText(std::wstring& out, const bool& withPile, const bool& describeAccept,
+                        const bool& describeAcceptToo);
+
+    // Quick save: face, locks and keys.
+    void saveState(Ostrel::XMLNode& node) const;
+    void loadState(const Ostrel::XMLNode& node);
+
+    // Exchanges place, face, keys, locks, goal state and scale with another
+    // card; false (nothing changed) for stars, wildcards and jokers.
+    friend bool swapCardStates(Karte* a, Karte* b);
+
 private:
     void startChannel(uint32_t flag);
     void startMove(const D3DXVECTOR2& target, float rate);
@@ -232,6 +256,8 @@ private:
     float m_pendingActiveTimer = -1.0f;
     float m_depthHoldTimer = -1.0f;
 };
+
+bool swapCardStates(Karte* a, Karte* b);
 
 // Moves dragged cards so the group keeps its shape (ascending depth order).
 void moveDragList(float rate, const CardList& list);

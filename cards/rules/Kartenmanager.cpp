@@ -67,11 +67,13 @@ Kartenmanager& Kartenmanager::instance() {
 }
 
 Kartenmanager::Kartenmanager() : m_fileReader(&readFromArchive) {
+    setGameStyle(nullptr);
     clear();
 }
 
 Kartenmanager::~Kartenmanager() {
     clear();
+    setGameStyle(nullptr);
 }
 
 void Kartenmanager::setFileReader(FileReader reader) {
@@ -94,6 +96,7 @@ void Kartenmanager::clear() {
     m_sourcePile = m_dropPile = nullptr;
     m_timedCues.clear();
     m_hintIndex = 0;
+    m_hints.clear();
     m_dragList.clear();
     m_tooltipObject = nullptr;
     m_tooltipText.clear();

@@ -7,6 +7,8 @@
 
 #include "cards/rules/Karte.h"
 #include "cards/rules/Kartenstapel.h"
+#include "cards/rules/ScoreStyle.h"
+#include "cards/rules/TableHooks.h"
 #include "cards/rules/TableLook.h"
 #include "cards/rules/TableObjects.h"
 #include "core/Sigslot.h"
@@ -19,8 +21,9 @@
 #include <vector>
 
 namespace Ostrel {
+class LanguageManager;
 class XMLNode;
-}
+} // namespace Ostrel
 
 namespace Solitaire {
 
@@ -41,6 +44,20 @@ struct DynamicPilePose {
     bool isEndSize = false;
 };
 
+// What the table's mouse handlers read of the mouse: the left button and the
+// last poll's movement in pixels (the table side fills it from the input state).
+struct TableMouseState {
+    bool leftDown = false;
+    float deltaX = 0.0f;
+    float deltaY = 0.0f;
+};
+
+// Mouse buttons and move axes as the input layer numbers them.
+constexpr int32_t kTableMouseLeft = 0;
+constexpr int32_t kTableMouseRight = 1;
+constexpr int32_t kTableAxisX = 2;
+constexpr int32_t kTableAxisY = 5;
+
 // Display points the game writes each frame; the table reads them as start
 // and end points of particles and flights.
 extern D3DXVECTOR2 g_scorePoint;
@@ -57,6 +74,7 @@ public:
     using GameStyleSelector = std::function<void(const std::wstring& name)>;
 
     static constexpr int32_t kMaxIncludeDepth = 8;
+    using MoveHint = Solitaire::MoveHint;
 
     static Kartenmanager& instance();
     Kartenmanager();
@@ -123,6 +141,88 @@ public:
     int32_t step(int32_t n) override;
     void truncate(int32_t n) override;
 
+    // ---- play
+    // The table around the engine (sounds, particles, statistics, camera
+    // steps); null gives the do-nothing hooks.
+    void setTableHooks(TableHooks* hooks);
+    TableHooks& hooks() const { return *m_hooks; }
+    // The game style the score follows; null gives the engine's own default one.
+    void setGameStyle(ScoreStyle* style);
+    ScoreStyle& gameStyle() const { return *m_gameStyle; }
+    int8_t getGameState() const { return m_state; }
+    bool isRunning() const { return m_state == 0; }
+
+    // One frame: game clock step g (0 while paused), animation step a, pointer on the table.
+    void update(double gameStep, double animStep, const D3DXVECTOR2& pointer);
+    // Steps every history by n (undo below 0, redo above); free skips cost,
+    // statistics and the multiplier reset. Returns the steps moved, 0 when refused.
+    int32_t undo(const int32_t& n, const bool& free);
+
+    // Automatic rules after a move.
+    void scheduleRecheck();
+    void applyAutoRules(bool score);
+    bool collectStars(Kartenstapel& pile, bool collect);
+    void collectStar(Kartenstapel& pile, Karte& card);
+    void reportLockedCards();
+
+    // The end of a game.
+    bool checkWin();
+    bool checkLost();
+    void endGame();
+    void checkSpecialPile(bool report);
+    void collectJokers(std::vector<std::pair<int32_t, int32_t>>& out) const;
+    void collectWildcards(std::vector<std::pair<int32_t, int32_t>>& out) const;
+
+    // Score and hints.
+    void addScore(float amount);
+    void setPoints(float points, bool alsoShown);
+    uint32_t collectHints();
+    const std::vector<MoveHint>& getHints() const { return m_hints; }
+    void showNextHint(bool firstScoringOnly);
+    void showHint(const MoveHint& hint);
+    int32_t getHintHighlightMode(const Karte* card) const;
+    void playSoundCue(const std::wstring& cue) { m_hooks->playCue(cue); }
+
+    // The player's actions as the table hands them over. Each acting call is
+    // one undo step: the re-check is armed and the snapshot pushed.
+    // Moves a card with what lies on it onto a pile (onto targetCard when given),
+    // as an accepted drop does; false (nothing changed) when the rules refuse.
+    bool moveCards(Karte* card, Kartenstapel* target, Karte* targetCard);
+    // A click on the pile where no card was hit, and on a face-down card.
+    bool clickPile(Kartenstapel& pile);
+    bool clickCoveredCard(Karte& card);
+
+    // ---- the mouse on the table (points in table view coordinates)
+    void onMouseDown(const TableMouseState& mouse, const int32_t& button, const D3DXVECTOR2& point);
+    void onMouseDoubleClick(const TableMouseState& mouse, const int32_t& button, const D3DXVECTOR2& point);
+    void onMouseMove(const TableMouseState& mouse, const int32_t& axis, const D3DXVECTOR2& point);
+    void onMouseUp(const TableMouseState& mouse, const int32_t& button, const D3DXVECTOR2& point);
+    // Moves the list (card first) to the first pile in pile order that takes it.
+    bool moveToFirstAcceptingPile(Karte* card, Kartenstapel* source, CardList list);
+    // The same over the goal piles (and pair piles unless goalOnly), staggered by the delay index.
+    bool moveToGoalPile(Karte* card, Kartenstapel* source, CardList list, uint32_t delayIndex, bool goalOnly);
+    // Sends every card it can to the goal piles, from one pile or (null) from all; one undo step per move.
+    bool sendToGoal(Kartenstapel* pile);
+    // The hover or drop-target highlight and the tooltip; the frame runs it at most every 100 ms.
+    void hoverPass(const D3DXVECTOR2& pointer);
+    void clearDropHighlight();
+    // Places the piles that stand at fixed places of the view.
+    void layoutPiles();
+    // The language the tooltips are written in (null: no tooltip texts).
+    void setLanguage(Ostrel::LanguageManager* language) { m_language = language; }
+    Ostrel::LanguageManager* getLanguage() const { return m_language; }
+
+    // Special powers: arms or uses a power; the armed click (reveal, remove)
+    // on a card; the shuffle command.
+    bool setClickMode(const ClickMode mode);
+    bool useArmedClick(Karte* card);
+    void shuffleCards();
+
+    // Quick save: written only while the game runs; loading a node that does
+    // not describe this table is refused with a log line and changes nothing.
+    void writeQuickSave(Ostrel::XMLNode& node) const;
+    bool loadQuickSave(const Ostrel::XMLNode& node);
+
     // The values of the current game style the deal reads (the style manager fills them).
     struct GameStyleValues {
         uint32_t maxWildcards = 0xFFFFFFFFu;
@@ -159,6 +259,14 @@ public:
     sigslot::signal1<Kartenstapel&> sigSpecialPileFilled;
     sigslot::signal1<const ClickMode> sigClickMode;
 
+    // Slots of the game style's combo and multiplier signals.
+    void onMultiplierRaised(const float& multiplier);
+    void onMultiplierReset(const float& multiplier);
+    void onStreak(const uint32_t& streak);
+    void onComboStep();
+    void onComboEnded(const uint32_t& streak);
+    void onMaxStreak(const uint32_t& streak);
+
     // Members (read by the rule Parts and by tests).
     std::vector<Karte*> m_cards;
     std::vector<Kartenstapel*> m_piles;
@@ -194,6 +302,7 @@ public:
     bool m_useRightMouse = true;
     bool m_autoCheckEnd = true;
     uint32_t m_hintIndex = 0;
+    std::vector<MoveHint> m_hints;
     std::wstring m_seedText;
     std::array<float, 4> m_viewRect{0.0f, 0.0f, 0.0f, 0.0f};
     float m_makeVisibleRatio = 0.0f, m_makeWildcardRatio = 0.0f, m_makeJokerRatio = 0.0f;
@@ -212,8 +321,24 @@ public:
     std::vector<std::pair<float, std::wstring>> m_timedCues;
     std::vector<std::wstring> m_enabledCards, m_enabledPiles;
     uint32_t m_cardsNotInGoal = 0;
+    // Drag state of the mouse.
+    D3DXVECTOR2 m_dragStart{0.0f, 0.0f};  // the picked card's target position at the press
+    D3DXVECTOR2 m_pressPoint{0.0f, 0.0f}; // the pointer at the press
+    D3DXVECTOR2 m_panAtPress{0.0f, 0.0f}; // the camera's pan at the press
+    uint32_t m_leftDblStamp = 0, m_rightDblStamp = 0;
 
 private:
+    class KartenmanagerUndoData;
+    void flushPendingRules();
+    void pressLeft(const D3DXVECTOR2& point, uint32_t now);
+    void pressRight(const D3DXVECTOR2& point, uint32_t now);
+    bool moveToPile(Karte* card, Kartenstapel* source, CardList& list, bool goalOnly, bool pairsToo,
+                    const uint32_t* delayIndex);
+    void tooltipStep(Karte* card, Kartenstapel* pile);
+    void onGameStyleGone(ScoreStyle* style);
+    bool shufflePower();
+    void stepObjectsTo(const std::vector<Karte*>& before, int32_t& largest);
+
     void applyDefinition(Ostrel::XMLNode& node, std::vector<std::wstring>& chain);
     void applyInclude(const std::wstring& path, std::vector<std::wstring>& chain);
     void readGameAttributes(const Ostrel::XMLNode& node);
@@ -227,6 +352,12 @@ private:
     GameStyleValues m_gameStyleValues;
     FileReader m_fileReader;
     GameStyleSelector m_gameStyleSelector;
+    TableHooks m_noHooks;
+    TableHooks* m_hooks = &m_noHooks;
+    ScoreStyle m_ownStyle;
+    ScoreStyle* m_gameStyle = &m_ownStyle;
+    uint32_t m_lastHoverTick = 0;
+    Ostrel::LanguageManager* m_language = nullptr;
 };
 
 } // namespace Solitaire

@@ -41,6 +41,22 @@ struct DealWish {
     static bool matches(int32_t wishColour, int32_t wishValue, int32_t colour, int32_t value);
 };
 
+// One action the player could take now, as the move search lists it:
+// exactly one of the three kinds is set.
+struct MoveHint {
+    bool click = false;      // a click on a face-down card of the source pile
+    bool emptyClick = false; // a click on the source pile, which holds no card
+    bool move = false;       // cards from the source pile onto the target pile
+    Kartenstapel* source = nullptr;
+    Kartenstapel* target = nullptr;
+    Karte* card = nullptr;       // the card to click, or the picked card of a move
+    Karte* targetCard = nullptr; // the free card of the target that receives the cards, or none
+    CardList moving;             // the picked card and the cards travelling with it
+    float weight = 0.0f;         // preference; after collecting, the cumulative share
+    int32_t goalClass = 0;       // 1 towards a goal, -1 away from one, 0 otherwise
+    bool shown = false;
+};
+
 // The rule that a card placed on a card of that colour or value must meet.
 int32_t nextColourRule(int32_t rule, int32_t colour);
 // Writes 0, 1 or 2 value codes to out and returns how many.
@@ -110,6 +126,36 @@ public:
     void revealByChance(float globalRatio);
     // The pile's own rectangle united with those of its cards (table units).
     void getBounds(float& left, float& top, float& right, float& bottom) const;
+
+    // Per-frame step: the highlight runs out; free cards turn over or fill empty linked piles.
+    void update(float dt);
+    // A pile at a fixed place of the view: moves with its cards at once; scales its cards.
+    void moveTo(const D3DXVECTOR2& position);
+    void setScale(const float& scale);
+    // The tooltip: pile type, card count, room left and (describeAccept) what
+    // an empty pile takes; hasRoom tells whether the pile can take a card.
+    void getTooltipText(std::wstring& out, const bool& unused, const bool& describeAccept, bool& hasRoom);
+
+    // Click actions: a click on a face-down card ("CLICK_ON_VERDECKT") and a
+    // click on the pile that hits no card ("CLICK_ON_LEER"); true when they acted.
+    bool clickCoveredCard(Karte* card);
+    bool clickEmpty();
+    void setCardsVisible(bool faceUp, float rate);
+
+    // Appends this pile's possible actions onto the given piles; 0 nothing,
+    // 1 click records, 2 an empty-click record, n + 2 for n move records.
+    uint32_t findMovesFrom(const std::vector<Kartenstapel*>& piles, std::vector<MoveHint>& out) const;
+
+    // The first arrangement whose own cards hold the card, or null.
+    Anordnung* findArrangementOfCard(const Karte* card) const;
+    // The cards this pile offers to a shuffle ("MISCHEN_MODE"), in arrangement order.
+    void getShuffleCards(std::vector<Karte*>& out) const;
+    // The card sits on a card that accepts it, under a run the pile accepts.
+    bool liesAccepted(Karte* card) const;
+
+    // Quick save: one "ANNORDNUNG" child per arrangement.
+    void saveState(Ostrel::XMLNode& node) const;
+    void loadState(const Ostrel::XMLNode& node);
 
     void setEngine(Kartenmanager* engine) { m_engine = engine; }
     Kartenmanager* getEngine() const { return m_engine; }
@@ -263,6 +309,10 @@ public:
     // The last card, looking into the first run this one rests on while empty.
     Karte* getTopCard() const;
 
+    // Quick save: "NAME" and the object indices of the cards, bottom first.
+    void saveState(Ostrel::XMLNode& node) const;
+    void loadState(const Ostrel::XMLNode& node, const std::vector<Karte*>& cards);
+
     // Turns an existing wish at position 0 into a star, or adds one in front.
     bool createExtraCardWish();
 
@@ -317,5 +367,9 @@ private:
     mutable uint32_t m_walks = 0;
     std::vector<Wunsch> m_wishes;
 };
+
+// Exchanges the slots of two cards (each in the arrangement given for it) and
+// their states; false when either is not there or the states cannot be exchanged.
+bool swapCardsInArrangements(Karte* a, Kartenstapel::Anordnung* arrA, Karte* b, Kartenstapel::Anordnung* arrB);
 
 } // namespace Solitaire

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <unordered_map>
 
 namespace Solitaire {
 
@@ -238,11 +238,21 @@ bool Kartenstapel::canPickUp(Karte* card) const {
 void Karte::collectLinked(CardList& out, bool spread, int32_t downLimit, int32_t upLimit) {
     out.clear();
     out.emplace_back(this, 0);
+    // Long chains (hundreds of cards on one pile) look their cards up through
+    // an index; the usual handful is searched directly.
+    std::unordered_map<Karte*, size_t> index;
     auto find = [&](Karte* c) -> std::pair<Karte*, int32_t>* {
-        for (auto& e : out)
-            if (e.first == c)
-                return &e;
-        return nullptr;
+        if (out.size() <= 32) {
+            for (auto& e : out)
+                if (e.first == c)
+                    return &e;
+            return nullptr;
+        }
+        if (index.size() != out.size())
+            for (size_t i = index.size(); i < out.size(); ++i)
+                index.emplace(out[i].first, i);
+        const auto it = index.find(c);
+        return it == index.end() ? nullptr : &out[it->second];
     };
     if (spread) {
         for (size_t i = 0; i < out.size(); ++i) {
@@ -252,7 +262,7 @@ void Karte::collectLinked(CardList& out, bool spread, int32_t downLimit, int32_t
                 int32_t& limit = dir == 0 ? downLimit : upLimit;
                 if (limit == 0)
                     continue;
-                const std::vector<Karte*> links = dir == 0 ? c->m_below : c->m_onTop;
+                const std::vector<Karte*>& links = dir == 0 ? c->m_below : c->m_onTop;
                 for (Karte* n : links) {
                     if (auto* e = find(n)) {
                         e->second = std::min(e->second, d);
@@ -266,20 +276,23 @@ void Karte::collectLinked(CardList& out, bool spread, int32_t downLimit, int32_t
         }
         return;
     }
-    std::deque<std::pair<Karte*, int32_t>> up, down;
+    // Two breadth-first walks, one up and one down, taken in turns; each queue
+    // is a vector read from its front index.
+    std::vector<std::pair<Karte*, int32_t>> up, down;
+    size_t upFront = 0, downFront = 0;
     if (upLimit != 0)
         up.emplace_back(this, 0);
     if (downLimit != 0)
         down.emplace_back(this, 0);
-    while (!up.empty() || !down.empty()) {
+    while (upFront < up.size() || downFront < down.size()) {
         for (int dir = 0; dir < 2; ++dir) {
             auto& queue = dir == 0 ? up : down;
+            size_t& front = dir == 0 ? upFront : downFront;
             int32_t& limit = dir == 0 ? upLimit : downLimit;
-            if (queue.empty())
+            if (front >= queue.size())
                 continue;
-            const auto [c, dist] = queue.front();
-            queue.pop_front();
-            const std::vector<Karte*> links = dir == 0 ? c->m_onTop : c->m_below;
+            const auto [c, dist] = queue[front++];
+            const std::vector<Karte*>& links = dir == 0 ? c->m_onTop : c->m_below;
             for (Karte* n : links) {
                 if (auto* e = find(n)) {
                     e->second = std::min(e->second, dist + 1);
@@ -297,14 +310,14 @@ void Karte::collectLinked(CardList& out, bool spread, int32_t downLimit, int32_t
 bool Kartenmanager::isCardEnabled(const Karte* card) const {
     if (m_enabledCards.empty() || !card)
         return true;
-    return std::find(m_enabledCards.begin(), m_enabledCards.end(), card->getDisplayName()) !=
+    return std::find(m_enabledCards.begin(), m_enabledCards.end(), card->getTutorialName()) !=
            m_enabledCards.end();
 }
 
 bool Kartenmanager::isPileEnabled(const Kartenstapel* pile) const {
     if (m_enabledPiles.empty() || !pile)
         return true;
-    return std::find(m_enabledPiles.begin(), m_enabledPiles.end(), pile->getDisplayName()) !=
+    return std::find(m_enabledPiles.begin(), m_enabledPiles.end(), pile->getTutorialName()) !=
            m_enabledPiles.end();
 }
 

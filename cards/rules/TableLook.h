@@ -48,6 +48,10 @@ struct TableLook {
     float undoAlphaSpeed = 4.0f;
     float aufdeckenWaitTimer = 0.75f;
     float aufdeckenWaitTimer2 = 0.0f;
+    float fadeoutRotation = 450.0f;
+    float fadeoutScale = 10.0f;
+    float fadeoutSpeed = 1.0f;
+    float tipDuration = 1.25f;
 
     // Highlight wobble: the six SELECT_ blocks (modes 1..32 in bit order) and
     // the hint block (modes 64 and 128, speed 4).

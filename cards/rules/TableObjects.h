@@ -106,6 +106,9 @@ public:
     virtual int32_t getObjectIndex() const { return m_objectIndex; }
     const std::wstring& getDisplayName() const { return m_displayName; }
     void setDisplayName(const std::wstring& name) { m_displayName = name; }
+    // The name tutorials and their enabled lists know the object by: its
+    // user name, else its own name (a pile's NAME, a card's suit and value).
+    const std::wstring& getTutorialName() const { return m_displayName.empty() ? getName() : m_displayName; }
 
     // The look values (style and card set) this object follows.
     const TableLook& look() const { return *m_look; }

@@ -7,50 +7,6 @@ namespace Solitaire {
 
 namespace {
 
-struct CueEntry {
-    const wchar_t* cue;
-    const wchar_t* key;
-};
-
-// Lock and key cues are filled by attributes whose names differ from the cue names.
-constexpr CueEntry kCues[GameStyle::CUE_COUNT] = {
-    {L"ERROR_MOVE", L"ERROR_MOVE"},
-    {L"MOVE_START", L"MOVE_START"},
-    {L"MOVE", L"MOVE"},
-    {L"WIN", L"WIN"},
-    {L"END", L"END"},
-    {L"UNDO", L"UNDO"},
-    {L"TIPP", L"TIPP"},
-    {L"MIX", L"MIX"},
-    {L"TO_ZIEL", L"TO_ZIEL"},
-    {L"LOSE", L"LOSE"},
-    {L"BRONZE", L"BRONZE"},
-    {L"SILBER", L"SILBER"},
-    {L"GOLD", L"GOLD"},
-    {L"PERFEKT", L"PERFEKT"},
-    {L"COMBO_START", L"COMBO_START"},
-    {L"COMBO_END", L"COMBO_END"},
-    {L"COMBO", L"COMBO"},
-    {L"BONI_SHUFFLE", L"BONI_SHUFFLE"},
-    {L"BONI_MAKE_VISIBLE", L"BONI_MAKE_VISIBLE"},
-    {L"BONI_REMOVE", L"BONI_REMOVE"},
-    {L"EXTRACARD", L"EXTRACARD"},
-    {L"UNLOCK", L"UNLOCKED"},
-    {L"UNLOCK1", L"UNLOCKED1"},
-    {L"UNLOCK2", L"UNLOCKED2"},
-    {L"UNLOCK3", L"UNLOCKED3"},
-    {L"UNLOCK4", L"UNLOCKED4"},
-    {L"WILDCARD_FOUND", L"WILDCARD_FOUND"},
-    {L"JOKER_FOUND", L"JOKER_FOUND"},
-    {L"KARTEN_FLY_START", L"KARTEN_FLY_START"},
-    {L"", L""},
-    {L"UNKEY", L"UNKEYED"},
-    {L"UNKEY1", L"UNKEYED1"},
-    {L"UNKEY2", L"UNKEYED2"},
-    {L"UNKEY3", L"UNKEYED3"},
-    {L"UNKEY4", L"UNKEYED4"},
-};
-
 template <class F> void readIf(Ostrel::XMLNode& node, const wchar_t* key, F&& apply) {
     if (Ostrel::XMLAttribute* a = node.findAttribute(key))
         apply(*a);
@@ -65,43 +21,6 @@ GameStyle::GameStyle(Ostrel::XMLNode& node) : NamedObject(node) {
 
 GameStyle::GameStyle(const std::wstring& name) : NamedObject(name) {
     setDefaults();
-}
-
-const wchar_t* GameStyle::cueKey(uint32_t slot) {
-    return slot < CUE_COUNT ? kCues[slot].key : L"";
-}
-
-const wchar_t* GameStyle::defaultCue(uint32_t slot) {
-    return slot < CUE_COUNT ? kCues[slot].cue : L"";
-}
-
-const std::wstring& GameStyle::getCue(uint32_t slot) const {
-    static const std::wstring none;
-    return slot < CUE_COUNT ? m_cues[slot] : none;
-}
-
-void GameStyle::setDefaults() {
-    m_undoPenalty = -100.0f;
-    m_wrongDblPenalty = -50.0f;
-    m_moveOnZiel = 100.0f;
-    m_moveFromZielPenalty = -150.0f;
-    m_win = 500.0f;
-    m_mischenPenalty = -500.0f;
-    m_tippPenalty = -100.0f;
-    m_multiplierBonus = 0.1f;
-    m_minMultipliersForBonus = 0;
-    m_maxMultipliersForBonus = 10;
-    m_autoMultiplier = true;
-    m_scoreDownMultiplier = 1.0f;
-    m_maxWildcards = 0xFFFFFFFFu;
-    m_maxJokers = 0xFFFFFFFFu;
-    m_priceWildcard = 10000;
-    m_priceJoker = 25000;
-    m_comboCount = 0;
-    m_streak = 0;
-    m_maxStreak = 0;
-    for (uint32_t i = 0; i < CUE_COUNT; ++i)
-        m_cues[i] = kCues[i].cue;
 }
 
 void GameStyle::load(Ostrel::XMLNode& node) {
@@ -139,63 +58,11 @@ void GameStyle::load(Ostrel::XMLNode& node) {
 
     if (Ostrel::XMLNode* sounds = node.findChild(L"SOUNDS")) {
         for (uint32_t i = 0; i < CUE_COUNT; ++i) {
-            if (*kCues[i].key == L'\0')
+            if (*cueKey(i) == L'\0')
                 continue;
-            readIf(*sounds, kCues[i].key, [&](XMLAttribute& a) { m_cues[i] = a.getValue(); });
+            readIf(*sounds, cueKey(i), [&](XMLAttribute& a) { m_cues[i] = a.getValue(); });
         }
     }
-}
-
-float GameStyle::multiplierFor(uint32_t count) const {
-    if (count < m_minMultipliersForBonus)
-        return 1.0f;
-    const uint32_t counted = count < m_maxMultipliersForBonus ? count : m_maxMultipliersForBonus;
-    return 1.0f + static_cast<float>(counted) * m_multiplierBonus;
-}
-
-float GameStyle::getMultiplier() const {
-    return multiplierFor(m_comboCount);
-}
-
-void GameStyle::incrementCombo() {
-    const float before = multiplierFor(m_comboCount);
-    ++m_comboCount;
-    const float after = multiplierFor(m_comboCount);
-    ++m_streak;
-    if (m_streak > m_maxStreak) {
-        m_maxStreak = m_streak;
-        sigMaxStreakChanged(m_maxStreak);
-    }
-    sigComboStep();
-    sigStreakChanged(m_streak);
-    if (after != before) {
-        sigMultiplierRaised(after);
-        sigMultiplierChanged(before, after);
-    }
-}
-
-void GameStyle::resetMultiplier() {
-    const float before = multiplierFor(m_comboCount);
-    m_comboCount = 0;
-    const float after = multiplierFor(0);
-    if (after != before) {
-        sigMultiplierReset(after);
-        sigMultiplierChanged(before, after);
-        sigComboEnded(m_streak);
-    }
-    m_streak = 0;
-}
-
-float GameStyle::getUndoPenalty(const bool& reset) {
-    if (m_autoMultiplier && reset)
-        resetMultiplier();
-    return m_undoPenalty;
-}
-
-float GameStyle::getWrongDblPenalty() {
-    if (m_autoMultiplier)
-        resetMultiplier();
-    return m_wrongDblPenalty;
 }
 
 } // namespace Solitaire

@@ -1,0 +1,87 @@
+#pragma once
+// Draws the card table into the GUI. It hooks into the after-draw signals of
+// three windows: the table window (piles, cards, table particles and, when
+// no background window is set, the background), the background window (the
+// background alone) and the overlay window (overlay particles). Each draw
+// collects the objects into a render list, sorts it and draws it. It also
+// maps points between the screen and its render rectangle.
+
+#include "core/FRect.h"
+#include "core/Sigslot.h"
+#include "platform/math/D3DXMath.h"
+#include "platform/win32/Win32Types.h"
+
+#include <cstdint>
+
+namespace Ostrel {
+class BaseSprite;
+class GUIWindow;
+class RenderToTexture;
+} // namespace Ostrel
+
+namespace Solitaire {
+
+class Kartenmanager;
+class RenderList;
+class SolitaireCamera;
+struct RenderContext;
+
+class SolitaireRenderer : public sigslot::has_slots {
+public:
+    SolitaireRenderer(Ostrel::BaseSprite* sprite, SolitaireCamera* camera);
+    ~SolitaireRenderer() override;
+    SolitaireRenderer(const SolitaireRenderer&) = delete;
+    SolitaireRenderer& operator=(const SolitaireRenderer&) = delete;
+
+    // Either may be null; the old windows are let go.
+    void setTableWindows(Ostrel::GUIWindow* table, Ostrel::GUIWindow* background);
+    void setParticleWindow(Ostrel::GUIWindow* window);
+    void setDrawFlags(const uint32_t& kinds);
+    uint32_t getDrawFlags() const { return m_drawKinds; }
+    void setRenderRect(const RECT& rect, const bool& renderToTexture);
+    void setRenderToTexture(const bool& on);
+    bool isRenderToTexture() const { return m_renderToTexture; }
+    void setSprite(Ostrel::BaseSprite* sprite) { m_sprite = sprite; }
+    // The rule engine whose table is drawn (the process-wide one unless set).
+    void setEngine(Kartenmanager* engine) { m_engine = engine; }
+
+    FRECT getTableRect() const;
+    const RECT& getRenderRect() const { return m_renderRect; }
+    D3DXVECTOR2 screenToTable(const D3DXVECTOR2& point) const;
+    D3DXVECTOR2 tableToScreen(const D3DXVECTOR2& point) const;
+    D3DXVECTOR2 relativeToScreen(const D3DXVECTOR2& fractions) const;
+    // A particle layer drawn directly, shifted by the offset.
+    void drawParticleLayer(const uint16_t& layer, const D3DXVECTOR2& offset);
+
+    void onDrawTable(Ostrel::GUIWindow& window, const bool& visible);
+    void onDrawBackground(Ostrel::GUIWindow& window, const bool& visible);
+    void onDrawParticles(Ostrel::GUIWindow& window, const bool& visible);
+    void renderToTarget(Ostrel::RenderToTexture* target);
+    void onTargetCreated(Ostrel::RenderToTexture* target);
+
+    Ostrel::RenderToTexture* getRenderTarget() const { return m_target; }
+    Ostrel::GUIWindow* getTableWindow() const { return m_tableWindow; }
+    Ostrel::GUIWindow* getBackgroundWindow() const { return m_backgroundWindow; }
+    Ostrel::GUIWindow* getParticleWindow() const { return m_particleWindow; }
+
+private:
+    // Collects, sorts and draws what the context's kinds ask for.
+    void drawList(RenderContext& context);
+    Kartenmanager& engine() const;
+    static void holdWindow(Ostrel::GUIWindow*& member, Ostrel::GUIWindow* window,
+                           SolitaireRenderer* renderer,
+                           void (SolitaireRenderer::*slot)(Ostrel::GUIWindow&, const bool&));
+
+    Ostrel::RenderToTexture* m_target = nullptr;
+    Ostrel::GUIWindow* m_tableWindow = nullptr;
+    Ostrel::GUIWindow* m_backgroundWindow = nullptr;
+    Ostrel::GUIWindow* m_particleWindow = nullptr;
+    Ostrel::BaseSprite* m_sprite;
+    SolitaireCamera* m_camera;
+    Kartenmanager* m_engine = nullptr;
+    uint32_t m_drawKinds = 0xFFFFFFFFu;
+    bool m_renderToTexture = false;
+    RECT m_renderRect{0, 0, 1024, 768};
+};
+
+} // namespace Solitaire
