@@ -10,6 +10,7 @@
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"
+#include "progress/SolTutorialManager.h"
 
 #include <ctime>
 
@@ -90,6 +91,14 @@ std::wstring CatalogueServices::getSeedText() {
     return Kartenmanager::instance().getSeedText();
 }
 
+void CatalogueServices::writeQuickSave(Ostrel::XMLNode& node) {
+    Kartenmanager::instance().writeQuickSave(node);
+}
+
+void CatalogueServices::loadQuickSave(Ostrel::XMLNode& node) {
+    Kartenmanager::instance().loadQuickSave(node);
+}
+
 float CatalogueServices::getRandomFactor() {
     return g_randomFactor;
 }
@@ -136,6 +145,14 @@ void CatalogueServices::setCardScaleFactor(float factor) {
 void CatalogueServices::selectRandomBackgroundTexture() {
     if (Background* background = StyleManager::instance().getBackground())
         background->pickRandomTexture();
+}
+
+void CatalogueServices::loadTutorials(Ostrel::XMLNode& root) {
+    SolTutorialManager::instance()->load(root);
+}
+
+bool CatalogueServices::showTutorial(const std::wstring& name, bool force) {
+    return SolTutorialManager::instance()->showTutorial(name, force);
 }
 
 CatalogueServices::LocalTime CatalogueServices::localTime() {

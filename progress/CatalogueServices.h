@@ -1,9 +1,9 @@
 #pragma once
 // What the catalogue and the profiles need of the rule engine, the style
 // manager, the tutorial manager, the texture manager and the language table.
-// The defaults use the rule engine, the style manager, the running engine's
-// texture manager and language table; the tutorial manager and the quick
-// saves are installed by the game. Tests install their own.
+// The defaults use the rule engine (quick saves included), the style manager,
+// the running engine's texture manager and language table and the tutorial
+// manager. Tests install their own.
 
 #include <cstdint>
 #include <string>
@@ -42,9 +42,10 @@ public:
     virtual void setUseRightMouse(bool on);
     virtual float getScore();
     virtual std::wstring getSeedText();
-    // The rule engine's quick-save format; the game installs these.
-    virtual void writeQuickSave(Ostrel::XMLNode&) {}
-    virtual void loadQuickSave(Ostrel::XMLNode&) {}
+    // The rule engine's quick save: written into the node; laid over the
+    // freshly dealt table (a damaged node is refused and logged).
+    virtual void writeQuickSave(Ostrel::XMLNode& node);
+    virtual void loadQuickSave(Ostrel::XMLNode& node);
 
     // Style manager.
     virtual float getRandomFactor();
@@ -61,8 +62,8 @@ public:
     virtual void selectRandomBackgroundTexture();
 
     // Tutorial manager.
-    virtual void loadTutorials(Ostrel::XMLNode&) {}
-    virtual bool showTutorial(const std::wstring&, bool) { return false; }
+    virtual void loadTutorials(Ostrel::XMLNode& root);
+    virtual bool showTutorial(const std::wstring& name, bool force);
 
     // The player's local time for highscore dates.
     struct LocalTime {

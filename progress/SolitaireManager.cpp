@@ -21,6 +21,9 @@ constexpr size_t kMaxHighscores = 5;
 }
 
 SolitaireManager* SolitaireManager::instance() {
+    // The services through which its entries let their pictures go are made
+    // first, so they are still there when it goes at exit.
+    CatalogueServices::get();
     static SolitaireManager manager;
     return &manager;
 }
@@ -44,6 +47,10 @@ void SolitaireManager::dropRecords() {
 
 void SolitaireManager::clear() {
     dropRecords();
+    releasePanelEntries();
+    m_markedCategory = nullptr;
+    m_markedGame = nullptr;
+    m_markedVariant = nullptr;
     for (SolCategorie* c : m_categories)
         c->release();
     m_categories.clear();
@@ -68,6 +75,7 @@ void SolitaireManager::load(XMLNode& root) {
     for (XMLNode* child : root.getChildren())
         if (child->getName() == L"KATEGORIE")
             m_categories.push_back(new SolCategorie(*child));
+    buildCategoryPanel();
 }
 
 SolCategorie* SolitaireManager::findCategory(const std::wstring& name) const {

@@ -10,8 +10,10 @@
 #include <vector>
 
 namespace Ostrel {
+class GUIWindow;
+class GUIAnimationsGoal;
 class XMLNode;
-}
+} // namespace Ostrel
 
 namespace Solitaire {
 
@@ -77,6 +79,31 @@ public:
     };
     const SavedStyle& getSavedStyle() const { return m_saved; }
 
+    // The free-play panels (category, game, variant) built from the GUI
+    // templates; marking an item makes it current and rebuilds the panels below.
+    void buildCategoryPanel();
+    void buildGamePanel();
+    void buildVariantPanel();
+    void markCategoryEntries(SolCategorie* category);
+    void markGameEntries(SolSolitaire* game);
+    void markVariantEntries(SolVariant* variant);
+    void onCategoryEntryClicked(Ostrel::GUIWindow& window);
+    void onGameEntryClicked(Ostrel::GUIWindow& window);
+    void onVariantEntryClicked(Ostrel::GUIWindow& window);
+    // Bits: 1 the variant panel, 2 the game panel, 4 the category panel.
+    void scrollPanelsToSelection(const uint32_t& mask);
+    void onFreePlayFrameGoal(Ostrel::GUIWindow& window, Ostrel::GUIAnimationsGoal& goal);
+    // Connects the free-play screen's goal signal (once, after loading).
+    void buildFreePlayFrame();
+    // Releases the panels' entries (before the GUI is emptied).
+    void releasePanelEntries();
+    SolCategorie* getMarkedCategory() const { return m_markedCategory; }
+    SolSolitaire* getMarkedGame() const { return m_markedGame; }
+    SolVariant* getMarkedVariant() const { return m_markedVariant; }
+    const std::vector<Ostrel::GUIWindow*>& getCategoryEntries() const { return m_categoryEntries; }
+    const std::vector<Ostrel::GUIWindow*>& getGameEntries() const { return m_gameEntries; }
+    const std::vector<Ostrel::GUIWindow*>& getVariantEntries() const { return m_variantEntries; }
+
 private:
     SolitaireManager() = default;
     SolVariant* findVariant(Ostrel::XMLNode& element) const;
@@ -90,6 +117,13 @@ private:
     Statistik* m_gameStatistik = nullptr;
     SavedStyle m_saved;
     bool m_alternativeBackground = false;
+
+    std::vector<Ostrel::GUIWindow*> m_categoryEntries; // one reference each
+    std::vector<Ostrel::GUIWindow*> m_gameEntries;
+    std::vector<Ostrel::GUIWindow*> m_variantEntries;
+    SolCategorie* m_markedCategory = nullptr;
+    SolSolitaire* m_markedGame = nullptr;
+    SolVariant* m_markedVariant = nullptr;
 };
 
 } // namespace Solitaire
