@@ -70,6 +70,14 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     logger.setPriority(25, LOG_MASK_ERROR | LOG_MASK_WARNING | LOG_MASK_MISC);
     InstanceRegistry::getInstance();
 
+    // Without a display there is nothing to play on: say so and stop, before
+    // anything is read or written.
+    if (!win32::initVideo()) {
+        const std::string& why = win32::videoError();
+        logError(L"The game cannot start: " + std::wstring(why.begin(), why.end()) + L".");
+        return 1;
+    }
+
     GOBManager* archives = GOBManager::instance();
     archives->addArchive(new GOBFile(L"BASEGOB", L"vexar.gob", 0));
     archives->buildDefaultOrder(0);

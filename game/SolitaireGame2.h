@@ -1,45 +1,522 @@
 #pragma once
-// The game object, as far as the engine needs it until the game itself
-// exists: it loads the engine's data, drives the phases at 60 steps per
-// second, shows the splash images and clears the table to its cloth colour
-// on every render step.
+// The game application: one object that holds every game service, loads
+// every data file behind the loading screen, connects itself to the signals
+// of the engine and of the game services and answers them. It owns no rules
+// of its own. The program entry builds it after the engine has started, runs
+// the main loop and destroys it before the configuration is written.
 
+#include "cards/rules/Kartenmanager.h"
+#include "cards/table/SolitaireCamera.h"
+#include "cards/table/SolitaireRenderer.h"
+#include "core/Interpolation.h"
 #include "core/Sigslot.h"
+#include "engine/input/InputState.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/math/D3DXMath.h"
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Ostrel {
+class D3DInterface;
+class GUIAnimationsGoal;
+class GUIButton;
+class GUICheckbox;
+class GUICheckboxButton;
+class GUISlider;
+class GUITooltipParam;
+class GUILabel;
+class GUIMenuManagerN;
+class GUIMenuN;
+class GUIProgressBar;
+class GUISystem;
+class GUIWindow;
+class KeyState;
 class OstrelEngine;
+class Texture2D;
+class Texture2DAnimation;
+class TutorialRegistry;
 class XMLNode;
 } // namespace Ostrel
 
 namespace Solitaire {
 
+class AchivementList;
+class Achivement;
+enum AchivementMedal : int32_t;
+class HighscoreEintrag;
+class MyGlobals;
+class PartikelManager;
+class Profil;
+class ProfilManager;
+class RuleEngineLink;
+class SolitaireManager;
+class SolVariant;
+class StoryManager;
+class StoryPart;
+
+// One data file row of the loading screen: the files are read in order, each
+// into a cleared node handed to `read`; `fraction` is the loading progress
+// reported after the row (negative: none).
+struct DataLoadStep {
+    std::vector<std::wstring> files;
+    float fraction = -1.0f;
+    std::function<void(Ostrel::XMLNode&)> read;
+};
+
+// Every data file behind the loading screen in the order the game reads it,
+// each with the service that reads it. The data checker runs the same list.
+// `styleSelection` is the player's kept selection, read after the styles
+// (null: none).
+std::vector<DataLoadStep> dataLoadSteps(Ostrel::XMLNode* styleSelection);
+
+// Where the mouse goes on the game screen once the GUI has passed it on.
+// The table side implements it; without one the table takes no mouse input.
+class TableMouse {
+public:
+    virtual ~TableMouse() = default;
+    virtual void onMouseDown(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button,
+                             const D3DXVECTOR2& tablePoint) = 0;
+    virtual void onMouseUp(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button,
+                           const D3DXVECTOR2& tablePoint) = 0;
+    virtual void onMouseMove(Ostrel::MouseState& mouse, const Ostrel::OstrelAchse& axis,
+                             const D3DXVECTOR2& tablePoint) = 0;
+    virtual void onMouseDoubleClick(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button,
+                                    const D3DXVECTOR2& tablePoint) = 0;
+};
+
 class SolitaireGame2 : public sigslot::has_slots {
 public:
-    // The colour the table is cleared to.
-    static constexpr uint32_t kClothColour = 0xFF1F6B3Au;
+    // Squash-and-stretch of a campaign-map building.
+    struct BuildingPop {
+        float timeLeft = -1.0f; // below 0 idle, -1 finished
+        float duration = 0.0f;
+        float amplitude = 0.0f;
+        float speed = 1.0f;
+    };
+
+    // Indices into m_cursorAnimations.
+    static constexpr size_t kCursorArrows = 0;   // 9 edge-scroll arrows, column + 3 x row
+    static constexpr size_t kCursorPictures = 9; // "MOUSE_CURSOR1".."4"
+    static constexpr size_t kCursorGods = 13;    // "MOUSE_GOD0".."3"
+    static constexpr size_t kCursorCount = 17;
+    // DirectInput code of the screenshot key.
+    static constexpr unsigned char kScreenshotKey = 0x41;
 
     SolitaireGame2();
     ~SolitaireGame2() override;
     SolitaireGame2(const SolitaireGame2&) = delete;
     SolitaireGame2& operator=(const SolitaireGame2&) = delete;
 
-    void onFrameTick();
-    void onUpdate();
-    void onRender();
+    // Per update step, per render step and per frame tick.
+    virtual void update();
+    virtual void render();
+    virtual void onTick();
 
-    uint32_t getRenderCount() const { return m_renders; }
+    // Sets the loading bar, pumps the window messages and redraws the
+    // loading screen; false when the window was closed.
+    bool loadingProgress(const float& fraction, bool redraw);
+    // Draws the loading screen once and presents it.
+    void showSplashScreen();
+    // Applies the cursor choice of the settings object.
+    void applyMouseCursor();
+
+    bool isLoaded() const { return m_loaded; }
+    // The file name the next screenshot is written to ("Screenshot_<n>.png",
+    // the first number whose file does not exist yet).
+    static std::wstring nextScreenshotName();
+    // Reads the back buffer and writes it as PNG to the next screenshot
+    // name; false (nothing written) when the frame could not be read.
+    bool takeScreenshot();
+
+    // The table side's mouse input (not owned; null: none).
+    void setTableMouse(TableMouse* table) { m_tableMouse = table; }
+    SolitaireCamera& getTableCamera() { return m_tableCamera; }
+    SolitaireRenderer& getTableRenderer() { return m_tableRenderer; }
+
+    // Input slots.
+    void onKeyPressed(Ostrel::KeyState& keys, const unsigned char& key);
+    void onMouseDown(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button);
+    void onMouseUp(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button);
+    void onMouseMove(Ostrel::MouseState& mouse, const Ostrel::OstrelAchse& axis);
+    void onMouseDoubleClick(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button);
+    void onWindowActivated(const bool& active);
+
+    // Rule-engine events.
+    void onCardTooltip(const std::wstring& text, const bool show);
+    void onGameFinished(const bool won, const float score, const float time, const uint32_t moves,
+                        const uint32_t undos, const float points);
+    void onLockedCardsFound(const D3DXVECTOR4& area);
+    void onExtraCardFound(Karte& card, uint32_t found, uint32_t total);
+    void onGodCharge(Karte& card);
+    void onComboFinished(const uint32_t length);
+    void onCardEventForTutorial(KartenObjekt& object, bool clicked);
+    void onWildcardFound(Karte& card);
+    void onJokerFound(Karte& card);
+    void onCardUnlocked(const D3DXVECTOR4& area);
+    void showEndGameButton();
+    void onSpecialPileEmpty(Kartenstapel& pile);
+    void onSpecialPileFilled(Kartenstapel& pile);
+    void onGodUsed(const ClickMode mode);
+
+    // Display-mode events.
+    void onDisplayModeWarning();
+    void onDisplayModeChanged();
+    void onDisplayModeConfirmed(const bool& kept);
+    void onDisplayModeCountdown(const float& secondsLeft);
+    // The back buffer has a new size: the table camera and renderer follow it.
+    void onScreenSizeChanged(const uint32_t& width, const uint32_t& height);
+
+    // Profile events.
+    void rebuildProfilList();
+    void onActiveProfilChanged(Profil* previous, Profil* active);
+
+    // Story music requests.
+    void onStoryStartStdMusic();
+    void onStoryStopStdMusic();
+    void onStoryStartMusic(const std::wstring& cue);
+    void onStoryStopMusic();
+
+    // Frame helpers of the screens.
+    void updateLevelGoals();
+    void checkMusicEnd(const double& dt);
+    void updateMusic(const bool& restart);
+    void stopMusic();
+    void endStoryPart();
+    void updateCampaignMap();
+    void centerHelpButton();
+    void hideAchivementPopup();
+    bool canShowAchivementPopup(Achivement* achivement);
+    void showAchivementUnlocked(Achivement* achivement);
+
+protected:
+    // The engine's phase signals reach the virtual operations through these.
+    void onUpdatePhase() { update(); }
+    void onRenderPhase() { render(); }
+    void onFrameTickPhase() { onTick(); }
+
+    // True when the menu of that name exists and is active.
+    bool isMenuActive(const wchar_t* name) const;
+    // The pointer in pixels.
+    D3DXVECTOR2 pointerPosition() const;
+    // The hover window takes input (INPUT_IGNORE 0, not the card tooltip anchor).
+    bool guiTakesInput() const;
+    // The first input after the first profile was made shows the held-back
+    // tutorial strip; true when it did (the input ends there).
+    bool releaseHeldBackTutorials();
+    // The first input ends the game-name and help displays; true when one ended.
+    bool endStartDisplays();
+    void playCue(const wchar_t* cue);
+
+    void connectRuleEngine();
+    void loadSplashScreens();
+    void showPublisherSplash(bool& quit);
+    void lookUpCursors();
+    void drawPauseOverlay(const RECT& screen);
+    void drawCursor(const RECT& screen, const D3DXVECTOR2& pointer);
+    void updateBuildingPops(const double& realDt);
+    void updateEvaluationDelay(const double& realDt);
+    void updateInGame(const double& realDt, const double& gameDt, const D3DXVECTOR2& pointer);
+    void colourNewProfilName();
+
+    // --- members, in the order of their use ----------------------------------------
+    bool m_windowActive = true;
+    Ostrel::OstrelEngine* m_engine = nullptr;
+    Ostrel::D3DInterface* m_d3d = nullptr;
+    Ostrel::GUISystem* m_guiSystem = nullptr;
+    const std::vector<D3DDISPLAYMODE>* m_displayModes = nullptr;
+    int32_t m_appliedModeIndex = -1;
+    int32_t m_chosenModeIndex = -1;
+    bool m_appliedFullscreen = false;
+    bool m_chosenFullscreen = false;
+    bool m_modeChangeFlag = true;
+    std::array<Ostrel::Texture2DAnimation*, kCursorCount> m_cursorAnimations{};
+    MyGlobals* m_globals = nullptr;
+    Ostrel::GUIWindow* m_loadingScreen = nullptr; // held
+    Ostrel::GUIMenuManagerN* m_menus = nullptr;
+    ProfilManager* m_profiles = nullptr;
+    std::vector<Ostrel::GUIWindow*> m_profilNameWindows; // each held
+    Ostrel::GUIWindow* m_activeProfilWindow = nullptr;
+    bool m_firstProfilPending = false;
+    Profil* m_newProfil = nullptr; // held
+    Ostrel::TutorialRegistry* m_tutorialRegistry = nullptr;
+    std::array<Ostrel::GUICheckbox*, 3> m_showTutorialBoxes{};
+    bool m_tutorialBoxGuard = false;
+    bool m_tutorialsHeldBack = false;
+    Ostrel::Texture2DAnimation* m_tutorialArrowAnimation = nullptr;
+    StoryManager* m_story = nullptr;
+    StoryPart* m_runningStoryPart = nullptr;
+    Ostrel::GUIWindow* m_storyPicture = nullptr;
+    int32_t m_helpSubPage = -1;
+    int32_t m_helpPage = -2;
+    HighscoreEintrag* m_editedHighscore = nullptr;
+    double m_stepAccumulator = 0.0;
+    double m_stepLength = 1.0 / 60.0;
+    uint32_t m_edgeScrollFlags = 0;
+    SolitaireCamera m_tableCamera;
+    Kartenmanager* m_cards = nullptr;
+    SolitaireRenderer m_tableRenderer;
+    PartikelManager* m_particles = nullptr;
+    Ostrel::GUIWindow* m_cardTooltipAnchor = nullptr;
+    std::wstring m_cardTooltipText;
+    bool m_cardTooltipShown = false;
+    Ostrel::GUIWindow* m_endGameButton = nullptr;
+    Ostrel::GUILabel* m_countUpLabel = nullptr;
+    Ostrel::Interpolation<float, float> m_countUp;
+    Ostrel::GUIWindow* m_pointsDisplay = nullptr;
+    Ostrel::GUIWindow* m_points2Display = nullptr;
+    Ostrel::GUIWindow* m_multiplierDisplay = nullptr;
+    Ostrel::GUIWindow* m_timeDisplay = nullptr;
+    Ostrel::GUIWindow* m_comboDisplay = nullptr;
+    Ostrel::GUIWindow* m_itemDisplay = nullptr;
+    Ostrel::GUIWindow* m_medalsDisplay = nullptr;
+    Ostrel::GUIWindow* m_pointsAnimWindow = nullptr;
+    Ostrel::GUIWindow* m_comboAnimWindow = nullptr;
+    Ostrel::GUIWindow* m_itemAnimWindow = nullptr;
+    Ostrel::GUIProgressBar* m_hintBar = nullptr;
+    float m_hintReminderTimer = -1.0f;
+    Ostrel::Interpolation<float, float> m_hintRecharge{0.0f};
+    Ostrel::GUIWindow* m_statsButton = nullptr;
+    Ostrel::GUIWindow* m_statsButtonZone = nullptr;
+    Ostrel::GUIWindow* m_helpButton = nullptr;
+    Ostrel::GUIWindow* m_helpButtonZone = nullptr;
+    bool m_helpCentred = false;
+    float m_helpShow = 0.0f;
+    float m_helpShowTarget = 0.0f;
+    Ostrel::GUIWindow* m_gameNameWindow = nullptr;
+    float m_gameNameShow = 0.0f;
+    float m_gameNameShowTarget = 0.0f;
+    int32_t m_finishMedal = 1;
+    bool m_skipEvaluationDelay = false;
+    // (medal window, star window): none, bronze, silver, gold, perfect.
+    std::array<std::pair<Ostrel::GUIWindow*, Ostrel::GUIWindow*>, 5> m_medalWindows{};
+    Ostrel::Texture2DAnimation* m_medalStarAnimation = nullptr;
+    SolitaireManager* m_catalogue = nullptr;
+    float m_evaluationDelay = 5.0f;
+    float m_storyEvaluationDelay = 5.0f;
+    float m_freePlayEvaluationDelay = 2.0f;
+    int8_t m_gameEndState = 0;
+    bool m_loaded = false;
+    // Campaign map.
+    Ostrel::GUIWindow* m_levelSelectionFrame = nullptr;
+    Ostrel::GUIWindow* m_levelSelectionPanel = nullptr;
+    Ostrel::GUIWindow* m_levelScoreWindow = nullptr;
+    std::vector<std::vector<Ostrel::GUIWindow*>> m_levelLabels; // per chapter, in level order
+    Ostrel::GUIWindow* m_levelInfoLabel = nullptr;
+    double m_levelPulse = 0.0;
+    Ostrel::GUIWindow* m_pulseLevelWindow = nullptr;
+    int32_t m_runningChapter = -1;
+    int32_t m_runningLevel = -1;
+    int32_t m_nextChapter = -1;
+    int32_t m_nextLevel = -1;
+    int32_t m_chapterResult = 0;
+    int32_t m_levelResult = 0;
+    bool m_nextLevelOpened = false;
+    bool m_campaignResultStored = false;
+    std::vector<Ostrel::GUIWindow*> m_buildingWindows;
+    std::vector<std::wstring> m_buildingGoals; // goal names; empty: none
+    std::vector<BuildingPop> m_buildingPops;
+    std::vector<std::pair<Ostrel::GUIWindow*, int32_t>> m_chapterFlags;
+    std::vector<Ostrel::GUIWindow*> m_animatedObjects;
+    std::vector<Ostrel::Texture2DAnimation*> m_animatedObjectAnimations;
+    std::wstring m_chapterTooltipText;
+    std::wstring m_levelTooltipText;
+    // Special powers.
+    Ostrel::GUIWindow* m_godsWindow = nullptr;
+    std::vector<Ostrel::GUIProgressBar*> m_godBars;
+    std::vector<float> m_godReminderTimers;
+    bool m_storyGame = false;
+    // Table border.
+    Ostrel::GUIWindow* m_borderCenterWindow = nullptr;
+    Ostrel::GUIWindow* m_borderMenuWindow = nullptr;
+    std::array<Ostrel::Texture2D*, 4> m_borderTextures{}; // left, right, top, bottom
+    double m_textureTickTime = 0.0;
+    bool m_tablePressed = false;
+    // Shop.
+    Ostrel::GUIWindow* m_shopWildcard = nullptr;
+    Ostrel::GUIWindow* m_shopWildcardNext = nullptr;
+    Ostrel::GUIWindow* m_shopWildcardPrev = nullptr;
+    Ostrel::GUIWindow* m_shopJoker = nullptr;
+    Ostrel::GUIWindow* m_shopMoney = nullptr;
+    Ostrel::GUIWindow* m_shopPriceJoker = nullptr;
+    Ostrel::GUIWindow* m_shopPriceWildcard = nullptr;
+    int32_t m_shopWildcardValue = 0;
+    int32_t m_shopWildcardSuit = 3;
+    AchivementList* m_achievements = nullptr;
+    Achivement* m_playTimeAchivement = nullptr;
+    Ostrel::GUIWindow* m_achivementPopup = nullptr;
+    Ostrel::GUIWindow* m_achivementPopupParticle = nullptr;
+    float m_popupTimer = -1.0f;
+    std::deque<Achivement*> m_pendingAchivements;
+    std::wstring m_seedText;
+    bool m_gameAbandoned = false;
+    int32_t m_minigameNumber = -1;
+
+    // Keeps the rule engine on the style manager's current look.
+    std::unique_ptr<RuleEngineLink> m_styleLink;
+    TableMouse* m_tableMouse = nullptr;
+    // One white pixel: the pause veil is it stretched over the screen and tinted.
+    Ostrel::Texture2D* m_veilTexture = nullptr;
+
+    // ==== GUI binding, button commands, menu-change reactions ====
+public:
+    // Finds the windows the game works with by NAME, keeps them and connects
+    // their signals; run once after the menus are read.
+    void bindGui();
+    // Every window's left click.
+    void onButtonClicked(Ostrel::GUIWindow& window);
+    // Click slot of the entries of the highscore list.
+    void onHighscoreEntryClicked(Ostrel::GUIWindow& entry);
+    // The menu manager's menu-changed signal.
+    void onMenuOpened(Ostrel::GUIMenuN& menu, Ostrel::GUIMenuN* previous);
+    void onHelpFrameGoalReached(Ostrel::GUIWindow& window, Ostrel::GUIAnimationsGoal& goal);
+
+    // Profile list and new-profile dialog.
+    void onProfilNameClicked(Ostrel::GUIWindow& entry);
+    void layoutProfilPanel(Ostrel::GUIWindow& window, Ostrel::GUIAnimationsGoal& goal);
+    void openNewProfilDialog();
+    std::wstring& makeDefaultProfilName(std::wstring& name) const;
+
+    // Window events.
+    void onHoverChanged(Ostrel::GUIWindow* window);
+    void onStatisticsButtonEnter(Ostrel::GUIWindow& window);
+    void onStatisticsButtonLeave(Ostrel::GUIWindow& window);
+    void onHelpButtonEnter(Ostrel::GUIWindow& window);
+    void onHelpButtonLeave(Ostrel::GUIWindow& window);
+    void drawGameNameFrame(Ostrel::GUIWindow& window, bool& draw, bool& second);
+    void drawHelpFrame(Ostrel::GUIWindow& window, bool& draw, bool& second);
+    void drawStatisticsFrame(Ostrel::GUIWindow& window, bool& draw, bool& second);
+    void beforeDrawMedalStar(Ostrel::GUIWindow& window, bool& draw, bool& second);
+    void afterDrawJokerPreview(Ostrel::GUIWindow& window, const bool& visible);
+    void afterDrawWildcardPreview(Ostrel::GUIWindow& window, const bool& visible);
+    void afterDrawTableBorder(Ostrel::GUIWindow& window, const bool& visible);
+    void afterDrawStoryPicture(Ostrel::GUIWindow& window, const bool& visible);
+    void onCardTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
+    void onGodTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
+    void onPointsTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
+    void onAchivementMedalChanged(Achivement& achivement, const AchivementMedal& medal);
+
+    // Screens and handlers that the game's later parts fill (connected now).
+    void fillAchivementsScreen();
+    void fillHighscoreList();
+    void layoutHighscoreScroll(Ostrel::GUIWindow& window, Ostrel::GUIAnimationsGoal& goal);
+    void fillStatisticsScreen();
+    void showHelpPage(int32_t page, int32_t subPage);
+    void prepareHelpPages(int32_t& page, int32_t& subPage, bool forward);
+    void layoutHelpScroll();
+    void layoutHelpText(Ostrel::GUIWindow& label);
+    void onHelpTextChanged(Ostrel::GUILabel& label);
+    void layoutHelpLabel(Ostrel::GUIWindow& label);
+    void onHelpMenuLayout(Ostrel::GUIWindow& window, Ostrel::GUIAnimationsGoal& goal);
+    void layoutOptionsPanel(Ostrel::GUIWindow& window, Ostrel::GUIAnimationsGoal& goal);
+    void updateChapterStates();
+    void applyChapterFlagGoals();
+    void highlightNewLevel();
+    bool startStoryPartIfDue();
+    void handleStoryClick(float u, float v);
+    void startGame(bool seedFromField, bool storyGame, const std::wstring& seed, bool showTutorials,
+                   bool storyFirst);
+    int32_t startCampaignLevel(uint32_t chapter, uint32_t level, bool storyFirst);
+    void resetTipTimer();
+    void onGodClicked(Ostrel::GUIWindow& window);
+    void onGodCharged(Ostrel::GUIProgressBar& bar);
+    void onFullscreenSlider(Ostrel::GUISlider& slider, const float& value);
+    void onFullscreenCheckbox(Ostrel::GUICheckboxButton& button);
+    void onResolutionSlider(Ostrel::GUISlider& slider, const float& value);
+    void onSoundSlider(Ostrel::GUISlider& slider, const float& value);
+    void onMusicSlider(Ostrel::GUISlider& slider, const float& value);
+    void onScaleSlider(Ostrel::GUISlider& slider, const float& value);
+    void onRandomSlider(Ostrel::GUISlider& slider, const float& value);
+    void onCursorButtonClicked(Ostrel::GUIWindow& window);
+    void onCursor1ButtonClicked(Ostrel::GUIWindow& window);
+    void onCursor2ButtonClicked(Ostrel::GUIWindow& window);
+    void onCursor3ButtonClicked(Ostrel::GUIWindow& window);
+    void onCardSetSet0Checked(Ostrel::GUICheckboxButton& button);
+    void onCardSetSet1Checked(Ostrel::GUICheckboxButton& button);
+    void onCardSetSet2Checked(Ostrel::GUICheckboxButton& button);
+    void onShowTutorialsCheckbox(Ostrel::GUICheckboxButton& button);
+    void afterDrawLevelSelection(Ostrel::GUIWindow& window, const bool& visible);
+    void afterDrawLevelParticles(Ostrel::GUIWindow& window, const bool& visible);
+    void onLevelLabelClicked(Ostrel::GUIWindow& window);
+    void onLevelLabelEnter(Ostrel::GUIWindow& window);
+    void onLevelLabelLeave(Ostrel::GUIWindow& window);
+    void beforeDrawLevelLabel(Ostrel::GUIWindow& window, bool& draw, bool& second);
+    void onLevelTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
+    void onChapterBuildingEnter(Ostrel::GUIWindow& window);
+    void onChapterTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
+    void onBuyWildcard(Ostrel::GUIWindow& window);
+    void onBuyJoker(Ostrel::GUIWindow& window);
+    void onNextWildcard(Ostrel::GUIWindow& window);
+    void onPrevWildcard(Ostrel::GUIWindow& window);
+
+    // The game's look-ups by name: every window, menu, strip and
+    // achievement name the game asks for is a literal in a call of one of
+    // these, so the data checker finds them all. A missing window is logged.
+    template <class T> struct WindowKind {};
+    static constexpr WindowKind<Ostrel::GUILabel> kLabel{};
+    static constexpr WindowKind<Ostrel::GUIButton> kButton{};
+    static constexpr WindowKind<Ostrel::GUICheckbox> kCheckbox{};
+    static constexpr WindowKind<Ostrel::GUISlider> kSlider{};
+    static constexpr WindowKind<Ostrel::GUIProgressBar> kProgressBar{};
+    static Ostrel::GUIWindow* bindWindow(const wchar_t* name);
+    // The window only when it is of that control class.
+    template <class T> static T* bindWindow(const wchar_t* name, WindowKind<T> kind);
+    // Opens a menu at its own speed; an absent one is ignored.
+    static void activateMenu(const wchar_t* name);
+    // Asks for a screen's tutorial strip: shown when the profile has not seen it.
+    void showTutorial(const std::wstring& name);
+    static void countAchivement(const wchar_t* name);
+
+    // Levels of one chapter in the order of their numbers ("_LEVEL_2" before "_LEVEL_10").
+    static void sortLevelWindows(std::vector<Ostrel::GUIWindow*>& levels);
+    // The part of a window's USER_ID that may name a wallpaper file: letters,
+    // digits, "_" and "-" only; empty when nothing usable is left.
+    static std::wstring wallpaperFileName(const std::wstring& userId);
+
+    // Who the game's screen state is, for the tests and the frame.
+    Profil* getNewProfil() const { return m_newProfil; }
+    bool isFirstProfilPending() const { return m_firstProfilPending; }
+    bool areTutorialsHeldBack() const { return m_tutorialsHeldBack; }
+    // Lets go of the chosen highscore (at exit).
+    void releaseBindState();
+    int32_t getMusicKind() const { return m_musicKind; }
+    const std::vector<Ostrel::GUIWindow*>& getProfilNameWindows() const { return m_profilNameWindows; }
+    Ostrel::GUIWindow* getActiveProfilWindow() const { return m_activeProfilWindow; }
+    const std::vector<std::vector<Ostrel::GUIWindow*>>& getLevelLabels() const { return m_levelLabels; }
 
 private:
-    // Handles the messages that arrived while loading; a quit ends the program.
-    bool pumpMessages();
-    // Reads the effect file and gives the batched renderer its effect.
-    void useEffects(Ostrel::XMLNode& root);
+    // The screen tutorials: close the shown strip, offer a click to it, and
+    // the profile they record for while a new one is being made.
+    void closeStrip();
+    bool tutorialsTakeClick(Ostrel::GUIWindow& window);
+    void setTutorialProfil(Profil* profil);
 
-    Ostrel::OstrelEngine* m_engine;
-    double m_textureTickTime = 0.0;
-    uint32_t m_renders = 0;
+    void exportWallpaper(Ostrel::GUIWindow& window);
+    void acceptNewProfil();
+    void leaveProfilScreen();
+    void leaveEvaluationScreen();
+    void leaveOptionsScreen();
+    void stepUndo(int32_t steps, const wchar_t* extraAchivement);
+    void resetVariantRecords(SolVariant& variant);
+    void setTutorialBoxes(bool checked);
+    void styleProfilEntries(Profil* active);
+    void showSelectedProfilEntry();
+    void fillShopLabel(Ostrel::GUIWindow* window, float number);
+    void saveProfiles();
+    void releaseProfilEntries();
+    void clearBinding();
+
+    // The music screen kind (0 menus, 1 level selection, 2 in game) and
+    // whether the next change of kind restarts the music.
+    int32_t m_musicKind = 0;
+    bool m_musicRestart = false;
+    // ==== end of GUI binding, button commands, menu-change reactions ====
 };
 
 } // namespace Solitaire
