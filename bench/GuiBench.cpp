@@ -4,25 +4,18 @@
 // submitting every window to the sprite batch (the batch's final End, which
 // hands the queue to the GPU, is outside the timing), and the whole frame.
 
+#include "bench/BenchDevice.h"
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
-#include "engine/OstrelEngine.h"
-#include "graphics2d/Effect.h"
-#include "graphics2d/EffectManager.h"
-#include "graphics2d/SpriteSet.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"
 #include "gui/GUISprite.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
-#include "platform/win32/Display.h"
-#include "platform/win32/Window.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -115,30 +108,10 @@ Screen& screen() {
     if (started)
         return s;
     started = true;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
-    const std::string here = __FILE__;
-    const std::string root = here.substr(0, here.rfind("/bench/"));
-    if (chdir(root.c_str()) != 0 || !win32::initVideo())
+    s.sprite = benchsupport::startBenchDevice();
+    if (!s.sprite)
         return s;
-    D3DInitParams& params = OstrelEngine::getInstance()->getParams().m_d3d;
-    params.m_displayMode.Width = 1280;
-    params.m_displayMode.Height = 720;
-    params.m_displayMode.Format = D3DFMT_X8R8G8B8;
-    params.m_displayMode.RefreshRate = 60;
-    params.m_presentParams.Windowed = TRUE;
     D3DInterface* d3d = D3DInterface::getInstance();
-    if (!d3d->init(&params))
-        return s;
-    useCompiledEffectCache = false;
-    XMLNode entry;
-    entry.load(L"<EFFECT NAME=\"Sprite\"><FILE FILENAME=\"data\\FX\\Sprite.fx\"/></EFFECT>", 1);
-    auto* effect = new Effect(false);
-    if (!effect->load(entry))
-        return s;
-    s.sprite = &d3d->getSprites()->getSprite();
-    s.sprite->setDefaultEffect(effect);
-    effect->release();
     TextureManager& textures = *d3d->getTextureManager();
     addTexture(textures, L"B_BACK", 256, 256, 0xFF203040);
     addTexture(textures, L"B_PANEL", 64, 64, 0xE0405060);

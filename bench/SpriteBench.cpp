@@ -3,20 +3,13 @@
 // the shipped "Sprite" effect on the offscreen device. Counters: CPU time per
 // quad submitted and draw calls per frame.
 
+#include "bench/BenchDevice.h"
 #include "engine/display/D3DInterface.h"
-#include "engine/OstrelEngine.h"
-#include "graphics2d/Effect.h"
-#include "graphics2d/EffectManager.h"
-#include "graphics2d/SpriteSet.h"
 #include "platform/d3d9/Texture.h"
-#include "platform/win32/Display.h"
-#include "platform/win32/Window.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -53,31 +46,10 @@ Scene& scene() {
     if (started)
         return s;
     started = true;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
-    // The effect source is read from the source tree's data folder.
-    const std::string here = __FILE__;
-    const std::string root = here.substr(0, here.rfind("/bench/"));
-    if (chdir(root.c_str()) != 0 || !win32::initVideo())
+    s.sprite = benchsupport::startBenchDevice();
+    if (!s.sprite)
         return s;
-    D3DInitParams& params = OstrelEngine::getInstance()->getParams().m_d3d;
-    params.m_displayMode.Width = 1280;
-    params.m_displayMode.Height = 720;
-    params.m_displayMode.Format = D3DFMT_X8R8G8B8;
-    params.m_displayMode.RefreshRate = 60;
-    params.m_presentParams.Windowed = TRUE;
     D3DInterface* d3d = D3DInterface::getInstance();
-    if (!d3d->init(&params))
-        return s;
-    useCompiledEffectCache = false;
-    XMLNode entry;
-    entry.load(L"<EFFECT NAME=\"Sprite\"><FILE FILENAME=\"data\\FX\\Sprite.fx\"/></EFFECT>", 1);
-    auto* effect = new Effect(false);
-    if (!effect->load(entry))
-        return s;
-    s.sprite = &d3d->getSprites()->getSprite();
-    s.sprite->setDefaultEffect(effect);
-    effect->release();
     IDirect3DDevice9* device = d3d->getDevice();
     s.faces = makeTexture(device, 1024, 1024, 0xFFE0E0E0);
     s.backs = makeTexture(device, 512, 512, 0xFF2040A0);

@@ -52,7 +52,10 @@ for src in fuzz/fuzz_*.cpp; do
             done
         done < "fuzz/$name.seeds"
     fi
-    args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    # -print_funcs=0: naming a newly covered function goes through the
+    # sanitizer's symbolizer, whose demangled names LeakSanitizer then reports
+    # as leaks at exit on machines without llvm-symbolizer.
+    args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -print_funcs=0
           -artifact_prefix="$root/$build/artifacts/$name-")
     [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
     # fuzz/NAME.options: further libFuzzer flags, one per line.

@@ -6,9 +6,10 @@
 // Shapes are signed distance functions filled with one pixel of anti-aliasing;
 // indices and monograms are FreeType glyphs.
 
+#include "tools/common/PngWriter.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -305,49 +306,19 @@ void drawText(Canvas& c, const Font& f, const std::string& text, float cx, float
 // ---------------------------------------------------------------------------
 // PNG output
 
+// Un-premultiplied 8-bit RGBA of the canvas (its pixels carry premultiplied alpha).
 bool writePng(const fs::path& path, const Canvas& c) {
-    const fs::path temp = path.string() + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "cardgen: cannot write %s\n", temp.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<uint8_t> row(size_t(c.w) * 4);
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        fs::remove(temp);
-        std::fprintf(stderr, "cardgen: PNG encoding failed for %s\n", path.c_str());
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_compression_level(png, 4);
-    png_set_IHDR(png, info, png_uint_32(c.w), png_uint_32(c.h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < c.h; ++y) {
-        for (int x = 0; x < c.w; ++x) {
-            const float* p = &c.px[(size_t(y) * c.w + x) * 4];
-            const float a = std::clamp(p[3], 0.0f, 1.0f);
-            for (int i = 0; i < 3; ++i) {
-                const float v = a > 0.0f ? p[i] / a : 0.0f;
-                row[size_t(x) * 4 + i] = uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-            }
-            row[size_t(x) * 4 + 3] = uint8_t(std::lround(a * 255.0f));
+    std::vector<uint8_t> rgba(size_t(c.w) * size_t(c.h) * 4);
+    for (size_t i = 0; i < size_t(c.w) * size_t(c.h); ++i) {
+        const float* p = &c.px[i * 4];
+        const float a = std::clamp(p[3], 0.0f, 1.0f);
+        for (int k = 0; k < 3; ++k) {
+            const float v = a > 0.0f ? p[k] / a : 0.0f;
+            rgba[i * 4 + k] = uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
         }
-        png_write_row(png, row.data());
+        rgba[i * 4 + 3] = uint8_t(std::lround(a * 255.0f));
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
-        fs::remove(temp);
-        return false;
-    }
-    std::error_code error;
-    fs::rename(temp, path, error);
-    return !error;
+    return ToolsCommon::writePng(path, c.w, c.h, 4, rgba.data(), "cardgen", 4);
 }
 
 bool writeText(const fs::path& path, const std::string& text) {
@@ -1056,8 +1027,9 @@ bool writeCardset(Writer& out, const Fonts& fonts, const CardsetLook& look) {
 
     // Cards are drawn between 88 x 128 and 132 x 192 at 1024 x 768; the
     // pictures carry twice the smallest size, so they stay sharp when scaled.
+    // Clicks on the rounded corners reach what lies below (the texture check).
     const std::string text = std::string("<KARTENSET NAME=\"") + look.name +
-                             "\" DEFAULT_SIZE=\"88 128 132 192\" VERSCHIEBUNG_MULT=\"1 1\" "
+                             "\" DEFAULT_SIZE=\"88 128 132 192\" VERSCHIEBUNG_MULT=\"1 1\" USE_TEXTURE_CHECK=\"1\" "
                              "TIP_COLOR1=\"C040E0FF\" TIP_COLOR2=\"C0FF70D0\" COLOR_MARK=\"B0FFE070\">\n"
                              "\t<KARTENSET_SETS>\"|" +
                              look.group + "|\" \"|STANDARD|\"</KARTENSET_SETS>\n" + out.listing +

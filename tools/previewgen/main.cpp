@@ -4,7 +4,7 @@
 // Each picture is drawn at three times its size and scaled down, so card
 // edges are smooth.
 
-#include <png.h>
+#include "tools/common/PngWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,39 +241,6 @@ void campaign(Canvas& c) {
     }
 }
 
-bool writePng(const std::filesystem::path& path, const std::vector<uint8_t>& pixels) {
-    const std::filesystem::path temp = path.string() + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "previewgen: cannot write %s\n", temp.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::filesystem::remove(temp);
-        std::fprintf(stderr, "previewgen: PNG encoding failed for %s\n", path.c_str());
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kHeight; ++y)
-        png_write_row(png, const_cast<uint8_t*>(&pixels[size_t(y) * kWidth * 4]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
-        std::filesystem::remove(temp);
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    return !error;
-}
-
 struct Preview {
     const char* file;
     void (*draw)(Canvas&);
@@ -309,7 +276,8 @@ int main(int argc, char** argv) {
     for (const Preview& p : kPreviews) {
         Canvas canvas;
         p.draw(canvas);
-        if (!writePng(folder / p.file, canvas.downsample()))
+        const std::vector<uint8_t> pixels = canvas.downsample();
+        if (!ToolsCommon::writePng(folder / p.file, kWidth, kHeight, 4, pixels.data(), "previewgen"))
             return 1;
     }
     return 0;

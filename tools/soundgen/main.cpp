@@ -1,7 +1,9 @@
 // soundgen: writes the game's synthesised sounds.
-//   soundgen DATA_DIR                DATA_DIR/Sounds/default.xwb, the default wave bank
+//   soundgen DATA_DIR                DATA_DIR/Sounds/default.xwb, the default wave bank,
+//                                    and DATA_DIR/Sounds/music.xwb, the music
 //   soundgen --bank OUT.xwb          the same bank to another file
 //   soundgen --wave NAME OUT.wav|ogg one sound as a file (for listening, fixtures)
+#include "Music.h"
 #include "OggWriter.h"
 #include "Synth.h"
 
@@ -39,7 +41,7 @@ int usage() {
     return 2;
 }
 
-int writeBank(const std::vector<soundgen::Sound>& sounds, const std::string& path) {
+int writeBank(const std::vector<soundgen::Sound>& sounds, const std::string& path, const char* bankName) {
     std::vector<xact::data::NamedWaveData> waves;
     for (const auto& s : sounds) {
         xact::data::NamedWaveData w{s.name, {}};
@@ -49,7 +51,7 @@ int writeBank(const std::vector<soundgen::Sound>& sounds, const std::string& pat
         }
         waves.push_back(std::move(w));
     }
-    if (!writeFile(path, xact::data::writeWaveBank("Wavebank_Default", waves))) {
+    if (!writeFile(path, xact::data::writeWaveBank(bankName, waves))) {
         std::fprintf(stderr, "soundgen: could not write %s\n", path.c_str());
         return 1;
     }
@@ -67,10 +69,12 @@ int main(int argc, char** argv) {
         std::error_code ec;
         const auto dir = std::filesystem::path(mode) / "Sounds";
         std::filesystem::create_directories(dir, ec);
-        return writeBank(sounds, (dir / "default.xwb").string());
+        if (const int failed = writeBank(sounds, (dir / "default.xwb").string(), "Wavebank_Default"))
+            return failed;
+        return writeBank(soundgen::makeMusic(), (dir / "music.xwb").string(), "Wavebank_Music");
     }
     if (mode == "--bank" && argc == 3)
-        return writeBank(sounds, argv[2]);
+        return writeBank(sounds, argv[2], "Wavebank_Default");
     if (mode == "--wave" && argc == 4) {
         const std::string out = argv[3];
         const bool ogg = out.size() > 4 && out.compare(out.size() - 4, 4, ".ogg") == 0;

@@ -8,9 +8,10 @@
 // the names are set in the given font when it can be read, and left out
 // otherwise.
 
+#include "tools/common/PngWriter.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -78,33 +79,14 @@ public:
     }
 
     bool savePng(const std::string& path) const {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f)
-            return false;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png ? png_create_info_struct(png) : nullptr;
-        if (!png || !info || setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            std::fclose(f);
-            return false;
+        std::vector<uint8_t> rgb(m_pixels.size() * 3);
+        for (size_t i = 0; i < m_pixels.size(); ++i) {
+            const Colour& c = m_pixels[i];
+            rgb[i * 3 + 0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+            rgb[i * 3 + 1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+            rgb[i * 3 + 2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
         }
-        png_init_io(png, f);
-        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        std::vector<uint8_t> row(size_t(kWidth) * 3);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const Colour& c = m_pixels[size_t(y) * kWidth + x];
-                row[size_t(x) * 3 + 0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-                row[size_t(x) * 3 + 1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-                row[size_t(x) * 3 + 2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        return std::fclose(f) == 0;
+        return ToolsCommon::writePng(path, kWidth, kHeight, 3, rgb.data(), "splashgen");
     }
 
 private:

@@ -1,0 +1,233 @@
+// Start-up time as a player sees it: launches the game on its own Xvfb
+// server (no window manager), and measures the time from the launch to the
+// first frame on the screen, that is the first moment a top-level window of
+// the program is mapped and shows something other than the black screen.
+// At that moment it also counts the shared libraries the process has mapped.
+// When Aisleriot is installed (/usr/games/sol), the same is measured for it.
+//
+//   startup_time [runs] [game binary] [run folder]
+//
+// Reports the median of the runs (5 by default), each a first start with an
+// empty user data folder, and one line per run.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+struct Server {
+    pid_t pid = -1;
+    std::string name;
+    Display* display = nullptr;
+
+    bool start() {
+        for (int n = 700 + int(getpid() % 200); n < 1000; ++n) {
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            name = ":" + std::to_string(n);
+            std::fflush(stdout);
+            pid = fork();
+            if (pid == 0) {
+                // -br: a black root, so a window that shows nothing yet reads as black.
+                execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-br", "-nolisten", "tcp",
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 200 && !display; ++i) {
+                std::this_thread::sleep_for(25ms);
+                display = XOpenDisplay(name.c_str());
+            }
+            return display != nullptr;
+        }
+        return false;
+    }
+    ~Server() {
+        if (display)
+            XCloseDisplay(display);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0; // windows come and go while they are looked at
+}
+
+// True when a viewable top-level window shows anything but black.
+bool somethingShown(Display* d) {
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n))
+        return false;
+    bool shown = false;
+    for (unsigned int i = 0; i < n && !shown; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.width < 64 || a.height < 64)
+            continue;
+        // A grid of points over the window, read from the screen.
+        for (int gy = 1; gy < 16 && !shown; ++gy) {
+            for (int gx = 1; gx < 16 && !shown; ++gx) {
+                const int x = a.x + a.width * gx / 16, y = a.y + a.height * gy / 16;
+                XImage* image = XGetImage(d, root, x, y, 1, 1, AllPlanes, ZPixmap);
+                if (image) {
+                    shown = (XGetPixel(image, 0, 0) & 0xFFFFFF) != 0;
+                    XDestroyImage(image);
+                }
+            }
+        }
+    }
+    if (children)
+        XFree(children);
+    return shown;
+}
+
+int sharedLibraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> libraries;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string path = line.substr(slash);
+        const std::string file = fs::path(path).filename().string();
+        if (file.find(".so") != std::string::npos)
+            libraries.insert(path);
+    }
+    return int(libraries.size());
+}
+
+struct Run {
+    double ms = -1.0;
+    int libraries = 0;
+};
+
+Run measure(const Server& server, const std::vector<std::string>& argv, const fs::path& folder,
+            const fs::path& dataHome) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        if (key != "DISPLAY" && key != "XDG_DATA_HOME" && key != "SDL_VIDEODRIVER" && key != "SDL_AUDIODRIVER")
+            environment.push_back(entry);
+    }
+    environment.push_back("DISPLAY=" + server.name);
+    environment.push_back("XDG_DATA_HOME=" + dataHome.string());
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+
+    Run result;
+    std::fflush(stdout);
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(125);
+        std::vector<char*> a, e;
+        for (const std::string& s : argv)
+            a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        for (std::string& s : environment)
+            e.push_back(s.data());
+        e.push_back(nullptr);
+        execve(a[0], a.data(), e.data());
+        _exit(127);
+    }
+    while (Clock::now() - start < 60s) {
+        if (somethingShown(server.display)) {
+            result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            result.libraries = sharedLibraries(pid);
+            break;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return result;
+        std::this_thread::sleep_for(1ms);
+    }
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 500 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
+        std::this_thread::sleep_for(10ms);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    // Nothing of this run stays on the screen for the next.
+    for (int i = 0; i < 200 && somethingShown(server.display); ++i)
+        std::this_thread::sleep_for(10ms);
+    return result;
+}
+
+Run median(std::vector<Run> runs) {
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const Run& r) { return r.ms < 0; }), runs.end());
+    if (runs.empty())
+        return {};
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
+    return runs[runs.size() / 2];
+}
+
+Run series(const char* label, const Server& server, const std::vector<std::string>& argv, const fs::path& folder,
+           int count) {
+    std::vector<Run> runs;
+    for (int i = 0; i < count; ++i) {
+        const fs::path dataHome = fs::temp_directory_path() / ("ostrel_startup_" + std::to_string(getpid()));
+        fs::remove_all(dataHome);
+        fs::create_directories(dataHome);
+        const Run r = measure(server, argv, folder, dataHome);
+        fs::remove_all(dataHome);
+        std::printf("  %-10s run %d: %8.1f ms to the first frame, %3d shared libraries loaded\n", label, i + 1, r.ms,
+                    r.libraries);
+        runs.push_back(r);
+    }
+    const Run m = median(runs);
+    std::printf("%-12s median: %8.1f ms to the first frame, %3d shared libraries loaded\n", label, m.ms,
+                m.libraries);
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string binary = argc > 2 ? argv[2] : OSTREL_GAME_BINARY;
+    const fs::path folder = argc > 3 ? argv[3] : OSTREL_RUN_DIR;
+    if (access("/usr/bin/Xvfb", X_OK) != 0) {
+        std::fprintf(stderr, "Xvfb is needed (/usr/bin/Xvfb)\n");
+        return 2;
+    }
+    Server server;
+    if (!server.start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreErrors);
+    std::printf("Start-up on Xvfb 1280x1024, no window manager, %d runs each\n", count);
+    const Run game = series("game", server, {binary}, folder, count);
+    if (access("/usr/games/sol", X_OK) == 0) {
+        const Run sol = series("aisleriot", server, {"/usr/games/sol", "klondike"}, fs::temp_directory_path(), count);
+        if (game.ms > 0 && sol.ms > 0)
+            std::printf("ratio game / aisleriot: %.2f\n", game.ms / sol.ms);
+    } else {
+        std::printf("aisleriot: not installed (/usr/games/sol), no comparison\n");
+    }
+    return game.ms > 0 ? 0 : 1;
+}
