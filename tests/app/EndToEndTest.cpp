@@ -150,6 +150,8 @@ public:
         return status;
     }
 
+    pid_t pid() const { return m_pid; }
+
     void signal(int sig) {
         if (m_pid > 0)
             kill(m_pid, sig);
@@ -302,7 +304,8 @@ TEST_F(EndToEndTest, BrokenConfigurationsStillStart) {
 
 TEST_F(EndToEndTest, FixedSettingsWinOverTheFile) {
     fs::create_directories(userDir);
-    writeUtf16(config, "<OstrelParams><API_PARAMS VOLUME=\"7\"/><ENGINE_PARAMS><D3DINITPARAMS>"
+    writeUtf16(config, "<OstrelParams><API_PARAMS MOUSE_CURSOR=\"2\"><VOLUME SOUNDVOLUME=\"7\"/></API_PARAMS>"
+                       "<ENGINE_PARAMS><D3DINITPARAMS>"
                        "<PRESENTER_PARAMS FULLSCREEN=\"0\" BACKBUFFER_COUNT=\"1\" SWAP_EFFECT=\"1\"/>"
                        "<BACKBUFFER_SIZES USE_LARGER_RES=\"1\" USE_INCLUDE_RES_LIST=\"0\">"
                        "<INCLUDE_RES WIDTH=\"800\" HEIGHT=\"600\"/></BACKBUFFER_SIZES>"
@@ -314,12 +317,39 @@ TEST_F(EndToEndTest, FixedSettingsWinOverTheFile) {
     EXPECT_NE(cfg.find("AUTO_DEGRADE=\"1 1\""), std::string::npos);
     // What the file said and the program does not fix stays.
     EXPECT_NE(cfg.find("FULLSCREEN=\"0\""), std::string::npos);
-    EXPECT_NE(cfg.find("VOLUME=\"7\""), std::string::npos);
+    EXPECT_NE(cfg.find("MOUSE_CURSOR=\"2\""), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("SOUNDVOLUME=\"7\" MUSICVOLUME=\"50\""), std::string::npos) << cfg;
+}
+
+// What the table needs is loaded at start; the video and music decoders only
+// when a video or a piece of music is played.
+TEST_F(EndToEndTest, TheDecodingLibrariesAreNotLoadedAtStart) {
+    Game game;
+    game.start(run, {"-LOG_MISC", "0"}, headless());
+    ASSERT_TRUE(game.waitForLog(log, "Main loop running", 120s)) << readFile(log);
+    const std::string maps = readFile("/proc/" + std::to_string(game.pid()) + "/maps");
+    EXPECT_NE(maps.find("libSDL2"), std::string::npos);
+    for (const char* library : {"libavcodec", "libavformat", "libswscale", "libswresample", "libavutil"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.wait(60s), 0);
 }
 
 TEST_F(EndToEndTest, ApppathAndApptitle) {
     EXPECT_EQ(runUntilLoopThenTerminate({"-APPPATH", "OtherSaves", "-APPTITLE", "Title"}), 0);
     EXPECT_TRUE(fs::exists(xdg / "OtherSaves" / "config.cfg"));
+    EXPECT_FALSE(fs::exists(config));
+}
+
+// Without any display the program says so and ends with an error, without
+// touching the player's files; drawing nowhere is only for those who ask.
+TEST_F(EndToEndTest, WithoutADisplayItSaysSoAndFails) {
+    Game game;
+    game.start(run, {}, {{"XDG_DATA_HOME", xdg.string()}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                         {"SDL_VIDEODRIVER", ""}, {"SDL_AUDIODRIVER", "dummy"}});
+    EXPECT_EQ(game.wait(60s), 1);
+    EXPECT_NE(readFile(log).find("no display was found"), std::string::npos) << readFile(log);
+    EXPECT_NE(readFile(run / "stderr.txt").find("no display was found"), std::string::npos);
     EXPECT_FALSE(fs::exists(config));
 }
 
@@ -387,10 +417,152 @@ protected:
         return found;
     }
 
+    std::map<std::string, std::string> onServer() const {
+        // The X11 and D-Bus libraries keep allocations of their own to the end;
+        // the headless runs check the program's own memory.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        return {{"XDG_DATA_HOME", xdg.string()},
+                {"DISPLAY", m_name},
+                {"SDL_VIDEODRIVER", "x11"},
+                {"SDL_AUDIODRIVER", "dummy"},
+                {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"}};
+    }
+
+    // Starts the game on the server and waits for its main loop and its window.
+    Window startAndFindWindow(Game& game) {
+        game.start(run, {"-LOG_MISC", "0"}, onServer());
+        EXPECT_TRUE(game.waitForLog(log, "Main loop running", 120s)) << readFile(log);
+        Window window = 0;
+        for (int i = 0; i < 100 && !window; ++i) {
+            window = findWindow(DefaultRootWindow(m_display), "Ostrel Solitaire");
+            if (!window)
+                std::this_thread::sleep_for(50ms);
+        }
+        // The table's first frames (slow on a loaded machine under the sanitizers).
+        for (int i = 0; i < 300 && window && centrePixel(window) != 0x1F6B3Au; ++i)
+            std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(200ms);
+        return window;
+    }
+
+    unsigned long centrePixel(Window window) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(m_display, window, &a))
+            return 0;
+        XImage* image = XGetImage(m_display, window, a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    // The window's place on the screen, its size, and the four corners and
+    // the centre of what it shows: all of it the table's cloth.
+    void expectWholeFrame(Window window, int x, int y, int width, int height) {
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(m_display, window, &a));
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &rootX, &rootY, &child);
+        EXPECT_EQ(a.width, width);
+        EXPECT_EQ(a.height, height);
+        if (x >= 0) {
+            EXPECT_EQ(rootX, x);
+            EXPECT_EQ(rootY, y);
+        }
+        // Whole inside the screen.
+        EXPECT_GE(rootX, 0);
+        EXPECT_GE(rootY, 0);
+        EXPECT_LE(rootX + a.width, 1280);
+        EXPECT_LE(rootY + a.height, 1024);
+        // The screen's own pixels at the window's corners: what a player sees.
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), rootX, rootY, unsigned(a.width),
+                                  unsigned(a.height), AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        const int w = a.width, h = a.height;
+        for (const auto& [px, py] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h / 2}})
+            EXPECT_EQ(XGetPixel(image, px, py) & 0xFFFFFF, 0x1F6B3Au) << std::hex << XGetPixel(image, px, py)
+                                                                      << std::dec << " at " << px << "," << py;
+        XDestroyImage(image);
+    }
+
+    void closeWindow(Window window) {
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = window;
+        close.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &close);
+        XFlush(m_display);
+    }
+
     Display* m_display = nullptr;
     pid_t m_server = -1;
     std::string m_name;
 };
+
+// No window manager: full screen is the program's own doing, on the first
+// start (no configuration) and on the second (the configuration it wrote).
+TEST_F(XvfbTest, FullScreenFillsTheScreenOnTheFirstAndTheSecondStart) {
+    if (!startServer())
+        GTEST_SKIP() << "no Xvfb";
+    for (const char* start : {"first", "second"}) {
+        SCOPED_TRACE(start);
+        Game game;
+        const Window window = startAndFindWindow(game);
+        ASSERT_NE(window, 0u);
+        expectWholeFrame(window, 0, 0, 1280, 1024);
+        closeWindow(window);
+        EXPECT_EQ(game.wait(60s), 0);
+        const std::string cfg = readConfig(config);
+        EXPECT_NE(cfg.find("FULLSCREEN=\"1\""), std::string::npos) << cfg;
+        // The display offers only its own resolution: the nearest mode to 1024 x 768.
+        EXPECT_NE(cfg.find("RES_X=\"1280\" RES_Y=\"1024\""), std::string::npos) << cfg;
+    }
+}
+
+TEST_F(XvfbTest, AWindowedStartShowsTheWholeWindowAtTheAskedSize) {
+    if (!startServer())
+        GTEST_SKIP() << "no Xvfb";
+    fs::create_directories(userDir);
+    writeUtf16(config, "<OstrelParams><ENGINE_PARAMS><D3DINITPARAMS><WINDOW SIZE_X=\"1024\" SIZE_Y=\"768\"/>"
+                       "<DISP_MODE RES_X=\"1024\" RES_Y=\"768\" FORMAT=\"D3DFMT_X8R8G8B8\" REFRESH_RATE=\"0\"/>"
+                       "<PRESENTER_PARAMS FULLSCREEN=\"0\" BACKBUFFER_COUNT=\"1\" SWAP_EFFECT=\"1\">"
+                       "<AUTO_DEPTH_STENCIL ENABLE=\"1\" FORMAT=\"D3DFMT_D24S8\"/></PRESENTER_PARAMS>"
+                       "</D3DINITPARAMS></ENGINE_PARAMS></OstrelParams>");
+    for (const char* start : {"first", "second"}) {
+        SCOPED_TRACE(start);
+        Game game;
+        const Window window = startAndFindWindow(game);
+        ASSERT_NE(window, 0u);
+        expectWholeFrame(window, -1, -1, 1024, 768);
+        closeWindow(window);
+        EXPECT_EQ(game.wait(60s), 0);
+        const std::string cfg = readConfig(config);
+        EXPECT_NE(cfg.find("SIZE_X=\"1024\" SIZE_Y=\"768\""), std::string::npos) << cfg;
+        EXPECT_NE(cfg.find("RES_X=\"1024\" RES_Y=\"768\""), std::string::npos) << cfg;
+        EXPECT_NE(cfg.find("FULLSCREEN=\"0\""), std::string::npos) << cfg;
+    }
+}
+
+// Another program destroying the window is a close: the game ends normally
+// and writes its configuration.
+TEST_F(XvfbTest, AWindowDestroyedByAnotherProgramEndsTheGameCleanly) {
+    if (!startServer())
+        GTEST_SKIP() << "no Xvfb";
+    Game game;
+    const Window window = startAndFindWindow(game);
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(fs::exists(config));
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+    EXPECT_EQ(game.wait(60s), 0);
+    EXPECT_TRUE(fs::exists(config));
+    EXPECT_EQ(readFile(run / "stderr.txt").find("X Error"), std::string::npos);
+}
 
 TEST_F(XvfbTest, OpensAWindowAndRunsUntilItIsClosed) {
     if (!startServer())

@@ -2,6 +2,7 @@
 
 #include "ArchiveSupport.h"
 #include "cards/rules/Kartenmanager.h"
+#include "cards/rules/RuleRandom.h"
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
 #include "platform/crt/Random.h"
@@ -137,7 +138,7 @@ TEST(Deal, DeckFilters) {
     Kartenmanager big;
     loadText(big, LR"(<SPIEL ANZAHL_KARTEN="-1"/>)");
     big.createDeck();
-    EXPECT_EQ(big.getCards().size(), 4096u);
+    EXPECT_EQ(big.getCards().size(), 520u);
 }
 
 TEST(Deal, DealsWishesFacesAndExtras) {
@@ -147,7 +148,8 @@ TEST(Deal, DealsWishesFacesAndExtras) {
     e.setLook(look);
     loadText(e, LR"(<SPIEL ANZAHL_KARTEN="52" GLOBAL_MAKE_WILDCARD_VERH="1">
         <STAPEL NAME="A" INIT_KARTEN_VERDECKT="3" INIT_KARTEN_SICHTBAR="2" WILDCARD_PROP="1">
-            <ANORDNUNG><WUENSCHE><WUNSCH FARBE="HERZ" WERT="DAME" POSITION="4" USERNAME="DIE_DAME" LOCK="0 1"/></WUENSCHE></ANORDNUNG>
+            <ANORDNUNG><WUENSCHE><WUNSCH FARBE="HERZ" WERT="DAME" POSITION="4" USERNAME="DIE_DAME" LOCK="0 1"/>
+                <WUNSCH POSITION="0" KEY="0 1"/></WUENSCHE></ANORDNUNG>
         </STAPEL>
         <STAPEL NAME="B" INIT_KARTEN_SICHTBAR="4" INIT_KARTEN_FARBE="PIK"><ANORDNUNG/></STAPEL>
         <STAPEL NAME="W" STAPELTYP="WILDCARD"><ANORDNUNG/></STAPEL>
@@ -160,7 +162,8 @@ TEST(Deal, DealsWishesFacesAndExtras) {
     EXPECT_TRUE(a[3]->isVisible());
     EXPECT_EQ(a[4]->getName(), L"HERZ DAME");
     EXPECT_EQ(a[4]->getDisplayName(), L"DIE_DAME");
-    EXPECT_TRUE(a[4]->isLocked());
+    EXPECT_TRUE(a[4]->isLocked()); // the key card below holds it: the start's rules leave it locked
+    EXPECT_EQ(a[0]->getKey().y, 1.0f);
     EXPECT_TRUE(a[0]->isWildcard());  // chance 1 by the pile
     EXPECT_FALSE(a[4]->isWildcard()); // the wish's own chance is -1, the last card gets 0
     for (const Karte* c : e.findPile(L"B")->getCards())
@@ -216,6 +219,9 @@ TEST(Deal, GoldenDealsOfTheShippedGames) {
     std::ostringstream all;
     for (const wchar_t* game : games)
         for (const wchar_t* seed : seeds) {
+            // Joker marks come from the visual generator and a free joker
+            // jumps to its pile at the start: start it afresh for every deal.
+            resetRuleRandomStandIn();
             Kartenmanager e;
             XMLNode doc;
             ASSERT_TRUE(doc.load(std::wstring(L"data\\Spiele\\") + game));

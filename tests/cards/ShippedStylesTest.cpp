@@ -109,7 +109,7 @@ TEST_F(ShippedStyles, TheStylesFileLoadsCompletely) {
 
     ASSERT_NE(m.getStyle(), nullptr);
     EXPECT_EQ(m.getStyle()->getName(), L"STANDARD");
-    EXPECT_NEAR(m.getStyle()->m_offset.y, 0.25f + 0.03f * 0.3f, 1e-5f); // STYLE_PARAM 0.3
+    EXPECT_NEAR(m.getStyle()->m_offset.y, 1.0f + 0.1f * 0.3f, 1e-5f); // STYLE_PARAM 0.3
     EXPECT_EQ(m.getStyle()->m_aufdeckenWaittimer2, 0.15f);
     ASSERT_NE(m.getGameStyle(), nullptr);
     EXPECT_EQ(m.getGameStyle()->getName(), L"STANDARD");

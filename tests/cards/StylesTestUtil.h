@@ -7,8 +7,8 @@
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/Texture.h"
 #include "platform/d3dx9/ImageCodec.h"
-#include "platform/win32/Display.h"
 #include "platform/win32/Window.h"
+#include "tests/support/EngineStart.h"
 
 #include <gtest/gtest.h>
 
@@ -28,28 +28,12 @@ inline Ostrel::XMLNode parse(const std::wstring& text) {
 }
 
 inline void startDevice() {
-    using namespace Ostrel;
     static bool started = false;
     // Another suite's helper in the same process may have started it.
-    if (started || D3DInterface::getInstance()->getDevice())
+    if (started || Ostrel::D3DInterface::getInstance()->getDevice())
         return;
     started = true;
-    ASSERT_TRUE(win32::initVideo());
-    setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
-    win32::TestDisplay d;
-    d.desktop = {1024, 768, 60, 32};
-    d.workAreaWidth = 1024;
-    d.workAreaHeight = 768;
-    d.modes.push_back({640, 480, 60, 32});
-    d.modes.push_back({1024, 768, 60, 32});
-    win32::setTestDisplay(d);
-    D3DInitParams& params = OstrelEngine::getInstance()->getParams().m_d3d;
-    params.m_displayMode.Width = 640;
-    params.m_displayMode.Height = 480;
-    params.m_displayMode.Format = D3DFMT_X8R8G8B8;
-    params.m_displayMode.RefreshRate = 60;
-    params.m_presentParams.Windowed = TRUE;
-    ASSERT_TRUE(D3DInterface::getInstance()->init(&params));
+    ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
 }
 
 // A w x h picture of one colour (ARGB) as a PNG in "stylefix/<name>.png";

@@ -245,6 +245,26 @@ TEST_F(DirectInputTest, KeyEventsBecomeKeySignalsInTheirOrder) {
     EXPECT_FALSE(keys.isKeyDown(DIK_B));
 }
 
+// Menu links test key combinations from the typed signal: the key that went
+// down must count as pressed there, and only that poll's keys.
+TEST_F(DirectInputTest, ATypedKeyCountsAsPressedWhileItsSignalsRun) {
+    start();
+    struct Probe : sigslot::has_slots {
+        Lines seen;
+        void typed(KeyState& k, const unsigned char& key) {
+            seen.push_back(std::to_string(key) + " " + std::to_string(k.m_pressed[key]) + " " +
+                           std::to_string(k.m_pressed[DIK_RETURN]));
+        }
+    } probe;
+    input->getInputState()->m_keyState.sigKeyTyped.connect(&probe, &Probe::typed);
+    key(SDL_SCANCODE_RETURN, true);
+    poll(10);
+    key(SDL_SCANCODE_RETURN, false);
+    key(SDL_SCANCODE_A, true);
+    poll(10);
+    EXPECT_EQ(probe.seen, (Lines{"28 1 1", "30 1 0"}));
+}
+
 TEST_F(DirectInputTest, ImmediateKeyboardComparesStates) {
     params->m_bufferedKeyboard = false;
     start();

@@ -86,30 +86,24 @@ protected:
         logger.setPriority(200, LOG_MASK_MISC | LOG_MASK_WARNING | LOG_MASK_ERROR);
         fs::remove_all(folderName);
     }
-    uint32_t centrePixel() {
+    // The back buffer as 0x00RRGGBB values, row by row from the top.
+    std::vector<uint32_t> backBuffer(UINT& width, UINT& height) {
         IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
         IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        uint32_t pixel = 0;
-        D3DSURFACE_DESC d;
+        std::vector<D3DCOLOR> pixels;
+        width = height = 0;
         if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)))
-            return 0;
-        back->GetDesc(&d);
-        if (SUCCEEDED(device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM,
-                                                          &copy, nullptr)) &&
-            SUCCEEDED(device->GetRenderTargetData(back, copy))) {
-            D3DLOCKED_RECT locked;
-            if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-                pixel = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                           size_t(d.Height / 2) * size_t(locked.Pitch) +
-                                                           size_t(d.Width / 2) * 4);
-                copy->UnlockRect();
-            }
-        }
-        if (copy)
-            copy->Release();
+            return pixels;
+        device->readPixels(back, pixels, width, height);
         back->Release();
-        return pixel & 0x00FFFFFFu;
+        for (D3DCOLOR& p : pixels)
+            p &= 0x00FFFFFFu;
+        return pixels;
+    }
+    uint32_t centrePixel() {
+        UINT w = 0, h = 0;
+        const std::vector<uint32_t> pixels = backBuffer(w, h);
+        return pixels.empty() ? 0 : pixels[size_t(h / 2) * w + w / 2];
     }
 
     crt::TestClock clock{1000000};
@@ -141,6 +135,86 @@ TEST_F(SplashTest, ShowsImagesInNameOrderEachForItsTime) {
     EXPECT_GT((centre >> 16) & 0xFF, 200u) << std::hex << centre;
     EXPECT_LT(centre & 0xFF, 60u);
     EXPECT_EQ(engine->getRunState(), 0);
+}
+
+TEST_F(SplashTest, PresentsAtTheRenderRate) {
+    writeBytes(fs::path(folderName) / "1.png", solidPng(230, 20, 20));
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    const double step = engine->getRenderStep();
+    for (const double rate : {60.0, 25.0}) {
+        SCOPED_TRACE(rate);
+        engine->setRenderRate(rate);
+        const uint64_t before = device->stats().presents;
+        engine->showSplashImages(folder, 1000, 0, 0);
+        const double presents = double(device->stats().presents - before);
+        EXPECT_NEAR(presents, rate, rate * 0.1 + 1.0);
+    }
+    engine->setRenderRate(1.0 / step);
+}
+
+TEST_F(SplashTest, KeepsTheImageAspectOnTheSplashColour) {
+    // Wider than the 4:3 screen: bars above and below. Narrower: bars beside.
+    struct Case {
+        int width, height;
+        bool barsAbove;
+    } cases[] = {{64, 16, true}, {16, 32, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::vector<uint8_t> bgra(size_t(c.width) * size_t(c.height) * 4);
+        for (size_t i = 0; i < bgra.size(); i += 4) {
+            bgra[i] = 20;
+            bgra[i + 1] = 230;
+            bgra[i + 2] = 20;
+            bgra[i + 3] = 255;
+        }
+        std::vector<uint8_t> png;
+        std::string error;
+        ASSERT_TRUE(d3dx::encodePng(bgra.data(), c.width, c.height, c.width * 4, false, png, error));
+        fs::remove_all(folderName);
+        fs::create_directories(folderName);
+        writeBytes(fs::path(folderName) / "1.png", png);
+        engine->showSplashImages(folder, 100, 0, 0);
+        UINT w = 0, h = 0;
+        const std::vector<uint32_t> pixels = backBuffer(w, h);
+        ASSERT_EQ(pixels.size(), size_t(w) * h);
+        ASSERT_GT(w, 0u);
+        const FRECT placed = splashDestination(float(w), float(h), float(c.width), float(c.height));
+        const float aspect = (placed.right - placed.left) / (placed.bottom - placed.top);
+        EXPECT_NEAR(aspect, float(c.width) / float(c.height), 0.02f);
+        auto at = [&](int x, int y) { return pixels[size_t(y) * w + size_t(x)]; };
+        const int cx = int(w / 2), cy = int(h / 2);
+        EXPECT_EQ(at(cx, cy), 0x14E614u) << std::hex << at(cx, cy);
+        // The corners are the splash colour; the picture reaches the other two edges.
+        for (const auto& [x, y] : {std::pair{0, 0}, {int(w) - 1, 0}, {0, int(h) - 1}, {int(w) - 1, int(h) - 1}})
+            EXPECT_EQ(at(x, y), kSplashBackground & 0xFFFFFFu) << x << "," << y;
+        if (c.barsAbove) {
+            EXPECT_EQ(at(1, cy), 0x14E614u);
+            EXPECT_EQ(at(cx, int(placed.top) - 2), 0u);
+            EXPECT_EQ(at(cx, int(placed.top) + 2), 0x14E614u);
+        } else {
+            EXPECT_EQ(at(cx, 1), 0x14E614u);
+            EXPECT_EQ(at(int(placed.left) - 2, cy), 0u);
+            EXPECT_EQ(at(int(placed.left) + 2, cy), 0x14E614u);
+        }
+    }
+}
+
+TEST(SplashPlacement, FitsAndCentres) {
+    const FRECT same = splashDestination(1024, 768, 800, 600);
+    EXPECT_FLOAT_EQ(same.left, 0.0f);
+    EXPECT_FLOAT_EQ(same.right, 1024.0f);
+    EXPECT_FLOAT_EQ(same.bottom, 768.0f);
+    const FRECT wide = splashDestination(1280, 1024, 1024, 768);
+    EXPECT_FLOAT_EQ(wide.left, 0.0f);
+    EXPECT_FLOAT_EQ(wide.right, 1280.0f);
+    EXPECT_FLOAT_EQ(wide.top, 32.0f);
+    EXPECT_FLOAT_EQ(wide.bottom, 992.0f);
+    const FRECT tall = splashDestination(1920, 1080, 1024, 768);
+    EXPECT_FLOAT_EQ(tall.top, 0.0f);
+    EXPECT_FLOAT_EQ(tall.left, 240.0f);
+    EXPECT_FLOAT_EQ(tall.right, 1680.0f);
+    const FRECT empty = splashDestination(640, 480, 0, 0);
+    EXPECT_FLOAT_EQ(empty.right, 640.0f);
 }
 
 TEST_F(SplashTest, ClickOrKeySkipsToTheNextImage) {

@@ -7,6 +7,11 @@
 #include "platform/win32/FileSystem.h"
 #include "tests/support/ShippedArchive.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
+
 using namespace Ostrel;
 using namespace animtest;
 
@@ -122,6 +127,23 @@ TEST(AnimationLibrary, TheShippedAnimationFileLoadsThroughTheArchive) {
     EXPECT_EQ(cursor->getFrameCount(), 4u);
     EXPECT_EQ(cursor->getDesiredSize().x, 32.0f);
     EXPECT_EQ(cursor->getPlayType(), ONCE);
+    // Every cursor the game draws: the edge-scroll arrows, the four cursor
+    // choices and the power badges, each with a picture of its own.
+    std::vector<Texture2D*> sheets;
+    for (const wchar_t* name : {L"PFEIL_LT", L"PFEIL_CT", L"PFEIL_RT", L"PFEIL_LC", L"PFEIL_CC", L"PFEIL_RC",
+                                L"PFEIL_LB", L"PFEIL_CB", L"PFEIL_RB", L"MOUSE_CURSOR1", L"MOUSE_CURSOR2",
+                                L"MOUSE_CURSOR3", L"MOUSE_CURSOR4", L"MOUSE_GOD0", L"MOUSE_GOD1", L"MOUSE_GOD2",
+                                L"MOUSE_GOD3"}) {
+        SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+        Texture2DAnimation* a = library().findAnimation(name);
+        ASSERT_NE(a, nullptr);
+        ASSERT_GE(a->getFrameCount(), 1u);
+        Texture2D* sheet = a->getFrames()[0].getTexture();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_GE(sheet->getWidth(), 32u);
+        EXPECT_EQ(std::count(sheets.begin(), sheets.end(), sheet), 0);
+        sheets.push_back(sheet);
+    }
 
     Texture2DAnimation* sparkle = library().findAnimation(L"FUNKELN");
     ASSERT_NE(sparkle, nullptr);

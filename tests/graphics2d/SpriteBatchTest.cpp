@@ -126,6 +126,37 @@ TEST_F(SpriteBatch, DrawCallsFollowTheTextureSlots) {
     }
 }
 
+// SORT_TEXTURE groups the queue by texture before the slots are handed out:
+// with one slot, six sprites of two alternating textures take two draws
+// instead of six, and every sprite still shows its own texture.
+TEST_F(SpriteBatch, SortingByTextureGroupsTheDrawCalls) {
+    IDirect3DTexture9* red = texture(kRed);
+    IDirect3DTexture9* blue = texture(kBlue);
+    const struct Case {
+        unsigned flags;
+        uint64_t draws;
+    } cases[] = {
+        {0u, 6},
+        {unsigned(D3DXSPRITE_SORT_TEXTURE), 2},
+        {unsigned(D3DXSPRITE_SORT_TEXTURE | D3DXSPRITE_ALPHABLEND), 2},
+    };
+    Effect* fx = spritetest::loadSpriteTestEffect(1, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        spritetest::clear(kBlack);
+        ASSERT_TRUE(m_sprite->Begin(c.flags, fx));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(drawAt(i % 2 ? blue : red, float(10 * i), 10.f));
+        const uint64_t before = draws();
+        EXPECT_TRUE(m_sprite->End());
+        EXPECT_EQ(draws() - before, c.draws);
+        const Image img = spritetest::readBackBuffer();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_PIXEL(img, 10 * i + 1, 11, i % 2 ? kBlue : kRed) << "sprite " << i;
+    }
+    fx->release();
+}
+
 TEST_F(SpriteBatch, SubmissionOrderIsDrawingOrder) {
     IDirect3DTexture9* red = texture(kRed);
     IDirect3DTexture9* blue = texture(kBlue);
@@ -521,6 +552,69 @@ TEST_F(SpriteBatch, DrawsAgainAfterADeviceReset) {
     d3d->sigAfterReset();
     EXPECT_TRUE(m_sprite->Begin(0, nullptr));
     m_sprite->End();
+}
+
+// A renderer made before its device exists has nothing to draw with; it makes
+// its buffers when the device is created, then draws, and follows that
+// device's resets.
+TEST(SpriteBeforeTheDevice, MakesItsBuffersWhenTheDeviceIsCreated) {
+    ASSERT_NE(testsupport::startDeviceInterface(), nullptr); // the video driver and the test display
+    Effect* fx = spritetest::loadSpriteTestEffect(8, false);
+    MainWindow window;
+    D3DInitParams params(&window);
+    params.m_displayMode.Width = 640;
+    params.m_displayMode.Height = 480;
+    params.m_displayMode.Format = D3DFMT_X8R8G8B8;
+    params.m_displayMode.RefreshRate = 60;
+    params.m_presentParams.Windowed = TRUE;
+    D3DInterface d3d;
+    {
+        Sprite sprite(&d3d);
+        EXPECT_TRUE(sprite.Create());
+        EXPECT_EQ(sprite.getVertexBuffer(), nullptr);
+        EXPECT_EQ(sprite.getIndexBuffer(), nullptr);
+        EXPECT_FALSE(sprite.Begin(0, fx)) << "no buffers yet";
+
+        ASSERT_TRUE(d3d.init(&params));
+        ASSERT_NE(sprite.getVertexBuffer(), nullptr);
+        ASSERT_NE(sprite.getIndexBuffer(), nullptr);
+        // Two triangles per quad, the same for every quad of the ring.
+        void* data = nullptr;
+        ASSERT_EQ(sprite.getIndexBuffer()->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+        const uint16_t* index = static_cast<const uint16_t*>(data);
+        EXPECT_EQ(std::vector<uint16_t>(index, index + 12),
+                  (std::vector<uint16_t>{0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6}));
+        sprite.getIndexBuffer()->Unlock();
+
+        // The test effect belongs to the program's device and binds its
+        // textures there, so on this device a sprite shows as a filled
+        // rectangle: the quads land where they were placed.
+        IDirect3DDevice9* dev = d3d.getDevice();
+        IDirect3DTexture9* red = nullptr;
+        ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &red, nullptr), D3D_OK);
+        const auto drawAt = [&](float x, float y) {
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.f, 0);
+            EXPECT_TRUE(sprite.Begin(0, fx));
+            const D3DXVECTOR2 at(x, y);
+            const D3DCOLOR white = kWhite;
+            EXPECT_TRUE(sprite.DrawSprite2D(red, nullptr, nullptr, nullptr, nullptr, &at, &white));
+            EXPECT_TRUE(sprite.End());
+            return testsupport::readBackBuffer(dev);
+        };
+        Image img = drawAt(20, 30);
+        EXPECT_NE(img.at(21, 31), kBlack);
+        EXPECT_NE(img.at(23, 33), kBlack);
+        EXPECT_EQ(img.at(19, 31), kBlack);
+        EXPECT_EQ(img.at(24, 31), kBlack);
+
+        d3d.resetDevice(*d3d.getPresentParams());
+        EXPECT_NE(sprite.getVertexBuffer(), nullptr);
+        img = drawAt(40, 10);
+        EXPECT_NE(img.at(41, 11), kBlack);
+        EXPECT_EQ(img.at(21, 31), kBlack);
+        red->Release();
+    }
+    fx->release();
 }
 
 TEST_F(SpriteBatch, TheDeviceInterfaceOwnsBothRenderers) {

@@ -1,5 +1,6 @@
 #include "TextureTestUtil.h"
 
+#include "core/Logger.h"
 #include "core/files/File.h"
 #include "graphics2d/TexInitParams.h"
 #include "graphics2d/TextureManager.h"
@@ -137,15 +138,9 @@ TEST_F(TextureDevice, ResetRebuildsDefaultPoolTexturesWithTheirContent) {
     IDirect3DTexture9* managedObject = managed->getD3DTextureRef();
     IDirect3DTexture9* oldDefault = def->getD3DTextureRef();
 
-    struct Counter : sigslot::has_slots {
-        int lost = 0, reset = 0;
-        void onLost(BaseTexture*) { ++lost; }
-        void onReset(BaseTexture*) { ++reset; }
-    } counter;
-    for (Texture2D* t : {def, piece, target}) {
-        t->sigDeviceLost.connect(&counter, &Counter::onLost);
-        t->sigDeviceReset.connect(&counter, &Counter::onReset);
-    }
+    textest::DeviceSignalCounter counter;
+    for (Texture2D* t : {def, piece, target})
+        counter.watch(t);
     D3DInterface* d3d = D3DInterface::getInstance();
     IDirect3DDevice9* dev = d3d->getDevice();
     const uint64_t resetsBefore = dev->stats().resets;
@@ -196,4 +191,76 @@ TEST_F(TextureDevice, ImagesOfTheGameArchiveLoadAndDraw) {
         }
     expectDrawn(png, board);
     expectDrawn(jpg, board, 24); // lossy
+}
+
+// Cube maps come from the DDS files their descriptions name, are found by name
+// after the 2D and volume textures, and a default-pool cube is made again from
+// its description after a device reset, with the same faces.
+TEST_F(TextureDevice, CubeTexturesFromDescriptionsLoadAndComeBackAfterAReset) {
+    std::vector<std::vector<uint8_t>> faces;
+    for (uint32_t f = 0; f < 6; ++f)
+        faces.push_back(textest::picture(4, 4, true, 20 + f));
+    textest::writeFile("texfix/sky.dds", textest::cubeDdsBytes(faces, 4));
+    const auto expectFaces = [&faces](TextureCube* cube) {
+        IDirect3DCubeTexture9* object = cube->getD3DCubeTexture();
+        ASSERT_NE(object, nullptr);
+        for (UINT f = 0; f < 6; ++f) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(object->LockRect(D3DCUBEMAP_FACES(f), 0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+            int wrong = 0;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const uint8_t* want = &faces[f][size_t(y * 4 + x) * 4];
+                    const D3DCOLOR got =
+                        static_cast<const D3DCOLOR*>(lr.pBits)[size_t(y) * (lr.Pitch / 4) + x];
+                    if (got != D3DCOLOR_ARGB(want[3], want[2], want[1], want[0]))
+                        ++wrong;
+                }
+            object->UnlockRect(D3DCUBEMAP_FACES(f), 0);
+            EXPECT_EQ(wrong, 0) << "face " << f;
+        }
+    };
+
+    TextureManager* m = D3DInterface::getInstance()->getTextureManager();
+    XMLNode n = parse(L"<TEX><TEXTURCUBE NAME=\"Sky\"><FILE_INFO Pool=\"DEFAULT\"/>"
+                      L"<FILE FILENAME=\"texfix\\sky.dds\"/></TEXTURCUBE>"
+                      L"<TEXTURCUBE NAME=\"Flat\"><FILE FILENAME=\"texfix\\rgba.png\"/></TEXTURCUBE>"
+                      L"<TEXTURCUBE NAME=\"Gone\"><FILE FILENAME=\"texfix\\missing.dds\"/></TEXTURCUBE>"
+                      L"<TEXTURCUBE NAME=\"Both\"><FILE FILENAME=\"texfix\\sky.dds\"/></TEXTURCUBE>"
+                      L"<TEXTUR2D NAME=\"Both\"><FILE FILENAME=\"texfix\\rgba.png\"/></TEXTUR2D></TEX>");
+    LogCapture log;
+    m->load(n, TextureSizeLimits());
+    EXPECT_EQ(m->m_texturesCube.size(), 2u);
+    TextureCube* sky = m->getTextureCube(L"Sky");
+    ASSERT_NE(sky, nullptr);
+    TextureCube* found = nullptr;
+    EXPECT_TRUE(m->findTextureCube(L"Sky", found));
+    EXPECT_EQ(found, sky);
+    EXPECT_FALSE(m->findTextureCube(L"sky", found)); // names are exact
+    EXPECT_EQ(found, sky);
+    EXPECT_EQ(m->getTexture(L"Sky"), sky);
+    EXPECT_EQ(m->getTexture(L"Both"), m->getTexture2D(L"Both")); // 2D before cubes
+    EXPECT_NE(m->getTextureCube(L"Both"), nullptr);
+    // A picture that is no cube map and a missing file: logged, not listed.
+    EXPECT_EQ(m->getTextureCube(L"Flat"), nullptr);
+    EXPECT_EQ(m->getTextureCube(L"Gone"), nullptr);
+    EXPECT_TRUE(log.contains(L"cube texture \"Flat\"")) << std::string(log.text().begin(), log.text().end());
+    EXPECT_TRUE(log.contains(L"cube texture \"Gone\""));
+
+    EXPECT_EQ(sky->getSize(), 4u);
+    EXPECT_EQ(sky->getFormat(), D3DFMT_A8R8G8B8);
+    EXPECT_EQ(sky->getSource(), TextureSource::Description);
+    expectFaces(sky);
+
+    textest::DeviceSignalCounter counter;
+    counter.watch(sky);
+    D3DInterface* d3d = D3DInterface::getInstance();
+    IDirect3DDevice9* dev = d3d->getDevice();
+    const uint64_t resetsBefore = dev->stats().resets;
+    d3d->resetDevice(*d3d->getPresentParams());
+    EXPECT_EQ(dev->stats().resets, resetsBefore + 1); // the cube let go of its default-pool object
+    EXPECT_EQ(counter.lost, 1);
+    EXPECT_EQ(counter.reset, 1);
+    EXPECT_EQ(sky->getSource(), TextureSource::Description);
+    expectFaces(sky);
 }

@@ -1,3 +1,5 @@
+#include "TextureTestUtil.h"
+
 #include "engine/OstrelEngine.h"
 #include "graphics2d/TexInitParams.h"
 #include "graphics2d/Texture.h"
@@ -191,22 +193,17 @@ TEST_F(TextureObjects, CreateLikeCopiesSizeAndMask) {
 TEST_F(TextureObjects, DeviceResetWithoutLossDoesNothing) {
     auto* t = new Texture2D();
     ASSERT_TRUE(t->create(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
-    struct Counter : sigslot::has_slots {
-        int resets = 0, losses = 0;
-        void reset(BaseTexture*) { ++resets; }
-        void lost(BaseTexture*) { ++losses; }
-    } counter;
-    t->sigDeviceReset.connect(&counter, &Counter::reset);
-    t->sigDeviceLost.connect(&counter, &Counter::lost);
+    textest::DeviceSignalCounter counter;
+    counter.watch(t);
     IDirect3DTexture9* object = t->getD3DTextureRef();
     t->onDeviceReset();
-    EXPECT_EQ(counter.resets, 0);
+    EXPECT_EQ(counter.reset, 0);
     EXPECT_EQ(t->getD3DTextureRef(), object);
     t->onDeviceLost();
-    EXPECT_EQ(counter.losses, 1);
+    EXPECT_EQ(counter.lost, 1);
     EXPECT_TRUE(t->isDeviceLost());
     t->onDeviceReset();
-    EXPECT_EQ(counter.resets, 1);
+    EXPECT_EQ(counter.reset, 1);
     EXPECT_NE(t->getD3DTextureRef(), nullptr);
     t->release();
 }

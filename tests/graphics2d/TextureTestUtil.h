@@ -45,6 +45,45 @@ inline void writeFixtures() {
     writeFile("texfix/noise.png", std::vector<uint8_t>(100, 0x5A));
 }
 
+// An uncompressed 32-bit DDS file with alpha: one layer of B, G, R, A pixels
+// per face of a cube map (+X, -X, +Y, -Y, +Z, -Z), one mip level each.
+inline std::vector<uint8_t> cubeDdsBytes(const std::vector<std::vector<uint8_t>>& faces, uint32_t edge) {
+    std::vector<uint8_t> out(128, 0);
+    auto put = [&out](size_t at, uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            out[at + size_t(b)] = uint8_t(v >> (8 * b));
+    };
+    put(0, 0x20534444u);                  // "DDS "
+    put(4, 124);                          // header size
+    put(8, 0x1u | 0x2u | 0x4u | 0x1000u); // caps, height, width, pixel format
+    put(12, edge);
+    put(16, edge);
+    put(20, edge * 4);
+    put(76, 32);           // pixel format size
+    put(80, 0x40u | 0x1u); // RGB with alpha
+    put(88, 32);
+    put(92, 0x00FF0000u);
+    put(96, 0x0000FF00u);
+    put(100, 0x000000FFu);
+    put(104, 0xFF000000u);
+    put(108, 0x1000u | 0x8u);   // texture, complex
+    put(112, 0x200u | 0xFC00u); // cube map with all six faces
+    for (const std::vector<uint8_t>& face : faces)
+        out.insert(out.end(), face.begin(), face.end());
+    return out;
+}
+
+// Counts a texture's device-lost and device-reset signals.
+struct DeviceSignalCounter : sigslot::has_slots {
+    int lost = 0, reset = 0;
+    void onLost(Ostrel::BaseTexture*) { ++lost; }
+    void onReset(Ostrel::BaseTexture*) { ++reset; }
+    void watch(Ostrel::BaseTexture* t) {
+        t->sigDeviceLost.connect(this, &DeviceSignalCounter::onLost);
+        t->sigDeviceReset.connect(this, &DeviceSignalCounter::onReset);
+    }
+};
+
 inline Ostrel::XMLNode parse(const std::wstring& text) {
     Ostrel::XMLNode node;
     EXPECT_TRUE(node.load(text, 1)) << "bad test data";

@@ -172,3 +172,53 @@ TEST(TileLayout, EmptySourceLaysOutNothingButTheClamp) {
     layoutSpriteTilesInRect(items, RECT{0, 0, 0, 0}, FRECT(0, 0, 50, 50), SDP_CLAMP, SDP_STRETCH);
     EXPECT_EQ(items.size(), 1u);
 }
+
+// The one-piece shortcut must give exactly the general layout's piece, and
+// must decline every layout of more or other pieces.
+TEST(TileLayout, ScaledShortcutMatchesTheGeneralLayout) {
+    const SpriteDrawMode modes[] = {SDP_SCALE,          SDP_SCALE | SDP_REPEAT,     SDP_SCALE | SDP_ALIGN_BACK,
+                                    SDP_REPEAT,         SDP_REPEAT_INT,             SDP_STRETCH,
+                                    SDP_SCALE | SDP_CLAMP, SDP_SCALE | SDP_STRETCH, SDP_SCALE | SDP_STRETCH_NUMBER};
+    const SpriteTransform transforms[] = {
+        SpriteTransform(D3DXVECTOR2(40, 40), D3DXVECTOR2(190, 28)),
+        SpriteTransform(D3DXVECTOR2(8.5f, 42.25f), D3DXVECTOR2(24, 24), -5.0f, D3DXVECTOR2(0.5f, 0.5f),
+                        SPRITE_CENTRE_RELATIVE),
+        SpriteTransform(D3DXVECTOR2(300, 200), D3DXVECTOR2(-64, 48), 123.4f, D3DXVECTOR2(310, 190),
+                        SPRITE_CENTRE_ABSOLUTE),
+        SpriteTransform(D3DXVECTOR2(12, 7), D3DXVECTOR2(33, 17), 90.0f, D3DXVECTOR2(3, 4),
+                        SPRITE_POSITION_IS_CENTRE),
+    };
+    const RECT sources[] = {{0, 0, 128, 32}, {16, 8, 48, 40}, {0, 0, 0, 32}, {5, 5, 5, 5}};
+    int shortcuts = 0;
+    for (SpriteDrawMode mx : modes)
+        for (SpriteDrawMode my : modes)
+            for (const SpriteTransform& t : transforms)
+                for (const RECT& s : sources) {
+                    SCOPED_TRACE(testing::Message() << "modes " << mx << "," << my << " rotation " << t.rotation
+                                                    << " source right " << s.right);
+                    std::vector<SpriteDrawItem> items;
+                    layoutSpriteTiles(items, t, s, mx, my);
+                    SpriteDrawItem one;
+                    one.rotation = -99.0f;
+                    if (!layoutScaledSprite(one, t, s, mx, my)) {
+                        EXPECT_EQ(one.rotation, -99.0f);
+                        continue;
+                    }
+                    ++shortcuts;
+                    ASSERT_EQ(items.size(), 1u);
+                    const SpriteDrawItem& want = items.front();
+                    EXPECT_EQ(one.position.x, want.position.x);
+                    EXPECT_EQ(one.position.y, want.position.y);
+                    EXPECT_EQ(one.scale.x, want.scale.x);
+                    EXPECT_EQ(one.scale.y, want.scale.y);
+                    EXPECT_EQ(one.rotation, want.rotation);
+                    EXPECT_EQ(one.centre.x, want.centre.x);
+                    EXPECT_EQ(one.centre.y, want.centre.y);
+                    EXPECT_EQ(one.source.left, want.source.left);
+                    EXPECT_EQ(one.source.top, want.source.top);
+                    EXPECT_EQ(one.source.right, want.source.right);
+                    EXPECT_EQ(one.source.bottom, want.source.bottom);
+                }
+    // Three modes scale on both axes without other pieces, over every transform and both filled sources.
+    EXPECT_EQ(shortcuts, 3 * 3 * 4 * 2);
+}

@@ -12,9 +12,9 @@
 #include "gui/fonts/FontInterface.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/ImageCodec.h"
-#include "platform/win32/Display.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
+#include "tests/support/EngineStart.h"
 
 #include <gtest/gtest.h>
 
@@ -69,19 +69,13 @@ inline void startDevice() {
     if (started)
         return;
     started = true;
-    ASSERT_TRUE(win32::initVideo());
-    setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
-    win32::TestDisplay d;
-    d.desktop = {1920, 1200, 60, 32};
-    d.workAreaWidth = 1920;
-    d.workAreaHeight = 1200;
-    for (auto s : {std::pair{1024, 768}, {1280, 720}, {1920, 1080}})
-        d.modes.push_back({s.first, s.second, 60, 32});
-    win32::setTestDisplay(d);
-    D3DInitParams& params = OstrelEngine::getInstance()->getParams().m_d3d;
-    params.m_displayMode = mode(1024, 768);
-    params.m_presentParams.Windowed = TRUE;
-    ASSERT_TRUE(D3DInterface::getInstance()->init(&params));
+    testsupport::DisplaySetup setup;
+    setup.desktopWidth = 1920;
+    setup.desktopHeight = 1200;
+    setup.modes = {{1024, 768}, {1280, 720}, {1920, 1080}};
+    setup.width = 1024;
+    setup.height = 768;
+    ASSERT_TRUE(testsupport::startDeviceInterface(setup));
     GOBFile* gob = new GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
     ASSERT_NE(gob->getHandle(), nullptr) << "build the vexar_gob target first";
     GOBManager::instance()->addArchive(gob);

@@ -87,15 +87,7 @@ protected:
         if (!prepared) {
             prepared = true;
             guitest::openArchive();
-            useCompiledEffectCache = false;
-            XMLNode file;
-            ASSERT_TRUE(file.load(L"data\\FX\\effecte.fxf"));
-            EffectManager::instance()->loadEffectFile(file);
-            Effect* effect = EffectManager::instance()->findEffect(L"Sprite");
-            ASSERT_NE(effect, nullptr);
-            Sprite& sprite = D3DInterface::getInstance()->getSprites()->getSprite();
-            sprite.setDefaultEffect(effect);
-            setGuiSpriteRenderer(&sprite);
+            guitest::useShippedSpriteEffect();
             addTexture(L"T_WHITE", 8, 8, [](UINT, UINT) { return 0xFFFFFFFFu; });
             // Shapes of 100 x 100: the left half, and the top half.
             addTexture(L"T_LEFT", 100, 100, [](UINT x, UINT) { return x < 50 ? 0xFFFFFFFFu : 0x00FFFFFFu; });

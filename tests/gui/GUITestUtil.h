@@ -8,11 +8,15 @@
 #include "engine/display/D3DInterface.h"
 #include "engine/OstrelEngine.h"
 #include "engine/input/InputState.h"
+#include "graphics2d/EffectManager.h"
+#include "graphics2d/Sprite.h"
+#include "graphics2d/SpriteSet.h"
+#include "gui/GUISprite.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
-#include "platform/win32/Display.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
+#include "tests/support/EngineStart.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +27,18 @@
 namespace guitest {
 
 inline void startDevice() {
-    using namespace Ostrel;
     static bool started = false;
     if (started)
         return;
     started = true;
-    ASSERT_TRUE(win32::initVideo());
-    setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
-    win32::TestDisplay d;
-    d.desktop = {1280, 1024, 60, 32};
-    d.workAreaWidth = 1280;
-    d.workAreaHeight = 1024;
-    d.modes.push_back({1024, 768, 60, 32});
-    d.modes.push_back({1280, 1024, 60, 32});
-    win32::setTestDisplay(d);
-    D3DInitParams& params = OstrelEngine::getInstance()->getParams().m_d3d;
-    params.m_displayMode.Width = 1024;
-    params.m_displayMode.Height = 768;
-    params.m_displayMode.Format = D3DFMT_X8R8G8B8;
-    params.m_displayMode.RefreshRate = 60;
-    params.m_presentParams.Windowed = TRUE;
-    ASSERT_TRUE(D3DInterface::getInstance()->init(&params));
-    ASSERT_EQ(D3DInterface::getInstance()->getWidth(), 1024u);
+    testsupport::DisplaySetup setup;
+    setup.desktopWidth = 1280;
+    setup.desktopHeight = 1024;
+    setup.modes = {{1024, 768}, {1280, 1024}};
+    setup.width = 1024;
+    setup.height = 768;
+    ASSERT_TRUE(testsupport::startDeviceInterface(setup));
+    ASSERT_EQ(Ostrel::D3DInterface::getInstance()->getWidth(), 1024u);
 }
 
 inline void openArchive() {
@@ -57,6 +51,21 @@ inline void openArchive() {
     ASSERT_NE(gob->getHandle(), nullptr) << "build the vexar_gob target first";
     GOBManager::instance()->addArchive(gob);
     GOBManager::instance()->buildDefaultOrder(0);
+}
+
+// The shipped effect file's "Sprite" effect on the device's sprite, which the
+// GUI then draws with (compiled fresh, not from the effect cache).
+inline void useShippedSpriteEffect() {
+    using namespace Ostrel;
+    useCompiledEffectCache = false;
+    XMLNode file;
+    ASSERT_TRUE(file.load(L"data\\FX\\effecte.fxf"));
+    EffectManager::instance()->loadEffectFile(file);
+    Effect* effect = EffectManager::instance()->findEffect(L"Sprite");
+    ASSERT_NE(effect, nullptr);
+    Sprite& sprite = D3DInterface::getInstance()->getSprites()->getSprite();
+    sprite.setDefaultEffect(effect);
+    setGuiSpriteRenderer(&sprite);
 }
 
 inline Ostrel::XMLNode parse(const std::wstring& text) {

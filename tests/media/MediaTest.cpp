@@ -1,4 +1,5 @@
 #include "platform/crt/TickCount.h"
+#include "platform/media/LibAv.h"
 #include "platform/media/MediaDecoder.h"
 #include "platform/media/VideoGraph.h"
 #include "tests/media/MediaTestUtil.h"
@@ -39,6 +40,16 @@ bool isReddish(const uint8_t* p) {
 }
 bool isBluish(const uint8_t* p) {
     return p[2] > 150 && p[0] < 90 && p[1] < 90;
+}
+
+// The decoding libraries are opened by the first file that needs them, not at start.
+TEST_F(MediaTest, DecodingLibrariesOpenOnFirstUse) {
+    EXPECT_FALSE(media::libAvLoaded());
+    media::MediaDecoder decoder;
+    EXPECT_FALSE(decoder.open((m_dir / "missing.wmv").string()));
+    ASSERT_TRUE(decoder.open(m_video)) << decoder.error();
+    EXPECT_TRUE(media::libAvLoaded());
+    EXPECT_TRUE(media::libAvError().empty());
 }
 
 TEST_F(MediaTest, DecodesEveryPictureAndTheSound) {

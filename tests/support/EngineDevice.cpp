@@ -19,28 +19,34 @@ D3DInterface* startDeviceInterface() {
         return started ? D3DInterface::getInstance() : nullptr;
     }
     tried = true;
+    started = startDeviceInterface(DisplaySetup());
+    return started ? D3DInterface::getInstance() : nullptr;
+}
+
+bool startDeviceInterface(const DisplaySetup& setup) {
     if (!win32::initVideo()) {
         ADD_FAILURE() << "no video driver";
-        return nullptr;
+        return false;
     }
     setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
     win32::TestDisplay d;
-    d.desktop = {1024, 768, 60, 32};
-    d.workAreaWidth = 1024;
-    d.workAreaHeight = 768;
-    d.modes.push_back({640, 480, 60, 32});
-    d.modes.push_back({1024, 768, 60, 32});
+    d.desktop = {setup.desktopWidth, setup.desktopHeight, 60, 32};
+    d.workAreaWidth = setup.desktopWidth;
+    d.workAreaHeight = setup.desktopHeight;
+    for (const auto& [w, h] : setup.modes)
+        d.modes.push_back({w, h, 60, 32});
     win32::setTestDisplay(d);
     D3DInitParams& params = OstrelEngine::getInstance()->getParams().m_d3d;
-    params.m_displayMode.Width = 640;
-    params.m_displayMode.Height = 480;
+    params.m_displayMode.Width = setup.width;
+    params.m_displayMode.Height = setup.height;
     params.m_displayMode.Format = D3DFMT_X8R8G8B8;
     params.m_displayMode.RefreshRate = 60;
     params.m_presentParams.Windowed = TRUE;
-    started = D3DInterface::getInstance()->init(&params);
-    if (!started)
+    if (!D3DInterface::getInstance()->init(&params)) {
         ADD_FAILURE() << "the device interface did not start";
-    return started ? D3DInterface::getInstance() : nullptr;
+        return false;
+    }
+    return true;
 }
 
 IDirect3DDevice9* engineDevice() {

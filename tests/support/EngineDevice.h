@@ -5,6 +5,7 @@
 // clears the back buffer before each test.
 
 #include "engine/display/D3DInterface.h"
+#include "tests/support/EngineStart.h"
 #include "tests/support/Image.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,6 @@ class OstrelEngine;
 
 namespace testsupport {
 
-// The device interface with its device; null (after a test failure) when it
-// does not start.
-Ostrel::D3DInterface* startDeviceInterface();
 IDirect3DDevice9* engineDevice();
 
 // The engine started as the program starts it (init), in a 640 x 480 window;

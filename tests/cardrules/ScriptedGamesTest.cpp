@@ -1,0 +1,127 @@
+// Shipped games played from recorded move lists through the engine's move
+// calls: Klondike, FreeCell and Spider to a win, Golf to a loss the engine
+// finds by itself. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with the
+// greedy player (searching for a seed that ends as expected).
+
+#include "PlaySupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace cardrules_test;
+
+namespace {
+
+struct Finish {
+    int calls = 0;
+    bool won = false;
+    float score = 0.0f;
+    uint32_t cardsLeft = 0;
+    float ratio = 0.0f;
+};
+
+struct FinishRecorder : sigslot::has_slots {
+    Finish f;
+    void onFinished(const bool won, const float score, const float, const uint32_t, const uint32_t left,
+                    const float ratio) {
+        ++f.calls;
+        f.won = won;
+        f.score = score;
+        f.cardsLeft = left;
+        f.ratio = ratio;
+    }
+};
+
+struct ScriptedGame {
+    const wchar_t* file;
+    const char* name;
+    bool wins;
+    size_t maxActions;
+    bool lookAhead; // the recorder looks one step ahead instead of taking the best hint
+};
+
+const ScriptedGame kGames[] = {
+    {L"Klondike1.dat", "klondike1", true, 600, false},
+    {L"FreeCell.dat", "freecell", true, 400, true},
+    {L"Spider1.dat", "spider1", true, 1500, false},
+    {L"Golf.dat", "golf", false, 200, false},
+};
+
+bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
+    resetRuleRandomStandIn();
+    if (!loadShipped(e, g.file))
+        return false;
+    e.startGame(seed, true, {}, {}, 0.0f);
+    return true;
+}
+
+void record(const ScriptedGame& g) {
+    for (uint32_t seed = 1; seed < 100; ++seed) {
+        Kartenmanager e;
+        ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
+        const std::vector<std::string> moves =
+            g.lookAhead ? findMovesAhead(e, g.maxActions) : findMoves(e, g.maxActions);
+        settle(e);
+        const bool ended = g.wins ? e.getGameState() == 1 : (e.checkLost() && e.getGameState() == -1);
+        if (ended) {
+            writeMoves(g.name, "seed " + std::to_string(seed), moves);
+            return;
+        }
+    }
+    FAIL() << "no seed found for " << g.name;
+}
+
+} // namespace
+
+class ScriptedGames : public ::testing::TestWithParam<ScriptedGame> {
+protected:
+    void SetUp() override { ASSERT_TRUE(openArchive()) << "build the vexar_gob target first"; }
+};
+
+TEST_P(ScriptedGames, RecordedMovesEndTheGame) {
+    const ScriptedGame& g = GetParam();
+    if (std::getenv("OSTREL_UPDATE_GOLDEN"))
+        record(g);
+    std::ifstream in(fixturePath(g.name));
+    std::string header;
+    std::getline(in, header);
+    ASSERT_EQ(header.rfind("# seed ", 0), 0u) << fixturePath(g.name);
+    const std::string seed = header.substr(7);
+    const std::vector<std::string> moves = readMoves(g.name);
+    ASSERT_FALSE(moves.empty());
+
+    Kartenmanager e;
+    ASSERT_TRUE(startSeed(e, g, std::wstring(seed.begin(), seed.end())));
+    const float start = e.getScore();
+    FinishRecorder rec;
+    e.sigGameFinished.connect(&rec, &FinishRecorder::onFinished);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        ASSERT_TRUE(e.isRunning()) << "ended early, before move " << i << ": " << moves[i];
+        ASSERT_TRUE(play(e, moves[i])) << "move " << i << " refused: " << moves[i];
+        settle(e);
+    }
+    EXPECT_EQ(rec.f.calls, 1);
+    if (g.wins) {
+        EXPECT_EQ(e.getGameState(), 1);
+        EXPECT_TRUE(rec.f.won);
+        EXPECT_EQ(rec.f.cardsLeft, 0u);
+        EXPECT_FLOAT_EQ(rec.f.ratio, 1.0f);
+        EXPECT_EQ(e.getCardsLeft(), 0u);
+        // Every card on a goal scored, then the win bonus.
+        EXPECT_GT(rec.f.score, start + 500.0f);
+        EXPECT_FLOAT_EQ(rec.f.score, e.getScore());
+    } else {
+        EXPECT_EQ(e.getGameState(), -1);
+        EXPECT_FALSE(rec.f.won);
+        EXPECT_TRUE(e.getHints().empty());
+        EXPECT_GT(rec.f.cardsLeft, 0u);
+    }
+    // A decided game takes no more moves and no undo.
+    EXPECT_EQ(e.undo(-1, false), 0);
+    EXPECT_FALSE(e.clickPile(*e.getPiles().front()));
+    EXPECT_EQ(rec.f.calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ScriptedGames, ::testing::ValuesIn(kGames),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,276 @@
+// The table camera: mappings, glides and their reported changes, clamping to
+// bounds and zoom limits, fitting an area, wheel zoom about the pointer,
+// panning by dragging and edge scrolling.
+
+#include "cards/table/SolitaireCamera.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+using namespace Solitaire;
+
+namespace {
+
+struct SignalCount : sigslot::has_slots {
+    int finished = 0, changed = 0;
+    void onFinished(SolitaireCamera::Glide&) { ++finished; }
+    void onChanged(SolitaireCamera::Glide&) {
+        // The changed signal follows the finished one.
+        EXPECT_EQ(changed + 1, finished);
+        ++changed;
+    }
+};
+
+// The game's configuration: no zoom, edge scrolling, no bottom zone.
+void configureAsGame(SolitaireCamera& c) {
+    c.setBoundsEnabled(false);
+    c.setZoomMax(1.0f);
+    c.setZoomMin(1.0f);
+    c.setMouseButtons(SolitaireCamera::kEdgeScroll, Ostrel::MOUSE_RIGHT);
+    c.setEdgeScrollZones(0.1f, 0.1f, 0.1f, 0.0f);
+    c.setEdgeScrollSpeed(500.0f, 500.0f);
+}
+
+Ostrel::MouseState mouseAt(float x, float y) {
+    Ostrel::MouseState m;
+    m.m_pixelX = x;
+    m.m_pixelY = y;
+    m.m_deltaX = m.m_deltaY = m.m_deltaZ = 0.0f;
+    return m;
+}
+
+} // namespace
+
+TEST(SolitaireCamera, MapsBetweenTableViewAndScreenFractionsWithCurrentOrTargetValues) {
+    SolitaireCamera c(2.0f, 0.5f);
+    c.setBoundsEnabled(false);
+    c.zoomTo(2.0f, 0.0f);
+    c.panXTo(100.0f, 0.0f);
+    c.panYTo(-50.0f, 0.0f);
+    EXPECT_EQ(c.tableToView(D3DXVECTOR2(10, 20), false), D3DXVECTOR2(120, -10));
+    EXPECT_EQ(c.viewToTable(D3DXVECTOR2(120, -10), false), D3DXVECTOR2(10, 20));
+    c.setScreenRect(RECT{100, 0, 1124, 768});
+    // x = (1024 x 0.5 - 100) / 2 + 100, y = (768 x 0.25 + 50) / 2 + 0.
+    EXPECT_EQ(c.relativeToTable(D3DXVECTOR2(0.5f, 0.25f), false), D3DXVECTOR2(306, 121));
+
+    // A glide under way: the current values lag, the targets are already there.
+    c.panXTo(300.0f, 1.0f);
+    EXPECT_EQ(c.tableToView(D3DXVECTOR2(0, 0), true).x, 300.0f);
+    EXPECT_EQ(c.tableToView(D3DXVECTOR2(0, 0), false).x, 100.0f);
+}
+
+TEST(SolitaireCamera, GlidesReachTheirTargetsOnTheirCurveOrJumpWithTheirSignals) {
+    SolitaireCamera c(2.0f, 0.5f);
+    EXPECT_TRUE(c.zoomTo(3.0f, 1.0f));
+    c.update(0.125, nullptr, true); // progress 0.25, shaped by the exponent 0.5 to 0.5
+    EXPECT_NEAR(c.getZoom(), 2.0f, 1e-5f);
+    c.update(0.375, nullptr, true);
+    EXPECT_FLOAT_EQ(c.getZoom(), 3.0f);
+
+    SignalCount count;
+    SolitaireCamera jump(0.0f, 0.5f); // a default speed of 0 makes every change immediate
+    auto& glide = const_cast<SolitaireCamera::Glide&>(jump.panXGlide());
+    glide.sigFinished.connect(&count, &SignalCount::onFinished);
+    glide.sigChanged.connect(&count, &SignalCount::onChanged);
+    EXPECT_TRUE(jump.panXTo(40.0f, 1.0f));
+    EXPECT_EQ(jump.getPan().x, 40.0f);
+    EXPECT_EQ(count.finished, 1);
+    EXPECT_EQ(count.changed, 1);
+}
+
+TEST(SolitaireCamera, SmallChangesAreNotReportedButStillRestartTheGlide) {
+    SolitaireCamera c(2.0f, 0.5f);
+    c.setBoundsEnabled(false);
+    c.panXTo(10.0f, 0.0f);
+    c.zoomTo(1.5f, 0.0f);
+    EXPECT_FALSE(c.panXTo(10.05f, 1.0f));
+    EXPECT_EQ(c.panXGlide().m_progress, 0.0f) << "restarted";
+    EXPECT_EQ(c.panXGlide().m_end, 10.05f);
+    EXPECT_TRUE(c.panXTo(10.25f, 1.0f));
+    EXPECT_FALSE(c.zoomTo(1.5009f, 1.0f));
+    EXPECT_TRUE(c.zoomTo(1.502f, 1.0f));
+}
+
+TEST(SolitaireCamera, TargetsAreClampedToTheBoundsAndTheZoomLimits) {
+    SolitaireCamera c(0.0f, 1.0f);
+    c.setViewRect(RECT{0, 0, 1000, 500});
+    c.setBounds(0.0f, 0.0f, 2000.0f, 1000.0f);
+
+    // The view may not leave the bounds: at zoom 1 the pan lies within -1000..0 and -500..0.
+    c.panXTo(300.0f, 1.0f);
+    EXPECT_EQ(c.getPan().x, 0.0f);
+    c.panXTo(-1500.0f, 1.0f);
+    EXPECT_EQ(c.getPan().x, -1000.0f);
+    c.panYTo(-800.0f, 1.0f);
+    EXPECT_EQ(c.getPan().y, -500.0f);
+
+    // Zooming out so far that the view would show more than the bounds raises the zoom.
+    c.zoomTo(0.25f, 1.0f);
+    EXPECT_FLOAT_EQ(c.getZoom(), 0.5f);
+    c.setZoomMax(2.0f);
+    c.zoomTo(5.0f, 1.0f);
+    EXPECT_FLOAT_EQ(c.getZoom(), 2.0f);
+
+    // Bounds narrower than the view at the largest zoom: the view is centred on them.
+    c.setZoomMax(1.0f);
+    c.zoomTo(1.0f, 1.0f);
+    c.setBounds(100.0f, 0.0f, 500.0f, 1000.0f);
+    EXPECT_FLOAT_EQ(c.getZoom(), 1.0f);
+    EXPECT_FLOAT_EQ(c.getPan().x, 200.0f) << "table 300, the bounds' middle, at view 500";
+    c.panXTo(-700.0f, 1.0f);
+    EXPECT_FLOAT_EQ(c.getPan().x, 200.0f);
+
+    // Bounds of no width raise the zoom to its largest value, without NaN.
+    c.setZoomMax(4.0f);
+    c.setBounds(100.0f, 0.0f, 100.0f, 1000.0f);
+    EXPECT_FLOAT_EQ(c.getZoom(), 4.0f);
+    EXPECT_TRUE(std::isfinite(c.getPan().x));
+    EXPECT_TRUE(std::isfinite(c.getPan().y));
+}
+
+TEST(SolitaireCamera, WithBoundsDisabledNothingIsClampedAndTheViewRectDoesNotReclamp) {
+    SolitaireCamera c(0.0f, 1.0f);
+    c.setBoundsEnabled(false);
+    c.setBounds(0.0f, 0.0f, 100.0f, 100.0f);
+    c.panXTo(5000.0f, 1.0f);
+    EXPECT_EQ(c.getPan().x, 5000.0f);
+    c.setViewRect(RECT{0, 0, 10, 10});
+    EXPECT_EQ(c.getPan().x, 5000.0f);
+    c.setBoundsEnabled(true);
+    c.setViewRect(RECT{0, 0, 10, 10});
+    EXPECT_EQ(c.getPan().x, 0.0f) << "re-clamped and reached at once: the view's left edge on the bounds";
+}
+
+TEST(SolitaireCamera, BoundsSetDuringARunningGlideRetargetItAndAFinishedOneJumps) {
+    SolitaireCamera c(2.0f, 1.0f);
+    c.setViewRect(RECT{0, 0, 100, 100});
+    c.panXTo(-300.0f, 1.0f); // unbounded so far
+    c.update(0.25, nullptr, true);
+    EXPECT_FLOAT_EQ(c.getPan().x, -150.0f);
+    c.setBounds(0.0f, 0.0f, 200.0f, 200.0f);
+    EXPECT_FLOAT_EQ(c.panXGlide().m_end, -100.0f);
+    EXPECT_FLOAT_EQ(c.getPan().x, -150.0f) << "the running glide keeps its place";
+    c.update(1.0, nullptr, true);
+    EXPECT_FLOAT_EQ(c.getPan().x, -100.0f);
+
+    c.setBounds(0.0f, 0.0f, 150.0f, 150.0f);
+    EXPECT_FLOAT_EQ(c.getPan().x, -50.0f) << "finished: the value follows at once";
+}
+
+TEST(SolitaireCamera, FitRectFitsInsideOrCoversTheViewAndCentresTheOtherAxis) {
+    SolitaireCamera c(0.0f, 1.0f);
+    c.setBoundsEnabled(false);
+    c.setViewRect(RECT{0, 0, 1000, 500});
+    // 400 x 100 of table: x ratio 0.4, y ratio 0.2.
+    c.fitRect(D3DXVECTOR2(100, 50), D3DXVECTOR2(500, 150), 0.0f, false);
+    EXPECT_FLOAT_EQ(c.getZoom(), 2.5f);
+    EXPECT_FLOAT_EQ(c.getPan().x, -250.0f);
+    EXPECT_FLOAT_EQ(c.getPan().y, -125.0f + (500.0f - 250.0f) / 2.0f);
+    c.fitRect(D3DXVECTOR2(100, 50), D3DXVECTOR2(500, 150), 0.0f, true);
+    EXPECT_FLOAT_EQ(c.getZoom(), 5.0f);
+    EXPECT_FLOAT_EQ(c.getPan().y, -250.0f);
+    EXPECT_FLOAT_EQ(c.getPan().x, -500.0f + (1000.0f - 2000.0f) / 2.0f);
+
+    // An empty area or target leaves the view as it is.
+    EXPECT_FALSE(c.fitRect(D3DXVECTOR2(100, 50), D3DXVECTOR2(100, 150), 0.0f, true));
+    EXPECT_FALSE(c.fitRectInto(D3DXVECTOR2(0, 0), D3DXVECTOR2(10, 10), RECT{0, 0, 0, 0}, 0.0f, true));
+    EXPECT_FLOAT_EQ(c.getZoom(), 5.0f);
+}
+
+TEST(SolitaireCamera, TheWheelZoomsAboutThePointUnderThePointer) {
+    SolitaireCamera c(0.0f, 1.0f);
+    c.setBoundsEnabled(false);
+    c.setMouseButtons(Ostrel::MOUSE_LEFT, -1);
+    Ostrel::MouseState m = mouseAt(300.0f, 200.0f);
+    m.m_deltaZ = 120.0f;
+    const D3DXVECTOR2 under = c.viewToTable(D3DXVECTOR2(300, 200), true);
+    EXPECT_TRUE(c.onMouseAxis(m, Ostrel::ACHSE_WHEEL));
+    EXPECT_NEAR(c.getZoom(), 4.0f / 3.0f, 1e-5f);
+    const D3DXVECTOR2 back = c.tableToView(under, true);
+    EXPECT_NEAR(back.x, 300.0f, 1e-3f);
+    EXPECT_NEAR(back.y, 200.0f, 1e-3f);
+    m.m_deltaZ = -120.0f;
+    c.onMouseAxis(m, Ostrel::ACHSE_WHEEL);
+    EXPECT_NEAR(c.getZoom(), 1.0f, 1e-5f);
+    EXPECT_FALSE(c.onMouseAxis(m, Ostrel::ACHSE_Y)) << "no pan button held";
+
+    // The game's camera: the zoom is fixed, the wheel is taken and changes nothing.
+    SolitaireCamera game(0.0f, 1.0f);
+    configureAsGame(game);
+    game.setMouseButtons(SolitaireCamera::kEdgeScroll, -1);
+    EXPECT_TRUE(game.onMouseAxis(m, Ostrel::ACHSE_WHEEL));
+    EXPECT_EQ(game.getZoom(), 1.0f);
+    EXPECT_EQ(game.getPan(), D3DXVECTOR2(0, 0));
+}
+
+TEST(SolitaireCamera, MovingTheMousePansWhileThePanButtonIsHeldOrAlways) {
+    SolitaireCamera c(0.0f, 1.0f);
+    c.setBoundsEnabled(false);
+    c.setMouseButtons(Ostrel::MOUSE_MIDDLE, 5);
+    Ostrel::MouseState m = mouseAt(0, 0);
+    m.m_deltaX = 7.0f;
+    m.m_deltaY = -3.0f;
+    EXPECT_FALSE(c.onMouseAxis(m, Ostrel::ACHSE_X));
+    m.m_raw.rgbButtons[Ostrel::MOUSE_MIDDLE] = 0x80;
+    EXPECT_TRUE(c.onMouseAxis(m, Ostrel::ACHSE_X));
+    EXPECT_TRUE(c.onMouseAxis(m, Ostrel::ACHSE_Y));
+    EXPECT_EQ(c.getPan(), D3DXVECTOR2(7, -3));
+    EXPECT_FALSE(c.onMouseAxis(m, Ostrel::ACHSE_WHEEL)) << "wheel without its button";
+    EXPECT_FALSE(c.onMouseButton(m, Ostrel::MOUSE_MIDDLE));
+
+    c.setMouseButtons(SolitaireCamera::kPanAlways, 5);
+    m.m_raw.rgbButtons[Ostrel::MOUSE_MIDDLE] = 0;
+    EXPECT_TRUE(c.onMouseAxis(m, Ostrel::ACHSE_X));
+    EXPECT_EQ(c.getPan().x, 14.0f);
+}
+
+TEST(SolitaireCamera, EdgeScrollingRampsThroughTheZonesAndRunsFullBeyondTheEdges) {
+    // View 100..900 x 100..700: zones 80 wide left and right, 60 high at the top, none at the bottom.
+    struct Case {
+        D3DXVECTOR2 pointer;
+        uint32_t bits;
+        D3DXVECTOR2 panStep; // pan change in 0.1 s at 500 per second
+    };
+    const Case cases[] = {
+        {{500, 400}, 0, {0, 0}},                                            // the middle
+        {{140, 400}, SolitaireCamera::SCROLL_LEFT, {25, 0}},                // half-way into the left zone
+        {{50, 400}, SolitaireCamera::SCROLL_LEFT, {50, 0}},                 // beyond the left edge
+        {{100, 400}, 0, {0, 0}},                                            // exactly on the edge
+        {{180, 400}, 0, {0, 0}},                                            // exactly on the zone's border
+        {{880, 400}, SolitaireCamera::SCROLL_RIGHT, {-37.5f, 0}},           // right zone, 3/4 of the way
+        {{500, 130}, SolitaireCamera::SCROLL_TOP, {0, 25}},                 // top zone
+        {{500, 699}, 0, {0, 0}},                                            // no bottom zone inside the view
+        {{500, 750}, SolitaireCamera::SCROLL_BOTTOM, {0, -50}},             // below the view: full speed
+        {{50, 750}, SolitaireCamera::SCROLL_LEFT | SolitaireCamera::SCROLL_BOTTOM, {50, -50}},
+    };
+    for (const Case& k : cases) {
+        SolitaireCamera c(2.0f, 0.5f);
+        configureAsGame(c);
+        c.setViewRect(RECT{100, 100, 900, 700});
+        const uint32_t bits = c.update(0.1, &k.pointer, true);
+        EXPECT_EQ(bits, k.bits) << k.pointer.x << "," << k.pointer.y;
+        EXPECT_NEAR(c.getPanTarget().x, k.panStep.x, 1e-3f) << k.pointer.x << "," << k.pointer.y;
+        EXPECT_NEAR(c.getPanTarget().y, k.panStep.y, 1e-3f) << k.pointer.x << "," << k.pointer.y;
+        // Not in edge-scroll mode, without a pointer or while disabled nothing scrolls.
+        EXPECT_EQ(c.update(0.1, &k.pointer, false), 0u);
+        EXPECT_EQ(c.update(0.1, nullptr, true), 0u);
+    }
+    SolitaireCamera drag(2.0f, 0.5f);
+    configureAsGame(drag);
+    drag.setMouseButtons(Ostrel::MOUSE_LEFT, 1);
+    const D3DXVECTOR2 out(0, 0);
+    EXPECT_EQ(drag.update(0.1, &out, true), 0u);
+}
+
+TEST(SolitaireCamera, OverlappingZonesScrollBothWaysFromTheTargetTheFirstLeft) {
+    SolitaireCamera c(2.0f, 0.5f);
+    configureAsGame(c);
+    c.setEdgeScrollZones(0.6f, 0.0f, 0.6f, 0.0f);
+    c.setViewRect(RECT{0, 0, 100, 100});
+    const D3DXVECTOR2 p(50, 50); // in both zones: left ramp 1 - 50/60, right ramp the same
+    const uint32_t bits = c.update(0.1, &p, true);
+    EXPECT_EQ(bits, SolitaireCamera::SCROLL_LEFT | SolitaireCamera::SCROLL_RIGHT);
+    EXPECT_NEAR(c.getPanTarget().x, 0.0f, 1e-3f);
+}

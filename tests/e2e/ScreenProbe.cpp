@@ -1,0 +1,229 @@
+// screenprobe: colour checks for the end-to-end scripts.
+//
+//   screenprobe screen X Y RRGGBB [TOLERANCE]      a pixel of the X display's root window
+//   screenprobe png FILE X Y RRGGBB [TOLERANCE]    a pixel of a PNG file
+//   screenprobe pngsize FILE                       prints "WIDTH HEIGHT" of a PNG file
+//   screenprobe grab FILE                          saves the X display's screen as a PNG file
+//   screenprobe same FILE [TOLERANCE]              whether the screen shows the PNG file's
+//                                                  picture (a grid of points compared)
+//   screenprobe differs FILE MINPOINTS             whether the screen differs from the PNG
+//                                                  file's picture in at least MINPOINTS of a
+//                                                  grid of points
+//   screenprobe drawn MINCOLOURS                   whether the screen holds a settled picture:
+//                                                  two looks a moment apart agree on a grid of
+//                                                  points that shows at least MINCOLOURS colours
+//
+// A check prints the colour it found and exits 0 when every channel is
+// within the tolerance (default 8) of the expected colour, else 1; 2 when
+// the display or the file cannot be read. X and Y may be fractions of the
+// width and height when they hold a point ("0.5").
+
+#include <png.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    uint32_t pixel(int x, int y) const {
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+};
+
+bool readPng(const char* path, Picture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+bool grabScreen(Picture& out) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes a;
+    XGetWindowAttributes(display, root, &a);
+    XImage* image = XGetImage(display, root, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (image) {
+        out.width = a.width;
+        out.height = a.height;
+        out.rgba.resize(size_t(a.width) * size_t(a.height) * 4);
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                uint8_t* o = &out.rgba[(size_t(y) * size_t(a.width) + size_t(x)) * 4];
+                o[0] = uint8_t(p >> 16);
+                o[1] = uint8_t(p >> 8);
+                o[2] = uint8_t(p);
+                o[3] = 255;
+            }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return image != nullptr;
+}
+
+bool writePng(const char* path, const Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(picture.width);
+    image.height = png_uint_32(picture.height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path, 0, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+int coordinate(const std::string& text, int size) {
+    if (text.find('.') != std::string::npos)
+        return int(std::strtod(text.c_str(), nullptr) * size);
+    return std::atoi(text.c_str());
+}
+
+int compare(uint32_t found, const std::string& expectedText, const char* toleranceText) {
+    const uint32_t expected = uint32_t(std::strtoul(expectedText.c_str(), nullptr, 16));
+    const int tolerance = toleranceText ? std::atoi(toleranceText) : 8;
+    std::printf("%06X\n", found);
+    for (int shift : {16, 8, 0}) {
+        const int a = int((found >> shift) & 0xFF), b = int((expected >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance)
+            return 1;
+    }
+    return 0;
+}
+
+int usage() {
+    std::fputs("usage: screenprobe screen X Y RRGGBB [TOL] | png FILE X Y RRGGBB [TOL] | pngsize FILE | grab FILE"
+               " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    const std::string mode = argv[1];
+    if (mode == "pngsize" && argc == 3) {
+        Picture picture;
+        if (!readPng(argv[2], picture))
+            return 2;
+        std::printf("%d %d\n", picture.width, picture.height);
+        return 0;
+    }
+    if (mode == "grab" && argc == 3) {
+        Picture screen;
+        return grabScreen(screen) && writePng(argv[2], screen) ? 0 : 2;
+    }
+    if (mode == "differs" && argc == 4) {
+        Picture file, screen;
+        if (!readPng(argv[2], file) || !grabScreen(screen) || file.width != screen.width ||
+            file.height != screen.height)
+            return 2;
+        int differing = 0;
+        for (int gy = 1; gy < 16; ++gy)
+            for (int gx = 1; gx < 16; ++gx) {
+                const int x = file.width * gx / 16, y = file.height * gy / 16;
+                const uint32_t a = file.pixel(x, y), b = screen.pixel(x, y);
+                for (int shift : {16, 8, 0})
+                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8) {
+                        ++differing;
+                        break;
+                    }
+            }
+        std::printf("%d points differ\n", differing);
+        return differing >= std::atoi(argv[3]) ? 0 : 1;
+    }
+    if (mode == "drawn" && argc == 3) {
+        Picture first, second;
+        if (!grabScreen(first))
+            return 2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!grabScreen(second) || first.width != second.width || first.height != second.height)
+            return 2;
+        std::set<uint32_t> colours;
+        int moving = 0;
+        for (int gy = 1; gy < 16; ++gy)
+            for (int gx = 1; gx < 16; ++gx) {
+                const int x = first.width * gx / 16, y = first.height * gy / 16;
+                colours.insert(first.pixel(x, y));
+                moving += first.pixel(x, y) != second.pixel(x, y);
+            }
+        std::printf("%zu colours, %d points moving\n", colours.size(), moving);
+        // A sparkle or a blinking cursor may move; the screen as a whole stands.
+        return colours.size() >= size_t(std::atoi(argv[2])) && moving <= 4 ? 0 : 1;
+    }
+    if (mode == "same" && (argc == 3 || argc == 4)) {
+        Picture file, screen;
+        if (!readPng(argv[2], file) || !grabScreen(screen))
+            return 2;
+        if (file.width != screen.width || file.height != screen.height) {
+            std::printf("%d x %d, the screen %d x %d\n", file.width, file.height, screen.width, screen.height);
+            return 1;
+        }
+        const int tolerance = argc == 4 ? std::atoi(argv[3]) : 8;
+        int differing = 0, points = 0;
+        for (int gy = 1; gy < 8; ++gy)
+            for (int gx = 1; gx < 8; ++gx, ++points) {
+                const int x = file.width * gx / 8, y = file.height * gy / 8;
+                const uint32_t a = file.pixel(x, y), b = screen.pixel(x, y);
+                for (int shift : {16, 8, 0})
+                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
+                        std::printf("at %d,%d the file has %06X, the screen %06X\n", x, y, a, b);
+                        ++differing;
+                        break;
+                    }
+            }
+        // A blinking cursor or a moving sparkle may differ; the picture as a whole may not.
+        return differing * 10 <= points ? 0 : 1;
+    }
+    if (mode == "png" && (argc == 6 || argc == 7)) {
+        Picture picture;
+        if (!readPng(argv[2], picture) || picture.width == 0 || picture.height == 0)
+            return 2;
+        const int x = coordinate(argv[3], picture.width), y = coordinate(argv[4], picture.height);
+        if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+            return 2;
+        return compare(picture.pixel(x, y), argv[5], argc == 7 ? argv[6] : nullptr);
+    }
+    if (mode == "screen" && (argc == 5 || argc == 6)) {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return 2;
+        const Window root = DefaultRootWindow(display);
+        XWindowAttributes a;
+        XGetWindowAttributes(display, root, &a);
+        const int x = coordinate(argv[2], a.width), y = coordinate(argv[3], a.height);
+        int status = 2;
+        if (x >= 0 && y >= 0 && x < a.width && y < a.height) {
+            if (XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap)) {
+                status = compare(uint32_t(XGetPixel(image, 0, 0) & 0xFFFFFF), argv[4], argc == 6 ? argv[5] : nullptr);
+                XDestroyImage(image);
+            }
+        }
+        XCloseDisplay(display);
+        return status;
+    }
+    return usage();
+}
