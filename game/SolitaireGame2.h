@@ -57,6 +57,7 @@ class Profil;
 class ProfilManager;
 class RuleEngineLink;
 class SolitaireManager;
+class SolPartikelEmitter;
 class SolVariant;
 class StoryManager;
 class StoryPart;
@@ -193,7 +194,8 @@ public:
     void centerHelpButton();
     void hideAchivementPopup();
     bool canShowAchivementPopup(Achivement* achivement);
-    void showAchivementUnlocked(Achivement* achivement);
+    // True when the pop-up was started.
+    bool showAchivementUnlocked(Achivement* achivement);
 
 protected:
     // The engine's phase signals reach the virtual operations through these.
@@ -354,6 +356,8 @@ protected:
     Ostrel::GUIWindow* m_achivementPopupParticle = nullptr;
     float m_popupTimer = -1.0f;
     std::deque<Achivement*> m_pendingAchivements;
+    SolPartikelEmitter* m_popupParticle = nullptr;           // held
+    SolPartikelEmitter* m_achivementHoverParticle = nullptr; // held
     std::wstring m_seedText;
     bool m_gameAbandoned = false;
     int32_t m_minigameNumber = -1;
@@ -402,11 +406,24 @@ public:
     void onPointsTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
     void onAchivementMedalChanged(Achivement& achivement, const AchivementMedal& medal);
 
-    // Screens and handlers that the game's later parts fill (connected now).
-    void fillAchivementsScreen();
+    // Records: the evaluation after a game, the highscores of the current
+    // variant, the lifetime statistics, and the achievements.
+    void fillEvaluationScreen(const int32_t& medal, const bool& showMedal, const bool& freePlay,
+                              const bool& pointsMissed, const bool& comboMissed, const bool& starsMissed);
     void fillHighscoreList();
     void layoutHighscoreScroll(Ostrel::GUIWindow& window, Ostrel::GUIAnimationsGoal& goal);
     void fillStatisticsScreen();
+    // Digit groups of three separated by ".", "-" in front of a negative value.
+    static std::wstring& formatPoints(std::wstring& out, int32_t value);
+    void onCountUpChanged(Ostrel::Interpolation<float, float>& counter);
+    void fillAchivementsScreen();
+    void onAchivementEntryEnter(Ostrel::GUIWindow& entry);
+    void onAchivementEntryLeave(Ostrel::GUIWindow& entry);
+    // Percentage of a value against a goal, 0 to 100 (0 for a goal of 0).
+    static float achivementPercent(float value, float goal);
+    void releaseAchivementParticles();
+
+    // Screens and handlers that the game's later parts fill (connected now).
     void showHelpPage(int32_t page, int32_t subPage);
     void prepareHelpPages(int32_t& page, int32_t& subPage, bool forward);
     void layoutHelpScroll();
@@ -503,7 +520,7 @@ private:
     void leaveEvaluationScreen();
     void leaveOptionsScreen();
     void stepUndo(int32_t steps, const wchar_t* extraAchivement);
-    void resetVariantRecords(SolVariant& variant);
+    void resetVariantRecords(SolVariant& variant, const std::wstring& player);
     void setTutorialBoxes(bool checked);
     void styleProfilEntries(Profil* active);
     void showSelectedProfilEntry();

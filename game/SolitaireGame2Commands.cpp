@@ -139,8 +139,11 @@ void SolitaireGame2::onButtonClicked(GUIWindow& window) {
             seed->setText(m_editedHighscore->m_gameName);
         activateMenu(L"STATISTIKENGAMEMENU");
     } else if (name == L"HSE_DELETE") {
+        // Only with an entry chosen on the highscore list.
+        if (!m_editedHighscore)
+            return;
         SolVariant* variant = catalogue->getCurrentVariant();
-        if (variant && m_editedHighscore) {
+        if (variant) {
             auto& list = variant->m_highscores;
             for (auto it = list.begin(); it != list.end(); ++it) {
                 if (*it == m_editedHighscore) {
@@ -150,10 +153,8 @@ void SolitaireGame2::onButtonClicked(GUIWindow& window) {
                 }
             }
         }
-        if (m_editedHighscore) {
-            m_editedHighscore->release();
-            m_editedHighscore = nullptr;
-        }
+        m_editedHighscore->release();
+        m_editedHighscore = nullptr;
         activateMenu(L"STATISTIKENGAMEMENU");
         // Written at once, as every other change of the player's records is.
         saveProfiles();
@@ -182,13 +183,20 @@ void SolitaireGame2::onButtonClicked(GUIWindow& window) {
         catalogue->endGame(false);
         saveProfiles();
     } else if (name == L"STG_RESET") {
+        // The records reset are the active player's own, as the question says.
+        Profil* active = profiles->getActiveProfil();
+        if (!active)
+            return;
         if (SolVariant* variant = catalogue->getCurrentVariant())
-            resetVariantRecords(*variant);
+            resetVariantRecords(*variant, active->getName());
         fillHighscoreList();
         saveProfiles();
     } else if (name == L"ST_RESET") {
+        Profil* active = profiles->getActiveProfil();
+        if (!active)
+            return;
         for (SolVariant* variant : catalogue->getAllVariants())
-            resetVariantRecords(*variant);
+            resetVariantRecords(*variant, active->getName());
         if (Statistik* lifetime = StatistikSet::instance()->getDefault())
             lifetime->reset();
         fillStatisticsScreen();
@@ -291,17 +299,25 @@ void SolitaireGame2::stepUndo(int32_t steps, const wchar_t* extraAchivement) {
         countAchivement(extraAchivement);
 }
 
-void SolitaireGame2::resetVariantRecords(SolVariant& variant) {
+void SolitaireGame2::resetVariantRecords(SolVariant& variant, const std::wstring& player) {
+    // The variant's statistics record is the active player's own; the
+    // highscore list is shared by every player, so only this player's
+    // entries go.
     if (variant.m_statistik)
         variant.m_statistik->reset();
+    std::vector<HighscoreEintrag*> kept;
     for (HighscoreEintrag* entry : variant.m_highscores) {
+        if (entry->getName() != player) {
+            kept.push_back(entry);
+            continue;
+        }
         if (entry == m_editedHighscore) {
             m_editedHighscore->release();
             m_editedHighscore = nullptr;
         }
         entry->release();
     }
-    variant.m_highscores.clear();
+    variant.m_highscores = std::move(kept);
 }
 
 void SolitaireGame2::onHighscoreEntryClicked(GUIWindow& entry) {

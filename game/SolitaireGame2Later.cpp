@@ -7,12 +7,6 @@ namespace Solitaire {
 
 using Ostrel::GUIWindow;
 
-// Achievements screen and its unlock pop-up.
-void SolitaireGame2::fillAchivementsScreen() {}
-// Statistics and highscore screens.
-void SolitaireGame2::fillHighscoreList() {}
-void SolitaireGame2::layoutHighscoreScroll(GUIWindow&, Ostrel::GUIAnimationsGoal&) {}
-void SolitaireGame2::fillStatisticsScreen() {}
 // Help and credits screens.
 void SolitaireGame2::showHelpPage(int32_t page, int32_t subPage) {
     m_helpPage = page;

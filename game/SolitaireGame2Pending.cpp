@@ -40,8 +40,5 @@ void SolitaireGame2::stopMusic() {}
 void SolitaireGame2::endStoryPart() {}
 void SolitaireGame2::updateCampaignMap() {}
 void SolitaireGame2::centerHelpButton() {}
-void SolitaireGame2::hideAchivementPopup() {}
-bool SolitaireGame2::canShowAchivementPopup(Achivement*) { return false; }
-void SolitaireGame2::showAchivementUnlocked(Achivement*) {}
 
 } // namespace Solitaire

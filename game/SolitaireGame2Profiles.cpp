@@ -32,6 +32,7 @@ void SolitaireGame2::releaseBindState() {
         m_editedHighscore->release();
         m_editedHighscore = nullptr;
     }
+    releaseAchivementParticles();
 }
 
 void SolitaireGame2::rebuildProfilList() {
