@@ -26,6 +26,7 @@
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
 #include "gui/tutorial/TutorialRegistry.h"
+#include "platform/win32/Display.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 #include "progress/Achivement.h"
@@ -44,6 +45,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +121,34 @@ template <class... Args> std::wstring formatted(const std::wstring& id, const Ar
     return text ? text->format(int32_t(sizeof...(Args)), args...) : L"<no text " + id + L">";
 }
 
+// The frame the game drew last, read from its render target.
+testsupport::Image readFrame() {
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    testsupport::Image image;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    D3DSURFACE_DESC d{};
+    D3DLOCKED_RECT locked{};
+    if (device && device->GetRenderTarget(0, &target) == D3D_OK && target->GetDesc(&d) == D3D_OK &&
+        device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr) ==
+            D3D_OK &&
+        device->GetRenderTargetData(target, copy) == D3D_OK && copy->LockRect(&locked, nullptr, 0) == D3D_OK) {
+        image.width = d.Width;
+        image.height = d.Height;
+        for (UINT y = 0; y < d.Height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                                size_t(y) * size_t(locked.Pitch));
+            image.px.insert(image.px.end(), row, row + d.Width);
+        }
+        copy->UnlockRect();
+    }
+    if (copy)
+        copy->Release();
+    if (target)
+        target->Release();
+    return image;
+}
+
 // The game object with its members open to the tests.
 class RecordsGame : public SolitaireGame2 {
 public:
@@ -141,6 +171,13 @@ protected:
         engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
         installFontServices(engineServiceHooks());
         ASSERT_TRUE(win32::initVideo());
+        setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
+        win32::TestDisplay display;
+        display.desktop = {1024, 768, 60, 32};
+        display.workAreaWidth = 1024;
+        display.workAreaHeight = 768;
+        display.modes = {{640, 480, 60, 32}, {1024, 768, 60, 32}};
+        win32::setTestDisplay(display);
         OstrelEngine* engine = OstrelEngine::getInstance();
         D3DInitParams& d3d = engine->getParams().m_d3d;
         d3d.m_displayMode.Width = 1024;
@@ -148,6 +185,8 @@ protected:
         d3d.m_presentParams.Windowed = TRUE;
         d3d.m_window->setSize(1024, 768, false);
         ASSERT_TRUE(engine->init());
+        ASSERT_EQ(D3DInterface::getInstance()->getWidth(), 1024u);
+        ASSERT_EQ(D3DInterface::getInstance()->getHeight(), 768u);
         s_archive = new testsupport::ShippedArchive();
         ASSERT_TRUE(s_archive->ok());
         win32::resetMessageQueue();
@@ -190,9 +229,17 @@ protected:
         gui().updateAllLayouts();
     }
 
+    // Leaves the start screen (which routes by the profiles) for a screen.
     static void open(const std::wstring& menu) {
+        GUIMenuN* current = menus().getCurrentMenu();
+        if (current && current->getName() == L"STARTMENU") {
+            menus().activateMenu(L"HAUPTMENU", 0.0);
+            settle();
+        }
         menus().activateMenu(menu, 0.0);
         settle();
+        current = menus().getCurrentMenu();
+        EXPECT_EQ(current ? current->getName() : L"<none>", menu);
     }
 
     static Profil* addProfil(const std::wstring& name, bool active) {
@@ -201,6 +248,14 @@ protected:
         profiles().addProfil(p);
         if (active)
             profiles().setActiveProfil(p);
+        return p;
+    }
+
+    // An active player on the main menu: leaving the start screen hands
+    // the player's records to the game, so the tests set theirs after it.
+    static Profil* begin(const std::wstring& name) {
+        Profil* p = addProfil(name, true);
+        open(L"HAUPTMENU");
         return p;
     }
 
@@ -338,7 +393,7 @@ TEST_F(RecordsScreens, TheProposedProfileNameIsTheFirstFreeNumber) {
         {{L"Anna"}, true, L"Spieler 2"},
         {{L"Anna", L"Spieler 3"}, true, L"Spieler 4"},
         {{}, false, L"Player1"},
-        {{L"Player1"}, false, L"PLAYER2"},
+        {{L"Player2"}, false, L"PLAYER3"},
         {{L"Anna", L"Player3"}, false, L"PLAYER4"},
     };
     for (const auto& c : cases) {
@@ -359,7 +414,7 @@ TEST_F(RecordsScreens, TheProposedProfileNameIsTheFirstFreeNumber) {
 }
 
 TEST_F(RecordsScreens, TheEvaluationShowsTheOutcomeOfTheGame) {
-    addProfil(L"Anna", true);
+    begin(L"Anna");
     const struct {
         const char* what;
         bool story, freePlay, resultStored, showMedal, pointsMissed;
@@ -407,7 +462,8 @@ TEST_F(RecordsScreens, TheEvaluationShowsTheOutcomeOfTheGame) {
 }
 
 TEST_F(RecordsScreens, TheHighscoreListShowsTheBestEntriesNumberedFromTheTop) {
-    addProfil(L"Anna", true);
+    begin(L"Anna");
+    open(L"STATISTIKENGAMEMENU");
     SolVariant& v = variant();
     clearHighscores(v);
     addHighscore(v, L"Anna", 1500.0f, L"seed-a", 1);
@@ -415,7 +471,8 @@ TEST_F(RecordsScreens, TheHighscoreListShowsTheBestEntriesNumberedFromTheTop) {
     addHighscore(v, L"Anna", 300.0f, L"seed-c");
     v.m_statistik->m_started = 4;
     v.m_statistik->m_won = 1;
-    open(L"STATISTIKENGAMEMENU");
+    game().fillHighscoreList();
+    settle();
 
     const std::vector<GUIButton*> rows = highscoreButtons();
     ASSERT_EQ(rows.size(), 3u);
@@ -448,7 +505,6 @@ TEST_F(RecordsScreens, TheHighscoreListShowsTheBestEntriesNumberedFromTheTop) {
 }
 
 TEST_F(RecordsScreens, HighscoreAndResetButtonsDoNothingWithoutASelectionOrAProfile) {
-    SolVariant& v = variant();
     const struct {
         const wchar_t* button;
         bool withProfile;
@@ -456,11 +512,13 @@ TEST_F(RecordsScreens, HighscoreAndResetButtonsDoNothingWithoutASelectionOrAProf
         {L"HSE_DELETE", true}, {L"HSE_COPYSEED", true}, {L"HSE_SPIELEN", true},
         {L"STG_RESET", false}, {L"ST_RESET", false},
     };
+    begin(L"Anna");
     for (const auto& c : cases) {
         SCOPED_TRACE(narrow(c.button));
         profiles().clear();
         if (c.withProfile)
             addProfil(L"Anna", true);
+        SolVariant& v = variant();
         clearHighscores(v);
         addHighscore(v, L"Anna", 800.0f, L"seed-a");
         v.m_statistik->m_started = 3;
@@ -479,11 +537,11 @@ TEST_F(RecordsScreens, HighscoreAndResetButtonsDoNothingWithoutASelectionOrAProf
         EXPECT_EQ(menus().getCurrentMenu()->getName(), L"STATISTIKENGAMEMENU");
         EXPECT_FALSE(std::filesystem::exists(s_scratch->host("profile.prf"))) << "nothing written";
     }
-    clearHighscores(v);
+    clearHighscores(variant());
 }
 
 TEST_F(RecordsScreens, DeletingAHighscoreRemovesItAndWritesTheProfiles) {
-    addProfil(L"Anna", true);
+    begin(L"Anna");
     SolVariant& v = variant();
     clearHighscores(v);
     addHighscore(v, L"Anna", 800.0f, L"keep-me");
@@ -517,6 +575,7 @@ TEST_F(RecordsScreens, AResetRemovesOnlyTheActivePlayersRecords) {
         const wchar_t* button;
         bool lifetimeReset;
     } cases[] = {{L"STG_RESET", false}, {L"ST_RESET", true}};
+    begin(L"Carla");
     for (const auto& c : cases) {
         SCOPED_TRACE(narrow(c.button));
         profiles().clear();
@@ -524,9 +583,9 @@ TEST_F(RecordsScreens, AResetRemovesOnlyTheActivePlayersRecords) {
         addProfil(L"Anna", true);
         SolVariant& v = variant();
         clearHighscores(v);
-        addHighscore(v, L"Anna", 900.0f, L"a1");
-        addHighscore(v, L"Ben", 800.0f, L"b1");
-        addHighscore(v, L"Anna", 700.0f, L"a2");
+        addHighscore(v, L"Anna", 900.0f, L"anna-first");
+        addHighscore(v, L"Ben", 800.0f, L"ben-only");
+        addHighscore(v, L"Anna", 700.0f, L"anna-second");
         v.m_statistik->m_started = 5;
         StatistikSet::instance()->getDefault()->m_started = 12;
         open(c.button == std::wstring(L"ST_RESET") ? L"STATISTIKENMENU" : L"STATISTIKENGAMEMENU");
@@ -537,8 +596,9 @@ TEST_F(RecordsScreens, AResetRemovesOnlyTheActivePlayersRecords) {
         EXPECT_EQ(v.m_statistik->m_started, 0u) << "the player's own record of the game";
         EXPECT_EQ(StatistikSet::instance()->getDefault()->m_started, c.lifetimeReset ? 0u : 12u);
         const std::string file = profileFile();
-        EXPECT_NE(file.find("b1"), std::string::npos) << "written";
-        EXPECT_EQ(file.find("a1"), std::string::npos);
+        EXPECT_NE(file.find("ben-only"), std::string::npos) << "written";
+        EXPECT_EQ(file.find("anna-first"), std::string::npos);
+        EXPECT_EQ(file.find("anna-second"), std::string::npos);
         // What the question says the reset removes.
         const std::wstring question = texts().getString(std::wstring(c.button) + L"_FRAGE");
         EXPECT_NE(question.find(L"anderer Spieler bleiben"), std::wstring::npos) << narrow(question);
@@ -547,7 +607,7 @@ TEST_F(RecordsScreens, AResetRemovesOnlyTheActivePlayersRecords) {
 }
 
 TEST_F(RecordsScreens, AchievementEntriesShowMedalProgressAndTheCups) {
-    addProfil(L"Anna", true);
+    begin(L"Anna");
     std::vector<Achivement*> all = AchivementList::instance()->getAll();
     ASSERT_GE(all.size(), 2u);
     Achivement* a = all[0];
@@ -612,11 +672,12 @@ TEST_F(RecordsScreens, AchievementEntriesShowMedalProgressAndTheCups) {
 }
 
 TEST_F(RecordsScreens, MedalPopUpsShowOneAtATimeAndWaitWhileTheAchievementsAreOpen) {
-    addProfil(L"Anna", true);
+    begin(L"Anna");
     ASSERT_NE(game().m_achivementPopup, nullptr);
     std::vector<Achivement*> all = AchivementList::instance()->getAll();
     Achivement* a = all[0];
     a->setValue(0.0f);
+    game().m_pendingAchivements.clear();
     a->setValue(a->getGoals()[0]); // bronze
     a->setValue(a->getGoals()[1]); // silver
     ASSERT_EQ(game().m_pendingAchivements.size(), 2u) << "two medal changes, two pop-ups";
@@ -642,8 +703,8 @@ TEST_F(RecordsScreens, MedalPopUpsShowOneAtATimeAndWaitWhileTheAchievementsAreOp
 
 // Every text a records screen shows lies inside its window, in both languages.
 TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages) {
-    Profil* anna = addProfil(L"Annabelle-Marie", true);
     addProfil(L"Maximilian Otto", false);
+    begin(L"Annabelle-Marie");
     SolVariant& v = variant();
     clearHighscores(v);
     for (int i = 0; i < 5; ++i)
@@ -660,7 +721,6 @@ TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages)
     for (Achivement* a : AchivementList::instance()->getAll())
         a->setValue(a->getGoals()[1]);
     game().m_pendingAchivements.clear();
-    (void)anna;
 
     struct Screen {
         const char* name;
@@ -699,19 +759,25 @@ TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages)
          },
          L"STG_ResetFrage"},
         {"achievements", [] { open(L"ACHIVEMENTS_MENU"); }, L"ACH_AchivementsFrame"},
-        {"profiles", [] { open(L"PROFILMENU"); }, nullptr},
-        {"new-profile", [] { game().openNewProfilDialog(); settle(); }, nullptr},
+        {"profiles", [] { open(L"PROFILMENU"); }, L"P_ProfileMenue"},
+        {"new-profile",
+         [] {
+             game().openNewProfilDialog();
+             settle();
+         },
+         L"NP_NeuesProfil"},
     };
     for (const wchar_t* language : {L"DE", L"EN"}) {
         useLanguage(language);
         for (const Screen& s : screens) {
             SCOPED_TRACE(std::string(s.name) + " " + narrow(language));
             s.show();
-            if (s.root) {
-                ASSERT_NE(gui().findWindow(s.root), nullptr);
-            }
+            GUIWindow* root = gui().findWindow(s.root);
+            ASSERT_NE(root, nullptr);
             game().render();
-            testsupport::Image frame = testsupport::readBackBuffer(testsupport::engineDevice());
+            const testsupport::Image frame = readFrame();
+            ASSERT_EQ(frame.width, 1024u);
+            ASSERT_EQ(frame.height, 768u);
             frame.savePng("records-" + std::string(s.name) + "-" + narrow(language) + ".png");
 
             std::vector<GUIWindow*> all;
@@ -720,6 +786,12 @@ TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages)
             for (GUIWindow* w : all) {
                 auto* label = dynamic_cast<GUILabel*>(w);
                 if (!label || label->getText().empty())
+                    continue;
+                // The screen's own texts.
+                bool onScreen = false;
+                for (GUIWindow* p = label; !onScreen && p; p = p->getParent())
+                    onScreen = p == root;
+                if (!onScreen)
                     continue;
                 // Only what is on the screen: visible up the tree and not faded out.
                 bool shown = label->getEffectiveAlpha() > 0.01;
