@@ -97,7 +97,12 @@ void SolitaireGame2::fillEvaluationScreen(const int32_t& medal, const bool& show
                                           const bool& starsMissed) {
     SolitaireManager* catalogue = SolitaireManager::instance();
     Kartenmanager& cards = Kartenmanager::instance();
+    // Without the running game's record its rows show zeros rather than
+    // their bare templates.
+    static Statistik* const noGame = new Statistik(L"NO_GAME");
     Statistik* game = catalogue->getGameStatistik();
+    if (!game)
+        game = noGame;
     Statistik* lifetime = StatistikSet::instance()->find(L"DEFAULT");
 
     jump(bindWindow(L"A_STORY"), m_storyGame ? L"AN" : L"AUS");
