@@ -486,8 +486,10 @@ TEST_F(GameBindTest, AChosenHighscoreOutlivesAResetOfItsList) {
     game().onHighscoreEntryClicked(*row);
     GUILabel* seed = static_cast<GUILabel*>(guitest::addRoot(L"<WINDOW TYPE=\"LABEL\" NAME=\"FG_SEED\"/>"));
 
-    // The list is emptied while the entry is chosen: the choice is dropped
-    // with it, and the seed buttons find nothing to copy or play.
+    // The list is emptied while the entry is chosen (a reset takes the
+    // active player's entries): the choice is dropped with it, and the seed
+    // buttons find nothing to copy or play.
+    profiles().setActiveProfil(addProfil(L"Anna"));
     for (const wchar_t* name : {L"STG_RESET", L"HSE_COPYSEED", L"HSE_SPIELEN", L"HSE_DELETE"})
         game().onButtonClicked(*guitest::addRoot(L"<WINDOW NAME=\"" + std::wstring(name) + L"\"/>"));
     EXPECT_TRUE(variant->m_highscores.empty());
