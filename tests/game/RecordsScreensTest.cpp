@@ -794,10 +794,15 @@ TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages)
                 if (!onScreen)
                     continue;
                 // Only what is on the screen: visible up the tree and not faded out.
-                bool shown = label->getEffectiveAlpha() > 0.01;
+                bool shown = true;
                 for (GUIWindow* p = label; shown && p; p = p->getParent())
                     shown = p->getOptions().m_visible;
-                if (!shown)
+                // A shown button shows its caption.
+                if (shown && dynamic_cast<GUIButton*>(label->getParent()) &&
+                    label->getParent()->getEffectiveAlpha() > 0.5) {
+                    EXPECT_GT(label->getEffectiveAlpha(), 0.5) << narrow(label->getName()) << " is not drawn";
+                }
+                if (!shown || label->getEffectiveAlpha() <= 0.01)
                     continue;
                 const FRECT box = label->getRect();
                 if (box.right - box.left < 1.0f || box.bottom - box.top < 1.0f)
