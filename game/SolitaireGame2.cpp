@@ -45,6 +45,9 @@
 #include "progress/Profil.h"
 #include "progress/SolitaireManager.h"
 #include "progress/story/StoryManager.h"
+#include "progress/story/StoryPlayback.h"
+#include "game/GameMusic.h"
+#include "minigames/MinispielManager.h"
 
 #include <algorithm>
 
@@ -143,6 +146,7 @@ SolitaireGame2::SolitaireGame2()
     m_catalogue = SolitaireManager::instance();
     m_achievements = AchivementList::instance();
     m_styleLink = std::make_unique<RuleEngineLink>(*m_cards, StyleManager::instance());
+    setUpStory();
 
     // 2. The table camera never zooms; it scrolls at the edges, never at the bottom.
     m_tableCamera.setBoundsEnabled(false);
@@ -266,6 +270,8 @@ SolitaireGame2::SolitaireGame2()
             m_story->sigStartMusic.connect(this, &SolitaireGame2::onStoryStartMusic);
             m_story->sigStopMusic.connect(this, &SolitaireGame2::onStoryStopMusic);
         }
+        if (step.files.front() == L"data\\Sounds\\sounds.snd")
+            setUpMusic();
         if (step.fraction >= 0.0f && !loadingProgress(step.fraction, true))
             return;
     }
@@ -537,7 +543,8 @@ void SolitaireGame2::update() {
     if (m_levelPulse <= -0.8)
         m_levelPulse = 0.0;
 
-    // 12. A running story scene is advanced by the story's own hook-up.
+    // 12. A running story scene, on real time.
+    updateStory(realDt);
 
     // 13. At most one display fades per update.
     auto fade = [realDt](float& value, float target) {
@@ -968,7 +975,8 @@ void SolitaireGame2::onWindowActivated(const bool& active) {
         m_engine->getTimer()->update();
         m_engine->getTimer()->update();
     }
-    // (The music file player pauses and resumes with the music's own class.)
+    if (m_music)
+        m_music->onWindowActivated(active);
 }
 
 } // namespace Solitaire

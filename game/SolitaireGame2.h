@@ -49,6 +49,9 @@ namespace Solitaire {
 
 class AchivementList;
 class Achivement;
+class GameMusic;
+class Minispiel;
+class MinispielManager;
 enum AchivementMedal : int32_t;
 class HighscoreEintrag;
 class MyGlobals;
@@ -61,6 +64,7 @@ class SolPartikelEmitter;
 class SolVariant;
 class StoryManager;
 class StoryPart;
+class StoryPlayback;
 
 // One data file row of the loading screen: the files are read in order, each
 // into a cleared node handed to `read`; `fraction` is the loading progress
@@ -189,7 +193,12 @@ public:
     void checkMusicEnd(const double& dt);
     void updateMusic(const bool& restart);
     void stopMusic();
-    void endStoryPart();
+    // Ends the running story scene and carries out its commands; false only
+    // when a level start among them played another scene instead.
+    bool endStoryPart();
+    // The window that ends a scene at once: the scene stops its own sounds
+    // and music first, then ends as above.
+    void skipStoryPart();
     void updateCampaignMap();
     void centerHelpButton();
     void hideAchivementPopup();
@@ -437,6 +446,11 @@ public:
     void highlightNewLevel();
     bool startStoryPartIfDue();
     void handleStoryClick(float u, float v);
+    // The mini-game manager's end signals, and what both lead to: the
+    // mini-game recorded, the next chapter opened, the campaign map shown.
+    void onMinispielFinished(Minispiel& game, const float& timeLeft, const bool& skipped);
+    void onMinispielCancelled(Minispiel& game);
+    void finishMinispiel();
     void startGame(bool seedFromField, bool storyGame, const std::wstring& seed, bool showTutorials,
                    bool storyFirst);
     int32_t startCampaignLevel(uint32_t chapter, uint32_t level, bool storyFirst);
@@ -503,6 +517,9 @@ public:
     // Lets go of the chosen highscore (at exit).
     void releaseBindState();
     int32_t getMusicKind() const { return m_musicKind; }
+    GameMusic* getMusic() const { return m_music.get(); }
+    StoryPart* getRunningStoryPart() const { return m_runningStoryPart; }
+    int32_t getMinigameNumber() const { return m_minigameNumber; }
     const std::vector<Ostrel::GUIWindow*>& getProfilNameWindows() const { return m_profilNameWindows; }
     Ostrel::GUIWindow* getActiveProfilWindow() const { return m_activeProfilWindow; }
     const std::vector<std::vector<Ostrel::GUIWindow*>>& getLevelLabels() const { return m_levelLabels; }
@@ -534,6 +551,27 @@ private:
     int32_t m_musicKind = 0;
     bool m_musicRestart = false;
     // ==== end of GUI binding, button commands, menu-change reactions ====
+
+    // ==== story scenes, mini-games and music ====
+    // What carrying out a scene's commands asks of the game.
+    class StoryLink;
+    // Builds the story playback and the mini-game link (constructor).
+    void setUpStory();
+    // Builds the music once the sound data are loaded (constructor).
+    void setUpMusic();
+    // The running scene as the playback has it.
+    void syncRunningStoryPart();
+    // Advances a running scene by the real frame time (frame update).
+    void updateStory(const double& realDt);
+
+    struct StoryLinkDeleter {
+        void operator()(StoryLink* link) const;
+    };
+    std::unique_ptr<StoryLink, StoryLinkDeleter> m_storyLink;
+    std::unique_ptr<StoryPlayback> m_storyPlayback;
+    std::unique_ptr<GameMusic> m_music;
+    MinispielManager* m_minigames = nullptr;
+    // ==== end of story scenes, mini-games and music ====
 };
 
 } // namespace Solitaire

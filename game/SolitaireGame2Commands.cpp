@@ -117,7 +117,7 @@ void SolitaireGame2::onButtonClicked(GUIWindow& window) {
             if (w > 0.0f && h > 0.0f)
                 handleStoryClick((mouse.m_pixelX - r.left) / w, (mouse.m_pixelY - r.top) / h);
         } else if (name == L"T_END_STORY_CLICK") {
-            endStoryPart();
+            skipStoryPart();
         }
     } else if (tutorialsTakeClick(window)) {
         return;

@@ -467,12 +467,11 @@ void SolitaireGame2::beforeDrawMedalStar(GUIWindow& window, bool&, bool&) {
     showAnimationFrame(window, m_medalStarAnimation);
 }
 
-// The shop's previews, the table border and the story picture are drawn by
-// the shop, the table and the story hook-up of the game.
+// The shop's previews and the table border are drawn by the shop and the
+// table of the game.
 void SolitaireGame2::afterDrawJokerPreview(GUIWindow&, const bool&) {}
 void SolitaireGame2::afterDrawWildcardPreview(GUIWindow&, const bool&) {}
 void SolitaireGame2::afterDrawTableBorder(GUIWindow&, const bool&) {}
-void SolitaireGame2::afterDrawStoryPicture(GUIWindow&, const bool&) {}
 
 // --- tooltips --------------------------------------------------------------------
 

@@ -103,8 +103,16 @@ void SolitaireGame2::onMenuOpened(Ostrel::GUIMenuN& menu, Ostrel::GUIMenuN* prev
             win32::shellOpen(Ostrel::AppInfo::getInstance()->getWorkingDirectory() + L"\\Wallpapers");
             return;
         }
-        if (before == L"TUTORIALMENU" && now != L"TUTORIALMENU")
-            closeStrip();
+        if (before == L"TUTORIALMENU" && now != L"TUTORIALMENU") {
+            // Leaving the story frame (Escape) leaves the scene as its skip
+            // button would; a scene left running unseen would hold back
+            // every campaign level.
+            const Ostrel::TutorialStrip* strip = SolTutorialManager::instance()->getCurrentStrip();
+            if (m_runningStoryPart && strip && strip->getName() == L"STORY")
+                skipStoryPart();
+            else
+                closeStrip();
+        }
     }
 
     const int32_t kindBefore = m_musicKind;

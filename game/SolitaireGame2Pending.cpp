@@ -27,17 +27,7 @@ void SolitaireGame2::onDisplayModeChanged() {}
 void SolitaireGame2::onDisplayModeConfirmed(const bool&) {}
 void SolitaireGame2::onDisplayModeCountdown(const float&) {}
 
-
-void SolitaireGame2::onStoryStartStdMusic() {}
-void SolitaireGame2::onStoryStopStdMusic() {}
-void SolitaireGame2::onStoryStartMusic(const std::wstring&) {}
-void SolitaireGame2::onStoryStopMusic() {}
-
 void SolitaireGame2::updateLevelGoals() {}
-void SolitaireGame2::checkMusicEnd(const double&) {}
-void SolitaireGame2::updateMusic(const bool&) {}
-void SolitaireGame2::stopMusic() {}
-void SolitaireGame2::endStoryPart() {}
 void SolitaireGame2::updateCampaignMap() {}
 void SolitaireGame2::centerHelpButton() {}
 
