@@ -18,6 +18,7 @@
 #include "engine/sound/SoundCue.h"
 #include "engine/sound/SoundInterface.h"
 #include "game/MyGlobals.h"
+#include "game/TableMouseAdapter.h"
 #include "graphics2d/AnimationFrame.h"
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/EffectManager.h"
@@ -147,6 +148,11 @@ SolitaireGame2::SolitaireGame2()
     m_achievements = AchivementList::instance();
     m_styleLink = std::make_unique<RuleEngineLink>(*m_cards, StyleManager::instance());
     setUpStory();
+    // The table picks through the camera and speaks the player's language.
+    m_gameTable = std::make_unique<TableMouseAdapter>(*m_cards, m_tableCamera, &m_tableRenderer,
+                                                      &StyleManager::instance());
+    m_tableMouse = m_gameTable.get();
+    m_cards->setLanguage(m_engine->getLanguageManager());
 
     // 2. The table camera never zooms; it scrolls at the edges, never at the bottom.
     m_tableCamera.setBoundsEnabled(false);

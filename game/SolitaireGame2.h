@@ -54,6 +54,8 @@ class Minispiel;
 class MinispielManager;
 enum AchivementMedal : int32_t;
 class HighscoreEintrag;
+struct KapitelResult;
+struct LevelResult;
 class MyGlobals;
 class PartikelManager;
 class Profil;
@@ -65,6 +67,7 @@ class SolVariant;
 class StoryManager;
 class StoryPart;
 class StoryPlayback;
+class TableMouseAdapter;
 
 // One data file row of the loading screen: the files are read in order, each
 // into a cleared node handed to `read`; `fraction` is the loading progress
@@ -190,6 +193,8 @@ public:
 
     // Frame helpers of the screens.
     void updateLevelGoals();
+    // The star bars of the running campaign chapter.
+    void updateProgressBars();
     void checkMusicEnd(const double& dt);
     void updateMusic(const bool& restart);
     void stopMusic();
@@ -326,8 +331,8 @@ protected:
     int32_t m_runningLevel = -1;
     int32_t m_nextChapter = -1;
     int32_t m_nextLevel = -1;
-    int32_t m_chapterResult = 0;
-    int32_t m_levelResult = 0;
+    KapitelResult* m_chapterResult = nullptr; // the running level's records in the active profile
+    LevelResult* m_levelResult = nullptr;
     bool m_nextLevelOpened = false;
     bool m_campaignResultStored = false;
     std::vector<Ostrel::GUIWindow*> m_buildingWindows;
@@ -374,6 +379,8 @@ protected:
     // Keeps the rule engine on the style manager's current look.
     std::unique_ptr<RuleEngineLink> m_styleLink;
     TableMouse* m_tableMouse = nullptr;
+    // The table of the game screen; it hears the mouse unless a test sets another.
+    std::unique_ptr<TableMouseAdapter> m_gameTable;
     // One white pixel: the pause veil is it stretched over the screen and tinted.
     Ostrel::Texture2D* m_veilTexture = nullptr;
 
@@ -451,9 +458,11 @@ public:
     void onMinispielFinished(Minispiel& game, const float& timeLeft, const bool& skipped);
     void onMinispielCancelled(Minispiel& game);
     void finishMinispiel();
-    void startGame(bool seedFromField, bool storyGame, const std::wstring& seed, bool showTutorials,
-                   bool storyFirst);
-    int32_t startCampaignLevel(uint32_t chapter, uint32_t level, bool storyFirst);
+    // 0 the variant could not be started, 1 the game runs, 2 a story scene started instead.
+    uint32_t startGame(bool seedFromField, bool storyGame, const std::wstring& seed, bool showTutorial,
+                       bool storyFirst);
+    // The result of startGame, or 0 when the catalogue has no such level.
+    int32_t startCampaignLevel(uint32_t chapter, uint32_t level, bool showTutorial);
     void resetTipTimer();
     void onGodClicked(Ostrel::GUIWindow& window);
     void onGodCharged(Ostrel::GUIProgressBar& bar);
@@ -514,6 +523,14 @@ public:
     Profil* getNewProfil() const { return m_newProfil; }
     bool isFirstProfilPending() const { return m_firstProfilPending; }
     bool areTutorialsHeldBack() const { return m_tutorialsHeldBack; }
+    // The running game as the last start left it.
+    const std::wstring& getSeedText() const { return m_seedText; }
+    bool isStoryGame() const { return m_storyGame; }
+    KapitelResult* getRunningChapterResult() const { return m_chapterResult; }
+    LevelResult* getRunningLevelResult() const { return m_levelResult; }
+    const std::wstring& getCardTooltipText() const { return m_cardTooltipText; }
+    bool isCardTooltipShown() const { return m_cardTooltipShown; }
+    TableMouseAdapter* getGameTable() const { return m_gameTable.get(); }
     // Lets go of the chosen highscore (at exit).
     void releaseBindState();
     int32_t getMusicKind() const { return m_musicKind; }

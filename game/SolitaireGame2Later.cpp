@@ -48,11 +48,6 @@ void SolitaireGame2::beforeDrawLevelLabel(GUIWindow&, bool&, bool&) {}
 void SolitaireGame2::onLevelTooltipText(GUIWindow&, Ostrel::GUITooltipParam&, std::wstring&) {}
 void SolitaireGame2::onChapterBuildingEnter(GUIWindow&) {}
 void SolitaireGame2::onChapterTooltipText(GUIWindow&, Ostrel::GUITooltipParam&, std::wstring&) {}
-// Starting a game and a campaign level.
-void SolitaireGame2::startGame(bool, bool, const std::wstring&, bool, bool) {}
-int32_t SolitaireGame2::startCampaignLevel(uint32_t, uint32_t, bool) {
-    return 0;
-}
 // Special powers and the hint recharge.
 void SolitaireGame2::resetTipTimer() {}
 void SolitaireGame2::onGodClicked(GUIWindow&) {}

@@ -6,7 +6,6 @@
 
 namespace Solitaire {
 
-void SolitaireGame2::onCardTooltip(const std::wstring&, const bool) {}
 void SolitaireGame2::onGameFinished(const bool, const float, const float, const uint32_t, const uint32_t,
                                     const float) {}
 void SolitaireGame2::onLockedCardsFound(const D3DXVECTOR4&) {}
@@ -28,6 +27,7 @@ void SolitaireGame2::onDisplayModeConfirmed(const bool&) {}
 void SolitaireGame2::onDisplayModeCountdown(const float&) {}
 
 void SolitaireGame2::updateLevelGoals() {}
+void SolitaireGame2::updateProgressBars() {}
 void SolitaireGame2::updateCampaignMap() {}
 void SolitaireGame2::centerHelpButton() {}
 

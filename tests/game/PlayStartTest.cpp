@@ -1,0 +1,496 @@
+// Starting games in process, headless, on the test clock, with the shipped
+// data: a free game dealt from the seed field, the same seed dealing the same
+// cards, campaign levels with and without a player, the player's carried
+// cards and points, the card tooltip, and the mouse on the dealt table
+// (a drag, the stock, undo) through the game's own input routing.
+
+#include "cards/rules/Karte.h"
+#include "cards/rules/Kartenmanager.h"
+#include "cards/rules/Kartenstapel.h"
+#include "cards/table/CardDrawing.h"
+#include "cards/table/SolitaireTable.h"
+#include "core/time/PerfTimer.h"
+#include "engine/OstrelEngine.h"
+#include "engine/OstrelEngineServices.h"
+#include "engine/input/DirectInputInterface.h"
+#include "game/SolitaireGame2.h"
+#include "game/TableMouseAdapter.h"
+#include "gui/GUIRect.h"
+#include "gui/GUISystem.h"
+#include "gui/GUIWindow.h"
+#include "gui/controls/GUIButton.h"
+#include "gui/controls/GUILabel.h"
+#include "gui/controls/GUIProgressBar.h"
+#include "gui/fonts/FontServices.h"
+#include "gui/menus/GUIMenuManagerN.h"
+#include "gui/menus/GUIMenuN.h"
+#include "gui/tutorial/TutorialRegistry.h"
+#include "platform/win32/Window.h"
+#include "progress/Achivement.h"
+#include "progress/CampaignResult.h"
+#include "progress/ExtendedTutorial.h"
+#include "progress/Profil.h"
+#include "progress/SolCatalogue.h"
+#include "progress/SolitaireManager.h"
+#include "progress/story/StoryManager.h"
+#include "tests/support/Clock.h"
+#include "tests/support/EngineDevice.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ShippedArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Ostrel;
+using Solitaire::Karte;
+using Solitaire::Kartenmanager;
+using Solitaire::Kartenstapel;
+using Solitaire::Profil;
+using Solitaire::ProfilManager;
+using Solitaire::SolitaireGame2;
+using Solitaire::SolitaireManager;
+
+Kartenmanager& cards() {
+    return Kartenmanager::instance();
+}
+
+SolitaireManager& catalogue() {
+    return *SolitaireManager::instance();
+}
+
+bool inGame() {
+    GUIMenuN* menu = GUIMenuManagerN::getInstance()->findMenu(L"INGAMEMENU");
+    return menu && menu->isActive();
+}
+
+// Where every card lies: per pile, its cards bottom to top as colour:value.
+std::vector<std::wstring> layout() {
+    std::vector<std::wstring> out;
+    for (const Kartenstapel* pile : cards().getPiles()) {
+        std::wstring line = pile->getName() + L":";
+        for (const Karte* card : pile->getCards())
+            line += L" " + std::to_wstring(card->getColour()) + L"/" + std::to_wstring(card->getValue());
+        out.push_back(line);
+    }
+    return out;
+}
+
+size_t cardsOnPiles() {
+    size_t n = 0;
+    for (const Kartenstapel* pile : cards().getPiles())
+        n += pile->getCards().size();
+    return n;
+}
+
+class PlayStartTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
+        installFontServices(engineServiceHooks());
+    }
+
+    void SetUp() override {
+        engine = testsupport::startEngine();
+        ASSERT_NE(engine, nullptr);
+        ASSERT_TRUE(shipped.ok());
+        previousFolder = fs::current_path();
+        fs::current_path(scratch.host());
+        ProfilManager::instance()->setFilePath(L"profile.prf");
+        win32::resetMessageQueue();
+        useCompiledEffectCache = false;
+        engine->getTimer()->setPause(1, false);
+        game = std::make_unique<SolitaireGame2>();
+        ASSERT_TRUE(game->isLoaded());
+        // No story scene is due in these games: they are the story's own business.
+        Solitaire::StoryManager::instance().clear();
+        for (int i = 0; i < 5; ++i)
+            frame();
+    }
+
+    void TearDown() override {
+        game.reset();
+        if (engine)
+            engine->setRunState(0);
+        fs::current_path(previousFolder);
+        win32::resetMessageQueue();
+        Solitaire::ExtendedTutorialList::instance()->clear();
+        GUIMenuManagerN::getInstance()->clear();
+        GUISystem::getInstance()->clear();
+        TutorialRegistry::getInstance().clear();
+        catalogue().clear();
+        Solitaire::AchivementList::instance()->clear();
+        ProfilManager::instance()->clear();
+    }
+
+    // A player made as the new-profile dialog makes one, and made active.
+    Profil* addPlayer(const std::wstring& name) {
+        auto* profil = new Profil(name);
+        std::vector<std::vector<std::wstring>> campaign;
+        for (const auto& chapter : game->getLevelLabels()) {
+            campaign.emplace_back();
+            for (GUIWindow* level : chapter)
+                campaign.back().push_back(level ? level->getName() : std::wstring());
+        }
+        profil->syncCampaign(campaign);
+        profil->setShowTutorials(false);
+        ProfilManager::instance()->addProfil(profil);
+        ProfilManager::instance()->setActiveProfil(profil);
+        return profil;
+    }
+
+    static GUILabel* seedField() {
+        GUIWindow* window = GUISystem::getInstance()->findWindow(L"FG_SEED");
+        if (auto* label = dynamic_cast<GUILabel*>(window))
+            return label;
+        auto* button = dynamic_cast<GUIButton*>(window);
+        return button ? button->getLabel() : nullptr;
+    }
+
+    void clickWindow(const wchar_t* name) {
+        GUIWindow* window = GUISystem::getInstance()->findWindow(name);
+        ASSERT_NE(window, nullptr) << "no window in the data";
+        game->onButtonClicked(*window);
+    }
+
+    // The free-play start button with the field showing `field` (null: its prompt).
+    void startFreeGame(const wchar_t* variant, const wchar_t* field) {
+        ASSERT_TRUE(catalogue().selectVariant(L"FREIESSPIEL", L"KLONDIKE", variant));
+        GUILabel* seed = seedField();
+        ASSERT_NE(seed, nullptr);
+        seed->setText(field ? std::wstring(field) : engine->getLanguageManager()->getString(seed->getTextId()));
+        clickWindow(L"FG_StartButton");
+    }
+
+    void frame(uint32_t ms = 20) {
+        clock.advanceMs(ms);
+        game->onTick();
+        engine->getTimer()->update();
+        game->update();
+        game->render();
+    }
+    void settle() {
+        for (int i = 0; i < 150; ++i)
+            frame(20);
+    }
+
+    // Input as the poll reports it: the pointer's place, then the signals.
+    static InputState& input() { return *DirectInputInterface::getInstance()->getInputState(); }
+    static void setButton(bool down) { input().m_mouseState.m_raw.rgbButtons[0] = down ? 0x80 : 0; }
+    void moveTo(const D3DXVECTOR2& p) {
+        MouseState& mouse = input().m_mouseState;
+        mouse.m_deltaX = p.x - mouse.m_pixelX;
+        mouse.m_deltaY = p.y - mouse.m_pixelY;
+        mouse.m_pixelX = p.x;
+        mouse.m_pixelY = p.y;
+        mouse.sigAxisMoved.emit(mouse, ACHSE_X);
+    }
+    void press(const D3DXVECTOR2& p) {
+        moveTo(p);
+        setButton(true);
+        input().m_mouseState.sigButtonDown.emit(input().m_mouseState, MOUSE_LEFT);
+    }
+    void release(const D3DXVECTOR2& p) {
+        moveTo(p);
+        setButton(false);
+        input().m_mouseState.sigButtonUp.emit(input().m_mouseState, MOUSE_LEFT);
+    }
+    void drag(const D3DXVECTOR2& from, const D3DXVECTOR2& to) {
+        press(from);
+        frame();
+        for (int i = 1; i <= 6; ++i) {
+            moveTo(from + (to - from) * (float(i) / 6.0f));
+            frame();
+        }
+        release(to);
+        frame();
+    }
+
+    // A point of the screen where the table picks the card.
+    D3DXVECTOR2 pointOn(const Karte& card) {
+        Solitaire::SolitaireTable& table = game->getGameTable()->table();
+        const FRECT r = Solitaire::cardScreenRect(card, &game->getTableCamera(), true);
+        for (float fy : {0.5f, 0.12f, 0.3f, 0.8f})
+            for (float fx : {0.5f, 0.35f, 0.65f}) {
+                const D3DXVECTOR2 view(r.left + (r.right - r.left) * fx, r.top + (r.bottom - r.top) * fy);
+                const D3DXVECTOR2 screen = game->getTableRenderer().tableToScreen(view);
+                Karte* hit = nullptr;
+                Kartenstapel* pile = nullptr;
+                table.pickCards(game->getTableRenderer().screenToTable(screen), {}, hit, pile);
+                if (hit == &card)
+                    return screen;
+            }
+        ADD_FAILURE() << "no point of the screen picks the card";
+        return D3DXVECTOR2(0.0f, 0.0f);
+    }
+    D3DXVECTOR2 pointOn(const Kartenstapel& pile) {
+        if (!pile.getCards().empty())
+            return pointOn(*pile.getCards().back());
+        const FRECT r = Solitaire::pileScreenRect(pile, &game->getTableCamera());
+        return game->getTableRenderer().tableToScreen(
+            D3DXVECTOR2((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f));
+    }
+
+    testsupport::TestClock clock{5'000'000};
+    OstrelEngine* engine = nullptr;
+    testsupport::ShippedArchive shipped;
+    testsupport::ScratchFolder scratch{"playstart"};
+    fs::path previousFolder;
+    std::unique_ptr<SolitaireGame2> game;
+};
+
+TEST_F(PlayStartTest, TheStartButtonDealsAFreeGameFromTheSeedField) {
+    addPlayer(L"Anna");
+    startFreeGame(L"KLONDIKE_3", L"Ostrel 7");
+    EXPECT_TRUE(inGame());
+    EXPECT_FALSE(game->isStoryGame());
+    EXPECT_EQ(game->getSeedText(), L"Ostrel 7");
+    EXPECT_EQ(cards().getSeedText(), L"Ostrel 7");
+    EXPECT_TRUE(cards().isRunning());
+    EXPECT_EQ(cardsOnPiles(), 52u);
+    EXPECT_EQ(game->getRunningLevelResult(), nullptr);
+    settle();
+    const std::vector<std::wstring> first = layout();
+
+    // The same text deals the same cards, by the button and by the restart.
+    startFreeGame(L"KLONDIKE_3", L"Ostrel 7");
+    settle();
+    EXPECT_EQ(layout(), first);
+    clickWindow(L"P_NEUSTART");
+    settle();
+    EXPECT_TRUE(inGame());
+    EXPECT_TRUE(game->getSeedText().empty()) << "a restart deals anew";
+    EXPECT_NE(layout(), first);
+    // A replay hands its seed text straight to the deal.
+    EXPECT_EQ(game->startGame(false, false, L"Ostrel 7", true, true), 1u);
+    settle();
+    EXPECT_EQ(layout(), first);
+}
+
+// What the seed field holds and what the game is dealt from.
+struct SeedFieldCase {
+    const char* what;
+    const wchar_t* field; // null: the field still shows its prompt
+    bool random;
+};
+
+class PlayStartSeedField : public PlayStartTest, public ::testing::WithParamInterface<SeedFieldCase> {};
+
+TEST_P(PlayStartSeedField, DealsFromWhatThePlayerTyped) {
+    const SeedFieldCase& c = GetParam();
+    addPlayer(L"Ben");
+    clock.advanceMs(12345);
+    startFreeGame(L"KLONDIKE_1", c.field);
+    EXPECT_TRUE(inGame());
+    if (c.random) {
+        EXPECT_TRUE(game->getSeedText().empty());
+        // Dealt from the tick count: the rule engine names the seed it used.
+        EXPECT_FALSE(cards().getSeedText().empty());
+        EXPECT_EQ(cards().getSeedText(), Kartenmanager::seedToText(Kartenmanager::seedFromText(cards().getSeedText())));
+    } else {
+        EXPECT_EQ(game->getSeedText(), c.field);
+        EXPECT_EQ(cards().getSeedText(), c.field);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayStartSeedField,
+                         ::testing::Values(SeedFieldCase{"prompt", nullptr, true}, SeedFieldCase{"empty", L"", true},
+                                           SeedFieldCase{"typed", L"4711", false},
+                                           SeedFieldCase{"words", L"Hello Ostrel", false}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PlayStartTest, AGameThatCannotBeLoadedLeavesTheScreenAsItWas) {
+    addPlayer(L"Cleo");
+    GUIMenuManagerN::getInstance()->activateMenu(L"FREIESSPIELMENU", -1.0);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    // No variant chosen.
+    catalogue().setCurrent(nullptr, nullptr, nullptr);
+    EXPECT_EQ(game->startGame(false, false, L"", true, true), 0u);
+    EXPECT_FALSE(inGame());
+    // A level the campaign does not have.
+    EXPECT_EQ(game->startCampaignLevel(7, 42, false), 0);
+    EXPECT_FALSE(inGame());
+    EXPECT_FALSE(game->isStoryGame());
+}
+
+TEST_F(PlayStartTest, ACampaignLevelTiesThePlayersRecordsAndUnlocksWhatItOpens) {
+    Profil* profil = addPlayer(L"Dora");
+    profil->setGodPercent(0, 0.25f);
+    Solitaire::LevelResult* record = profil->findChapterResult(0)->findLevelResult(1);
+    ASSERT_NE(record, nullptr);
+    record->m_runStars = 3;
+    ASSERT_FALSE(profil->hasUnlock(L"GOD0"));
+
+    EXPECT_EQ(game->startCampaignLevel(0, 1, false), 1);
+    EXPECT_TRUE(inGame());
+    EXPECT_TRUE(game->isStoryGame());
+    EXPECT_TRUE(profil->hasUnlock(L"GOD0")) << "the level's own unlock comes before its game";
+    EXPECT_EQ(game->getRunningChapterResult(), profil->findChapterResult(0));
+    EXPECT_EQ(game->getRunningLevelResult(), record);
+    EXPECT_EQ(record->m_runStars, 0u) << "a new run counts its stars anew";
+    EXPECT_EQ(catalogue().getCurrentVariant()->getName(), L"LEVEL_1");
+    EXPECT_EQ(catalogue().getCurrentGame()->getName(), L"KAPITEL_0");
+
+    // The power the level opened shows with the player's charge.
+    auto* bar = dynamic_cast<GUIProgressBar*>(GUISystem::getInstance()->findWindow(L"I_GODS_1"));
+    if (bar)
+        EXPECT_FLOAT_EQ(bar->getFraction(), 0.25f);
+
+    // A restart keeps the level's records; free play lets them go.
+    clickWindow(L"P_NEUSTART");
+    EXPECT_TRUE(game->isStoryGame());
+    EXPECT_EQ(game->getRunningLevelResult(), record);
+    startFreeGame(L"KLONDIKE_3", L"1");
+    EXPECT_FALSE(game->isStoryGame());
+    EXPECT_EQ(game->getRunningLevelResult(), nullptr);
+    EXPECT_EQ(game->getRunningChapterResult(), nullptr);
+}
+
+TEST_F(PlayStartTest, ACampaignLevelWithoutAPlayerStartsWithNothingCarried) {
+    // A player who was there before leaves no records behind.
+    Profil* gone = addPlayer(L"Emil");
+    ASSERT_EQ(game->startCampaignLevel(0, 0, false), 1);
+    ASSERT_NE(game->getRunningLevelResult(), nullptr);
+    ProfilManager::instance()->setActiveProfil(nullptr);
+    ProfilManager::instance()->removeProfil(gone);
+
+    EXPECT_EQ(game->startCampaignLevel(0, 1, false), 1);
+    EXPECT_TRUE(inGame());
+    EXPECT_TRUE(game->isStoryGame());
+    EXPECT_EQ(game->getRunningChapterResult(), nullptr);
+    EXPECT_EQ(game->getRunningLevelResult(), nullptr);
+    EXPECT_FLOAT_EQ(cards().getPoints(), 0.0f);
+    const Kartenstapel* jokers = cards().findJokerPile();
+    ASSERT_NE(jokers, nullptr);
+    EXPECT_TRUE(jokers->getCards().empty());
+    for (int i = 0; i < 20; ++i)
+        frame();
+}
+
+TEST_F(PlayStartTest, ThePlayersJokersWildcardsAndPointsComeToTheTable) {
+    Profil* profil = addPlayer(L"Fritz");
+    // (9, 5) and (1, 40) name no card: a damaged profile; they stay out of the deal.
+    profil->setJokers({{0, 4}, {2, 11}, {9, 5}});
+    profil->setWildcards({{3, 0}, {1, 40}});
+    profil->setPoints(320.0f);
+
+    ASSERT_EQ(game->startCampaignLevel(0, 1, false), 1);
+    EXPECT_FLOAT_EQ(cards().getPoints(), 320.0f);
+    const Kartenstapel* jokers = cards().findJokerPile();
+    const Kartenstapel* wildcards = cards().findWildcardPile();
+    ASSERT_NE(jokers, nullptr);
+    ASSERT_NE(wildcards, nullptr);
+    EXPECT_EQ(jokers->getCards().size(), 2u);
+    EXPECT_EQ(wildcards->getCards().size(), 1u);
+    for (const Karte* card : jokers->getCards())
+        EXPECT_TRUE(card->getColour() >= 0 && card->getColour() <= 3 && card->getValue() >= 0 &&
+                    card->getValue() <= 12);
+    // The profile is not changed by the start.
+    EXPECT_EQ(profil->getJokers().size(), 3u);
+    EXPECT_FLOAT_EQ(profil->getPoints(), 320.0f);
+
+    // A free Klondike game has no pile for them: it is dealt all the same.
+    startFreeGame(L"KLONDIKE_3", L"2");
+    EXPECT_TRUE(inGame());
+    EXPECT_EQ(cards().findJokerPile(), nullptr);
+    EXPECT_EQ(cardsOnPiles(), 52u);
+}
+
+// The card tooltip: what the rule engine offers and what shows.
+struct TooltipCase {
+    const char* what;
+    const wchar_t* text;
+    bool show;
+    bool story;
+    bool shown;
+};
+
+class PlayStartTooltip : public PlayStartTest, public ::testing::WithParamInterface<TooltipCase> {};
+
+TEST_P(PlayStartTooltip, ShowsOnlyTextInFreePlay) {
+    const TooltipCase& c = GetParam();
+    addPlayer(L"Gina");
+    if (c.story)
+        ASSERT_EQ(game->startCampaignLevel(0, 0, false), 1);
+    else
+        startFreeGame(L"KLONDIKE_3", L"3");
+    GUIWindow* anchor = GUISystem::getInstance()->findWindow(L"TMPWINDOW");
+    ASSERT_NE(anchor, nullptr);
+    game->onCardTooltip(L"Herz Dame", true);
+    game->onCardTooltip(c.text, c.show);
+    EXPECT_EQ(game->getCardTooltipText(), c.text);
+    EXPECT_EQ(game->isCardTooltipShown(), c.shown);
+    if (!c.shown) {
+        EXPECT_FLOAT_EQ(anchor->getGUIRect().getPosParams().m_off.x, -1000.0f);
+        EXPECT_FLOAT_EQ(anchor->getGUIRect().getPosParams().m_off.y, -1000.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayStartTooltip,
+                         ::testing::Values(TooltipCase{"free", L"Pik As", true, false, true},
+                                           TooltipCase{"hidden", L"Pik As", false, false, false},
+                                           TooltipCase{"empty", L"", true, false, false},
+                                           TooltipCase{"story", L"Pik As", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PlayStartTest, TheMouseDragsACardClicksTheStockAndUndoTakesItBack) {
+    addPlayer(L"Hugo");
+    startFreeGame(L"KLONDIKE_3", L"Ostrel 7");
+    ASSERT_TRUE(inGame());
+    settle();
+
+    // A legal move of the dealt table, by a drag.
+    cards().collectHints();
+    const Solitaire::MoveHint* move = nullptr;
+    for (const Solitaire::MoveHint& hint : cards().getHints())
+        if (hint.move && hint.card && hint.target && !move)
+            move = &hint;
+    ASSERT_NE(move, nullptr) << "the deal offers no move";
+    Karte* card = move->card;
+    Kartenstapel* source = move->source;
+    Kartenstapel* target = move->target;
+    const size_t targetBefore = target->getCards().size();
+    const std::vector<std::wstring> dealt = layout();
+    drag(pointOn(*card), pointOn(*target));
+    settle();
+    EXPECT_EQ(target->getCards().size(), targetBefore + move->moving.size());
+    EXPECT_EQ(card->getOwnerPile(), target);
+    EXPECT_NE(layout(), dealt);
+
+    // The undo button puts it back.
+    clickWindow(L"I_Undo_Step");
+    settle();
+    EXPECT_EQ(card->getOwnerPile(), source);
+    EXPECT_EQ(layout(), dealt);
+
+    // A click on the stock turns cards onto the waste.
+    Kartenstapel* stock = cards().findPile(L"STAPEL_VORRAT");
+    ASSERT_NE(stock, nullptr);
+    const size_t stockBefore = stock->getCards().size();
+    ASSERT_GT(stockBefore, 0u);
+    const D3DXVECTOR2 at = pointOn(*stock);
+    press(at);
+    frame();
+    release(at);
+    settle();
+    EXPECT_LT(stock->getCards().size(), stockBefore);
+
+    // Off the game screen the table hears nothing.
+    const std::vector<std::wstring> before = layout();
+    GUIMenuManagerN::getInstance()->activateMenu(L"FREIESSPIELMENU", -1.0);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    press(at);
+    frame();
+    release(at);
+    settle();
+    EXPECT_EQ(layout(), before);
+}
+
+} // namespace
