@@ -13,6 +13,7 @@
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 #include "engine/input/DirectInputInterface.h"
+#include "graphics2d/Effect.h"
 #include "game/SolitaireGame2.h"
 #include "game/TableMouseAdapter.h"
 #include "gui/GUIRect.h"
@@ -339,8 +340,9 @@ TEST_F(PlayStartTest, ACampaignLevelTiesThePlayersRecordsAndUnlocksWhatItOpens) 
 
     // The power the level opened shows with the player's charge.
     auto* bar = dynamic_cast<GUIProgressBar*>(GUISystem::getInstance()->findWindow(L"I_GODS_1"));
-    if (bar)
+    if (bar) {
         EXPECT_FLOAT_EQ(bar->getFraction(), 0.25f);
+    }
 
     // A restart keeps the level's records; free play lets them go.
     clickWindow(L"P_NEUSTART");

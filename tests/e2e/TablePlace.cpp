@@ -1,0 +1,295 @@
+// tableplace: where a dealt free game shows its cards, so the end-to-end
+// script drags a real card to a place the rules accept.
+//
+//   tableplace ARCHIVE WIDTHxHEIGHT VARIANT SEED PARKX PARKY
+//
+// Starts the engine headless on a screen of that size, builds the game
+// object as the program does, makes a player without tutorials, chooses the
+// free-play variant (category "FREIESSPIEL", the game that holds it), types
+// SEED into the seed field and presses the start button. With the pointer
+// resting at PARKX PARKY the deal settles; then it prints, in screen pixels:
+//
+//   FROM X Y            a card the rules let move
+//   TO X Y              the pile it may move to
+//   STOCK X Y           the stock pile
+//   COLOUR NAME X Y RRGGBB   colours of the settled table (felt, a face-down
+//                       card, a face-up card) as the game draws them
+//
+// Exit status 0 when all of it was found, 1 when not, 2 when the engine
+// could not start.
+
+#include "cards/rules/Karte.h"
+#include "cards/rules/Kartenmanager.h"
+#include "cards/rules/Kartenstapel.h"
+#include "cards/table/CardDrawing.h"
+#include "cards/table/SolitaireTable.h"
+#include "core/Logger.h"
+#include "core/files/File.h"
+#include "core/time/PerfTimer.h"
+#include "engine/OstrelEngine.h"
+#include "engine/OstrelEngineServices.h"
+#include "engine/display/D3DInterface.h"
+#include "engine/input/DirectInputInterface.h"
+#include "game/MyGlobals.h"
+#include "game/SolitaireGame2.h"
+#include "game/TableMouseAdapter.h"
+#include "graphics2d/Effect.h"
+#include "gui/GUISystem.h"
+#include "gui/GUIWindow.h"
+#include "gui/controls/GUIButton.h"
+#include "gui/controls/GUILabel.h"
+#include "gui/fonts/FontServices.h"
+#include "platform/crt/TickCount.h"
+#include "platform/win32/FileSystem.h"
+#include "platform/win32/Window.h"
+#include "progress/Profil.h"
+#include "progress/SolCatalogue.h"
+#include "progress/SolitaireManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace Ostrel;
+using namespace Solitaire;
+
+struct Frame {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> px;
+    uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
+            return 0;
+        return px[size_t(y) * width + size_t(x)] & 0xFFFFFFu;
+    }
+};
+
+Frame readFrame(IDirect3DDevice9* device) {
+    Frame frame;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    D3DSURFACE_DESC d{};
+    D3DLOCKED_RECT locked{};
+    if (device->GetRenderTarget(0, &target) == D3D_OK && target->GetDesc(&d) == D3D_OK &&
+        device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr) ==
+            D3D_OK &&
+        device->GetRenderTargetData(target, copy) == D3D_OK && copy->LockRect(&locked, nullptr, 0) == D3D_OK) {
+        frame.width = d.Width;
+        frame.height = d.Height;
+        for (UINT y = 0; y < d.Height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                                size_t(y) * size_t(locked.Pitch));
+            frame.px.insert(frame.px.end(), row, row + d.Width);
+        }
+        copy->UnlockRect();
+    }
+    if (copy)
+        copy->Release();
+    if (target)
+        target->Release();
+    return frame;
+}
+
+class Probe {
+public:
+    Probe(SolitaireGame2& game, float width, float height) : m_game(game), m_width(width), m_height(height) {}
+
+    // A point of the screen, inside the middle of the screen where the edges
+    // do not scroll the table, at which the table picks the card.
+    bool pointOn(const Karte& card, D3DXVECTOR2& out) const {
+        const FRECT r = cardScreenRect(card, &m_game.getTableCamera(), true);
+        for (float fy : {0.5f, 0.2f, 0.12f, 0.8f})
+            for (float fx : {0.5f, 0.35f, 0.65f}) {
+                const D3DXVECTOR2 view(r.left + (r.right - r.left) * fx, r.top + (r.bottom - r.top) * fy);
+                const D3DXVECTOR2 screen = m_game.getTableRenderer().tableToScreen(view);
+                if (!central(screen))
+                    continue;
+                Karte* hit = nullptr;
+                Kartenstapel* pile = nullptr;
+                m_game.getGameTable()->table().pickCards(m_game.getTableRenderer().screenToTable(screen), {}, hit,
+                                                        pile);
+                if (hit == &card) {
+                    out = screen;
+                    return true;
+                }
+            }
+        return false;
+    }
+    bool pointOn(const Kartenstapel& pile, D3DXVECTOR2& out) const {
+        const std::vector<Karte*> cards = pile.getCards();
+        if (!cards.empty())
+            return pointOn(*cards.back(), out);
+        const FRECT r = pileScreenRect(pile, &m_game.getTableCamera());
+        out = m_game.getTableRenderer().tableToScreen(D3DXVECTOR2((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f));
+        return central(out);
+    }
+    // Inside the screen's middle: clear of the bars and of the edge zones.
+    bool central(const D3DXVECTOR2& p) const {
+        return p.x > m_width * 0.12f && p.x < m_width * 0.88f && p.y > m_height * 0.12f && p.y < m_height - 80.0f;
+    }
+    // Clear of every card and pile by a margin.
+    bool bare(const D3DXVECTOR2& p, float margin) const {
+        auto near = [&](const FRECT& view) {
+            const D3DXVECTOR2 a = m_game.getTableRenderer().tableToScreen(D3DXVECTOR2(view.left, view.top));
+            const D3DXVECTOR2 b = m_game.getTableRenderer().tableToScreen(D3DXVECTOR2(view.right, view.bottom));
+            return p.x > a.x - margin && p.x < b.x + margin && p.y > a.y - margin && p.y < b.y + margin;
+        };
+        for (const Kartenstapel* pile : Kartenmanager::instance().getPiles())
+            if (near(pileScreenRect(*pile, &m_game.getTableCamera())))
+                return false;
+        for (const Karte* card : Kartenmanager::instance().getCards())
+            if (near(cardScreenRect(*card, &m_game.getTableCamera(), true)))
+                return false;
+        return true;
+    }
+
+private:
+    SolitaireGame2& m_game;
+    float m_width;
+    float m_height;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    unsigned width = 0, height = 0;
+    if (argc != 7 || std::sscanf(argv[2], "%ux%u", &width, &height) != 2 || width == 0 || height == 0) {
+        std::fputs("usage: tableplace ARCHIVE WIDTHxHEIGHT VARIANT SEED PARKX PARKY\n", stderr);
+        return 2;
+    }
+    const std::wstring variantName = win32::hostToWide(argv[3]);
+    const std::wstring seed = win32::hostToWide(argv[4]);
+    const D3DXVECTOR2 park(float(std::atof(argv[5])), float(std::atof(argv[6])));
+
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
+    MyLogger_buff::getInstance().setPriority(1000, LOG_MASK_MISC);
+    if (!win32::initVideo())
+        return 2;
+    std::string archive = argv[1];
+    if (!archive.empty() && archive.front() != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        archive = std::string(cwd ? cwd : ".") + "/" + archive;
+        std::free(cwd);
+    }
+    GOBManager::instance()->addArchive(new GOBFile(L"BASEGOB", win32::hostToWide(archive), 0));
+    GOBManager::instance()->buildDefaultOrder(0);
+
+    // The engine as the program starts it, on a window of the screen's size.
+    engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
+    installFontServices(engineServiceHooks());
+    OstrelEngine* engine = OstrelEngine::getInstance();
+    useCompiledEffectCache = false;
+    auto* globals = new MyGlobals();
+    engine->setUserGlobals(globals);
+    globals->setGodCount(4);
+    D3DInitParams& d3d = engine->getParams().m_d3d;
+    d3d.m_displayMode.Width = width;
+    d3d.m_displayMode.Height = height;
+    d3d.m_presentParams.Windowed = TRUE;
+    d3d.m_window->setSize(int32_t(width), int32_t(height), false);
+    if (!engine->init())
+        return 2;
+
+    SolitaireGame2 game;
+    if (!game.isLoaded())
+        return 2;
+    auto* player = new Profil(L"Probe");
+    player->setShowTutorials(false);
+    ProfilManager::instance()->addProfil(player);
+    ProfilManager::instance()->setActiveProfil(player);
+
+    SolitaireManager* catalogue = SolitaireManager::instance();
+    SolVariant* variant = nullptr;
+    if (SolCategorie* category = catalogue->findCategory(L"FREIESSPIEL"))
+        for (SolSolitaire* g : category->m_games)
+            if (SolVariant* v = g->findVariant(variantName); v && !variant) {
+                variant = v;
+                catalogue->setCurrent(category, g, v);
+            }
+    GUIWindow* field = GUISystem::getInstance()->findWindow(L"FG_SEED");
+    GUILabel* label = dynamic_cast<GUILabel*>(field);
+    if (!label)
+        if (auto* button = dynamic_cast<GUIButton*>(field))
+            label = button->getLabel();
+    GUIWindow* start = GUISystem::getInstance()->findWindow(L"FG_StartButton");
+    if (!variant || !label || !start) {
+        std::fputs("tableplace: the variant, the seed field or the start button is missing\n", stderr);
+        return 1;
+    }
+    label->setText(seed);
+    game.onButtonClicked(*start);
+
+    // The deal settles with the pointer at rest where the script parks it.
+    MouseState& mouse = DirectInputInterface::getInstance()->getInputState()->m_mouseState;
+    mouse.m_pixelX = park.x;
+    mouse.m_pixelY = park.y;
+    for (int i = 0; i < 240; ++i) {
+        crt::sleepMilliseconds(10);
+        engine->getTimer()->update();
+        game.update();
+        game.render();
+    }
+
+    Kartenmanager& rules = Kartenmanager::instance();
+    Probe probe(game, float(width), float(height));
+    rules.collectHints();
+    D3DXVECTOR2 from, to;
+    bool found = false;
+    for (const MoveHint& hint : rules.getHints()) {
+        if (!hint.move || !hint.card || !hint.target || found)
+            continue;
+        found = probe.pointOn(*hint.card, from) && probe.pointOn(*hint.target, to);
+    }
+    D3DXVECTOR2 stock;
+    const Kartenstapel* stockPile = rules.findPile(L"STAPEL_VORRAT");
+    const bool stockFound = stockPile && probe.pointOn(*stockPile, stock);
+    if (!found || !stockFound) {
+        std::fputs("tableplace: the dealt table offers no move in the middle of the screen\n", stderr);
+        return 1;
+    }
+    std::printf("FROM %d %d\nTO %d %d\nSTOCK %d %d\n", int(from.x), int(from.y), int(to.x), int(to.y), int(stock.x),
+                int(stock.y));
+
+    // Colours as drawn (the first read-back of the offscreen driver may be empty).
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    readFrame(device);
+    game.update();
+    game.render();
+    const Frame frame = readFrame(device);
+    int status = 0;
+    D3DXVECTOR2 felt;
+    bool feltFound = false;
+    for (float y = float(height) * 0.15f; y < float(height) - 100.0f && !feltFound; y += 8.0f)
+        for (float x = float(width) * 0.15f; x < float(width) * 0.85f && !feltFound; x += 8.0f)
+            if (probe.bare(D3DXVECTOR2(x, y), 24.0f) && (x - park.x) * (x - park.x) + (y - park.y) * (y - park.y) > 4096.0f) {
+                felt = D3DXVECTOR2(x, y);
+                feltFound = true;
+            }
+    auto colour = [&](const char* name, bool ok, const D3DXVECTOR2& p) {
+        if (!ok) {
+            std::fprintf(stderr, "tableplace: no place for the colour %s\n", name);
+            status = 1;
+            return;
+        }
+        std::printf("COLOUR %s %d %d %06X\n", name, int(p.x), int(p.y), frame.at(int(p.x), int(p.y)));
+    };
+    colour("felt", feltFound, felt);
+    // The lowest card of the last column lies face down; the top of the first face up.
+    D3DXVECTOR2 down, up;
+    const Kartenstapel* last = rules.findPile(L"STAPEL_TABLEAU_7");
+    const Kartenstapel* first = rules.findPile(L"STAPEL_TABLEAU_1");
+    const bool downFound = last && !last->getCards().empty() && !last->getCards().front()->isVisible() &&
+                           probe.pointOn(*last->getCards().front(), down);
+    const bool upFound = first && !first->getCards().empty() && probe.pointOn(*first->getCards().back(), up);
+    colour("facedown", downFound, down);
+    colour("faceup", upFound, up);
+    std::fflush(stdout);
+    // The game's stores are left standing: only the places were asked for.
+    std::_Exit(status);
+}
