@@ -142,6 +142,13 @@ protected:
         profil->setShowTutorials(false);
         ProfilManager::instance()->addProfil(profil);
         ProfilManager::instance()->setActiveProfil(profil);
+        // Past the start screen, as a player is before any game starts.
+        GUIMenuN* current = GUIMenuManagerN::getInstance()->getCurrentMenu();
+        if (current && current->getName() == L"STARTMENU") {
+            GUIMenuManagerN::getInstance()->activateMenu(L"HAUPTMENU", -1.0);
+            for (int i = 0; i < 5; ++i)
+                frame();
+        }
         return profil;
     }
 
