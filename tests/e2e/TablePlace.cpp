@@ -39,6 +39,7 @@
 #include "gui/controls/GUIButton.h"
 #include "gui/controls/GUILabel.h"
 #include "gui/fonts/FontServices.h"
+#include "gui/menus/GUIMenuManagerN.h"
 #include "platform/crt/TickCount.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
@@ -222,6 +223,12 @@ int main(int argc, char** argv) {
         std::fputs("tableplace: the variant, the seed field or the start button is missing\n", stderr);
         return 1;
     }
+    // Through the menus as a player goes: the start screen, the main screen, free play.
+    GUIMenuManagerN::getInstance()->activateMenu(L"HAUPTMENU", -1.0);
+    GUIMenuManagerN::getInstance()->activateMenu(L"FREIESSPIELMENU", -1.0);
+    for (SolSolitaire* g : catalogue->findCategory(L"FREIESSPIEL")->m_games)
+        if (g->findVariant(variantName))
+            catalogue->setCurrent(catalogue->findCategory(L"FREIESSPIEL"), g, g->findVariant(variantName));
     label->setText(seed);
     game.onButtonClicked(*start);
 
@@ -250,7 +257,13 @@ int main(int argc, char** argv) {
     const Kartenstapel* stockPile = rules.findPile(L"STAPEL_VORRAT");
     const bool stockFound = stockPile && probe.pointOn(*stockPile, stock);
     if (!found || !stockFound) {
-        std::fputs("tableplace: the dealt table offers no move in the middle of the screen\n", stderr);
+        std::fprintf(stderr, "tableplace: the dealt table offers no move in the middle of the screen (%zu hints, stock %d)\n",
+                     rules.getHints().size(), int(stockFound));
+        for (const MoveHint& hint : rules.getHints())
+            if (hint.move && hint.card && hint.target) {
+                const FRECT r = cardScreenRect(*hint.card, &game.getTableCamera(), true);
+                std::fprintf(stderr, "  move card at view %.0f %.0f %.0f %.0f\n", r.left, r.top, r.right, r.bottom);
+            }
         return 1;
     }
     std::printf("FROM %d %d\nTO %d %d\nSTOCK %d %d\n", int(from.x), int(from.y), int(to.x), int(to.y), int(stock.x),
