@@ -364,7 +364,12 @@ void SolitaireGame2::bindGui() {
             }
         }
     }
-    m_levelInfoLabel = bindWindow(L"LA_INFO", kLabel);
+    Ostrel::GUILabel* levelInfo = bindWindow(L"LA_INFO", kLabel);
+    m_levelInfoLabel = levelInfo;
+    // Its text id is the template the level info is formatted with; until a
+    // chapter or a level is named the label shows nothing, not the template.
+    if (levelInfo)
+        levelInfo->setText(std::wstring());
     if (GUIWindow* particles = bindWindow(L"LA_PARTIKEL_EBENE"))
         particles->sigDrawn.connect(this, &SolitaireGame2::afterDrawLevelParticles);
     m_storyPicture = bindWindow(L"T_STORY_BILD");

@@ -12,6 +12,11 @@
 //   screenprobe drawn MINCOLOURS                   whether the screen holds a settled picture:
 //                                                  two looks a moment apart agree on a grid of
 //                                                  points that shows at least MINCOLOURS colours
+//   screenprobe bar LEFT TOP RIGHT BOTTOM SECONDS  watches a progress bar (a dark groove filled
+//                                                  from the left in light green) and prints each
+//                                                  new filled share in percent, one a line, while
+//                                                  the bar is on the screen; ends when the bar has
+//                                                  been gone for a second or after SECONDS
 //
 // A check prints the colour it found and exits 0 when every channel is
 // within the tolerance (default 8) of the expected colour, else 1; 2 when
@@ -112,9 +117,73 @@ int compare(uint32_t found, const std::string& expectedText, const char* toleran
     return 0;
 }
 
+// A pixel of the bar's fill (light green, brightest in the middle row) or of
+// its groove (dark teal); anything else means the bar is not on the screen.
+bool isFill(uint32_t c) {
+    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+    return g > 140 && g > r + 40 && g > b + 40;
+}
+
+bool isGroove(uint32_t c) {
+    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+    return r < 60 && g < 90 && b < 100 && g >= r;
+}
+
+// The filled share of the bar's middle row in percent, or -1 when the row
+// does not show a bar.
+int barShare(Display* display, int left, int right, int y) {
+    // The rounded ends and the rim are left out.
+    const int x0 = left + (right - left) / 20, x1 = right - (right - left) / 20;
+    if (x1 <= x0)
+        return -1;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x0, y, unsigned(x1 - x0), 1, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int fill = 0, groove = 0;
+    for (int x = 0; x < x1 - x0; ++x) {
+        const uint32_t c = uint32_t(XGetPixel(image, x, 0) & 0xFFFFFF);
+        fill += isFill(c);
+        groove += isGroove(c);
+    }
+    XDestroyImage(image);
+    const int width = x1 - x0;
+    if ((fill + groove) * 10 < width * 9)
+        return -1;
+    return fill * 100 / width;
+}
+
+int watchBar(int left, int top, int right, int bottom, int seconds) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    Clock::time_point lastSeen{};
+    bool seen = false;
+    int last = -1;
+    while (Clock::now() < end) {
+        const int share = barShare(display, left, right, (top + bottom) / 2);
+        if (share >= 0) {
+            seen = true;
+            lastSeen = Clock::now();
+            if (share != last) {
+                std::printf("%d\n", share);
+                std::fflush(stdout);
+                last = share;
+            }
+        } else if (seen && Clock::now() - lastSeen > std::chrono::seconds(1)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    XCloseDisplay(display);
+    return seen ? 0 : 1;
+}
+
 int usage() {
     std::fputs("usage: screenprobe screen X Y RRGGBB [TOL] | png FILE X Y RRGGBB [TOL] | pngsize FILE | grab FILE"
-               " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS\n",
+               " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS"
+               " | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
 }
@@ -132,6 +201,9 @@ int main(int argc, char** argv) {
         std::printf("%d %d\n", picture.width, picture.height);
         return 0;
     }
+    if (mode == "bar" && argc == 7)
+        return watchBar(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                        std::atoi(argv[6]));
     if (mode == "grab" && argc == 3) {
         Picture screen;
         return grabScreen(screen) && writePng(argv[2], screen) ? 0 : 2;

@@ -4,10 +4,10 @@
 //   windowplace ARCHIVE WIDTHxHEIGHT NAME...
 //
 // Loads the data set headless as the game does, lays the screens out for a
-// screen of that size and prints "NAME X Y" per window: the centre of its
-// rectangle in screen pixels. A name is a window's NAME or its USER_ID (the
-// name menu links click it by). A window the data lacks is left out (and the
-// exit status is 1).
+// screen of that size and prints "NAME X Y LEFT TOP RIGHT BOTTOM" per window:
+// the centre of its rectangle in screen pixels, then the rectangle. A name
+// is a window's NAME or its USER_ID (the name menu links click it by). A
+// window the data lacks is left out (and the exit status is 1).
 
 #include "core/Logger.h"
 #include "gui/GUISystem.h"
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const FRECT r = window->getRect();
-        std::printf("%s %d %d\n", argv[i], int((r.left + r.right) / 2), int((r.top + r.bottom) / 2));
+        std::printf("%s %d %d %d %d %d %d\n", argv[i], int((r.left + r.right) / 2), int((r.top + r.bottom) / 2),
+                    int(r.left), int(r.top), int(r.right), int(r.bottom));
     }
     std::fflush(stdout);
     // The game's stores are left standing: only the places were asked for.

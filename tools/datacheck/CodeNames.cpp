@@ -107,7 +107,6 @@ const Group kGroups[] = {
     {L"tooltip", L"DEF KARTEN_TOOLTIP LEVEL_TOOLTIP KAPITEL_TOOLTIP"},
     // Goals the game blends windows to, as "window:goal".
     {L"goal",
-     L"FG_KategoriePanel:NORMAL FG_KategoriePanel:AUS FG_GamePanel:NORMAL FG_GamePanel:AUS "
      L"FG_VariantenPanel:NORMAL FG_VariantenPanel:AUS FG_Preview:NORMAL FG_Preview:FULL I_GesMed:NIX "
      L"I_GesMed:BRONZE I_GesMed:SILBER I_GesMed:GOLD I_PointsANI:NIX I_PointsANI:BRONZE I_PointsANI:SILBER "
      L"I_PointsANI:GOLD I_PointsANI:WEG I_ComboANI:NIX I_ComboANI:BRONZE I_ComboANI:SILBER I_ComboANI:GOLD "

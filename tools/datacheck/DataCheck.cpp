@@ -14,6 +14,7 @@
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 #include "engine/sound/SoundBanks.h"
+#include "engine/sound/SoundGameSettings.h"
 #include "engine/sound/SoundInterface.h"
 #include "game/SolitaireGame2.h"
 #include "graphics2d/AnimationLibrary.h"
@@ -156,6 +157,9 @@ bool DataCheck::startEngine(uint32_t width, uint32_t height) {
     d3d.m_displayMode.Height = height;
     d3d.m_presentParams.Windowed = TRUE;
     d3d.m_window->setSize(int32_t(width), int32_t(height), false);
+    // The sound settings (categories and global variables) come before the
+    // banks, as the game's settings hook hands them over before the start.
+    prepareGameSound(engine->getParams());
     return engine->init();
 }
 
