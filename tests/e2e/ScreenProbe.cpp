@@ -12,6 +12,9 @@
 //   screenprobe drawn MINCOLOURS                   whether the screen holds a settled picture:
 //                                                  two looks a moment apart agree on a grid of
 //                                                  points that shows at least MINCOLOURS colours
+//   screenprobe busy FILE LEFT TOP RIGHT BOTTOM MIN  whether a rectangle of a PNG file shows
+//                                                  something (text, a picture): at least MIN
+//                                                  colours among its pixels; prints the count
 //   screenprobe bar LEFT TOP RIGHT BOTTOM SECONDS  watches a progress bar (a dark groove filled
 //                                                  from the left in light green) and prints each
 //                                                  new filled share in percent, one a line, while
@@ -27,6 +30,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -183,7 +187,7 @@ int watchBar(int left, int top, int right, int bottom, int seconds) {
 int usage() {
     std::fputs("usage: screenprobe screen X Y RRGGBB [TOL] | png FILE X Y RRGGBB [TOL] | pngsize FILE | grab FILE"
                " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS"
-               " | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
+               " | busy FILE LEFT TOP RIGHT BOTTOM MIN | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
 }
@@ -200,6 +204,20 @@ int main(int argc, char** argv) {
             return 2;
         std::printf("%d %d\n", picture.width, picture.height);
         return 0;
+    }
+    if (mode == "busy" && argc == 8) {
+        Picture picture;
+        if (!readPng(argv[2], picture))
+            return 2;
+        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
+        const int right = std::min(picture.width, std::atoi(argv[5]));
+        const int bottom = std::min(picture.height, std::atoi(argv[6]));
+        std::set<uint32_t> colours;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                colours.insert(picture.pixel(x, y));
+        std::printf("%zu colours\n", colours.size());
+        return colours.size() >= size_t(std::atoi(argv[7])) ? 0 : 1;
     }
     if (mode == "bar" && argc == 7)
         return watchBar(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),

@@ -116,6 +116,16 @@ Picture drawBody(int w, int h, const Body& b) {
     return p;
 }
 
+// The picture inside a transparent margin: the rows of a list are laid edge
+// to edge, and the margin keeps a gap between their bodies.
+Picture withMargin(const Picture& inner, int margin) {
+    Picture p(inner.w + 2 * margin, inner.h + 2 * margin);
+    for (int y = 0; y < inner.h; ++y)
+        for (int x = 0; x < inner.w; ++x)
+            p.px[size_t(y + margin) * p.w + size_t(x + margin)] = inner.px[size_t(y) * inner.w + x];
+    return p;
+}
+
 // A filled triangle pointing in a direction (0 up, 1 down, 2 left, 3 right) over a picture.
 void addArrow(Picture& p, int direction, const Rgba& colour) {
     const float cx = p.w / 2.0f, cy = p.h / 2.0f, s = std::min(p.w, p.h) * 0.22f;
@@ -371,9 +381,10 @@ int main(int argc, char** argv) {
     }
 
     // List rows (profiles, entries): plain, hovered and chosen.
-    add("row_normal", drawBody(320, 40, {hex(0x163C42, 0.85f), hex(0x0E2A2F, 0.85f), hex(0x3C6E72), 8, 1.0f, 0.0f}));
-    add("row_mark", drawBody(320, 40, {hex(0x2A6A72), hex(0x174047), goldLight, 8, 1.5f, 0.15f}));
-    add("row_active", drawBody(320, 40, {hex(0x8C6A2A), hex(0x5A4318), goldLight, 8, 1.5f, 0.2f}));
+    add("row_normal",
+        withMargin(drawBody(320, 40, {hex(0x163C42, 0.85f), hex(0x0E2A2F, 0.85f), hex(0x3C6E72), 8, 1.0f, 0.0f}), 3));
+    add("row_mark", withMargin(drawBody(320, 40, {hex(0x2A6A72), hex(0x174047), goldLight, 8, 1.5f, 0.15f}), 3));
+    add("row_active", withMargin(drawBody(320, 40, {hex(0x8C6A2A), hex(0x5A4318), goldLight, 8, 1.5f, 0.2f}), 3));
 
     // The field a name is typed into: a dark inset groove with a gold rim,
     // so the light text styles stay readable on it.
