@@ -88,8 +88,10 @@ wait_for 30 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
 # Where the data lays the windows out on this screen; the first start runs
 # full screen at the display's only mode.
 screen_size=$(xdotool getdisplaygeometry | tr ' ' x)
+screen_h=${screen_size#*x}
 places=$("$windowplace" "$run_source/vexar.gob" "$screen_size" LS_SplashProgress SM_Weiter SM_Titel \
-    NP_Panel NP_ProfilName_LABEL NP_OKButton HM_Panel HM_Titel HM_FreiesSpiel T_Weiter 2>/dev/null)
+    NP_Panel NP_ProfilName_LABEL NP_OKButton HM_Panel HM_FreiesSpiel T_Weiter T_HELP_SCROLL \
+    T_SOLITAIREHELP_SCROLL 2>/dev/null)
 
 # Sets cx cy (the centre) and left top right bottom of a window by name.
 place_of() {
@@ -100,22 +102,61 @@ place_of() {
     cx=$2 cy=$3 left=$4 top=$5 right=$6 bottom=$7
 }
 
-# A pixel of a grabbed screen, at X Y, against an expected colour.
+# A pixel of a grabbed screen, at X Y, against an expected colour; says what
+# differs in $mismatch.
+mismatch=""
 expect_colour() {
     local picture=$1 x=$2 y=$3 colour=$4 tolerance=$5 what=$6 found
-    found=$("$probe" png "$picture" "$x" "$y" "$colour" "$tolerance") ||
-        fail "$what: at $x,$y of $(basename "$picture") the colour is ${found:-unreadable}, not about $colour"
+    found=$("$probe" png "$picture" "$x" "$y" "$colour" "$tolerance") && return 0
+    mismatch="$what: at $x,$y of $(basename "$picture") the colour is ${found:-unreadable}, not about $colour"
+    return 1
 }
 
-# The colours of the known screens, at points of their windows.
+# Grabs the screen into FILE until CHECK (a function given the file) passes;
+# the game draws slowly on a loaded machine, so a screen may still be
+# blending in at the first look.
+screen_shows() {
+    local check=$1 file=$2 deadline=$((SECONDS + 90))
+    until "$probe" grab "$file" && "$check" "$file"; do
+        [ $SECONDS -ge $deadline ] && fail "$mismatch"
+        sleep 0.5
+    done
+}
+
+# The colours of the known screens, at points of their windows: the felt
+# behind every menu, the gold title plates, the teal buttons and panels.
+felt=1F6B3A
 check_start_menu() {
-    :
+    expect_colour "$1" 40 "$((screen_h / 2))" $felt 12 "the felt of the start menu" &&
+        place_of SM_Titel &&
+        expect_colour "$1" $((left + 30)) $((top + 22)) E0C57D 40 "the title plate of the start menu" &&
+        place_of SM_Weiter &&
+        expect_colour "$1" $((left + 20)) $((top + 13)) 397D86 40 "the start menu's button"
 }
 check_new_profile() {
-    :
+    expect_colour "$1" 40 "$((screen_h / 2))" $felt 12 "the felt behind the new-profile dialog" &&
+        place_of NP_Panel &&
+        expect_colour "$1" $((left + 34)) $((bottom - 50)) 133036 30 "the new-profile dialog's panel"
 }
 check_main_menu() {
-    :
+    expect_colour "$1" 40 "$((screen_h / 2))" $felt 12 "the felt of the main menu" &&
+        place_of HM_Panel &&
+        expect_colour "$1" $((left + 34)) $((bottom - 40)) 122E34 30 "the main menu's panel" &&
+        place_of HM_FreiesSpiel &&
+        expect_colour "$1" $((left + 20)) "$cy" 1E5962 40 "the main menu's first button"
+}
+# The tutorial menu over the main menu explains the tips in two texts;
+# neither may be empty (a plain panel shows a handful of colours, text
+# dozens).
+check_tip() {
+    local box count
+    for box in T_HELP_SCROLL T_SOLITAIREHELP_SCROLL; do
+        place_of $box
+        count=$("$probe" busy "$1" "$left" "$top" "$right" "$bottom" 24) || {
+            mismatch="the tutorial menu's $box shows no text ($count)"
+            return 1
+        }
+    done
 }
 
 step "the game starts on $display"
@@ -156,8 +197,7 @@ step "the start menu appears"
 # Once the data is loaded the first menu stands on the screen: a settled
 # picture of several colours (the splash pictures are over by then).
 wait_for 120 "$probe" drawn 3 || fail "no settled menu screen: $("$probe" drawn 3)"
-"$probe" grab "$work/start.png" || fail "the screen cannot be read"
-check_start_menu "$work/start.png"
+screen_shows check_start_menu "$work/start.png"
 
 # Clicks the window NAME where the data lays it out, as a player would, then
 # waits for the screen to change from BEFORE and settle.
@@ -165,30 +205,34 @@ click_window() {
     local name=$1 before=$2
     place_of "$name"
     xdotool mousemove "$cx" "$cy" click 1
-    wait_for 30 "$probe" differs "$before" 4 || fail "clicking $name changed nothing on the screen"
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
+    wait_for 120 "$probe" differs "$before" 4 || fail "clicking $name changed nothing on the screen"
+    wait_for 60 "$probe" drawn 3 || fail "no settled screen after clicking $name"
 }
 
 step "a click on the start menu opens the new-profile dialog"
 click_window SM_Weiter "$work/start.png"
-"$probe" grab "$work/newprofile.png" || fail "the screen cannot be read"
-check_new_profile "$work/newprofile.png"
+screen_shows check_new_profile "$work/newprofile.png"
 
 step "the player types a name and creates the first profile"
 # The first press in the dialog lets the held-back tutorials through; the
 # name field takes the typed letters.
 place_of NP_ProfilName_LABEL
 xdotool mousemove "$cx" "$cy" click 1
-sleep 0.5
-wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking the name field"
+sleep 1
+wait_for 60 "$probe" drawn 3 || fail "no settled screen after clicking the name field"
 "$probe" grab "$work/field.png" || fail "the screen cannot be read"
 xdotool type --delay 120 "$player"
-wait_for 30 "$probe" differs "$work/field.png" 1 || fail "typing the name changed nothing on the screen"
-wait_for 30 "$probe" drawn 3 || fail "no settled screen after typing the name"
+wait_for 120 "$probe" differs "$work/field.png" 1 || fail "typing the name changed nothing on the screen"
+wait_for 60 "$probe" drawn 3 || fail "no settled screen after typing the name"
 "$probe" grab "$work/named.png" || fail "the screen cannot be read"
 click_window NP_OKButton "$work/named.png"
-"$probe" grab "$work/main.png" || fail "the screen cannot be read"
-check_main_menu "$work/main.png"
+
+step "the first tip comes up over the main menu, with its text"
+screen_shows check_tip "$work/tip.png"
+
+step "a click on its button leads to the main menu"
+click_window T_Weiter "$work/tip.png"
+screen_shows check_main_menu "$work/main.png"
 
 step "F7 writes a screenshot of the window"
 xdotool key F7
@@ -198,7 +242,7 @@ window_size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: *//p' 
 shot_size=$("$probe" pngsize "$shot") || fail "the screenshot $shot is no readable PNG picture"
 [ "$shot_size" = "$window_size" ] || fail "the screenshot is $shot_size, the window $window_size"
 "$probe" same "$shot" 24 || fail "the screenshot does not show what the window shows"
-check_main_menu "$shot"
+check_main_menu "$shot" || fail "the screenshot: $mismatch"
 
 step "closing the window ends the program cleanly"
 xdotool windowclose "$window" 2>/dev/null

@@ -222,6 +222,15 @@ TEST_F(GameBindTest, FindsWindowsByNameAndLogsTheMissingOnes) {
     EXPECT_FALSE(log.contains(L"\"I_Points\"")) << "logged once per binding";
 }
 
+// A label whose text id is a format template shows nothing until the game
+// fills it, never the template's blanks; the text id stays for the filling.
+TEST_F(GameBindTest, TheLevelInfoLineStartsEmpty) {
+    auto* info = dynamic_cast<GUILabel*>(gui().findWindow(L"LA_INFO"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getText(), std::wstring());
+    EXPECT_EQ(info->getTextId(), L"LA_INFO");
+}
+
 TEST_F(GameBindTest, ClicksOnBoundButtonsReachTheirCommands) {
     Profil* first = addProfil(L"Anna");
     Profil* second = addProfil(L"Ben");
