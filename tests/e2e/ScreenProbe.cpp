@@ -12,14 +12,15 @@
 //   screenprobe drawn MINCOLOURS                   whether the screen holds a settled picture:
 //                                                  two looks a moment apart agree on a grid of
 //                                                  points that shows at least MINCOLOURS colours
+//   screenprobe changed FILE LEFT TOP RIGHT BOTTOM whether the screen differs from the PNG
+//                                                  file's picture anywhere in a rectangle
 //   screenprobe busy FILE LEFT TOP RIGHT BOTTOM MIN  whether a rectangle of a PNG file shows
 //                                                  something (text, a picture): at least MIN
 //                                                  colours among its pixels; prints the count
 //   screenprobe bar LEFT TOP RIGHT BOTTOM SECONDS  watches a progress bar (a dark groove filled
-//                                                  from the left in light green) and prints each
-//                                                  new filled share in percent, one a line, while
-//                                                  the bar is on the screen; ends when the bar has
-//                                                  been gone for a second or after SECONDS
+//                                                  from the left in light green) for SECONDS and
+//                                                  prints each new filled share in percent, one
+//                                                  a line, whenever the bar is on the screen
 //
 // A check prints the colour it found and exits 0 when every channel is
 // within the tolerance (default 8) of the expected colour, else 1; 2 when
@@ -162,21 +163,16 @@ int watchBar(int left, int top, int right, int bottom, int seconds) {
         return 2;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
-    Clock::time_point lastSeen{};
+    // Other pictures (the splash screens) may come between the bar's frames.
     bool seen = false;
     int last = -1;
     while (Clock::now() < end) {
         const int share = barShare(display, left, right, (top + bottom) / 2);
-        if (share >= 0) {
+        if (share >= 0 && share != last) {
             seen = true;
-            lastSeen = Clock::now();
-            if (share != last) {
-                std::printf("%d\n", share);
-                std::fflush(stdout);
-                last = share;
-            }
-        } else if (seen && Clock::now() - lastSeen > std::chrono::seconds(1)) {
-            break;
+            std::printf("%d\n", share);
+            std::fflush(stdout);
+            last = share;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -187,7 +183,7 @@ int watchBar(int left, int top, int right, int bottom, int seconds) {
 int usage() {
     std::fputs("usage: screenprobe screen X Y RRGGBB [TOL] | png FILE X Y RRGGBB [TOL] | pngsize FILE | grab FILE"
                " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS"
-               " | busy FILE LEFT TOP RIGHT BOTTOM MIN | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
+               " | changed FILE LEFT TOP RIGHT BOTTOM | busy FILE LEFT TOP RIGHT BOTTOM MIN | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
 }
@@ -204,6 +200,27 @@ int main(int argc, char** argv) {
             return 2;
         std::printf("%d %d\n", picture.width, picture.height);
         return 0;
+    }
+    if (mode == "changed" && argc == 7) {
+        Picture file, screen;
+        if (!readPng(argv[2], file) || !grabScreen(screen) || file.width != screen.width ||
+            file.height != screen.height)
+            return 2;
+        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
+        const int right = std::min(file.width, std::atoi(argv[5]));
+        const int bottom = std::min(file.height, std::atoi(argv[6]));
+        int differing = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const uint32_t a = file.pixel(x, y), b = screen.pixel(x, y);
+                for (int shift : {16, 8, 0})
+                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8) {
+                        ++differing;
+                        break;
+                    }
+            }
+        std::printf("%d pixels differ\n", differing);
+        return differing > 0 ? 0 : 1;
     }
     if (mode == "busy" && argc == 8) {
         Picture picture;

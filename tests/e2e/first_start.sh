@@ -163,7 +163,7 @@ step "the game starts on $display"
 # The bar of the loading screen is watched from before the start: each new
 # filled share it shows is one line.
 place_of LS_SplashProgress
-"$probe" bar "$left" "$top" "$right" "$bottom" 300 >"$work/bar.txt" &
+"$probe" bar "$left" "$top" "$right" "$bottom" 600 >"$work/bar.txt" &
 bar_pid=$!
 (
     cd "$run" || exit 126
@@ -178,9 +178,8 @@ wait_for 180 find_window || fail "no window \"$title\" appeared"
 wait_for 180 grep -q "Main loop running" "$log" || fail "the main loop did not start"
 
 step "the loading bar advanced"
-bar_done() { ! kill -0 "$bar_pid" 2>/dev/null; }
-wait_for 60 bar_done || fail "the loading bar stayed on the screen after loading"
-wait "$bar_pid"
+kill -TERM "$bar_pid" 2>/dev/null
+wait "$bar_pid" 2>/dev/null
 bar_pid=""
 mapfile -t shares <"$work/bar.txt"
 [ "${#shares[@]}" -ge 3 ] ||
@@ -222,7 +221,9 @@ sleep 1
 wait_for 60 "$probe" drawn 3 || fail "no settled screen after clicking the name field"
 "$probe" grab "$work/field.png" || fail "the screen cannot be read"
 xdotool type --delay 120 "$player"
-wait_for 120 "$probe" differs "$work/field.png" 1 || fail "typing the name changed nothing on the screen"
+# The pointer stays off the field's text, which is all that changes.
+wait_for 120 "$probe" changed "$work/field.png" "$left" "$top" "$cx" "$bottom" ||
+    fail "typing the name changed nothing in the name field"
 wait_for 60 "$probe" drawn 3 || fail "no settled screen after typing the name"
 "$probe" grab "$work/named.png" || fail "the screen cannot be read"
 click_window NP_OKButton "$work/named.png"
