@@ -1,6 +1,7 @@
 #include "game/MyGlobals.h"
 
 #include "core/Logger.h"
+#include "core/text/LanguageManager.h"
 #include "engine/EngineParams.h"
 #include "engine/sound/SoundGameSettings.h"
 #include "engine/sound/SoundInterface.h"
@@ -28,6 +29,17 @@ const wchar_t* const kSoundVolume = L"SOUNDVOLUME";
 const wchar_t* const kMusicVolume = L"MUSICVOLUME";
 const wchar_t* const kCursor = L"MOUSE_CURSOR";
 const wchar_t* const kStyleSelection = L"SOLITAIRE";
+const wchar_t* const kLanguage = L"LANGUAGE";
+
+// A language code as the text files name languages: one to eight letters A to Z.
+bool isLanguageCode(const std::wstring& code) {
+    if (code.empty() || code.size() > 8)
+        return false;
+    for (const wchar_t c : code)
+        if (c < L'A' || c > L'Z')
+            return false;
+    return true;
+}
 
 // The whole text as a number (blanks around it allowed), or nothing.
 template <typename T>
@@ -127,6 +139,28 @@ void MyGlobals::load(const Ostrel::XMLNode& section) {
         m_styleSelection.clear();
         m_styleSelection = *selection;
     }
+    if (const Ostrel::XMLAttribute* language = section.findAttribute(kLanguage)) {
+        if (isLanguageCode(language->getValue())) {
+            m_language = language->getValue();
+        } else {
+            Ostrel::logWarning(L"The configuration holds a broken language code " + describe(*language) +
+                               L"; the texts' own language is used.");
+            m_language.clear();
+        }
+    }
+}
+
+void MyGlobals::applyLanguage(Ostrel::LanguageManager& texts) const {
+    if (m_language.empty() || texts.getCurrentCode() == m_language)
+        return;
+    // Read as a text file that adds no text and names its default language:
+    // the language becomes current only when the texts have it.
+    Ostrel::XMLNode choice(L"TEXTE");
+    choice.addAttribute(new Ostrel::XMLAttribute(L"DEF_LANGUAGE", m_language));
+    texts.load(choice);
+    if (texts.getCurrentCode() != m_language)
+        Ostrel::logWarning(L"The configuration asks for the language \"" + m_language +
+                           L"\", which the texts do not have; \"" + texts.getCurrentCode() + L"\" is used.");
 }
 
 void MyGlobals::save(Ostrel::XMLNode& section) const {
@@ -134,6 +168,8 @@ void MyGlobals::save(Ostrel::XMLNode& section) const {
     volume->addAttribute(new Ostrel::XMLAttribute(kSoundVolume, m_soundVolume));
     volume->addAttribute(new Ostrel::XMLAttribute(kMusicVolume, m_musicVolume));
     section.addAttribute(new Ostrel::XMLAttribute(kCursor, m_cursor));
+    if (!m_language.empty())
+        section.addAttribute(new Ostrel::XMLAttribute(kLanguage, m_language));
     Ostrel::XMLNode* selection = section.addChild(new Ostrel::XMLNode(m_styleSelection));
     selection->setName(kStyleSelection);
 }

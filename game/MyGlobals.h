@@ -12,8 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace Ostrel {
+class LanguageManager;
 class Texture2D;
 }
 
@@ -54,6 +56,13 @@ public:
     void setMusicVolume(const float& volume);
     int32_t getCursor() const { return m_cursor; }
     void setCursor(const int32_t& cursor) { m_cursor = cursor; }
+    // The language of the texts ("DE", "EN"; "LANGUAGE" in the section);
+    // empty: the texts' own default.
+    const std::wstring& getLanguage() const { return m_language; }
+    void setLanguage(const std::wstring& code) { m_language = code; }
+    // Makes the chosen language current once the texts are read; a language
+    // the texts lack is logged and the current one kept.
+    void applyLanguage(Ostrel::LanguageManager& texts) const;
     uint32_t getGodCount() const { return m_godCount; }
     void setGodCount(uint32_t count) { m_godCount = count; }
 
@@ -115,6 +124,7 @@ private:
     float m_musicVolume = kDefaultMusicVolume;
     float m_soundVolume = kDefaultSoundVolume;
     int32_t m_cursor = kDefaultCursor;
+    std::wstring m_language;
     uint32_t m_godCount = 3;
     MediaPlayer* m_musicPlayer = nullptr;
     Ostrel::Texture2D* m_frameTexture = nullptr;

@@ -98,7 +98,11 @@ std::vector<DataLoadStep> dataLoadSteps(XMLNode* styleSelection) {
     auto add = [&steps](std::vector<std::wstring> files, float fraction, std::function<void(XMLNode&)> read) {
         steps.push_back(DataLoadStep{std::move(files), fraction, std::move(read)});
     };
-    add({L"data\\texte.lng"}, -1.0f, [engine](XMLNode& root) { engine->getLanguageManager()->load(root); });
+    add({L"data\\texte.lng"}, -1.0f, [engine](XMLNode& root) {
+        engine->getLanguageManager()->load(root);
+        if (auto* globals = dynamic_cast<MyGlobals*>(engine->getUserGlobals()))
+            globals->applyLanguage(*engine->getLanguageManager());
+    });
     add({L"data\\font.fnt"}, 0.15f, [](XMLNode& root) { fontInterface()->loadFontFile(root); });
     add({L"data\\GUI\\menus.mnu"}, 0.4f,
         [](XMLNode& root) { Ostrel::GUIMenuManagerN::getInstance()->load(root); });

@@ -4,6 +4,7 @@
 
 #include "game/SolitaireGame2.h"
 
+#include "cards/styles/StyleFactors.h"
 #include "core/Logger.h"
 #include "core/text/LanguageManager.h"
 #include "core/text/Text.h"
@@ -30,6 +31,7 @@
 #include "progress/SolitaireManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <set>
 
@@ -182,8 +184,10 @@ void SolitaireGame2::bindGui() {
     } sliders[] = {
         {L"SoundSlider", &SolitaireGame2::onSoundSlider, globals ? globals->getSoundVolume() : 75.0f},
         {L"MusicSlider", &SolitaireGame2::onMusicSlider, globals ? globals->getMusicVolume() : 50.0f},
-        {L"ScaleSlider", &SolitaireGame2::onScaleSlider, 50.0f},
-        {L"RandomSlider", &SolitaireGame2::onRandomSlider, 0.0f},
+        // The card scale and untidiness as the kept style selection gave them.
+        {L"ScaleSlider", &SolitaireGame2::onScaleSlider, std::isfinite(g_cardScale) ? g_cardScale * 100.0f : 50.0f},
+        {L"RandomSlider", &SolitaireGame2::onRandomSlider,
+         std::isfinite(g_randomFactor) ? g_randomFactor * 100.0f : 0.0f},
     };
     for (const auto& row : sliders) {
         if (Ostrel::GUISlider* s = bindWindow(row.name, kSlider)) {

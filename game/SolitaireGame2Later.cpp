@@ -7,34 +7,6 @@ namespace Solitaire {
 
 using Ostrel::GUIWindow;
 
-// Help and credits screens.
-void SolitaireGame2::showHelpPage(int32_t page, int32_t subPage) {
-    m_helpPage = page;
-    m_helpSubPage = subPage;
-}
-void SolitaireGame2::prepareHelpPages(int32_t&, int32_t&, bool) {}
-void SolitaireGame2::layoutHelpScroll() {}
-void SolitaireGame2::layoutHelpText(GUIWindow&) {}
-void SolitaireGame2::onHelpTextChanged(Ostrel::GUILabel&) {}
-void SolitaireGame2::layoutHelpLabel(GUIWindow&) {}
-void SolitaireGame2::onHelpMenuLayout(GUIWindow&, Ostrel::GUIAnimationsGoal&) {}
-// Options screen.
-void SolitaireGame2::layoutOptionsPanel(GUIWindow&, Ostrel::GUIAnimationsGoal&) {}
-void SolitaireGame2::onFullscreenSlider(Ostrel::GUISlider&, const float&) {}
-void SolitaireGame2::onFullscreenCheckbox(Ostrel::GUICheckboxButton&) {}
-void SolitaireGame2::onResolutionSlider(Ostrel::GUISlider&, const float&) {}
-void SolitaireGame2::onSoundSlider(Ostrel::GUISlider&, const float&) {}
-void SolitaireGame2::onMusicSlider(Ostrel::GUISlider&, const float&) {}
-void SolitaireGame2::onScaleSlider(Ostrel::GUISlider&, const float&) {}
-void SolitaireGame2::onRandomSlider(Ostrel::GUISlider&, const float&) {}
-void SolitaireGame2::onCursorButtonClicked(GUIWindow&) {}
-void SolitaireGame2::onCursor1ButtonClicked(GUIWindow&) {}
-void SolitaireGame2::onCursor2ButtonClicked(GUIWindow&) {}
-void SolitaireGame2::onCursor3ButtonClicked(GUIWindow&) {}
-void SolitaireGame2::onCardSetSet0Checked(Ostrel::GUICheckboxButton&) {}
-void SolitaireGame2::onCardSetSet1Checked(Ostrel::GUICheckboxButton&) {}
-void SolitaireGame2::onCardSetSet2Checked(Ostrel::GUICheckboxButton&) {}
-void SolitaireGame2::onShowTutorialsCheckbox(Ostrel::GUICheckboxButton&) {}
 // Campaign map.
 void SolitaireGame2::updateChapterStates() {}
 void SolitaireGame2::applyChapterFlagGoals() {}

@@ -21,14 +21,9 @@ void SolitaireGame2::onSpecialPileEmpty(Kartenstapel&) {}
 void SolitaireGame2::onSpecialPileFilled(Kartenstapel&) {}
 void SolitaireGame2::onGodUsed(const ClickMode) {}
 
-void SolitaireGame2::onDisplayModeWarning() {}
-void SolitaireGame2::onDisplayModeChanged() {}
-void SolitaireGame2::onDisplayModeConfirmed(const bool&) {}
-void SolitaireGame2::onDisplayModeCountdown(const float&) {}
 
 void SolitaireGame2::updateLevelGoals() {}
 void SolitaireGame2::updateProgressBars() {}
 void SolitaireGame2::updateCampaignMap() {}
-void SolitaireGame2::centerHelpButton() {}
 
 } // namespace Solitaire

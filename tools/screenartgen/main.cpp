@@ -3,8 +3,8 @@
 // The campaign map (a painted landscape from the village to the castle with
 // the trail its level markers sit on), the chapter buildings and their
 // flags, level markers in their states, medals, the trophy cup, a star, the
-// ferry's animation strip, the preview frame and the wallpapers the extras
-// screen offers. Colours follow the controls' skin:
+// ferry's animation strip, the preview frame, the wallpapers the extras
+// screen offers and the pictures of the help pages. Colours follow the controls' skin:
 // deep teal lacquer, gold rims, cream paper.
 
 #include "tools/common/Paint.h"
@@ -472,6 +472,171 @@ Canvas paintWallpaper(bool night) {
     return c;
 }
 
+
+// --- the help pages: small pictures of what the help screen explains ------------
+
+constexpr int kHelpW = 400, kHelpH = 300;
+
+// The felt of the table with a gold rim, as the game shows it.
+Canvas helpBackground() {
+    Canvas c(kHelpW, kHelpH, rgb(0x0c2126));
+    c.roundRect(6, 6, kHelpW - 6, kHelpH - 6, 10, rgb(0xd9b45a));
+    c.roundRect(9, 9, kHelpW - 9, kHelpH - 9, 8, rgb(0x1f6b45));
+    vignette(c, 0.25f);
+    return c;
+}
+
+// A card face up (cream with a red or black pip) or face down (teal back).
+void helpCard(Canvas& c, float x, float y, bool faceUp, bool red, float alpha = 1.0f) {
+    constexpr float w = 44, h = 62;
+    c.roundRect(x + 2, y + 3, x + w + 2, y + h + 3, 5, rgb(0x000000, 0.3f * alpha));
+    c.roundRect(x, y, x + w, y + h, 5, rgb(0x5a4318, alpha));
+    if (faceUp) {
+        c.roundRect(x + 1.5f, y + 1.5f, x + w - 1.5f, y + h - 1.5f, 4, rgb(0xfaf4e6, alpha));
+        const Rgba pip = red ? rgb(0xb3262e, alpha) : rgb(0x1a1a1a, alpha);
+        c.circle(x + w / 2, y + h / 2 - 3, 7, pip);
+        c.triangle(x + w / 2, y + h / 2 + 1, x + w / 2 - 6, y + h / 2 + 12, x + w / 2 + 6, y + h / 2 + 12, pip);
+        c.circle(x + 8, y + 9, 3, pip);
+    } else {
+        c.roundRect(x + 1.5f, y + 1.5f, x + w - 1.5f, y + h - 1.5f, 4, rgb(0x17505a, alpha));
+        c.roundRect(x + 6, y + 6, x + w - 6, y + h - 6, 3, rgb(0x2b7f88, alpha));
+    }
+}
+
+// An empty place for cards: a faint outline.
+void helpSlot(Canvas& c, float x, float y) {
+    c.shape(x - 2, y - 2, x + 48, y + 66, rgb(0xf6f0e0, 0.35f), [=](float px, float py) {
+        const float d = std::max(std::abs(px - (x + 22)) - 22, std::abs(py - (y + 31)) - 31);
+        return std::abs(d) - 1.2f;
+    });
+}
+
+// A gold arrow from a to b with its head at b.
+void helpArrow(Canvas& c, float ax, float ay, float bx, float by) {
+    const float len = std::hypot(bx - ax, by - ay);
+    if (len < 1)
+        return;
+    const float ux = (bx - ax) / len, uy = (by - ay) / len;
+    const float hx = bx - ux * 16, hy = by - uy * 16;
+    c.shape(std::min(ax, bx) - 8, std::min(ay, by) - 8, std::max(ax, bx) + 8, std::max(ay, by) + 8, rgb(0xf2c230),
+            [=](float x, float y) {
+                const float t = std::clamp(((x - ax) * ux + (y - ay) * uy), 0.0f, len - 14);
+                return std::hypot(ax + ux * t - x, ay + uy * t - y) - 3.0f;
+            });
+    c.triangle(bx, by, hx - uy * 10, hy + ux * 10, hx + uy * 10, hy - ux * 10, rgb(0xf2c230));
+}
+
+// The mouse pointer: a white arrow with a dark rim.
+void helpPointer(Canvas& c, float x, float y) {
+    c.triangle(x - 1, y - 2, x - 1, y + 27, x + 20, y + 20, rgb(0x1a1a1a));
+    c.triangle(x + 1, y + 2, x + 1, y + 22, x + 16, y + 18, rgb(0xffffff));
+}
+
+// Basics 1: a card is dragged from one pile onto another.
+Canvas paintHelpDrag() {
+    Canvas c = helpBackground();
+    for (int pile = 0; pile < 5; ++pile) {
+        const float x = 34 + float(pile) * 70;
+        for (int i = 0; i < pile; ++i)
+            helpCard(c, x, 110 + float(i) * 14, false, false);
+        helpCard(c, x, 110 + float(pile) * 14, true, pile % 2 == 1);
+    }
+    helpCard(c, 250, 60, true, true, 0.75f);
+    helpArrow(c, 190, 150, 250, 80);
+    helpPointer(c, 270, 90);
+    for (int i = 0; i < 4; ++i)
+        helpSlot(c, 34 + float(i) * 70, 24);
+    return c;
+}
+
+// Basics 2: a double click sends a card to its foundation.
+Canvas paintHelpDoubleClick() {
+    Canvas c = helpBackground();
+    for (int i = 0; i < 4; ++i)
+        helpSlot(c, 150 + float(i) * 58, 24);
+    helpCard(c, 150, 24, true, true);
+    for (int pile = 0; pile < 3; ++pile)
+        helpCard(c, 40 + float(pile) * 64, 170, true, pile == 1);
+    helpArrow(c, 110, 165, 205, 95);
+    helpPointer(c, 92, 198);
+    for (int ring = 0; ring < 2; ++ring)
+        c.shape(70, 175, 130, 235, rgb(0xfff0a0, 0.8f), [=](float x, float y) {
+            return std::abs(std::hypot(x - 100, y - 205) - (10.0f + float(ring) * 9)) - 1.5f;
+        });
+    return c;
+}
+
+// Free play 1: the choice of games, one of them marked.
+Canvas paintHelpChoice() {
+    Canvas c = helpBackground();
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const float x = 30 + float(col) * 120, y = 40 + float(row) * 120;
+            const bool marked = row == 0 && col == 1;
+            c.roundRect(x, y, x + 100, y + 90, 6, marked ? rgb(0xfff0a0) : rgb(0xd9b45a));
+            c.roundRect(x + 5, y + 5, x + 95, y + 85, 4, rgb(0x1f6b45));
+            for (int k = 0; k < 3; ++k)
+                c.roundRect(x + 14 + float(k) * 26, y + 24, x + 34 + float(k) * 26, y + 52, 3, rgb(0xfaf4e6));
+        }
+    helpPointer(c, 205, 100);
+    return c;
+}
+
+// Free play 2: undo and redo, two curved arrows over a card.
+Canvas paintHelpUndo() {
+    Canvas c = helpBackground();
+    helpCard(c, 178, 130, true, false);
+    for (int side = 0; side < 2; ++side) {
+        const float cx = side == 0 ? 140.0f : 260.0f, sign = side == 0 ? -1.0f : 1.0f;
+        c.shape(cx - 60, 60, cx + 60, 180, side == 0 ? rgb(0xf2c230) : rgb(0xc8ccd4), [=](float x, float y) {
+            const float ring = std::abs(std::hypot(x - cx, y - 140) - 50) - 4;
+            const float upper = y - 140; // only the upper half
+            const float outer = sign * (cx - x) - 30; // not over the card
+            return std::max({ring, upper, outer});
+        });
+        const float tipX = cx + sign * 50;
+        c.triangle(tipX - 12, 140, tipX + 12, 140, tipX, 158, side == 0 ? rgb(0xf2c230) : rgb(0xc8ccd4));
+    }
+    return c;
+}
+
+// Campaign 1: the trail of levels, the first ones won.
+Canvas paintHelpTrail() {
+    Canvas c = helpBackground();
+    const Point pts[] = {{60, 240}, {130, 200}, {190, 150}, {260, 130}, {330, 80}};
+    for (size_t i = 0; i + 1 < std::size(pts); ++i) {
+        const Point a = pts[i], b = pts[i + 1];
+        c.shape(std::min(a.x, b.x) - 6, std::min(a.y, b.y) - 6, std::max(a.x, b.x) + 6, std::max(a.y, b.y) + 6,
+                rgb(0xe8d5a8), [=](float x, float y) {
+                    const float vx = b.x - a.x, vy = b.y - a.y, l2 = vx * vx + vy * vy;
+                    const float t = std::clamp(((x - a.x) * vx + (y - a.y) * vy) / l2, 0.0f, 1.0f);
+                    return std::hypot(a.x + vx * t - x, a.y + vy * t - y) - 3.0f;
+                });
+    }
+    const Rgba states[] = {rgb(0xf2c230), rgb(0xc8ccd4), rgb(0xcd7f32), rgb(0xf6f0e0), rgb(0x5a5a5a)};
+    for (size_t i = 0; i < std::size(pts); ++i) {
+        c.circle(pts[i].x, pts[i].y, 15, rgb(0x3a2814));
+        c.circle(pts[i].x, pts[i].y, 12, states[i]);
+    }
+    c.glow(pts[3].x, pts[3].y, 26, rgb(0xfff0c0), 0.5f);
+    return c;
+}
+
+// Campaign 2: the medals a level gives, bronze, silver and gold.
+Canvas paintHelpMedals() {
+    Canvas c = helpBackground();
+    const Rgba metals[] = {rgb(0xcd7f32), rgb(0xc8ccd4), rgb(0xf2c230)};
+    for (int i = 0; i < 3; ++i) {
+        const float x = 100 + float(i) * 100, y = 150;
+        c.triangle(x - 16, y - 70, x - 4, y - 70, x - 10, y - 20, rgb(0x2b7f88));
+        c.triangle(x + 4, y - 70, x + 16, y - 70, x + 10, y - 20, rgb(0xb3262e));
+        c.circle(x, y, 34, rgb(0x5a4318));
+        c.circle(x, y, 30, metals[i]);
+        star(c, x, y, 16, 7, 0, rgb(0xffffff, 0.55f));
+    }
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -539,6 +704,23 @@ int main(int argc, char** argv) {
     ok = ok && save("EXTRAS_WALLPAPER_2", "wallpaper_2", paintWallpaper(true));
     if (!ok)
         return 1;
+
+    // The help pages: "H_HELP_S<page>_P<sub-page>", named by the help screen's
+    // own texture file, so they stay out of this one.
+    {
+        const std::pair<const char*, Canvas (*)()> pages[] = {
+            {"help_s0_p0", paintHelpDrag},   {"help_s0_p1", paintHelpDoubleClick},
+            {"help_s1_p0", paintHelpChoice}, {"help_s1_p1", paintHelpUndo},
+            {"help_s2_p0", paintHelpTrail},  {"help_s2_p1", paintHelpMedals},
+        };
+        for (const auto& [stem, paint] : pages) {
+            const Canvas page = paint();
+            const std::vector<uint8_t> bytes = page.bytes();
+            if (!ToolsCommon::writeRgbaPng(folder / (std::string(stem) + ".png"), page.width(), page.height(),
+                                           bytes.data(), "screenartgen"))
+                return 1;
+        }
+    }
 
     std::string tex = "<!-- The pictures of the secondary screens, painted by screenartgen. -->\n<TEXTURES>\n";
     for (const auto& [name, stem] : entries)

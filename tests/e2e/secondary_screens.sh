@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# The screens behind the main menu on a real X display (Xvfb), in German and
+# in English: options, help, credits, statistics, achievements and profiles
+# are opened with real clicks (xdotool) and left with Escape; each is saved
+# as a screenshot and checked for the colours of windows whose look is known
+# (the help page's picture, the help frame's colour, the options' check box),
+# and the English screens must differ from the German ones.
+#
+#   secondary_screens.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR
+set -uo pipefail
+
+game_binary=$1
+run_source=$2
+probe=$3
+windowplace=$4
+gendata=$5
+shots=$6
+
+title="Ostrel Solitaire"
+width=1024
+height=768
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostrel_e2e_screens.XXXXXX")
+run="$work/run"
+xdg="$work/xdg"
+user_dir="$xdg/ostrel-solitaire"
+mkdir -p "$run/logs" "$xdg" "$shots"
+ln -s "$run_source/vexar.gob" "$run/vexar.gob"
+log="$run/logs/logfile.log"
+
+xvfb_pid=""
+game_pid=""
+failed=0
+
+cleanup() {
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    if [ "$failed" = 0 ]; then
+        rm -rf "$work"
+    else
+        echo "kept for a look: $work"
+    fi
+}
+trap cleanup EXIT
+
+fail() {
+    failed=1
+    echo "FAIL: $*"
+    if [ -f "$log" ]; then
+        echo "--- the game's log (last lines) ---"
+        tail -n 40 "$log"
+    fi
+    exit 1
+}
+
+step() { echo "--- $*"; }
+
+# Polls a command every tenth of a second until it succeeds; false after SECONDS.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -ge $deadline ] && return 1
+        if [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null; then
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# Where the data lays the windows out on a screen of this size.
+names="SM_Weiter NP_OKButton NP_HELP_CHECKBOX_3_BUTTON HM_Optionen HM_Hilfe HM_Credits HM_Statistik HM_Erfolge
+       HM_Profile H_HELP_FENSTER H_HELP_RAHMEN O_Fullscreen"
+# shellcheck disable=SC2086
+places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
+place_of() {
+    local line
+    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
+    cut -d' ' -f2,3 <<<"$line"
+}
+
+display=""
+for n in $(seq $((500 + $$ % 300)) 999); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=":$n"
+        break
+    fi
+done
+[ -n "$display" ] || fail "no free display number"
+Xvfb "$display" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+wait_for 30 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
+
+start_game() {
+    : >"$log"
+    (
+        cd "$run" || exit 126
+        export XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=x11
+        exec "$game_binary" -LOG_MISC 0 2>>"$run/stderr.txt"
+    ) &
+    game_pid=$!
+    window=""
+    find_window() { window=$(xdotool search --name "^$title\$" | head -n 1); [ -n "$window" ]; }
+    wait_for 180 find_window || fail "no window \"$title\" appeared"
+    wait_for 180 grep -q "Main loop running" "$log" || fail "the main loop did not start"
+    wait_for 120 "$probe" drawn 3 || fail "no settled screen: $("$probe" drawn 3)"
+}
+
+stop_game() {
+    xdotool windowclose "$window" 2>/dev/null
+    local deadline=$((SECONDS + 60))
+    while kill -0 "$game_pid" 2>/dev/null; do
+        [ $SECONDS -ge $deadline ] && fail "the program did not end after its window was closed"
+        sleep 0.1
+    done
+    wait "$game_pid"
+    local status=$?
+    game_pid=""
+    [ "$status" = 0 ] || fail "the program ended with status $status"
+}
+
+# Clicks a window where the data lays it out, then waits for the screen to
+# change from the picture BEFORE and settle.
+click_window() {
+    local name=$1 before=$2
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of "$name") click 1
+    wait_for 30 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
+    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
+    # The pointer off the buttons, so no hover look is in the pictures.
+    xdotool mousemove 2 2
+    sleep 0.3
+    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
+}
+
+# A pixel of the screen at an offset from a window's centre has the colour
+# EXPECTED (RRGGBB) within TOLERANCE.
+expect_colour() {
+    local name=$1 dx=$2 dy=$3 expected=$4 tolerance=$5 what=$6
+    local cx cy
+    read -r cx cy <<<"$(place_of "$name")"
+    "$probe" screen $((cx + dx)) $((cy + dy)) "$expected" "$tolerance" >/dev/null ||
+        fail "$what: $name at +$dx,+$dy shows $("$probe" screen $((cx + dx)) $((cy + dy)) "$expected" "$tolerance"), not $expected"
+}
+
+# The colour of a PNG file's pixel as RRGGBB.
+png_colour() {
+    "$probe" png "$1" "$2" "$3" 000000 255 | grep -o '[0-9a-fA-F]\{6\}' | head -n 1
+}
+
+# Opens a screen from the main menu, saves it, runs its checks, and goes back
+# with Escape to the main menu's picture.
+visit() {
+    local lang=$1 button=$2 screen=$3 checks=$4
+    step "$lang: $screen"
+    click_window "$button" "$work/${lang}_main.png"
+    "$probe" grab "$shots/${lang}_${screen}.png" || fail "the screen cannot be read"
+    if [ "$lang" = en ]; then
+        "$probe" differs "$shots/de_${screen}.png" 8 >/dev/null ||
+            fail "the English $screen looks like the German one"
+    fi
+    [ -z "$checks" ] || "$checks" "$lang"
+    xdotool key Escape
+    wait_for 30 "$probe" same "$work/${lang}_main.png" 12 || fail "Escape did not lead back from $screen"
+}
+
+check_help() {
+    # The first page's picture, painted at build time, stands in its window
+    # as painted (400 x 300, centred on the window).
+    local picture="$gendata/GUI/Screens/help_s0_p0.png"
+    [ -f "$picture" ] || fail "no help picture $picture"
+    local point
+    for point in "0 0" "-150 -100" "150 100" "-190 140" "120 -130"; do
+        set -- $point
+        expect_colour H_HELP_FENSTER "$1" "$2" "$(png_colour "$picture" $((200 + $1)) $((150 + $2)))" 28 "help picture"
+    done
+    # The frame around the picture is its own deep teal.
+    expect_colour H_HELP_RAHMEN -290 0 0c2126 12 "help frame"
+}
+
+check_options() {
+    # Full screen is on: the box shows the skin's ticked look.
+    local tick="$gendata/GUI/Skin/check_on.png"
+    [ -f "$tick" ] || tick=$(find "$gendata" -iname 'check_on.png' | head -n 1)
+    [ -n "$tick" ] && [ -f "$tick" ] || fail "no skin picture of the ticked check box"
+    local size cx
+    size=$("$probe" pngsize "$tick")
+    cx=$(( ${size% *} / 2 ))
+    expect_colour O_Fullscreen 0 0 "$(png_colour "$tick" "$cx" "$(( ${size#* } / 2 ))")" 40 "full-screen check box"
+}
+
+run_language() {
+    local lang=$1
+    start_game
+    "$probe" grab "$work/${lang}_start.png" || fail "the screen cannot be read"
+    step "$lang: the start screen leads on"
+    click_window SM_Weiter "$work/${lang}_start.png"
+    if [ ! -f "$user_dir/profile.prf" ]; then
+        step "$lang: the first player, without screen tips"
+        "$probe" grab "$work/${lang}_newplayer.png" || fail "the screen cannot be read"
+        # shellcheck disable=SC2046
+        xdotool mousemove $(place_of NP_HELP_CHECKBOX_3_BUTTON) click 1
+        sleep 0.5
+        "$probe" grab "$work/${lang}_newplayer2.png" || fail "the screen cannot be read"
+        click_window NP_OKButton "$work/${lang}_newplayer2.png"
+    fi
+    "$probe" grab "$work/${lang}_main.png" || fail "the screen cannot be read"
+    cp "$work/${lang}_main.png" "$shots/${lang}_main.png"
+    if [ "$lang" = en ]; then
+        "$probe" differs "$shots/de_main.png" 8 >/dev/null || fail "the English main menu looks like the German one"
+    fi
+    visit "$lang" HM_Optionen options check_options
+    visit "$lang" HM_Hilfe help check_help
+    visit "$lang" HM_Credits credits ""
+    visit "$lang" HM_Statistik statistics ""
+    visit "$lang" HM_Erfolge achievements ""
+    visit "$lang" HM_Profile profiles ""
+    stop_game
+}
+
+run_language de
+
+step "the language is set in the configuration"
+config="$user_dir/config.cfg"
+[ -f "$config" ] || fail "no configuration in $user_dir"
+text=$(iconv -f UTF-16 -t UTF-8 "$config") || fail "the configuration is not UTF-16"
+grep -q "<API_PARAMS" <<<"$text" || fail "the configuration has no API_PARAMS"
+{
+    printf '\xff\xfe'
+    sed 's/<API_PARAMS/<API_PARAMS LANGUAGE="EN"/' <<<"$text" | iconv -f UTF-8 -t UTF-16LE
+} >"$config.new" && mv "$config.new" "$config"
+
+run_language en
+
+step "the language stays chosen"
+iconv -f UTF-16 -t UTF-8 "$config" | grep -q 'LANGUAGE="EN"' || fail "the configuration lost its language"
+
+echo "PASS"
