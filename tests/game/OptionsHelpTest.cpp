@@ -334,8 +334,9 @@ TEST_F(OptionsHelpTest, DisplayModeChangeIsKeptOnlyWhenConfirmed) {
         EXPECT_EQ(d3d->getHeight(), expected.Height);
         EXPECT_EQ(currentMenu(), c.menuAfter);
         // The screen shows the mode that is on.
-        if (!c.kept)
+        if (!c.kept) {
             EXPECT_EQ(labelText(L"AufloesungSlider"), d3d->getDisplayModeText(s_startMode, L" "));
+        }
 
         // Leaving once more without touching anything asks nothing.
         if (currentMenu() != L"OPTIONENMENU")
@@ -421,8 +422,9 @@ TEST_F(OptionsHelpTest, BrokenOrUnknownLanguageIsLoggedAndTheTextsOwnIsKept) {
         globals.load(section);
         EXPECT_EQ(globals.getLanguage(), c.kept);
         globals.applyLanguage(*texts);
-        if (*c.log)
+        if (*c.log) {
             EXPECT_TRUE(log.contains(c.log)) << narrow(log.text());
+        }
         EXPECT_EQ(texts->getCurrentCode(), std::wstring(c.kept) == L"EN" ? L"EN" : L"DE");
         MyGlobals back;
         back.setLanguage(L"DE");
@@ -555,8 +557,7 @@ TEST_F(OptionsHelpTest, SteppingWithoutACreditsTabStopsAtTheLastPicture) {
     game().prepareHelpPages(page, subPage, false);
     EXPECT_EQ(page, 2);
     EXPECT_EQ(subPage, 1);
-    parent->addChild(tab);
-    tab->release();
+    parent->addChild(tab, true, true); // hands the reference held back
 }
 
 TEST_F(OptionsHelpTest, HelpTextGrowsWithItsTextInsideItsScrollPanel) {
@@ -581,10 +582,11 @@ TEST_F(OptionsHelpTest, HelpTextGrowsWithItsTextInsideItsScrollPanel) {
         settle();
         const float parentHeight = parent->getRect().bottom - parent->getRect().top;
         const float height = label->getRect().bottom - label->getRect().top;
-        if (c.taller)
+        if (c.taller) {
             EXPECT_GT(height, parentHeight);
-        else
+        } else {
             EXPECT_FLOAT_EQ(height, parentHeight - 1.0f);
+        }
     }
 }
 
