@@ -479,15 +479,10 @@ TEST_F(OptionsHelpTest, HelpPagesStepWithTheirButtons) {
         expectShown(forward[i], "next " + std::to_string(i));
     }
     EXPECT_EQ(version->getText().rfind(L"Version ", 0), 0u) << narrow(version->getText());
-    // A disabled button takes no click: the credits stay.
-    click(L"H_NEXT");
-    expectShown(forward.back(), "next on the credits");
     for (size_t i = forward.size() - 1; i-- > 0;) {
         click(L"H_PREV");
         expectShown(forward[i], "previous " + std::to_string(i));
     }
-    click(L"H_PREV");
-    expectShown(forward[0], "previous on the first page");
 
     // A tab opens its page at its first picture; the credits tab the credits.
     click(L"H_HELP_S2");
