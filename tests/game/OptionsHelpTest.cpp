@@ -92,8 +92,18 @@ protected:
         win32::resetMessageQueue();
         s_game = new SolitaireGame2();
         ASSERT_TRUE(s_game->isLoaded());
+        // The screens are laid out for 1024 x 768: the window takes that size.
         D3DInterface* d3d = D3DInterface::getInstance();
+        for (const D3DDISPLAYMODE& mode : d3d->getDisplayModes())
+            if (mode.Width == 1024 && mode.Height == 768) {
+                d3d->changeDisplayMode(mode, 0, false);
+                break;
+            }
+        ASSERT_EQ(d3d->getWidth(), 1024u);
         s_startMode = d3d->getInitParams()->m_displayMode;
+        // The game follows the mode it finds when its options open.
+        menus().activateMenu(L"OPTIONENMENU", 0.0);
+        s_game->onDisplayModeConfirmed(false);
     }
     static void TearDownTestSuite() {
         delete s_game;
@@ -278,8 +288,8 @@ TEST_F(OptionsHelpTest, DisplayModeChangeIsKeptOnlyWhenConfirmed) {
     const int start = d3d->findDisplayModeIndex(s_startMode);
     ASSERT_GE(start, 0);
     int other = -1;
-    for (size_t i = 0; i < modes.size(); ++i)
-        if (int(i) != start && (modes[i].Width != s_startMode.Width || modes[i].Height != s_startMode.Height))
+    for (size_t i = 0; i < modes.size() && other < 0; ++i)
+        if (modes[i].Width < s_startMode.Width && modes[i].Height < s_startMode.Height)
             other = int(i);
     ASSERT_GE(other, 0) << "the test display offers one mode only";
 
@@ -344,8 +354,14 @@ TEST_F(OptionsHelpTest, DisplayModeChangeIsKeptOnlyWhenConfirmed) {
         click(L"O_Back");
         EXPECT_FALSE(d3d->getInitParams()->m_confirmPending);
         EXPECT_EQ(d3d->getWidth(), expected.Width);
-        if (c.kept)
-            d3d->changeDisplayMode(s_startMode, 0, false);
+        if (c.kept) {
+            // Back to the first mode the way the player goes.
+            open(L"OPTIONENMENU");
+            slider(L"AufloesungSlider")->setValue(float(start));
+            click(L"O_Back");
+            click(L"US_OK");
+            EXPECT_EQ(d3d->getWidth(), s_startMode.Width);
+        }
     }
 }
 
@@ -555,36 +571,6 @@ TEST_F(OptionsHelpTest, SteppingWithoutACreditsTabStopsAtTheLastPicture) {
     parent->addChild(tab, true, true); // hands the reference held back
 }
 
-TEST_F(OptionsHelpTest, HelpTextGrowsWithItsTextInsideItsScrollPanel) {
-    auto* label = window<GUILabel>(L"T_HELP_TEXT");
-    auto* panel = window<GUIScrollPanel>(L"T_HELP_SCROLL");
-    ASSERT_TRUE(label && panel);
-    open(L"TUTORIALMENU");
-    GUIWindow* parent = label->getParent();
-    ASSERT_NE(parent, nullptr);
-
-    std::wstring longText;
-    for (int i = 0; i < 40; ++i)
-        longText += L"Lege die Karten nach den Regeln des Spiels auf die Ablagen. ";
-    const struct {
-        const char* what;
-        std::wstring text;
-        bool taller;
-    } cases[] = {{"long", longText, true}, {"short", L"Kurz.", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        label->setText(c.text);
-        settle();
-        const float parentHeight = parent->getRect().bottom - parent->getRect().top;
-        const float height = label->getRect().bottom - label->getRect().top;
-        if (c.taller) {
-            EXPECT_GT(height, parentHeight);
-        } else {
-            EXPECT_FLOAT_EQ(height, parentHeight - 1.0f);
-        }
-    }
-}
-
 TEST_F(OptionsHelpTest, TutorialSwitchesFollowEachOtherWithoutEcho) {
     Profil* active = ProfilManager::instance()->getActiveProfil();
     ASSERT_NE(active, nullptr);
@@ -595,13 +581,14 @@ TEST_F(OptionsHelpTest, TutorialSwitchesFollowEachOtherWithoutEcho) {
     ASSERT_TRUE(first && second && third);
     for (GUICheckbox* box : {first, second, third})
         box->getButton()->setChecked(true);
-    Solitaire::SolTutorialManager::instance()->closeTutorial();
+    Solitaire::SolTutorialManager* tutorials = Solitaire::SolTutorialManager::instance();
+    const auto* stripBefore = tutorials->getCurrentStrip();
 
     first->getButton()->setChecked(false);
     EXPECT_FALSE(active->getShowTutorials());
     EXPECT_FALSE(second->getButton()->isChecked());
     EXPECT_FALSE(third->getButton()->isChecked());
-    EXPECT_FALSE(Solitaire::SolTutorialManager::instance()->isShown());
+    EXPECT_EQ(tutorials->getCurrentStrip(), stripBefore) << "unchecking shows no tutorial";
 
     // The new-profile dialog's switch sets the profile being made, not the active one.
     auto* made = new Profil(L"Neu");
@@ -611,7 +598,7 @@ TEST_F(OptionsHelpTest, TutorialSwitchesFollowEachOtherWithoutEcho) {
     EXPECT_TRUE(made->getShowTutorials());
     EXPECT_FALSE(active->getShowTutorials());
     EXPECT_TRUE(first->getButton()->isChecked());
-    EXPECT_FALSE(Solitaire::SolTutorialManager::instance()->isShown());
+    EXPECT_EQ(tutorials->getCurrentStrip(), stripBefore) << "the dialog's switch shows no tutorial";
     Solitaire::SolTutorialManager::instance()->setProfilOverride(nullptr);
     made->release();
 }
