@@ -274,7 +274,8 @@ TEST_F(OptionsHelpTest, FullScreenLabelAndCursorChoice) {
     const struct {
         const wchar_t* button;
         int32_t cursor;
-    } cursorCases[] = {{L"O_Cursor3", 3}, {L"O_C1", 1}, {L"O_Cursor2", 2}, {L"O_Cursor0", 0}};
+    } cursorCases[] = {{L"O_Cursor3", 3}, {L"O_Cursor2", 2}, {L"O_C1", 1}, {L"O_Cursor0", 0}};
+    // Right to left: a button's tooltip opens below and right of the pointer.
     for (const auto& c : cursorCases) {
         click(c.button);
         EXPECT_EQ(settings().getCursor(), c.cursor) << narrow(c.button);
