@@ -70,7 +70,7 @@ wait_for() {
 }
 
 # Where the data lays the windows out on a screen of this size.
-names="SM_Weiter NP_OKButton NP_HELP_CHECKBOX_3_BUTTON HM_Optionen HM_Hilfe HM_Credits HM_Statistik HM_Erfolge
+names="SM_Weiter NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Optionen HM_Hilfe HM_Credits HM_Statistik HM_Erfolge
        HM_Profile H_HELP_FENSTER H_HELP_RAHMEN O_Fullscreen"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
@@ -197,19 +197,31 @@ run_language() {
     "$probe" grab "$work/${lang}_start.png" || fail "the screen cannot be read"
     step "$lang: the start screen leads on"
     click_window SM_Weiter "$work/${lang}_start.png"
+    local first=0
     if [ ! -f "$user_dir/profile.prf" ]; then
-        step "$lang: the first player, without screen tips"
+        step "$lang: the first player"
+        first=1
         "$probe" grab "$work/${lang}_newplayer.png" || fail "the screen cannot be read"
-        # shellcheck disable=SC2046
-        xdotool mousemove $(place_of NP_HELP_CHECKBOX_3_BUTTON) click 1
-        sleep 0.5
-        "$probe" grab "$work/${lang}_newplayer2.png" || fail "the screen cannot be read"
-        click_window NP_OKButton "$work/${lang}_newplayer2.png"
+        click_window NP_OKButton "$work/${lang}_newplayer.png"
     fi
     "$probe" grab "$work/${lang}_main.png" || fail "the screen cannot be read"
     cp "$work/${lang}_main.png" "$shots/${lang}_main.png"
     if [ "$lang" = en ]; then
         "$probe" differs "$shots/de_main.png" 8 >/dev/null || fail "the English main menu looks like the German one"
+    fi
+    if [ "$first" = 1 ]; then
+        # A new player sees the screen tips: they are switched off on the
+        # first one, which closes them, so the screens below show alone.
+        step "$lang: the screen tips are switched off"
+        click_window HM_Optionen "$work/${lang}_main.png"
+        "$probe" grab "$work/${lang}_tips.png" || fail "the screen cannot be read"
+        # shellcheck disable=SC2046
+        xdotool mousemove $(place_of T_HELP_CHECKBOX_1_BUTTON) click 1
+        sleep 0.5
+        "$probe" grab "$work/${lang}_tips2.png" || fail "the screen cannot be read"
+        click_window T_Weiter "$work/${lang}_tips2.png"
+        xdotool key Escape
+        wait_for 30 "$probe" same "$work/${lang}_main.png" 12 || fail "Escape did not lead back from the options"
     fi
     visit "$lang" HM_Optionen options check_options
     visit "$lang" HM_Hilfe help check_help
