@@ -340,6 +340,10 @@ void SolitaireGame2::connectRuleEngine() {
     cards.sigSpecialPileEmpty.connect(this, &SolitaireGame2::onSpecialPileEmpty);
     cards.sigSpecialPileFilled.connect(this, &SolitaireGame2::onSpecialPileFilled);
     cards.sigClickMode.connect(this, &SolitaireGame2::onGodUsed);
+    SolTutorialManager* strips = SolTutorialManager::instance();
+    strips->sigShown.connect(this, &SolitaireGame2::onTutorialShown);
+    strips->sigClosed.connect(this, &SolitaireGame2::onTutorialClosed);
+    strips->sigMapPoint.connect(this, &SolitaireGame2::mapTutorialPoint);
 }
 
 void SolitaireGame2::showPublisherSplash(bool& quit) {
@@ -813,13 +817,6 @@ void SolitaireGame2::drawCursor(const RECT& screen, const D3DXVECTOR2& pointer) 
         const D3DXVECTOR2 at = choice == 3 ? pointer + D3DXVECTOR2(15.0f, 20.0f) : pointer + D3DXVECTOR2(s, s);
         drawFrame(m_cursorAnimations[kCursorGods + kBadge[mode]], FRECT(at.x, at.y, at.x + g, at.y + g), 12, 12);
     }
-}
-
-void SolitaireGame2::onScreenSizeChanged(const uint32_t& width, const uint32_t& height) {
-    const RECT screen{0, 0, LONG(width), LONG(height)};
-    m_tableCamera.setScreenRect(screen);
-    m_tableCamera.setViewRect(screen);
-    m_tableRenderer.setRenderRect(screen, m_tableRenderer.isRenderToTexture());
 }
 
 // ---------------------------------------------------------------------------

@@ -84,6 +84,16 @@ struct DataLoadStep {
 // (null: none).
 std::vector<DataLoadStep> dataLoadSteps(Ostrel::XMLNode* styleSelection);
 
+// Where a value stands against a medal goal row: the marker goal to show
+// ("WEG" without that kind of goal, then "NIX", "BRONZE", "SILBER", "GOLD")
+// and, below gold, the next threshold to reach.
+struct GoalStanding {
+    const wchar_t* marker;
+    bool hasGoal;
+    float goal;
+};
+GoalStanding goalStanding(bool hasKind, float value, float gold, float silver, float bronze);
+
 // Where the mouse goes on the game screen once the GUI has passed it on.
 // The table side implements it; without one the table takes no mouse input.
 class TableMouse {
@@ -158,8 +168,8 @@ public:
 
     // Rule-engine events.
     void onCardTooltip(const std::wstring& text, const bool show);
-    void onGameFinished(const bool won, const float score, const float time, const uint32_t moves,
-                        const uint32_t undos, const float points);
+    void onGameFinished(const bool won, const float score, const float time, const uint32_t starsFound,
+                        const uint32_t cardsLeft, const float doneRatio);
     void onLockedCardsFound(const D3DXVECTOR4& area);
     void onExtraCardFound(Karte& card, uint32_t found, uint32_t total);
     void onGodCharge(Karte& card);
@@ -172,6 +182,11 @@ public:
     void onSpecialPileEmpty(Kartenstapel& pile);
     void onSpecialPileFilled(Kartenstapel& pile);
     void onGodUsed(const ClickMode mode);
+    // Tutorial events: the game clock waits while a strip is shown, and
+    // strips point at table positions through the camera.
+    void onTutorialShown();
+    void onTutorialClosed();
+    void mapTutorialPoint(D3DXVECTOR2& point);
 
     // Display-mode events.
     void onDisplayModeWarning();
@@ -240,6 +255,9 @@ protected:
     void updateEvaluationDelay(const double& realDt);
     void updateInGame(const double& realDt, const double& gameDt, const D3DXVECTOR2& pointer);
     void colourNewProfilName();
+    // The active profile's records of the running campaign level (null
+    // outside a campaign level, without a profile or without such records).
+    LevelResult* findRunningLevelResult(KapitelResult** chapter = nullptr) const;
 
     // --- members, in the order of their use ----------------------------------------
     bool m_windowActive = true;

@@ -12,6 +12,7 @@ namespace Solitaire {
 using namespace data;
 
 D3DXVECTOR2 g_scorePoint{0.0f, 0.0f};
+D3DXVECTOR2 g_timePoint{0.0f, 0.0f};
 D3DXVECTOR2 g_multiplierPoint{0.0f, 0.0f};
 D3DXVECTOR2 g_comboPoint{0.0f, 0.0f};
 D3DXVECTOR2 g_starPoint{0.0f, 0.0f};

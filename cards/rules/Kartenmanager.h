@@ -59,8 +59,10 @@ constexpr int32_t kTableAxisX = 2;
 constexpr int32_t kTableAxisY = 5;
 
 // Display points the game writes each frame; the table reads them as start
-// and end points of particles and flights.
+// and end points of particles and flights. All are screen pixels except the
+// star point, which is a table position.
 extern D3DXVECTOR2 g_scorePoint;
+extern D3DXVECTOR2 g_timePoint;
 extern D3DXVECTOR2 g_multiplierPoint;
 extern D3DXVECTOR2 g_comboPoint;
 extern D3DXVECTOR2 g_starPoint;
