@@ -108,6 +108,20 @@ void Profil::syncCampaign(const std::vector<std::vector<std::wstring>>& campaign
             break;
         m_campaign.emplace_back(missing, static_cast<uint32_t>(campaign[missing].size()));
     }
+    // A chapter that has gained levels since the profile was written gets
+    // locked records for them, so their results can be kept; stored records
+    // stay as they are.
+    for (KapitelResult& chapter : m_campaign) {
+        if (chapter.m_chapterIndex >= chapters)
+            continue;
+        const uint32_t levels = static_cast<uint32_t>(campaign[chapter.m_chapterIndex].size());
+        for (uint32_t i = 0; i < levels; ++i)
+            if (!chapter.findLevelResult(i)) {
+                LevelResult added;
+                added.m_levelIndex = i;
+                chapter.m_levels.push_back(added);
+            }
+    }
     if (!m_campaign.empty()) {
         KapitelResult& first = m_campaign.front();
         if (first.m_result == 0)

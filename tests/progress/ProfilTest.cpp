@@ -79,7 +79,12 @@ TEST_F(ProfilTest, CampaignFittingAndOpening) {
     ASSERT_EQ(p.getCampaign().size(), 3u);
     EXPECT_EQ(p.getCampaign()[2].m_chapterIndex, 1u);
     EXPECT_EQ(p.getCampaign()[2].m_levels.size(), 2u);
-    EXPECT_EQ(p.getCampaign()[0].m_levels.size(), 1u); // never resized
+    // A stored chapter with fewer levels than the campaign gains locked
+    // records for the new ones; one with more keeps all of its records.
+    ASSERT_EQ(p.getCampaign()[0].m_levels.size(), 3u);
+    EXPECT_EQ(p.getCampaign()[0].m_levels[1].m_levelIndex, 1u);
+    EXPECT_EQ(p.getCampaign()[0].m_levels[2].m_result, 0);
+    EXPECT_EQ(p.getCampaign()[1].m_levels.size(), 5u);
     EXPECT_EQ(p.getCampaign()[0].m_result, 1);
     EXPECT_EQ(p.getCampaign()[0].m_levels[0].m_result, 1);
 
