@@ -457,9 +457,9 @@ TEST_F(FinishTest, ALockNoticeShowsTheFirstUnseenKindOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(win32::wideToHost(c.prefix));
         const std::wstring p1 = std::wstring(c.prefix) + L"1", p3 = std::wstring(c.prefix) + L"3";
-        XMLNode registry = parse(L"<TUTORIAL><STRIP NAME=\"" + p1 + L"\"><PAGE NAME=\"EINS\"/></STRIP><STRIP NAME=\"" +
-                                 p3 + L"\"><PAGE NAME=\"EINS\"/></STRIP></TUTORIAL>");
-        TutorialRegistry::getInstance().load(registry);
+        // The shipped strips of every lock kind.
+        for (int kind = 0; kind < 4; ++kind)
+            ASSERT_NE(TutorialRegistry::getInstance().findStrip(c.prefix + std::to_wstring(kind)), nullptr);
         const D3DXVECTOR4 kinds(0.0f, 2.0f, 0.0f, 1.0f);
 
         (game().*c.react)(kinds);
