@@ -144,7 +144,7 @@ protected:
         ASSERT_NE(s_game, nullptr);
         profiles().clear();
         profiles().setFilePath(profilePath());
-        std::filesystem::remove(win32::wideToHost(profilePath()));
+        std::filesystem::remove(s_scratch->host("profile.prf"));
         Solitaire::Style* style = Solitaire::StyleManager::instance().getStyle();
         ASSERT_NE(style, nullptr);
         Solitaire::FlySplineList::instance().clear();
@@ -160,7 +160,7 @@ protected:
 
     static FinishProbe& game() { return *s_game; }
     static std::wstring profilePath() { return s_scratch->name(L"profile.prf"); }
-    static bool profileFileExists() { return std::filesystem::exists(win32::wideToHost(profilePath())); }
+    static bool profileFileExists() { return std::filesystem::exists(s_scratch->host("profile.prf")); }
 
     // A new active player with the shipped campaign of two chapters of four levels.
     static Profil* newPlayer() {
