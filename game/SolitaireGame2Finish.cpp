@@ -70,18 +70,6 @@ void raiseAchievementTo(const std::wstring& name, float value) {
         a->setValue(std::max(a->getValue(), value));
 }
 
-std::wstring groupedPoints(int64_t value) {
-    const bool negative = value < 0;
-    const std::wstring digits = std::to_wstring(negative ? -value : value);
-    std::wstring out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += L'.';
-        out += digits[i];
-    }
-    return negative ? L"-" + out : out;
-}
-
 const wchar_t* chapterScoreGoal(int32_t chapterResult) {
     switch (chapterResult) {
     case 1: return L"NEUTRAL";
@@ -254,8 +242,10 @@ void SolitaireGame2::updateLevelGoals() {
     if (m_points2Display)
         if (Ostrel::GUILabel* label = displayLabel(m_points2Display)) {
             g_scorePoint = centreOf(*label);
-            if (Ostrel::Text* text = displayText(*label, false))
-                label->setText(text->format(1, groupedPoints(int64_t(m_cards->getDisplayedPoints()))));
+            if (Ostrel::Text* text = displayText(*label, false)) {
+                std::wstring grouped;
+                label->setText(text->format(1, formatPoints(grouped, int32_t(m_cards->getDisplayedPoints()))));
+            }
         }
 
     if (m_multiplierDisplay)
