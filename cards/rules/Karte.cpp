@@ -401,16 +401,26 @@ float Karte::getSortDepth(uint32_t frameStamp) {
     m_depthStamp = frameStamp;
     const bool lifted = m_lift != 0;
     float largest = 0.0f;
-    std::vector<Karte*> work(m_below.begin(), m_below.end());
-    std::unordered_set<Karte*> seen(work.begin(), work.end());
-    for (size_t i = 0; i < work.size(); ++i) {
-        Karte* c = work[i];
-        if ((c->m_lift != 0) == lifted) {
+    // Nearly always every card below lies in the same layer (lifted or not):
+    // then nothing is passed through and no work list is needed. This runs
+    // for every card on every frame.
+    const bool sameLayer = std::all_of(m_below.begin(), m_below.end(),
+                                       [lifted](const Karte* c) { return (c->m_lift != 0) == lifted; });
+    if (sameLayer) {
+        for (Karte* c : m_below)
             largest = std::max(largest, c->getSortDepth(frameStamp));
-        } else {
-            for (Karte* b : c->m_below)
-                if (seen.insert(b).second)
-                    work.push_back(b);
+    } else {
+        std::vector<Karte*> work(m_below.begin(), m_below.end());
+        std::unordered_set<Karte*> seen(work.begin(), work.end());
+        for (size_t i = 0; i < work.size(); ++i) {
+            Karte* c = work[i];
+            if ((c->m_lift != 0) == lifted) {
+                largest = std::max(largest, c->getSortDepth(frameStamp));
+            } else {
+                for (Karte* b : c->m_below)
+                    if (seen.insert(b).second)
+                        work.push_back(b);
+            }
         }
     }
     float base;
