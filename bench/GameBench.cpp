@@ -50,6 +50,10 @@ Game& game() {
     Solitaire::ProfilManager::instance()->setFilePath(L"profile.prf");
     g.game = std::make_unique<SolitaireGame2>();
     g.ok = g.game->isLoaded();
+    // A player, so the start screen leads on to the main menu.
+    auto* player = new Solitaire::Profil(L"Bench");
+    Solitaire::ProfilManager::instance()->addProfil(player);
+    Solitaire::ProfilManager::instance()->setActiveProfil(player);
     if (!g.ok)
         std::fprintf(stderr, "the game did not load\n");
     return g;
