@@ -64,6 +64,7 @@ class RuleEngineLink;
 class SolitaireManager;
 class SolPartikelEmitter;
 class SolVariant;
+class SolSolitaire;
 class StoryManager;
 class StoryPart;
 class StoryPlayback;
@@ -559,6 +560,33 @@ public:
     Ostrel::GUIWindow* getActiveProfilWindow() const { return m_activeProfilWindow; }
     const std::vector<std::vector<Ostrel::GUIWindow*>>& getLevelLabels() const { return m_levelLabels; }
 
+    // Campaign map, shop and special powers.
+    void onCampaignAnimationEnd(Ostrel::GUIWindow& window, Ostrel::GUIAnimationsGoal& goal);
+    void showLevelInfo(const int32_t& chapter, const int32_t& level);
+    void onTipTimerChanged(Ostrel::Interpolation<float, float>& recharge);
+    void onTipTimerFinished(Ostrel::Interpolation<float, float>& recharge);
+    // Sets up the hint recharge and ties it to the hint bar (part of the binding).
+    void bindHintRecharge();
+    // The power a card of that suit charges, and the power that sets that
+    // click mode; -1 for none.
+    static int32_t powerOfSuit(int32_t suit);
+    static int32_t powerOfClickMode(ClickMode mode);
+    int32_t getShopWildcardValue() const { return m_shopWildcardValue; }
+    int32_t getShopWildcardSuit() const { return m_shopWildcardSuit; }
+    Ostrel::GUIWindow* getPulseLevelWindow() const { return m_pulseLevelWindow; }
+    double getLevelPulse() const { return m_levelPulse; }
+    const std::wstring& getChapterTooltipText() const { return m_chapterTooltipText; }
+    const std::wstring& getLevelTooltipText() const { return m_levelTooltipText; }
+    const std::vector<std::pair<Ostrel::GUIWindow*, int32_t>>& getChapterFlags() const { return m_chapterFlags; }
+    const std::vector<Ostrel::GUIWindow*>& getBuildingWindows() const { return m_buildingWindows; }
+    const std::vector<BuildingPop>& getBuildingPops() const { return m_buildingPops; }
+    const std::vector<Ostrel::GUIProgressBar*>& getGodBars() const { return m_godBars; }
+    const std::vector<float>& getGodReminderTimers() const { return m_godReminderTimers; }
+    Ostrel::Interpolation<float, float>& getHintRecharge() { return m_hintRecharge; }
+    int32_t getRunningChapter() const { return m_runningChapter; }
+    int32_t getRunningLevel() const { return m_runningLevel; }
+    void setStoryGame(bool storyGame) { m_storyGame = storyGame; }
+
 private:
     // The screen tutorials: close the shown strip, offer a click to it, and
     // the profile they record for while a new one is being made.
@@ -580,6 +608,16 @@ private:
     void saveProfiles();
     void releaseProfilEntries();
     void clearBinding();
+    // Campaign map, shop and powers.
+    Profil* activeProfil() const;
+    SolSolitaire* findChapterGame(int32_t chapter) const;
+    size_t campaignChapterCount() const;
+    bool findLevelWindow(const Ostrel::GUIWindow& window, int32_t& chapter, int32_t& level) const;
+    void copyChapterStatesToFlags(Profil& profil);
+    bool buyExtraCard(bool joker);
+    void showCardNotice(const wchar_t* strip, const Karte& card);
+    bool isPowerUnlocked(size_t n) const;
+    Ostrel::GUIProgressBar* powerBar(size_t n) const;
 
     // The music screen kind (0 menus, 1 level selection, 2 in game) and
     // whether the next change of kind restarts the music.

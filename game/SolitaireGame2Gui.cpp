@@ -264,6 +264,7 @@ void SolitaireGame2::bindGui() {
     m_itemDisplay = bindWindow(L"I_Item");
     m_medalsDisplay = bindWindow(L"I_GesMed");
     m_hintBar = bindWindow(L"I_TIPP", kProgressBar);
+    bindHintRecharge();
     m_pointsAnimWindow = bindWindow(L"I_PointsANI");
     m_comboAnimWindow = bindWindow(L"I_ComboANI");
     m_itemAnimWindow = bindWindow(L"I_ItemANI");

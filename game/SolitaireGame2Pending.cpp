@@ -6,11 +6,5 @@
 
 namespace Solitaire {
 
-void SolitaireGame2::onGodCharge(Karte&) {}
-void SolitaireGame2::onWildcardFound(Karte&) {}
-void SolitaireGame2::onJokerFound(Karte&) {}
-void SolitaireGame2::onGodUsed(const ClickMode) {}
-
-void SolitaireGame2::updateCampaignMap() {}
 
 } // namespace Solitaire

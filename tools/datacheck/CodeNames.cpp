@@ -92,13 +92,15 @@ const Group kGroups[] = {
     // Sound.
     {L"soundbank", L"Soundbank_Music"},
     {L"cue", L"MENU INGAME AUSWAHL COUNT_POINTS KLICK KLICK2 OverButton ACHIVEMENT_UNLOCKED"},
+    // Shop and special powers.
+    {L"cue", L"BUY_JOKER BUY_WILDCARDS GOD_0_READY GOD_1_READY GOD_2_READY GOD_3_READY"},
     {L"sound variable",
      L"IngameMusikVolume AuswahlMusikVolume MenuMusikVolume STDMusikVolume StoryMusikVolume MusicVolume "
      L"SoundVolume IN_INGAME"},
     // Tutorial strips the game asks for by name.
     {L"strip",
      L"TUTORIALMENU INGAMEMENU_STORY INGAMEMENU_FG STATISTIKENGAMEMENU_STORY STATISTIKENGAMEMENU_FG "
-     L"AUSWERTUNGMENU_STORY AUSWERTUNGMENU_FG STORY"},
+     L"AUSWERTUNGMENU_STORY AUSWERTUNGMENU_FG STORY GOD_0_READY GOD_1_READY GOD_2_READY GOD_3_READY"},
     // The campaign.
     {L"category", L"KAMPAGNE"},
     // Achievements the game counts by name.
@@ -183,6 +185,11 @@ const CodeName kTexts[] = {
     {L"text", L"ACHIVEMENTS_POST_SILBER", nullptr},
     {L"text", L"ACHIVEMENTS_POST_GOLD", nullptr},
     {L"text", L"ACH_CUP_TIPP", L"d"},
+    {L"text", L"LA_INFO", L"ss"},
+    {L"text", L"LA_LEVEL_INFO_P", L"sssiiddd"},
+    {L"text", L"LA_LEVEL_INFO_P_C", L"sssiididid"},
+    {L"text", L"LA_LEVEL_INFO_P_I", L"sssiididid"},
+    {L"text", L"LA_LEVEL_INFO_P_C_I", L"sssiidiidiidii"},
 };
 
 std::vector<CodeName> build() {
