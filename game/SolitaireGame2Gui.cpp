@@ -477,10 +477,7 @@ void SolitaireGame2::beforeDrawMedalStar(GUIWindow& window, bool&, bool&) {
     showAnimationFrame(window, m_medalStarAnimation);
 }
 
-// The shop's previews and the table border are drawn by the shop and the
-// table of the game.
-void SolitaireGame2::afterDrawJokerPreview(GUIWindow&, const bool&) {}
-void SolitaireGame2::afterDrawWildcardPreview(GUIWindow&, const bool&) {}
+// The table border is drawn by the table of the game (the shop draws its own previews).
 void SolitaireGame2::afterDrawTableBorder(GUIWindow&, const bool&) {}
 
 // --- tooltips --------------------------------------------------------------------

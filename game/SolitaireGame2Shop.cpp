@@ -6,10 +6,15 @@
 
 #include "cards/rules/Karte.h"
 #include "cards/styles/GameStyle.h"
+#include "cards/styles/Kartenset.h"
 #include "cards/styles/StyleManager.h"
 #include "core/Logger.h"
+#include "graphics2d/BaseSprite.h"
+#include "gui/GUISprite.h"
 #include "gui/GUIWindow.h"
 #include "progress/SolTutorialManager.h"
+
+#include <algorithm>
 
 namespace Solitaire {
 
@@ -70,6 +75,44 @@ void SolitaireGame2::onBuyJoker(GUIWindow&) {
 
 void SolitaireGame2::onBuyWildcard(GUIWindow&) {
     buyExtraCard(false);
+}
+
+// --- the previews, drawn over their windows --------------------------------------
+
+namespace {
+
+// The picture fitted into the window at its own aspect, centred.
+void drawCardPicture(GUIWindow& window, const Kartenset::Slot* slot) {
+    Ostrel::BaseSprite* sprite = Ostrel::guiSpriteRenderer();
+    if (!sprite || !slot || !slot->texture)
+        return;
+    const FRECT r = window.getRect();
+    const float w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+    const float aspect = slot->aspect > 0.0f ? slot->aspect : 1.0f;
+    const float drawW = std::min(w, h * aspect), drawH = drawW / aspect;
+    const float left = r.left + (w - drawW) * 0.5f, top = r.top + (h - drawH) * 0.5f;
+    const FRECT dest(left, top, left + drawW, top + drawH);
+    const float alpha = float(std::clamp(window.getEffectiveAlpha(), 0.0, 1.0));
+    sprite->DrawTiledInRect(slot->texture, nullptr, &dest, Ostrel::SDP_STRETCH, Ostrel::SDP_STRETCH,
+                            Ostrel::guiColour(D3DXCOLOR(1.0f, 1.0f, 1.0f, alpha)));
+}
+
+} // namespace
+
+void SolitaireGame2::afterDrawJokerPreview(GUIWindow& window, const bool& visible) {
+    const Kartenset* set = StyleManager::instance().getKartenset();
+    if (visible && set)
+        drawCardPicture(window, &set->m_joker);
+}
+
+void SolitaireGame2::afterDrawWildcardPreview(GUIWindow& window, const bool& visible) {
+    const Kartenset* set = StyleManager::instance().getKartenset();
+    if (!visible || !set)
+        return;
+    drawCardPicture(window, set->faceSlot(uint32_t(m_shopWildcardSuit), uint32_t(m_shopWildcardValue)));
+    drawCardPicture(window, &set->m_wildcard);
 }
 
 // --- notices of new extra cards ------------------------------------------------

@@ -6,6 +6,7 @@
 // the hint's ten-second recharge on the game clock.
 
 #include "cards/particles/PartikelManager.h"
+#include "cards/particles/SolPartikelEmitter.h"
 #include "cards/rules/Karte.h"
 #include "cards/rules/Kartenmanager.h"
 #include "cards/rules/Kartenstapel.h"
@@ -13,9 +14,11 @@
 #include "cards/styles/StyleManager.h"
 #include "core/Logger.h"
 #include "core/time/PerfTimer.h"
+#include "engine/display/MainWindow.h"
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 #include "game/SolitaireGame2.h"
+#include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUILabel.h"
@@ -49,6 +52,8 @@ using Solitaire::ClickMode;
 using Solitaire::Karte;
 using Solitaire::Kartenmanager;
 using Solitaire::KapitelResult;
+using Solitaire::LevelResult;
+using Solitaire::StyleManager;
 using Solitaire::Profil;
 using Solitaire::ProfilManager;
 using Solitaire::SolitaireGame2;
@@ -74,6 +79,19 @@ std::string narrow(const std::wstring& s) {
     return win32::wideToHost(s);
 }
 
+// The engine on a back buffer of the size the screens are laid out for.
+OstrelEngine* startEngineAt(UINT width, UINT height) {
+    if (!win32::initVideo())
+        return nullptr;
+    OstrelEngine* engine = OstrelEngine::getInstance();
+    D3DInitParams& d3d = engine->getParams().m_d3d;
+    d3d.m_displayMode.Width = width;
+    d3d.m_displayMode.Height = height;
+    d3d.m_presentParams.Windowed = TRUE;
+    d3d.m_window->setSize(int(width), int(height), false);
+    return engine->init() ? engine : nullptr;
+}
+
 // The whole game on the shipped data, once per process.
 class CampaignShopPowersTest : public ::testing::Test {
 protected:
@@ -84,7 +102,7 @@ protected:
         s_scratch = new testsupport::ScratchFolder("campaignshop");
         engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
         installFontServices(engineServiceHooks());
-        ASSERT_NE(testsupport::startEngine(), nullptr);
+        ASSERT_NE(startEngineAt(1024, 768), nullptr);
         s_archive = new testsupport::ShippedArchive();
         ASSERT_TRUE(s_archive->ok());
         win32::resetMessageQueue();
@@ -135,6 +153,14 @@ protected:
             GUIMenuManagerN::getInstance()->update(0.25);
             GUISystem::getInstance()->update(0.25);
         }
+    }
+
+    // Leaves the start screen (which routes by the profiles) for a screen.
+    static void openMenu(const wchar_t* name) {
+        GUIMenuManagerN* menus = GUIMenuManagerN::getInstance();
+        if (currentMenu() == L"STARTMENU" || currentMenu() == L"<none>")
+            menus->activateMenu(L"HAUPTMENU", 0.0);
+        menus->activateMenu(name, 0.0);
     }
 
     static GUIWindow* window(const wchar_t* name) { return GUISystem::getInstance()->findWindow(name); }
@@ -218,16 +244,20 @@ TEST_F(CampaignShopPowersTest, LevelWindowsAndFlagsShowTheProfilesResults) {
     game().beforeDrawLevelLabel(*labels[0][2], a, b);
     EXPECT_DOUBLE_EQ(labels[0][2]->getDrawOptions().m_alpha, 1.0);
 
-    // Every level with a medal: the chapter earns its medal and nothing pulses.
+    // Every level with a medal (three gold, one bronze) and two star cards
+    // each: the chapter earns silver (its silver row asks four silver levels)
+    // and nothing pulses.
     first->findLevelResult(2)->m_result = 4;
     first->findLevelResult(3)->m_result = 4;
+    for (LevelResult& level : first->m_levels)
+        level.m_bestStars = 2;
     game().updateChapterStates();
     game().applyChapterFlagGoals();
     game().highlightNewLevel();
     EXPECT_EQ(game().getPulseLevelWindow(), nullptr);
-    EXPECT_GE(first->m_result, 2);
-    EXPECT_EQ(goalOf(game().getChapterFlags()[0].first),
-              (std::wstring[]){L"BRONZE", L"SILBER", L"GOLD"}[std::min(first->m_result, 4) - 2]);
+    EXPECT_EQ(first->m_result, 3);
+    EXPECT_EQ(game().getChapterFlags()[0].second, 3);
+    EXPECT_EQ(goalOf(game().getChapterFlags()[0].first), L"SILBER");
 }
 
 TEST_F(CampaignShopPowersTest, TheHighlightedLevelShowsPlainlyForTwoSecondsThenPulses) {
@@ -375,6 +405,7 @@ TEST_F(CampaignShopPowersTest, AClickOnALevelMakesItTheRunningOne) {
 void dealShipped(const wchar_t* file, float points) {
     XMLNode doc;
     ASSERT_TRUE(doc.load(std::wstring(L"data\\Spiele\\") + file)) << narrow(file);
+    cards().clear();
     cards().loadGameDefinition(doc);
     cards().startGame(L"SHOP", true, {}, {}, 0.0f);
     cards().setPoints(points, true);
@@ -388,12 +419,17 @@ class ShopPrices : public CampaignShopPowersTest {
 protected:
     void SetUp() override {
         CampaignShopPowersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        activeProfil();
         style = StyleManager::instance().getGameStyle();
         ASSERT_NE(style, nullptr);
         savedJoker = style->m_priceJoker;
         savedWildcard = style->m_priceWildcard;
     }
     void TearDown() override {
+        if (!style)
+            return CampaignShopPowersTest::TearDown();
         style->m_priceJoker = savedJoker;
         style->m_priceWildcard = savedWildcard;
         CampaignShopPowersTest::TearDown();
@@ -418,16 +454,17 @@ TEST_F(ShopPrices, OnlyPointsAboveThePriceBuyAndThePriceIsTakenOnce) {
     GUIWindow* wildcard = window(L"S_WILDCARD");
     ASSERT_NE(joker, nullptr);
     ASSERT_NE(wildcard, nullptr);
+    dealShipped(L"Kampagne1.dat", 0.0f);
     for (const bool buyJoker : {true, false}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message() << (buyJoker ? "joker" : "wildcard") << " points " << row.points
                                             << " price " << row.price);
-            dealShipped(L"Kampagne1.dat", row.points);
+            cards().setPoints(row.points, true);
             (buyJoker ? style->m_priceJoker : style->m_priceWildcard) = row.price;
             Solitaire::Kartenstapel* pile = buyJoker ? cards().findJokerPile() : cards().findWildcardPile();
             ASSERT_NE(pile, nullptr);
             const size_t before = pileSize(pile);
-            GUIMenuManagerN::getInstance()->activateMenu(L"SHOPMENU", 0.0);
+            openMenu(L"SHOPMENU");
             if (buyJoker)
                 game().onBuyJoker(*joker);
             else
@@ -466,7 +503,7 @@ TEST_F(ShopPrices, AGameWithoutAPileForTheCardSellsNothingAndKeepsThePoints) {
     style->m_priceJoker = 100;
     style->m_priceWildcard = 100;
     const size_t cardCount = cards().getCards().size();
-    GUIMenuManagerN::getInstance()->activateMenu(L"SHOPMENU", 0.0);
+    openMenu(L"SHOPMENU");
     LogCapture log;
     game().onBuyJoker(*window(L"S_JOKER"));
     game().onBuyWildcard(*window(L"S_WILDCARD"));
@@ -523,6 +560,8 @@ class Powers : public CampaignShopPowersTest {
 protected:
     void SetUp() override {
         CampaignShopPowersTest::SetUp();
+        if (HasFatalFailure())
+            return;
         profil = activeProfil();
         for (const wchar_t* unlock : {L"GOD0", L"GOD1", L"GOD2", L"GOD3"})
             profil->addUnlock(unlock, false);
@@ -549,8 +588,10 @@ TEST_F(Powers, ACardOnAGoalPileChargesThePowerOfItsSuit) {
     const Row rows[] = {{3, 0}, {0, 1}, {2, 2}, {1, 3}, {4, -1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "suit " << row.suit);
-        for (GUIProgressBar* b : game().getGodBars())
-            b->setFraction(0.0f);
+        for (uint32_t n = 0; n < 4; ++n) {
+            bar(n)->setFraction(0.0f);
+            profil->setGodPercent(n, 0.0f);
+        }
         Karte card(5, row.suit, 0, 0);
         game().onGodCharge(card);
         for (size_t n = 0; n < 4; ++n) {
@@ -642,7 +683,7 @@ TEST_F(Powers, TheShufflePowerActsAtOnceAndEmptiesItsBarThroughTheRuleEngine) {
 TEST_F(Powers, TheHintRechargesInTenSecondsOfGameTimeOnTheTable) {
     auto* hint = dynamic_cast<GUIProgressBar*>(window(L"I_TIPP"));
     ASSERT_NE(hint, nullptr);
-    GUIMenuManagerN::getInstance()->activateMenu(L"INGAMEMENU", 0.0);
+    openMenu(L"INGAMEMENU");
     ASSERT_EQ(currentMenu(), L"INGAMEMENU");
     game().resetTipTimer();
     EXPECT_FALSE(hint->getOptions().m_enabled);
@@ -651,7 +692,12 @@ TEST_F(Powers, TheHintRechargesInTenSecondsOfGameTimeOnTheTable) {
     PerfTimer* timer = OstrelEngine::getInstance()->getTimer();
     timer->setPause(1, false);
     timer->update();
-    const size_t emittersBefore = Solitaire::PartikelManager::instance().getLiveEmitters().size();
+    auto readyEmitters = [] {
+        size_t n = 0;
+        for (const Solitaire::SolPartikelEmitter* e : Solitaire::PartikelManager::instance().getLiveEmitters())
+            n += e->getName() == L"TIPP_READY_EMITTER" ? 1 : 0;
+        return n;
+    };
     auto run = [&](int ms) {
         for (int t = 0; t < ms; t += 100) {
             s_clock->advanceMs(100);
@@ -661,6 +707,7 @@ TEST_F(Powers, TheHintRechargesInTenSecondsOfGameTimeOnTheTable) {
     };
     run(5000);
     EXPECT_NEAR(hint->getFraction(), 0.5f, 0.02f);
+    EXPECT_EQ(readyEmitters(), 0u);
     EXPECT_FALSE(hint->getOptions().m_enabled);
     // A paused game clock holds the recharge.
     timer->setPause(1, true);
@@ -673,7 +720,7 @@ TEST_F(Powers, TheHintRechargesInTenSecondsOfGameTimeOnTheTable) {
     run(400);
     EXPECT_TRUE(hint->getOptions().m_enabled);
     EXPECT_FLOAT_EQ(hint->getFraction(), 1.0f);
-    EXPECT_GT(Solitaire::PartikelManager::instance().getLiveEmitters().size(), emittersBefore);
+    EXPECT_EQ(readyEmitters(), 1u);
 }
 
 TEST_F(CampaignShopPowersTest, WithoutAnActiveProfileTheMapChangesNothing) {
