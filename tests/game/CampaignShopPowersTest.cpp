@@ -14,6 +14,7 @@
 #include "cards/styles/StyleManager.h"
 #include "core/Logger.h"
 #include "core/time/PerfTimer.h"
+#include "engine/display/D3DInterface.h"
 #include "engine/display/MainWindow.h"
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
@@ -27,6 +28,7 @@
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
 #include "gui/tutorial/TutorialRegistry.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 #include "progress/CampaignResult.h"
@@ -35,6 +37,7 @@
 #include "progress/SolitaireManager.h"
 #include "tests/support/Clock.h"
 #include "tests/support/EngineDevice.h"
+#include "tests/support/Image.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ShippedArchive.h"
 
@@ -332,6 +335,75 @@ TEST_F(CampaignShopPowersTest, ABuildingAppearsOnceWithItsBounceAndTheFireworksP
     const size_t unlocks = p->getUnlocks().size();
     game().updateCampaignMap();
     EXPECT_EQ(p->getUnlocks().size(), unlocks);
+}
+
+// One frame of the main loop on the test clock, then the frame read back.
+testsupport::Image drawnFrame(SolitaireGame2& game, testsupport::TestClock& clock, int frames) {
+    PerfTimer* timer = OstrelEngine::getInstance()->getTimer();
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    testsupport::Image image;
+    for (int i = 0; i < frames; ++i) {
+        clock.advanceMs(50);
+        game.onTick();
+        timer->update();
+        game.update();
+        game.render();
+        // The offscreen driver reads back black before the first read: read twice.
+        if (i + 2 >= frames)
+            image = testsupport::readBackBuffer(device);
+    }
+    return image;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgbAt(const testsupport::Image& image, int x, int y) {
+    const uint32_t c = image.at(x, y);
+    return Rgb{int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+}
+
+TEST_F(CampaignShopPowersTest, TheMapIsDrawnWithTheProfilesLevelsAndBuildings) {
+    Profil* p = activeProfil();
+    KapitelResult* first = p->findChapterResult(0);
+    first->m_result = 1;
+    first->findLevelResult(0)->m_result = 4;
+    first->findLevelResult(1)->m_result = 1;
+    first->findLevelResult(2)->m_result = 0;
+    p->addUnlock(L"BUILDING_0_MUEHLE", false);
+    p->addUnlock(L"BUILDING_0_MUEHLE_SHOWN", false);
+    openMenu(L"LEVELAUSWAHLMENU");
+    ASSERT_EQ(currentMenu(), L"LEVELAUSWAHLMENU");
+    testsupport::Image image = drawnFrame(game(), *s_clock, 40);
+    ASSERT_EQ(image.width, 1024u);
+    ASSERT_EQ(image.height, 768u);
+
+    // The level markers sit on the trail (the map is centred at 1024 x 768):
+    // a gold disc, an open cream disc, a grey locked one; a little off the
+    // centre, beside the number.
+    const Rgb gold = rgbAt(image, 196 - 14, 640 + 10);
+    EXPECT_GT(gold.r, gold.b + 60) << "gold marker";
+    const Rgb open = rgbAt(image, 300 - 14, 596 + 10);
+    EXPECT_GT(open.r, 200);
+    EXPECT_GT(open.g, 190);
+    const Rgb locked = rgbAt(image, 368 - 14, 522 + 10);
+    EXPECT_LT(std::abs(locked.r - locked.b), 30) << "grey locked marker";
+    EXPECT_LT(locked.r, 190);
+    // The second chapter is locked: its levels are not drawn; the map shows.
+    const Rgb hiddenLevel = rgbAt(image, 574 - 14, 372 + 10);
+    EXPECT_FALSE(std::abs(hiddenLevel.r - hiddenLevel.b) < 30 && hiddenLevel.r > 100 && hiddenLevel.r < 190)
+        << "no locked marker in a locked chapter";
+
+    // The castle is not unlocked: its hill shows green where its wall will stand.
+    const Rgb hill = rgbAt(image, 880, 150);
+    EXPECT_GT(hill.g, hill.r) << "the castle's hill";
+    // Its unlock arrives: it appears and stands as grey stone.
+    p->addUnlock(L"BUILDING_1_BURG", false);
+    game().updateCampaignMap();
+    image = drawnFrame(game(), *s_clock, 60);
+    const Rgb wall = rgbAt(image, 880, 150);
+    EXPECT_LT(std::abs(wall.r - wall.b), 40) << "the castle's wall";
+    EXPECT_GT(wall.r, 120);
 }
 
 TEST_F(CampaignShopPowersTest, HoveringShowsTheChapterAndLevelResults) {
