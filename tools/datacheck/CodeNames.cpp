@@ -187,8 +187,8 @@ const CodeName kTexts[] = {
     {L"text", L"ACH_CUP_TIPP", L"d"},
     {L"text", L"LA_INFO", L"ss"},
     {L"text", L"LA_LEVEL_INFO_P", L"sssiiddd"},
-    {L"text", L"LA_LEVEL_INFO_P_C", L"sssiididid"},
-    {L"text", L"LA_LEVEL_INFO_P_I", L"sssiididid"},
+    {L"text", L"LA_LEVEL_INFO_P_C", L"sssiidididi"},
+    {L"text", L"LA_LEVEL_INFO_P_I", L"sssiidididi"},
     {L"text", L"LA_LEVEL_INFO_P_C_I", L"sssiidiidiidii"},
 };
 
