@@ -26,6 +26,7 @@
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
 #include "gui/tutorial/TutorialRegistry.h"
+#include "progress/SolTutorialManager.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
@@ -238,6 +239,12 @@ protected:
         }
         menus().activateMenu(menu, 0.0);
         settle();
+        // A screen's first-visit tip comes up over it; closing it returns to the screen.
+        current = menus().getCurrentMenu();
+        if (current && current->getName() == L"TUTORIALMENU" && menu != L"TUTORIALMENU") {
+            Solitaire::SolTutorialManager::instance()->closeTutorial();
+            settle();
+        }
         current = menus().getCurrentMenu();
         EXPECT_EQ(current ? current->getName() : L"<none>", menu);
     }
