@@ -17,73 +17,13 @@ windowplace=$4
 
 title="Ostrel Solitaire"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrel_e2e.XXXXXX")
-run="$work/run"
-xdg="$work/xdg"
-user_dir="$xdg/ostrel-solitaire"
-mkdir -p "$run/logs" "$xdg"
-ln -s "$run_source/vexar.gob" "$run/vexar.gob"
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
+e2e_prepare ostrel_e2e
 cp -r "$run_source/branding" "$run/branding"
-log="$run/logs/logfile.log"
-
-xvfb_pid=""
-game_pid=""
-bar_pid=""
-failed=0
 # The name the player gives the first profile.
 player="Erika"
-
-cleanup() {
-    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    [ -n "$bar_pid" ] && kill -TERM "$bar_pid" 2>/dev/null && wait "$bar_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    if [ "$failed" = 0 ]; then
-        rm -rf "$work"
-    else
-        echo "kept for a look: $work"
-    fi
-}
-trap cleanup EXIT
-
-fail() {
-    failed=1
-    echo "FAIL: $*"
-    if [ -f "$log" ]; then
-        echo "--- the game's log (last lines) ---"
-        tail -n 40 "$log"
-    fi
-    exit 1
-}
-
-step() { echo "--- $*"; }
-
-# Polls a command every tenth of a second until it succeeds; false after SECONDS.
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -ge $deadline ] && return 1
-        if [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null; then
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-
-# A display number of our own, clear of those xvfb-run and the other tests pick.
-display=""
-for n in $(seq $((500 + $$ % 300)) 999); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-wait_for 30 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
+e2e_start_xvfb 1280x1024
 
 # Where the data lays the windows out on this screen; the first start runs
 # full screen at the display's only mode.
@@ -159,12 +99,12 @@ check_tip() {
     done
 }
 
-step "the game starts on $display"
+step "the game starts on $DISPLAY"
 # The bar of the loading screen is watched from before the start: each new
 # filled share it shows is one line.
 place_of LS_SplashProgress
 "$probe" bar "$left" "$top" "$right" "$bottom" 600 >"$work/bar.txt" &
-bar_pid=$!
+watch_pid=$!
 (
     cd "$run" || exit 126
     export XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=x11
@@ -178,9 +118,9 @@ wait_for 180 find_window || fail "no window \"$title\" appeared"
 wait_for 180 grep -q "Main loop running" "$log" || fail "the main loop did not start"
 
 step "the loading bar advanced"
-kill -TERM "$bar_pid" 2>/dev/null
-wait "$bar_pid" 2>/dev/null
-bar_pid=""
+kill -TERM "$watch_pid" 2>/dev/null
+wait "$watch_pid" 2>/dev/null
+watch_pid=""
 mapfile -t shares <"$work/bar.txt"
 [ "${#shares[@]}" -ge 3 ] ||
     fail "the loading bar showed ${shares[*]:-nothing} (percent filled); it should fill step by step"

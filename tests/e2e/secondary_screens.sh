@@ -20,78 +20,11 @@ title="Ostrel Solitaire"
 width=1024
 height=768
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrel_e2e_screens.XXXXXX")
-run="$work/run"
-xdg="$work/xdg"
-user_dir="$xdg/ostrel-solitaire"
-mkdir -p "$run/logs" "$xdg" "$shots"
-ln -s "$run_source/vexar.gob" "$run/vexar.gob"
-log="$run/logs/logfile.log"
-
-xvfb_pid=""
-game_pid=""
-failed=0
-
-cleanup() {
-    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    if [ "$failed" = 0 ]; then
-        rm -rf "$work"
-    else
-        echo "kept for a look: $work"
-    fi
-}
-trap cleanup EXIT
-
-fail() {
-    failed=1
-    echo "FAIL: $*"
-    if [ -f "$log" ]; then
-        echo "--- the game's log (last lines) ---"
-        tail -n 40 "$log"
-    fi
-    exit 1
-}
-
-step() { echo "--- $*"; }
-
-# Polls a command every tenth of a second until it succeeds; false after SECONDS.
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ $SECONDS -ge $deadline ] && return 1
-        if [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null; then
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-
-# Where the data lays the windows out on a screen of this size.
-names="SM_Weiter NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Optionen HM_Hilfe HM_Credits HM_Statistik HM_Erfolge
-       HM_Profile H_HELP_FENSTER H_HELP_RAHMEN O_Fullscreen"
-# shellcheck disable=SC2086
-places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
-place_of() {
-    local line
-    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
-    cut -d' ' -f2,3 <<<"$line"
-}
-
-display=""
-for n in $(seq $((500 + $$ % 300)) 999); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb "$display" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-wait_for 30 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
+e2e_prepare ostrel_e2e_screens
+mkdir -p "$shots"
+e2e_start_xvfb "${width}x${height}"
 
 start_game() {
     : >"$log"

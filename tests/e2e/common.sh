@@ -1,0 +1,82 @@
+# Shared by the end-to-end runs: a scratch run folder linked to the built
+# archive, a display of their own on Xvfb, clean-up of every process they
+# started, and small helpers. Source it after setting run_source, then call
+# e2e_prepare and e2e_start_xvfb. The game's process id goes in game_pid, a
+# background watcher's in watch_pid; both are ended on exit.
+
+xvfb_pid=""
+game_pid=""
+watch_pid=""
+failed=0
+work=""
+log=""
+
+cleanup() {
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+    [ -n "$watch_pid" ] && kill -TERM "$watch_pid" 2>/dev/null && wait "$watch_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    [ -n "$work" ] || return 0
+    if [ "$failed" = 0 ]; then
+        rm -rf "$work"
+    else
+        echo "kept for a look: $work"
+    fi
+}
+trap cleanup EXIT
+
+fail() {
+    failed=1
+    echo "FAIL: $*"
+    if [ -n "$log" ] && [ -f "$log" ]; then
+        echo "--- the game's log (last lines) ---"
+        tail -n 40 "$log"
+    fi
+    exit 1
+}
+
+step() { echo "--- $*"; }
+
+# Polls a command every tenth of a second until it succeeds; false after SECONDS
+# or when the game has ended.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -ge $deadline ] && return 1
+        if [ -n "$game_pid" ] && ! kill -0 "$game_pid" 2>/dev/null; then
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# e2e_prepare NAME: a scratch folder $work with the run folder $run (the
+# archive linked in, $log its log file) and the user data folder $user_dir
+# below $xdg.
+e2e_prepare() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    run="$work/run"
+    xdg="$work/xdg"
+    user_dir="$xdg/ostrel-solitaire"
+    mkdir -p "$run/logs" "$xdg"
+    ln -s "$run_source/vexar.gob" "$run/vexar.gob"
+    log="$run/logs/logfile.log"
+}
+
+# e2e_start_xvfb WIDTHxHEIGHT: Xvfb on a display number of our own, clear of
+# those xvfb-run and the other tests pick; DISPLAY is set to it.
+e2e_start_xvfb() {
+    local display="" n
+    for n in $(seq $((500 + $$ % 300)) 999); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+            display=":$n"
+            break
+        fi
+    done
+    [ -n "$display" ] || fail "no free display number"
+    Xvfb "$display" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$display
+    wait_for 30 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
+}
