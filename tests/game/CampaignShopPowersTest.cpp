@@ -19,6 +19,7 @@
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 #include "game/SolitaireGame2.h"
+#include "tests/game/GameTestAccess.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -50,6 +51,9 @@
 
 namespace {
 
+using gametest::profiles;
+using gametest::currentMenu;
+
 using namespace Ostrel;
 using Solitaire::ClickMode;
 using Solitaire::Karte;
@@ -61,21 +65,12 @@ using Solitaire::Profil;
 using Solitaire::ProfilManager;
 using Solitaire::SolitaireGame2;
 
-ProfilManager& profiles() {
-    return *ProfilManager::instance();
-}
-
 Kartenmanager& cards() {
     return Kartenmanager::instance();
 }
 
 std::wstring goalOf(GUIWindow* w) {
     return w ? w->getLastGoal().getName() : L"<null>";
-}
-
-std::wstring currentMenu() {
-    GUIMenuN* m = GUIMenuManagerN::getInstance()->getCurrentMenu();
-    return m ? m->getName() : L"<none>";
 }
 
 std::string narrow(const std::wstring& s) {

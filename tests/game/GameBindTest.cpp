@@ -11,6 +11,7 @@
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 #include "game/SolitaireGame2.h"
+#include "tests/game/GameTestAccess.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"
 #include "gui/GUISystem.h"
@@ -45,6 +46,11 @@
 
 namespace {
 
+using gametest::gui;
+using gametest::menus;
+using gametest::profiles;
+using gametest::currentMenu;
+
 using namespace Ostrel;
 using Solitaire::Profil;
 using Solitaire::ProfilManager;
@@ -61,23 +67,6 @@ XMLNode parseFixture(const std::string& file) {
     XMLNode node;
     EXPECT_TRUE(node.load(fixtureText(file), 1)) << file;
     return node;
-}
-
-GUISystem& gui() {
-    return *GUISystem::getInstance();
-}
-
-GUIMenuManagerN& menus() {
-    return *GUIMenuManagerN::getInstance();
-}
-
-ProfilManager& profiles() {
-    return *ProfilManager::instance();
-}
-
-std::wstring currentMenu() {
-    GUIMenuN* m = menus().getCurrentMenu();
-    return m ? m->getName() : L"<none>";
 }
 
 // The whole game object once per suite, on the engine with the shipped

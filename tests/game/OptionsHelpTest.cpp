@@ -18,6 +18,7 @@
 #include "engine/sound/SoundVariables.h"
 #include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
+#include "tests/game/GameTestAccess.h"
 #include "graphics2d/TextureManager.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -46,25 +47,16 @@
 
 namespace {
 
+using gametest::gui;
+using gametest::menus;
+using gametest::currentMenu;
+
 using namespace Ostrel;
 using Solitaire::MyGlobals;
 using Solitaire::Profil;
 using Solitaire::ProfilManager;
 using Solitaire::SolitaireGame2;
 using Solitaire::StyleManager;
-
-GUISystem& gui() {
-    return *GUISystem::getInstance();
-}
-
-GUIMenuManagerN& menus() {
-    return *GUIMenuManagerN::getInstance();
-}
-
-std::wstring currentMenu() {
-    GUIMenuN* m = menus().getCurrentMenu();
-    return m ? m->getName() : L"<none>";
-}
 
 std::string narrow(const std::wstring& text) {
     return win32::wideToHost(text);

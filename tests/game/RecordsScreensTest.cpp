@@ -13,6 +13,7 @@
 #include "engine/OstrelEngineServices.h"
 #include "engine/display/D3DInterface.h"
 #include "game/SolitaireGame2.h"
+#include "tests/game/GameTestAccess.h"
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
@@ -58,6 +59,10 @@
 
 namespace {
 
+using gametest::gui;
+using gametest::menus;
+using gametest::profiles;
+
 using namespace Ostrel;
 using Solitaire::Achivement;
 using Solitaire::AchivementList;
@@ -72,18 +77,6 @@ using Solitaire::StatistikSet;
 
 std::string narrow(const std::wstring& w) {
     return win32::wideToHost(w);
-}
-
-GUISystem& gui() {
-    return *GUISystem::getInstance();
-}
-
-GUIMenuManagerN& menus() {
-    return *GUIMenuManagerN::getInstance();
-}
-
-ProfilManager& profiles() {
-    return *ProfilManager::instance();
 }
 
 LanguageManager& texts() {

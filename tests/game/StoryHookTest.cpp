@@ -16,6 +16,7 @@
 #include "engine/sound/SoundVariables.h"
 #include "game/GameMusic.h"
 #include "game/SolitaireGame2.h"
+#include "tests/game/GameTestAccess.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -44,6 +45,11 @@
 
 namespace {
 
+using gametest::gui;
+using gametest::menus;
+using gametest::profiles;
+using gametest::currentMenu;
+
 using namespace Ostrel;
 using Solitaire::GameMusic;
 using Solitaire::Minispiel;
@@ -52,23 +58,6 @@ using Solitaire::Profil;
 using Solitaire::ProfilManager;
 using Solitaire::SolitaireGame2;
 using Solitaire::StoryManager;
-
-GUISystem& gui() {
-    return *GUISystem::getInstance();
-}
-
-GUIMenuManagerN& menus() {
-    return *GUIMenuManagerN::getInstance();
-}
-
-ProfilManager& profiles() {
-    return *ProfilManager::instance();
-}
-
-std::wstring currentMenu() {
-    GUIMenuN* m = menus().getCurrentMenu();
-    return m ? m->getName() : L"<none>";
-}
 
 std::string narrow(const std::wstring& text) {
     return win32::wideToHost(text);
