@@ -26,6 +26,17 @@ e2e_prepare ostrel_e2e_screens
 mkdir -p "$shots"
 e2e_start_xvfb "${width}x${height}"
 
+# Where the data lays the windows out on a screen of this size.
+names="SM_Weiter NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Optionen HM_Hilfe HM_Credits HM_Statistik HM_Erfolge
+       HM_Profile H_HELP_FENSTER H_HELP_RAHMEN O_Fullscreen"
+# shellcheck disable=SC2086
+places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
+place_of() {
+    local line
+    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
+    cut -d' ' -f2,3 <<<"$line"
+}
+
 start_game() {
     : >"$log"
     (
