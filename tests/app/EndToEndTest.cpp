@@ -376,25 +376,34 @@ protected:
                 xvfb = c;
         if (xvfb.empty())
             return false;
-        // Clear of the numbers xvfb-run picks (99 upwards) for the other tests.
-        for (int n = 400 + int(getpid() % 300); n < 1000; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            m_name = ":" + std::to_string(n);
-            m_server = fork();
-            if (m_server == 0) {
-                execl(xvfb.c_str(), xvfb.c_str(), m_name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                      "tcp", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 200 && !m_display; ++i) {
-                std::this_thread::sleep_for(50ms);
-                m_display = XOpenDisplay(m_name.c_str());
-            }
-            return m_display != nullptr;
+        // The server takes the first free display number and writes it to the
+        // pipe, so tests started at the same moment never share one.
+        int number[2];
+        if (pipe(number) != 0)
+            return false;
+        m_server = fork();
+        if (m_server == 0) {
+            close(number[0]);
+            const std::string fd = std::to_string(number[1]);
+            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
         }
-        return false;
+        close(number[1]);
+        std::string digits;
+        char c = 0;
+        while (m_server > 0 && read(number[0], &c, 1) == 1 && c != '\n')
+            digits += c;
+        close(number[0]);
+        if (digits.empty())
+            return false;
+        m_name = ":" + digits;
+        for (int i = 0; i < 200 && !m_display; ++i) {
+            m_display = XOpenDisplay(m_name.c_str());
+            if (!m_display)
+                std::this_thread::sleep_for(50ms);
+        }
+        return m_display != nullptr;
     }
 
     Window findWindow(Window w, const std::string& title) {

@@ -64,19 +64,16 @@ e2e_prepare() {
     log="$run/logs/logfile.log"
 }
 
-# e2e_start_xvfb WIDTHxHEIGHT: Xvfb on a display number of our own, clear of
-# those xvfb-run and the other tests pick; DISPLAY is set to it.
+# e2e_start_xvfb WIDTHxHEIGHT: Xvfb on a display number of its own choosing
+# (it takes the first free one and says which), so runs started at the same
+# moment never share a server; DISPLAY is set to it.
 e2e_start_xvfb() {
-    local display="" n
-    for n in $(seq $((500 + $$ % 300)) 999); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            display=":$n"
-            break
-        fi
-    done
-    [ -n "$display" ] || fail "no free display number"
-    Xvfb "$display" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+    local number="$work/xvfb.display"
+    : >"$number"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
     xvfb_pid=$!
-    export DISPLAY=$display
-    wait_for 30 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
+    xvfb_named() { [ -s "$number" ] && grep -q '^[0-9][0-9]*$' "$number"; }
+    wait_for 30 xvfb_named || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$number")"
+    wait_for 30 xdotool getdisplaygeometry || fail "Xvfb did not answer on $DISPLAY"
 }

@@ -118,6 +118,9 @@ protected:
         ASSERT_TRUE(s_archive->ok());
         win32::resetMessageQueue();
         useCompiledEffectCache = false;
+        // The game reads the profiles as it loads: this process's own file, never
+        // one another test left in the shared working folder.
+        profiles().setFilePath(profilePath());
         s_game = new FinishProbe();
         // Extra records the shipped list may lack.
         XMLNode extra = parse(LR"(<A>

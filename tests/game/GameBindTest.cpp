@@ -87,6 +87,9 @@ protected:
         ASSERT_TRUE(s_archive->ok());
         win32::resetMessageQueue();
         useCompiledEffectCache = false;
+        // The game reads the profiles as it loads: this process's own file, never
+        // one another test left in the shared working folder.
+        profiles().setFilePath(s_scratch->name(L"profile.prf"));
         s_game = new SolitaireGame2();
     }
     static void TearDownTestSuite() {

@@ -82,6 +82,9 @@ protected:
         installFontServices(engineServiceHooks());
         ASSERT_NE(testsupport::startEngine(), nullptr);
         win32::resetMessageQueue();
+        // The game reads the profiles as it loads: this process's own file, never
+        // one another test left in the shared working folder.
+        ProfilManager::instance()->setFilePath(s_scratch->name(L"profile.prf"));
         s_game = new SolitaireGame2();
         ASSERT_TRUE(s_game->isLoaded());
         // The screens are laid out for 1024 x 768: the window takes that size.
@@ -93,6 +96,12 @@ protected:
             }
         ASSERT_EQ(d3d->getWidth(), 1024u);
         s_startMode = d3d->getInitParams()->m_displayMode;
+        // A returning player: leaving the start menu with a profile goes on
+        // to the menus without the new-profile dialog.
+        auto* profil = new Profil(L"Anna");
+        profil->setShowTutorials(false);
+        ProfilManager::instance()->addProfil(profil);
+        ProfilManager::instance()->setActiveProfil(profil);
         // The game follows the mode it finds when its options open.
         menus().activateMenu(L"OPTIONENMENU", 0.0);
         s_game->onDisplayModeConfirmed(false);
