@@ -16,8 +16,10 @@
 #include "game/MyGlobals.h"
 #include "graphics2d/AnimationFrame.h"
 #include "graphics2d/AnimationLibrary.h"
+#include "graphics2d/BaseSprite.h"
 #include "graphics2d/Texture2DAnimation.h"
 #include "graphics2d/TextureManager.h"
+#include "gui/GUISprite.h"
 #include "gui/GUISystem.h"
 #include "gui/GUITooltipParam.h"
 #include "gui/GUIWindow.h"
@@ -29,6 +31,7 @@
 #include "progress/Profil.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolitaireManager.h"
+#include "progress/Statistik.h"
 
 #include <algorithm>
 #include <cmath>
@@ -467,18 +470,98 @@ void SolitaireGame2::onHelpButtonLeave(GUIWindow&) {
 
 // --- drawing -------------------------------------------------------------------
 
-// The framed labels are drawn with the settings object's nine-cell frame,
-// which the game's look brings; until then the labels draw plain.
-void SolitaireGame2::drawGameNameFrame(GUIWindow&, bool&, bool&) {}
-void SolitaireGame2::drawHelpFrame(GUIWindow&, bool&, bool&) {}
-void SolitaireGame2::drawStatisticsFrame(GUIWindow&, bool&, bool&) {}
+namespace {
+
+// An alpha of 0..1 as the top byte of white or black.
+D3DCOLOR withAlpha(uint32_t rgb, double alpha) {
+    return Ostrel::guiColour(D3DXCOLOR(float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f,
+                                       float(rgb & 0xFF) / 255.0f, float(alpha)));
+}
+
+// The nine-cell frame behind a label's text, its text rectangle grown by `grow`.
+void frameBehindText(Ostrel::GUILabel& label, int32_t grow, int32_t border, D3DCOLOR c1, D3DCOLOR c2) {
+    MyGlobals* globals = settings();
+    if (!globals)
+        return;
+    RECT text{};
+    label.calcTextRect(text);
+    const RECT target{text.left - grow, text.top - grow, text.right + grow, text.bottom + grow};
+    globals->drawFrame(target, border, c1, c2, 0, 0, 0, 0, 0);
+}
+
+} // namespace
+
+// The framed labels draw their frame into the running batch and then draw
+// themselves on top of it.
+void SolitaireGame2::drawGameNameFrame(GUIWindow& window, bool&, bool&) {
+    auto* label = dynamic_cast<Ostrel::GUILabel*>(&window);
+    if (!label)
+        return;
+    frameBehindText(*label, 10, 40, withAlpha(0xFFFFFF, window.getEffectiveAlpha() * 0.5), 0);
+}
+
+void SolitaireGame2::drawHelpFrame(GUIWindow& window, bool&, bool&) {
+    auto* label = dynamic_cast<Ostrel::GUILabel*>(&window);
+    if (!label)
+        return;
+    const double alpha = window.getEffectiveAlpha();
+    frameBehindText(*label, 20, 10, withAlpha(0xFFFFFF, alpha * 0.75), withAlpha(0x000000, alpha));
+}
+
+void SolitaireGame2::drawStatisticsFrame(GUIWindow& window, bool&, bool&) {
+    auto* label = dynamic_cast<Ostrel::GUILabel*>(&window);
+    if (!label)
+        return;
+    // The label's text id is the template; the text shows the running game's counters.
+    Ostrel::Text* text = Ostrel::OstrelEngine::getInstance()->getLanguageManager()->getText(label->getTextId());
+    const Statistik* record = m_catalogue ? m_catalogue->getGameStatistik() : nullptr;
+    if (!text || !record)
+        return;
+    label->setText(text->format(8, double(record->m_mouseKm) / 1000.0, record->m_clicks, record->m_doubleClicks,
+                                record->m_failedDoubleClicks, record->m_undos, double(record->m_time),
+                                record->m_tipps, record->m_moved));
+    const double alpha = window.getEffectiveAlpha();
+    frameBehindText(*label, 20, 10, withAlpha(0xFFFFFF, alpha * 0.75), withAlpha(0x000000, alpha));
+}
 
 void SolitaireGame2::beforeDrawMedalStar(GUIWindow& window, bool&, bool&) {
     showAnimationFrame(window, m_medalStarAnimation);
 }
 
-// The table border is drawn by the table of the game (the shop draws its own previews).
-void SolitaireGame2::afterDrawTableBorder(GUIWindow&, const bool&) {}
+// Four strips around the table's window: each overlaps the inner rectangle
+// by one pixel and runs 5000 pixels past the outer one, so no screen size
+// shows a gap.
+void SolitaireGame2::afterDrawTableBorder(GUIWindow& window, const bool& visible) {
+    Ostrel::BaseSprite* sprite = Ostrel::guiSpriteRenderer();
+    if (!visible || !m_borderCenterWindow || !sprite)
+        return;
+    const FRECT of = window.getRect(), inf = m_borderCenterWindow->getRect();
+    const RECT o{LONG(of.left), LONG(of.top), LONG(of.right), LONG(of.bottom)};
+    const RECT i{LONG(inf.left), LONG(inf.top), LONG(inf.right), LONG(inf.bottom)};
+    constexpr LONG kReach = 5000;
+    const struct {
+        RECT destination;
+        Ostrel::SpriteDrawMode modeX, modeY;
+    } strips[4] = {
+        {{o.left - kReach, o.top, i.left + 1, o.bottom}, Ostrel::SDP_STRETCH | Ostrel::SDP_ALIGN_BACK,
+         Ostrel::SDP_STRETCH},
+        {{i.right - 1, o.top, o.right + kReach, o.bottom}, Ostrel::SDP_STRETCH | Ostrel::SDP_ALIGN_FRONT,
+         Ostrel::SDP_STRETCH},
+        {{o.left, o.top - kReach, o.right, i.top + 1}, Ostrel::SDP_STRETCH,
+         Ostrel::SDP_STRETCH | Ostrel::SDP_ALIGN_BACK},
+        {{o.left, i.bottom - 1, o.right, o.bottom + kReach}, Ostrel::SDP_STRETCH,
+         Ostrel::SDP_STRETCH | Ostrel::SDP_ALIGN_FRONT},
+    };
+    const D3DCOLOR colour = Ostrel::guiColour(window.getEffectiveColor());
+    for (size_t n = 0; n < 4; ++n) {
+        if (!m_borderTextures[n])
+            continue;
+        const RECT& d = strips[n].destination;
+        const FRECT destination(float(d.left), float(d.top), float(d.right), float(d.bottom));
+        sprite->DrawTiledInRect(m_borderTextures[n], nullptr, &destination, strips[n].modeX, strips[n].modeY,
+                                colour);
+    }
+}
 
 // --- tooltips --------------------------------------------------------------------
 

@@ -21,8 +21,12 @@ std::wstring utf16LeToWide(const void* data, size_t byteCount);
 std::wstring utf16ToWide(std::u16string_view text);
 
 // The rule for text files: with the mark FF FE the bytes are UTF-16LE and the
-// mark stays as the first character (U+FEFF); otherwise every byte becomes the
-// character of the same code (0 to 255).
+// mark stays as the first character (U+FEFF). Otherwise the text is UTF-8 when
+// it starts with the mark EF BB BF (kept as U+FEFF), when a leading
+// <?xml ... encoding="utf-8"?> says so, or when it declares nothing and is
+// well-formed UTF-8 throughout; a declared "windows-1252" maps its bytes by
+// that code page; any other file has every byte become the character of the
+// same code (0 to 255).
 std::wstring decodeTextFile(const void* data, size_t byteCount);
 
 // UTF-8 (authored data, host strings) to wide text; malformed sequences

@@ -286,7 +286,7 @@ TEST_F(MenuTest, ShippedMenusSwitchScreensByTimerKeysAndClicks) {
     EXPECT_EQ(goalOf(L"MS_START"), L"AUS");
     EXPECT_EQ(goalOf(L"MS_MAIN"), L"AN");
 
-    clickWindow(L"MS_MAIN_OPTIONS");
+    clickWindow(L"HM_Optionen");
     EXPECT_EQ(menus().getCurrentMenu(), menu(L"OPTIONENMENU"));
     frame(1.0);
     Keys keys;
@@ -324,7 +324,7 @@ TEST_F(MenuTest, ShippedMenusSwitchScreensByTimerKeysAndClicks) {
     clickWindow(L"MS_OPTIONS_BACK");
     EXPECT_EQ(menus().getCurrentMenu(), menu(L"HAUPTMENU"));
     frame(1.0);
-    clickWindow(L"MS_MAIN_QUIT");
+    clickWindow(L"H_Exit");
     EXPECT_EQ(quit.count, 1);
 
     const std::vector<std::wstring> expected = {L"HAUPTMENU<-STARTMENU",    L"OPTIONENMENU<-HAUPTMENU",

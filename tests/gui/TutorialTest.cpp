@@ -223,7 +223,7 @@ TEST_F(TutorialDrawing, ShippedStripStepsPageByPageWithItsArrowBetweenTwoWindows
     first.savePng("tutorial_page1.png");
 
     const FRECT box = GUISystem::getInstance()->findWindow(L"TUT_BOX")->getRect();
-    const FRECT options = GUISystem::getInstance()->findWindow(L"MS_MAIN_OPTIONS")->getRect();
+    const FRECT options = GUISystem::getInstance()->findWindow(L"HM_Optionen")->getRect();
     const FRECT panel = GUISystem::getInstance()->findWindow(L"MS_MAIN")->getRect();
     const int cx = int((options.left + options.right) / 2.0f);
     // The arrow runs straight down from the box's bottom to the button's top.
@@ -249,7 +249,7 @@ TEST_F(TutorialDrawing, ShippedStripStepsPageByPageWithItsArrowBetweenTwoWindows
     frame(1.0);
     const testsupport::Image second = drawFrame();
     second.savePng("tutorial_page2.png");
-    const FRECT quit = GUISystem::getInstance()->findWindow(L"MS_MAIN_QUIT")->getRect();
+    const FRECT quit = GUISystem::getInstance()->findWindow(L"H_Exit")->getRect();
     const int qx = int((quit.left + quit.right) / 2.0f);
     // It slides back and forth along its way by a tenth of its length.
     EXPECT_TRUE(isArrowYellow(second.at(qx, (top + int(quit.top)) / 2)));

@@ -35,6 +35,35 @@ TEST(CrtUtf16, TextFileRule) {
     EXPECT_EQ(crt::decodeTextFile("\xFF", 1), L"\u00FF");
 }
 
+// Files without the UTF-16 mark: our data is authored in UTF-8, older files
+// may be 8-bit text, and a file may name its encoding in its declaration.
+TEST(CrtUtf16, TextFileEncodings) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::wstring text;
+    } cases[] = {
+        {"plain ASCII", "<A B=\"1\"/>", L"<A B=\"1\"/>"},
+        {"UTF-8 without a mark", "K\xC3\x96NIG", L"K\u00D6NIG"},
+        {"UTF-8 beyond the BMP", "\xF0\x9F\x82\xA1", L"\U0001F0A1"},
+        {"UTF-8 mark kept like the UTF-16 one", "\xEF\xBB\xBF" "a\xC3\xBC", L"\uFEFFa\u00FC"},
+        {"8-bit text is widened byte by byte", "K\xD6NIG", L"K\u00D6NIG"},
+        {"a stray byte makes the whole file 8-bit", "\xC3\xA4 \xE4", L"\u00C3\u00A4 \u00E4"},
+        {"an overlong form is no UTF-8", "\xC0\xAF", L"\u00C0\u00AF"},
+        {"a sequence cut off at the end", "\xC3\xA4\xE2\x82", L"\u00E4\uFFFD\uFFFD"},
+        {"declared UTF-8 keeps what it can", "<?xml encoding=\"UTF-8\"?>\xC3\xA4\xFF",
+         L"<?xml encoding=\"UTF-8\"?>\u00E4\uFFFD"},
+        {"declared windows-1252", "<?xml version='1.0' encoding='windows-1252'?>\x80\x93\xD6",
+         L"<?xml version='1.0' encoding='windows-1252'?>\u20AC\u201C\u00D6"},
+        {"declared ISO-8859-1 is taken byte by byte", "<?xml encoding=\"ISO-8859-1\"?>\xC3\xA4",
+         L"<?xml encoding=\"ISO-8859-1\"?>\u00C3\u00A4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(crt::decodeTextFile(c.bytes.data(), c.bytes.size()), c.text);
+    }
+}
+
 TEST(CrtUtf16, Utf8ToWide) {
     EXPECT_EQ(crt::utf8ToWide("Gr\xC3\xBC\xC3\x9F"
                               "e \xE2\x82\xAC \xF0\x9F\x82\xA1"),

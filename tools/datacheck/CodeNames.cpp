@@ -100,11 +100,13 @@ const Group kGroups[] = {
     // Tutorial strips the game asks for by name.
     {L"strip",
      L"TUTORIALMENU INGAMEMENU_STORY INGAMEMENU_FG STATISTIKENGAMEMENU_STORY STATISTIKENGAMEMENU_FG "
-     L"AUSWERTUNGMENU_STORY AUSWERTUNGMENU_FG STORY GOD_0_READY GOD_1_READY GOD_2_READY GOD_3_READY EXTRACARD_FOUND"},
+     L"AUSWERTUNGMENU_STORY AUSWERTUNGMENU_FG STORY GOD_0_READY GOD_1_READY GOD_2_READY GOD_3_READY EXTRACARD_FOUND "
+     L"JOKER_FOUND WILDCARD_FOUND"},
     // The campaign.
     {L"category", L"KAMPAGNE"},
     // Achievements the game counts by name.
-    {L"achievement", L"SHUFFLE_USED TIPP_USED UNDO_USED"},
+    {L"achievement",
+     L"SHUFFLE_USED TIPP_USED UNDO_USED UNDOSTART_USED REDO_USED REDOEND_USED GOD0_USED GOD1_USED GOD2_USED GOD3_USED"},
     // Tooltip parameters of the windows that show a tooltip.
     {L"tooltip", L"DEF KARTEN_TOOLTIP LEVEL_TOOLTIP KAPITEL_TOOLTIP"},
     // Goals the game blends windows to, as "window:goal".
