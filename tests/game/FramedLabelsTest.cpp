@@ -9,6 +9,7 @@
 #include "engine/OstrelEngineServices.h"
 #include "engine/display/D3DInterface.h"
 #include "engine/display/MainWindow.h"
+#include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
 #include "graphics2d/BaseSprite.h"
 #include "graphics2d/Effect.h"
@@ -116,6 +117,11 @@ protected:
         ASSERT_TRUE(engine->init());
         s_archive = new testsupport::ShippedArchive();
         ASSERT_TRUE(s_archive->ok());
+        // The settings object brings the frame sheet the labels are framed with.
+        s_globals = new Solitaire::MyGlobals();
+        engine->setUserGlobals(s_globals);
+        ASSERT_TRUE(s_globals->loadFrameRects(engine->getParams()));
+        ASSERT_NE(s_globals->getFrameTexture(), nullptr);
         win32::resetMessageQueue();
         useCompiledEffectCache = false;
         gametest::profiles().setFilePath(s_scratch->name(L"profile.prf"));
@@ -125,6 +131,9 @@ protected:
         gametest::profiles().clear();
         delete s_game;
         s_game = nullptr;
+        OstrelEngine::getInstance()->setUserGlobals(nullptr);
+        delete s_globals;
+        s_globals = nullptr;
         delete s_archive;
         delete s_scratch;
         delete s_clock;
@@ -196,6 +205,7 @@ protected:
 
     std::vector<GUIWindow*> m_windows;
     static inline FramesGame* s_game = nullptr;
+    static inline Solitaire::MyGlobals* s_globals = nullptr;
     static inline testsupport::TestClock* s_clock = nullptr;
     static inline testsupport::ShippedArchive* s_archive = nullptr;
     static inline testsupport::ScratchFolder* s_scratch = nullptr;
@@ -229,28 +239,30 @@ TEST_F(FramedLabels, ThePlateBehindALabelFollowsItsTextItsGrowthAndItsAlpha) {
         const testsupport::Image img = drawLabel(*label, 0xFF000000, c.slot);
         img.savePng(std::string("framed-label-") + std::to_string(n) + ".png");
         const RECT f{t.left - c.grow, t.top - c.grow, t.right + c.grow, t.bottom + c.grow};
-        // Beside the text, inside the plate: the first layer's colour over black.
-        const int px = int(f.left) + int(c.grow) / 2 + 12, py = int(f.top + f.bottom) / 2;
+        // Above the text, inside the plate: the first layer's colour over black.
+        const int px = int(f.left + f.right) / 2, py = int(f.top) + int(c.grow) / 2;
         EXPECT_NEAR(luminance(img.at(px, py)), c.plate, 6) << testsupport::hex(img.at(px, py));
         // Nothing beyond the grown rectangle.
-        for (const auto& [x, y] : {std::pair{int(f.left) - 3, py}, {int(f.right) + 2, py},
+        const int my = int(f.top + f.bottom) / 2;
+        for (const auto& [x, y] : {std::pair{int(f.left) - 3, my}, {int(f.right) + 2, my},
                                    {int(f.left + f.right) / 2, int(f.top) - 3},
                                    {int(f.left + f.right) / 2, int(f.bottom) + 2}})
             EXPECT_PIXEL_NEAR(img, x, y, 0xFF000000, 0);
         // The plate reaches out by the growth: a few pixels inside its edge it is lit.
         int lit = 0;
         for (int x = int(f.left); x < int(f.left) + 8; ++x)
-            lit = std::max(lit, luminance(img.at(x, py)));
+            lit = std::max(lit, luminance(img.at(x, my)));
         EXPECT_GT(lit, c.plate / 3) << "the plate's left edge";
         // Over a light ground a black outline shows as a dark line near the top edge.
         const testsupport::Image light = drawLabel(*label, 0xFFC0C0C0, c.slot);
         int darkest = 255;
         for (int y = int(f.top); y < int(f.top) + 12; ++y)
             darkest = std::min(darkest, luminance(light.at(int(f.left + f.right) / 2, y)));
+        // White over the light grey only lightens it; black darkens it.
         if (c.outline)
-            EXPECT_LT(darkest, 90) << "an outline in the second colour";
+            EXPECT_LT(darkest, 160) << "an outline in the second colour";
         else
-            EXPECT_GT(darkest, 150) << "no second colour";
+            EXPECT_GT(darkest, 185) << "no second colour";
     }
 }
 
@@ -271,6 +283,7 @@ TEST_F(FramedLabels, OnlyLabelsGetAFrame) {
 
 TEST_F(FramedLabels, TheStatisticsLabelShowsTheRunningGamesCountersInItsFrame) {
     ASSERT_TRUE(Solitaire::SolitaireManager::instance()->selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1"));
+    ASSERT_TRUE(Solitaire::SolitaireManager::instance()->startVariant());
     Solitaire::Statistik* record = Solitaire::SolitaireManager::instance()->getGameStatistik();
     ASSERT_NE(record, nullptr);
     record->m_mouseKm = 1500;
@@ -293,7 +306,7 @@ TEST_F(FramedLabels, TheStatisticsLabelShowsTheRunningGamesCountersInItsFrame) {
     EXPECT_EQ(label->getTextId(), L"I_STATISTIKEN") << "the template stays for the next frame";
     const RECT t = textRect(*label);
     const RECT f{t.left - 20, t.top - 20, t.right + 20, t.bottom + 20};
-    EXPECT_NEAR(luminance(img.at(int(f.left) + 14, int(f.top + f.bottom) / 2)), 191, 6) << "the help plate";
+    EXPECT_NEAR(luminance(img.at(int(f.left) + 14, int(f.top) + 10)), 191, 6) << "the help plate";
     EXPECT_PIXEL_NEAR(img, int(f.left) - 3, int(f.top + f.bottom) / 2, 0xFF000000, 0);
 
     // The next frame shows the counters as they are then.

@@ -48,7 +48,7 @@ TEST(CrtUtf16, TextFileEncodings) {
         {"UTF-8 beyond the BMP", "\xF0\x9F\x82\xA1", L"\U0001F0A1"},
         {"UTF-8 mark kept like the UTF-16 one", "\xEF\xBB\xBF" "a\xC3\xBC", L"\uFEFFa\u00FC"},
         {"8-bit text is widened byte by byte", "K\xD6NIG", L"K\u00D6NIG"},
-        {"a stray byte makes the whole file 8-bit", "\xC3\xA4 \xE4", L"\u00C3\u00A4 \u00E4"},
+        {"a stray byte makes the whole file 8-bit", "\xC3\xA4 \xE4 x", L"\u00C3\u00A4 \u00E4 x"},
         {"an overlong form is no UTF-8", "\xC0\xAF", L"\u00C0\u00AF"},
         {"a sequence cut off at the end", "\xC3\xA4\xE2\x82", L"\u00E4\uFFFD\uFFFD"},
         {"declared UTF-8 keeps what it can", "<?xml encoding=\"UTF-8\"?>\xC3\xA4\xFF",

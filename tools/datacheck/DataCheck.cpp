@@ -31,6 +31,7 @@
 #include "platform/win32/Window.h"
 #include "progress/Achivement.h"
 #include "progress/SolCatalogue.h"
+#include "progress/SolTutorialManager.h"
 #include "progress/SolitaireManager.h"
 #include "progress/story/StoryManager.h"
 #include "tools/datacheck/CodeNames.h"
@@ -455,6 +456,20 @@ void DataCheck::checkDerivedNames() {
             addMiss(levels, L"user tutorial", v->m_startTutorial);
         if (!v->m_extendedTutorial.empty() && !exists(L"scripted tutorial", v->m_extendedTutorial))
             addMiss(levels, L"scripted tutorial", v->m_extendedTutorial);
+    }
+    // Each point placement pins an arrow point on a page of its strip.
+    for (const SolTutorialManager::UserCoords& c : SolTutorialManager::instance()->getUserCoords()) {
+        TutorialStrip* strip = TutorialRegistry::getInstance().findStrip(c.m_strip);
+        if (!strip)
+            continue; // the strip itself is checked with the file's names
+        TutorialPage* page = nullptr;
+        for (TutorialPage* p : strip->getPages())
+            if (p->getName() == c.m_page)
+                page = p;
+        if (!page)
+            addMiss(L"data\\loctutorials.tut", L"tutorial page", c.m_strip + L":" + c.m_page);
+        else if (!page->findArrowPoint(c.m_point))
+            addMiss(L"data\\loctutorials.tut", L"arrow point", c.m_strip + L":" + c.m_page + L":" + c.m_point);
     }
     // The campaign map shows each level in a window named by its chapter and level.
     const SolCategorie* campaign = SolitaireManager::instance()->findCategory(L"KAMPAGNE");

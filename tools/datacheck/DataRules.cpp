@@ -81,9 +81,9 @@ const Rule kRules[] = {
     {L"tut", L"USER_TUTORIAL", L"STRIP", L"strip template", Take::Value},
     {L"tut", L"TEXT", L"TEXT_ID", L"text", Take::Value},
     {L"tut", L"TEXT_PART", L"TEXT_ID", L"text", Take::Value},
-    {L"tut", L"USER_COORDS", L"STRIP", L"strip template", Take::Value},
-    {L"tut", L"USER_COORDS", L"PAGE", L"page template", Take::Value},
-    {L"tut", L"USER_COORDS", L"POINT", L"point template", Take::Value},
+    // A placement names a strip, one of its pages and an arrow point there
+    // (pages and points are checked with the loaded strips).
+    {L"tut", L"USER_COORDS", L"STRIP", L"strip", Take::Value},
 
     // Animations and texture files.
     {L"ani", L"FRAMES", L"TEXTUR", L"texture", Take::Value},
