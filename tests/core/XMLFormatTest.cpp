@@ -316,15 +316,22 @@ TEST(XMLReader, LoadAppendsToANodeWithContent) {
 }
 
 TEST(XMLReader, FileEncodings) {
-    // Without the mark every byte is one character, UTF-8 included.
-    {
-        std::ofstream out("xml_narrow.txt", std::ios::binary);
-        out << "<R T=\"\xC3\xA4\"/>";
+    // Without the mark, UTF-8 (as our data is written) reads as UTF-8, and
+    // 8-bit text, which is no UTF-8, has every byte become one character.
+    const struct {
+        const char* bytes;
+        const wchar_t* value;
+    } narrowCases[] = {{"<R T=\"\xC3\xA4\"/>", L"\u00E4"}, {"<R T=\"\xE4\"/>", L"\u00E4"}};
+    for (const auto& c : narrowCases) {
+        {
+            std::ofstream out("xml_narrow.txt", std::ios::binary);
+            out << c.bytes;
+        }
+        XMLNode narrow;
+        ASSERT_TRUE(narrow.load(L"xml_narrow.txt"));
+        EXPECT_EQ(narrow.findAttribute(L"T")->getValue(), std::wstring(c.value)) << c.bytes;
+        std::remove("xml_narrow.txt");
     }
-    XMLNode narrow;
-    ASSERT_TRUE(narrow.load(L"xml_narrow.txt"));
-    EXPECT_EQ(narrow.findAttribute(L"T")->getValue(), std::wstring(L"\u00C3\u00A4"));
-    std::remove("xml_narrow.txt");
 
     // With it, UTF-16LE with surrogate pairs.
     {
