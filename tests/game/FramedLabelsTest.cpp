@@ -266,6 +266,15 @@ TEST_F(FramedLabels, ThePlateBehindALabelFollowsItsTextItsGrowthAndItsAlpha) {
     }
 }
 
+// The game name, framed, shows only when the game names a campaign level's
+// game in it; before that its text is only the template "%s".
+TEST_F(FramedLabels, TheShippedGameNameStartsHidden) {
+    auto* name = dynamic_cast<GUILabel*>(GUISystem::getInstance()->findWindow(L"I_GameName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getLastGoal().getName(), L"AUS");
+    EXPECT_FALSE(name->getOptions().m_visible);
+}
+
 TEST_F(FramedLabels, OnlyLabelsGetAFrame) {
     GUIWindow* plain = addWindow(L"<WINDOW NAME=\"NOT_A_LABEL\"><WINDOW_PARAMS><GUIRECT><POS_TL X_OFF=\"312\" "
                                  L"Y_OFF=\"284\"/><SIZE X_OFF=\"400\" Y_OFF=\"200\"/></GUIRECT></WINDOW_PARAMS>"
