@@ -167,3 +167,31 @@ TEST_F(ShippedTutorialsTest, TheHandsOnTutorialPlaysThroughOnItsVariant) {
     EXPECT_FALSE(list.onCardEvent(open->getTutorialName(), true));
     EXPECT_EQ(tutorial->getCurrentPage(), nullptr);
 }
+
+// The notices of a new joker or wildcard point from the box at the card: the
+// point the game gives with the request becomes the arrow's end.
+TEST_F(ShippedTutorialsTest, CardNoticesPointAtTheGivenCard) {
+    const struct {
+        const wchar_t* strip;
+        const wchar_t* page;
+        D3DXVECTOR2 card;
+    } notices[] = {{L"JOKER_FOUND", L"JOKER", D3DXVECTOR2(123.0f, 456.0f)},
+                   {L"WILDCARD_FOUND", L"WILDCARD", D3DXVECTOR2(700.0f, 80.0f)}};
+    for (const auto& n : notices) {
+        SCOPED_TRACE(std::string(n.strip, n.strip + wcslen(n.strip)));
+        ASSERT_TRUE(tutorials().showTutorial(n.strip, false, true, n.card));
+        Ostrel::TutorialStrip* strip = tutorials().getCurrentStrip();
+        ASSERT_NE(strip, nullptr);
+        ASSERT_EQ(strip->getPages().size(), 1u);
+        Ostrel::TutorialPage* page = strip->getPages()[0];
+        EXPECT_EQ(page->getName(), n.page);
+        Ostrel::TutPoint* end = page->findArrowPoint(L"KARTE");
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->m_offset.x, n.card.x);
+        EXPECT_EQ(end->m_offset.y, n.card.y);
+        EXPECT_TRUE(end->m_window.empty()) << "the point is on the screen, not on a window";
+        tutorials().closeTutorial();
+        // Shown once per player.
+        EXPECT_FALSE(tutorials().showTutorial(n.strip, false, true, n.card));
+    }
+}
