@@ -6,7 +6,10 @@
 # (the help page's picture, the help frame's colour, the options' check box),
 # and the English screens must differ from the German ones.
 #
-#   secondary_screens.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR
+#   secondary_screens.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
+#
+# The screen is 1024 x 768 unless a size is given (the game runs full screen
+# at the display's only mode).
 set -uo pipefail
 
 game_binary=$1
@@ -17,8 +20,9 @@ gendata=$5
 shots=$6
 
 title="Ostrel Solitaire"
-width=1024
-height=768
+screen_size=${7:-1024x768}
+width=${screen_size%x*}
+height=${screen_size#*x}
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
@@ -27,8 +31,8 @@ mkdir -p "$shots"
 e2e_start_xvfb "${width}x${height}"
 
 # Where the data lays the windows out on a screen of this size.
-names="SM_Weiter NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Optionen HM_Hilfe HM_Credits HM_Statistik HM_Erfolge
-       HM_Profile H_HELP_FENSTER H_HELP_RAHMEN O_Fullscreen"
+names="SM_Weiter NP_ProfilName_LABEL NP_OKButton NP_CancelButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Optionen
+       HM_Hilfe HM_Credits HM_Statistik HM_Erfolge HM_Profile P_NEUButton H_HELP_FENSTER H_HELP_RAHMEN O_Fullscreen"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
 place_of() {
@@ -94,6 +98,17 @@ png_colour() {
     "$probe" png "$1" "$2" "$3" 000000 255 | grep -o '[0-9a-fA-F]\{6\}' | head -n 1
 }
 
+# The screen shows other words than the German picture SHOT: text is thin,
+# so every pixel is compared (the pointer's corner left out) and a few
+# hundred must differ.
+differs_from_german() {
+    local shot=$1 what=$2 size count
+    size=$("$probe" pngsize "$shot") || fail "the German $what cannot be read"
+    # shellcheck disable=SC2086
+    count=$("$probe" changed "$shot" 40 40 $size | grep -o '^[0-9]*')
+    [ "${count:-0}" -ge 300 ] || fail "the English $what looks like the German one (${count:-no} pixels differ)"
+}
+
 # Opens a screen from the main menu, saves it, runs its checks, and goes back
 # with Escape to the main menu's picture.
 visit() {
@@ -101,10 +116,7 @@ visit() {
     step "$lang: $screen"
     click_window "$button" "$work/${lang}_main.png"
     "$probe" grab "$shots/${lang}_${screen}.png" || fail "the screen cannot be read"
-    if [ "$lang" = en ]; then
-        "$probe" differs "$shots/de_${screen}.png" 8 >/dev/null ||
-            fail "the English $screen looks like the German one"
-    fi
+    [ "$lang" = de ] || differs_from_german "$shots/de_${screen}.png" "$screen"
     [ -z "$checks" ] || "$checks" "$lang"
     xdotool key Escape
     wait_for 30 "$probe" same "$work/${lang}_main.png" 12 || fail "Escape did not lead back from $screen"
@@ -135,44 +147,59 @@ check_options() {
     expect_colour O_Fullscreen 0 0 "$(png_colour "$tick" "$cx" "$(( ${size#* } / 2 ))")" 40 "full-screen check box"
 }
 
+check_main() { :; }
+check_credits() { :; }
+check_statistics() { :; }
+check_achievements() { :; }
+check_profiles() {
+    local lang=$1
+    # The new-profile dialog opens from the list and is left with its
+    # cancel button, back to the list.
+    step "$lang: new profile"
+    click_window P_NEUButton "$shots/${lang}_profiles.png"
+    "$probe" grab "$shots/${lang}_newprofile.png" || fail "the screen cannot be read"
+    [ "$lang" = de ] || differs_from_german "$shots/de_newprofile.png" "new-profile dialog"
+    click_window NP_CancelButton "$shots/${lang}_newprofile.png"
+    "$probe" same "$shots/${lang}_profiles.png" 12 >/dev/null || fail "cancelling the new profile did not lead back to the list"
+}
+
 run_language() {
     local lang=$1
     start_game
     "$probe" grab "$work/${lang}_start.png" || fail "the screen cannot be read"
     step "$lang: the start screen leads on"
     click_window SM_Weiter "$work/${lang}_start.png"
-    local first=0
     if [ ! -f "$user_dir/profile.prf" ]; then
         step "$lang: the first player"
-        first=1
+        # The first press in the dialog lets the held-back screen tips
+        # through; the name field takes it, and the proposed name is kept.
+        # shellcheck disable=SC2046
+        xdotool mousemove $(place_of NP_ProfilName_LABEL) click 1
+        sleep 1
+        wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking the name field"
         "$probe" grab "$work/${lang}_newplayer.png" || fail "the screen cannot be read"
         click_window NP_OKButton "$work/${lang}_newplayer.png"
-    fi
-    "$probe" grab "$work/${lang}_main.png" || fail "the screen cannot be read"
-    cp "$work/${lang}_main.png" "$shots/${lang}_main.png"
-    if [ "$lang" = en ]; then
-        "$probe" differs "$shots/de_main.png" 8 >/dev/null || fail "the English main menu looks like the German one"
-    fi
-    if [ "$first" = 1 ]; then
-        # A new player sees the screen tips: they are switched off on the
-        # first one, which closes them, so the screens below show alone.
+        # The first tip stands over the main menu: it is switched off there,
+        # so the screens below show alone.
         step "$lang: the screen tips are switched off"
-        click_window HM_Optionen "$work/${lang}_main.png"
-        "$probe" grab "$work/${lang}_tips.png" || fail "the screen cannot be read"
+        "$probe" grab "$work/${lang}_tip.png" || fail "the screen cannot be read"
         # shellcheck disable=SC2046
         xdotool mousemove $(place_of T_HELP_CHECKBOX_1_BUTTON) click 1
         sleep 0.5
-        "$probe" grab "$work/${lang}_tips2.png" || fail "the screen cannot be read"
-        click_window T_Weiter "$work/${lang}_tips2.png"
-        xdotool key Escape
-        wait_for 30 "$probe" same "$work/${lang}_main.png" 12 || fail "Escape did not lead back from the options"
+        wait_for 30 "$probe" drawn 3 || fail "no settled screen after switching the tips off"
+        "$probe" grab "$work/${lang}_tip2.png" || fail "the screen cannot be read"
+        click_window T_Weiter "$work/${lang}_tip2.png"
     fi
+    "$probe" grab "$work/${lang}_main.png" || fail "the screen cannot be read"
+    cp "$work/${lang}_main.png" "$shots/${lang}_main.png"
+    check_main "$lang"
+    [ "$lang" = de ] || differs_from_german "$shots/de_main.png" "main menu"
     visit "$lang" HM_Optionen options check_options
     visit "$lang" HM_Hilfe help check_help
-    visit "$lang" HM_Credits credits ""
-    visit "$lang" HM_Statistik statistics ""
-    visit "$lang" HM_Erfolge achievements ""
-    visit "$lang" HM_Profile profiles ""
+    visit "$lang" HM_Credits credits check_credits
+    visit "$lang" HM_Statistik statistics check_statistics
+    visit "$lang" HM_Erfolge achievements check_achievements
+    visit "$lang" HM_Profile profiles check_profiles
     stop_game
 }
 

@@ -2,8 +2,9 @@
 // on the engine at 1024 x 768: points in digit groups, play time in hours,
 // minutes and seconds, the proposed profile name, the evaluation after a
 // game, the highscore list and its buttons, the resets, achievement
-// progress and cups, the medal pop-up, and every text of these screens
-// inside its window in German and English.
+// progress and cups, the medal pop-up, and every text of these screens and
+// of the options, help and credits screens inside its window in German and
+// English.
 
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
@@ -154,6 +155,7 @@ public:
     using SolitaireGame2::m_pendingAchivements;
     using SolitaireGame2::m_popupTimer;
     using SolitaireGame2::m_storyGame;
+    using SolitaireGame2::showHelpPage;
 };
 
 // The whole game with the shipped data, once per process.
@@ -268,6 +270,12 @@ protected:
         if (!v->m_statistik)
             v->m_statistik = new Statistik(v->getName());
         return *v;
+    }
+
+    // A page of the open help screen, as its tabs and arrows show it.
+    static void helpPage(int32_t page, int32_t subPage) {
+        game().showHelpPage(page, subPage);
+        settle();
     }
 
     static void clearHighscores(SolVariant& v) {
@@ -701,7 +709,8 @@ TEST_F(RecordsScreens, MedalPopUpsShowOneAtATimeAndWaitWhileTheAchievementsAreOp
     game().m_pendingAchivements.clear();
 }
 
-// Every text a records screen shows lies inside its window, in both languages.
+// Every text a records, options, help or credits screen shows lies inside its
+// window, in both languages.
 TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages) {
     addProfil(L"Maximilian Otto", false);
     begin(L"Annabelle-Marie");
@@ -766,6 +775,15 @@ TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages)
              settle();
          },
          L"NP_NeuesProfil"},
+        {"options", [] { open(L"OPTIONENMENU"); }, L"O_OptionenFrame"},
+        {"help-page-1", [] { open(L"HILFEMENU"); }, L"H_Hilfemenue"},
+        {"help-page-1b", [] { helpPage(0, 1); }, L"H_Hilfemenue"},
+        {"help-page-2", [] { helpPage(1, 0); }, L"H_Hilfemenue"},
+        {"help-page-2b", [] { helpPage(1, 1); }, L"H_Hilfemenue"},
+        {"help-page-3", [] { helpPage(2, 0); }, L"H_Hilfemenue"},
+        {"help-page-3b", [] { helpPage(2, 1); }, L"H_Hilfemenue"},
+        {"help-credits", [] { helpPage(-1, 0); }, L"H_Hilfemenue"},
+        {"credits", [] { open(L"CREDITSMENU"); }, L"C_CreditsMenue"},
     };
     for (const wchar_t* language : {L"DE", L"EN"}) {
         useLanguage(language);
