@@ -32,13 +32,27 @@ e2e_start_xvfb "${width}x${height}"
 
 # Where the data lays the windows out on a screen of this size.
 names="SM_Weiter NP_ProfilName_LABEL NP_OKButton NP_CancelButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Optionen
-       HM_Hilfe HM_Credits HM_Statistik HM_Erfolge HM_Profile P_NEUButton H_HELP_FENSTER H_HELP_RAHMEN O_Fullscreen"
+       HM_Hilfe HM_Credits HM_Statistik HM_Erfolge HM_Profile P_NEUButton H_HELP_FENSTER H_HELP_RAHMEN O_Fullscreen
+       HM_Titel HM_Panel O_Titel O_Back O_Panel H_Titel H_Zurueck H_Panel C_Titel C_Zurueck C_Panel
+       ST_Titel ST_BACK ACH_Titel ACH_BACK P_Titel P_Back P_Panel NP_Titel NP_Panel"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
 place_of() {
     local line
     line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
     cut -d' ' -f2,3 <<<"$line"
+}
+# "CX CY LEFT TOP RIGHT BOTTOM" of a window.
+rect_of() {
+    local line
+    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
+    cut -d' ' -f2- <<<"$line"
+}
+# A pixel of the screen at X Y has the colour EXPECTED (RRGGBB) within TOLERANCE.
+expect_at() {
+    local x=$1 y=$2 expected=$3 tolerance=$4 what=$5
+    "$probe" screen "$x" "$y" "$expected" "$tolerance" >/dev/null ||
+        fail "$what at $x,$y shows $("$probe" screen "$x" "$y" "$expected" "$tolerance"), not $expected"
 }
 
 start_game() {
@@ -123,6 +137,7 @@ visit() {
 }
 
 check_help() {
+    check_look "the help" H_Titel H_Zurueck H_Panel
     # The first page's picture, painted at build time, stands in its window
     # as painted (400 x 300, centred on the window).
     local picture="$gendata/GUI/Screens/help_s0_p0.png"
@@ -137,6 +152,7 @@ check_help() {
 }
 
 check_options() {
+    check_look "the options" O_Titel O_Back O_Panel
     # Full screen is on: the box shows the skin's ticked look.
     local tick="$gendata/GUI/Skin/check_on.png"
     [ -f "$tick" ] || tick=$(find "$gendata" -iname 'check_on.png' | head -n 1)
@@ -147,18 +163,38 @@ check_options() {
     expect_colour O_Fullscreen 0 0 "$(png_colour "$tick" "$cx" "$(( ${size#* } / 2 ))")" 40 "full-screen check box"
 }
 
-check_main() { :; }
-check_credits() { :; }
-check_statistics() { :; }
-check_achievements() { :; }
+# The look every screen shares: the felt beside the panel, the gold title
+# plate, the teal of a button, and, where the screen has one, the dark teal
+# of its panel.
+felt=1F6B3A
+check_look() {
+    local what=$1 title=$2 button=$3 panel=${4:-}
+    local cx cy left top right bottom
+    "$probe" screen 40 $((height / 2)) $felt 12 >/dev/null ||
+        fail "$what: the felt at 40,$((height / 2)) shows $("$probe" screen 40 $((height / 2)) $felt 12), not $felt"
+    read -r cx cy left top right bottom <<<"$(rect_of "$title")"
+    expect_at $((left + 30)) $((top + 22)) D9BB70 30 "$what: the title plate $title"
+    read -r cx cy left top right bottom <<<"$(rect_of "$button")"
+    expect_at $((left + 20)) $((top + 13)) 337680 30 "$what: the button $button"
+    if [ -n "$panel" ]; then
+        read -r cx cy left top right bottom <<<"$(rect_of "$panel")"
+        expect_at $((left + 34)) $((bottom - 50)) 133036 12 "$what: the panel $panel"
+    fi
+}
+check_main() { check_look "the main menu" HM_Titel HM_Optionen HM_Panel; }
+check_credits() { check_look "the credits" C_Titel C_Zurueck C_Panel; }
+check_statistics() { check_look "the statistics" ST_Titel ST_BACK; }
+check_achievements() { check_look "the achievements" ACH_Titel ACH_BACK; }
 check_profiles() {
     local lang=$1
+    check_look "the profiles" P_Titel P_Back P_Panel
     # The new-profile dialog opens from the list and is left with its
     # cancel button, back to the list.
     step "$lang: new profile"
     click_window P_NEUButton "$shots/${lang}_profiles.png"
     "$probe" grab "$shots/${lang}_newprofile.png" || fail "the screen cannot be read"
     [ "$lang" = de ] || differs_from_german "$shots/de_newprofile.png" "new-profile dialog"
+    check_look "the new-profile dialog" NP_Titel NP_OKButton NP_Panel
     click_window NP_CancelButton "$shots/${lang}_newprofile.png"
     "$probe" same "$shots/${lang}_profiles.png" 12 >/dev/null || fail "cancelling the new profile did not lead back to the list"
 }
