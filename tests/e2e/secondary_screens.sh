@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The screens behind the main menu on a real X display (Xvfb), in German and
-# in English: options, help, credits, statistics, achievements and profiles
-# are opened with real clicks (xdotool) and left with Escape; each is saved
-# as a screenshot and checked for the colours of windows whose look is known
-# (the help page's picture, the help frame's colour, the options' check box),
-# and the English screens must differ from the German ones.
+# in English: the main menu, options, help, credits, statistics, achievements,
+# the profile list and its new-profile dialog are opened with real clicks
+# (xdotool) and left with Escape or their cancel button; each is saved as a
+# screenshot (SHOT_DIR/de_options.png ...) and checked for the colours of
+# windows whose look is known: the felt, the gold title plate, a button, the
+# panel, the help page's picture and frame, the options' check box. Every
+# English screen must show other words than the German one.
 #
 #   secondary_screens.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
 #
