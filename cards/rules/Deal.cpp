@@ -329,8 +329,12 @@ void Kartenstapel::getBounds(float& left, float& top, float& right, float& botto
     top = m_position.y - half.y;
     right = m_position.x + half.x;
     bottom = m_position.y + half.y;
+    // Cards count where they come to rest: a card still waiting for its
+    // delayed move (the deal's flight from above the table) lies at the
+    // place it is headed for, not where the flight starts.
     for (const Karte* c : getCards()) {
-        const D3DXVECTOR2 p = c->getPosition(false);
+        const D3DXVECTOR2 p =
+            (c->getPendingMask() & Karte::PENDING_POSITION) ? c->getPendingPosition() : c->getPosition(false);
         left = std::min(left, p.x - half.x);
         top = std::min(top, p.y - half.y);
         right = std::max(right, p.x + half.x);

@@ -103,7 +103,7 @@ public:
     // do not scroll the table, at which the table picks the card.
     bool pointOn(const Karte& card, D3DXVECTOR2& out) const {
         const FRECT r = cardScreenRect(card, &m_game.getTableCamera(), true);
-        for (float fy : {0.5f, 0.2f, 0.12f, 0.8f})
+        for (float fy : {0.5f, 0.2f, 0.12f, 0.8f, 0.06f, 0.03f})
             for (float fx : {0.5f, 0.35f, 0.65f}) {
                 const D3DXVECTOR2 view(r.left + (r.right - r.left) * fx, r.top + (r.bottom - r.top) * fy);
                 const D3DXVECTOR2 screen = m_game.getTableRenderer().tableToScreen(view);

@@ -182,9 +182,19 @@ protected:
         game->update();
         game->render();
     }
+    // Three seconds of frames, and more while a card is still on its way
+    // (a deal of many piles takes longer), at most twelve seconds.
     void settle() {
         for (int i = 0; i < 150; ++i)
             frame(20);
+        for (int i = 0; i < 450 && !atRest(); ++i)
+            frame(20);
+    }
+    static bool atRest() {
+        for (const Karte* card : cards().getCards())
+            if (card->getPendingMask() != 0 || card->getPositionProgress() < 1.0f)
+                return false;
+        return true;
     }
 
     // Input as the poll reports it: the pointer's place, then the signals.
@@ -450,11 +460,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayStartTooltip,
 
 // Waits for the table to be fitted to the screen's size: until then the
 // dealt cards lie partly beyond the screen's edges and cannot be picked.
-TEST_F(PlayStartTest, DISABLED_TheMouseDragsACardClicksTheStockAndUndoTakesItBack) {
+TEST_F(PlayStartTest, TheMouseDragsACardClicksTheStockAndUndoTakesItBack) {
+    // The injected button stays held between frames: the real device is not polled.
+    struct NoPolling {
+        uint32_t before = input().m_mousePollInterval;
+        NoPolling() { input().m_mousePollInterval = 0xFFFFFFFFu; }
+        ~NoPolling() { input().m_mousePollInterval = before; }
+    } noPolling;
     addPlayer(L"Hugo");
     startFreeGame(L"KLONDIKE_3", L"Ostrel 7");
     ASSERT_TRUE(inGame());
     settle();
+
+    // The dealt table lies between the bars of the game screen, every card whole.
+    const FRECT table = game->getTableRenderer().getTableRect();
+    for (const Karte* dealtCard : cards().getCards()) {
+        const FRECT view = Solitaire::cardScreenRect(*dealtCard, &game->getTableCamera(), true);
+        const D3DXVECTOR2 topLeft = game->getTableRenderer().tableToScreen(D3DXVECTOR2(view.left, view.top));
+        const D3DXVECTOR2 bottomRight = game->getTableRenderer().tableToScreen(D3DXVECTOR2(view.right, view.bottom));
+        EXPECT_GE(topLeft.x, table.left);
+        EXPECT_GE(topLeft.y, table.top);
+        EXPECT_LE(bottomRight.x, table.right);
+        EXPECT_LE(bottomRight.y, table.bottom);
+    }
 
     // A legal move of the dealt table, by a drag.
     cards().collectHints();
