@@ -86,6 +86,10 @@ settled_grab() {
 step "a first player is made, without tips"
 click_window SM_Weiter "$work/start.png"
 settled_grab dialog
+# The first input in the dialog only lets the held-back tips go; a key that
+# types nothing spends it, so the click below reaches the box.
+xdotool key shift
+sleep 0.5
 # The box of "show tips" sits at the left end of its window.
 box=$(grep "^NP_HELP_CHECKBOX_3 " <<<"$places") || fail "the data has no window NP_HELP_CHECKBOX_3"
 # shellcheck disable=SC2086
@@ -153,5 +157,10 @@ wait "$game_pid"
 status=$?
 game_pid=""
 [ "$status" = 0 ] || fail "the program ended with status $status: $(tail -n 20 "$run/stderr.txt")"
+
+# The screens stay for a look when a folder is named for them.
+if [ -n "${OSTREL_E2E_SHOTS:-}" ]; then
+    mkdir -p "$OSTREL_E2E_SHOTS" && cp "$work"/*.png "$OSTREL_E2E_SHOTS"/
+fi
 
 echo "PASS"
