@@ -64,16 +64,21 @@ echo "$places"
 park() { xdotool mousemove "$park_x" "$park_y"; }
 
 # Clicks the window (by NAME or USER_ID) where the data lays it out, as a
-# player would, then waits for the next screen to settle.
+# player would, then waits for the screen to change in at least MINPOINTS
+# points of the probe's grid (8 unless given) and settle.
 click_window() {
-    local name=$1 before=$2
+    local name=$1 before=$2 points=${3:-8}
     local place
     place=$(grep "^$name " <<<"$places") || fail "the data has no window $name"
     # shellcheck disable=SC2086
     set -- $place
-    xdotool mousemove "$2" "$3" click 1
+    # The pointer rests on the window a moment before and after the click, as a hand does.
+    xdotool mousemove "$2" "$3"
+    sleep 1
+    xdotool click 1
+    sleep 0.5
     park
-    wait_for 30 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
+    wait_for 30 "$probe" differs "$before" "$points" || fail "clicking $name changed nothing on the screen"
     wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
 }
 
@@ -141,7 +146,8 @@ settled_grab moved
 "$probe" differs "$work/dealt.png" 4 >/dev/null || fail "the drag left the table as it was dealt"
 
 step "undo takes the move back"
-click_window I_Undo_Step "$work/moved.png"
+# One card going back changes few points of the grid.
+click_window I_Undo_Step "$work/moved.png" 4
 sleep 2
 settled_grab undone
 "$probe" same "$work/dealt.png" 24 >/dev/null || fail "after the undo the table is not the dealt one"
