@@ -10,6 +10,7 @@
 #include "cards/styles/Kartenset.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Solitaire;
@@ -102,6 +103,35 @@ TEST_F(TableDraw, ADealtKlondikeTableShowsItsCardsPilesShadowsAndFelt) {
     // The whole table lies on the screen.
     float l, t, r, b;
     ASSERT_TRUE(m_engine.getPlayBounds(l, t, r, b));
+    const D3DXVECTOR2 tl = m_camera.tableToView(D3DXVECTOR2(l, t), false);
+    const D3DXVECTOR2 br = m_camera.tableToView(D3DXVECTOR2(r, b), false);
+    EXPECT_GE(tl.x, 0.0f);
+    EXPECT_GE(tl.y, 0.0f);
+    EXPECT_LE(br.x, 1024.0f);
+    EXPECT_LE(br.y, 768.0f);
+}
+
+TEST_F(TableDraw, ADealStillFlyingInIsFittedWhereItsCardsComeToRest) {
+    // As the game does it: a camera that never zooms, fitted right after the
+    // deal, while the cards still wait to fly in from above the table.
+    m_camera.setZoomMax(1.0f);
+    m_camera.setZoomMin(1.0f);
+    m_styles.setCardScale(0.5f);
+    m_engine.clear();
+    Ostrel::XMLNode doc;
+    ASSERT_TRUE(doc.load(L"data\\Spiele\\Klondike1.dat"));
+    m_engine.loadGameDefinition(doc);
+    m_engine.startGame(L"1", false, {}, {}, 0.0f);
+    Solitaire::fitCameraToTable(m_engine, m_camera);
+    const std::array<float, 4> bounds = m_camera.getBounds();
+    for (int i = 0; i < 40; ++i)
+        for (Karte* c : m_engine.getCards())
+            c->updateAnimation(0.25f);
+
+    float l, t, r, b;
+    ASSERT_TRUE(m_engine.getPlayBounds(l, t, r, b));
+    // The camera may show no more than the resting table and its margin.
+    EXPECT_GE(bounds[1], t - (b - t));
     const D3DXVECTOR2 tl = m_camera.tableToView(D3DXVECTOR2(l, t), false);
     const D3DXVECTOR2 br = m_camera.tableToView(D3DXVECTOR2(r, b), false);
     EXPECT_GE(tl.x, 0.0f);
