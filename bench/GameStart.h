@@ -12,6 +12,7 @@
 #include "engine/display/D3DInterface.h"
 #include "game/MyGlobals.h"
 #include "graphics2d/Effect.h"
+#include "graphics2d/TexInitParams.h"
 #include "gui/GUISystem.h"
 #include "gui/fonts/FontServices.h"
 #include "platform/win32/FileSystem.h"
@@ -60,6 +61,11 @@ inline bool startGameEngine(UINT width = 1024, UINT height = 768) {
     d3d.m_displayMode.Height = height;
     d3d.m_presentParams.Windowed = TRUE;
     d3d.m_window->setSize(int32_t(width), int32_t(height), false);
+    // The scratch folder holds no configuration, so the program starts with
+    // its start values: textures read at load stay suspended until first
+    // used, and idle ones suspend again.
+    engine->getParams().m_tex->m_suspendOnLoad = true;
+    engine->getParams().m_tex->m_autoSuspend = true;
     if (!engine->init()) {
         std::fprintf(stderr, "the engine did not start\n");
         return false;

@@ -9,7 +9,8 @@
 // forked before anything is started, that starts the engine as the program
 // does and then reads the list once; the time is that process's CPU time
 // over the list, all its threads counted.
-// Target: under 250 ms of CPU time.
+// Target: under 250 ms of CPU time. With LOADBENCH_STEPS set, each child
+// also lists every file's read and service time on stderr.
 
 #include "bench/GameStart.h"
 #include "core/data/XMLNode.h"
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,9 +71,14 @@ double loadOnce() {
     const double start = processSeconds();
     for (Solitaire::DataLoadStep& step : Solitaire::dataLoadSteps(nullptr)) {
         for (const std::wstring& file : step.files) {
+            const double t0 = processSeconds();
             XMLNode root;
             root.load(file);
+            const double t1 = processSeconds();
             step.read(root);
+            if (std::getenv("LOADBENCH_STEPS"))
+                std::fprintf(stderr, "%8.1f %8.1f ms  %ls\n", (t1 - t0) * 1e3, (processSeconds() - t1) * 1e3,
+                             file.c_str());
         }
     }
     return processSeconds() - start;

@@ -350,25 +350,38 @@ Layer resample(const Layer& src, UINT w, UINT h, DWORD filter) {
     return out;
 }
 
-// The next mip level: each pixel the average of its 2x2 source block.
+// The next mip level: each pixel the average of its 2x2 source block (an odd
+// last row or column pairs with itself).
 Layer halve(const Layer& src) {
     Layer out;
     out.width = std::max(1u, src.width / 2);
     out.height = std::max(1u, src.height / 2);
     out.px.resize(size_t(out.width) * out.height * 4);
-    for (UINT y = 0; y < out.height; ++y)
-        for (UINT x = 0; x < out.width; ++x)
-            for (int c = 0; c < 4; ++c) {
-                const UINT x0 = std::min(src.width - 1, x * 2), x1 = std::min(src.width - 1, x * 2 + 1);
-                const UINT y0 = std::min(src.height - 1, y * 2), y1 = std::min(src.height - 1, y * 2 + 1);
-                const uint32_t sum =
-                    src.at(x0, y0)[c] + src.at(x1, y0)[c] + src.at(x0, y1)[c] + src.at(x1, y1)[c];
-                out.px[(size_t(y) * out.width + x) * 4 + c] = uint8_t((sum + 2) / 4);
+    const size_t srcRow = size_t(src.width) * 4;
+    for (UINT y = 0; y < out.height; ++y) {
+        const uint8_t* row0 = src.px.data() + size_t(std::min(src.height - 1, y * 2)) * srcRow;
+        const uint8_t* row1 = src.px.data() + size_t(std::min(src.height - 1, y * 2 + 1)) * srcRow;
+        uint8_t* d = out.px.data() + size_t(y) * out.width * 4;
+        for (UINT x = 0; x < out.width; ++x, d += 4) {
+            const size_t x0 = size_t(std::min(src.width - 1, x * 2)) * 4;
+            const size_t x1 = size_t(std::min(src.width - 1, x * 2 + 1)) * 4;
+            for (size_t c = 0; c < 4; ++c) {
+                const uint32_t sum = uint32_t(row0[x0 + c]) + row0[x1 + c] + row1[x0 + c] + row1[x1 + c];
+                d[c] = uint8_t((sum + 2) / 4);
             }
+        }
+    }
     return out;
 }
 
 bool writeLayer(const Layer& l, D3DFORMAT format, uint8_t* bits, INT pitch) {
+    // The layer's B, G, R, A bytes are already the memory order of these two.
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+        const size_t row = size_t(l.width) * 4;
+        for (UINT y = 0; y < l.height; ++y)
+            std::memcpy(bits + size_t(pitch) * y, l.px.data() + row * y, row);
+        return true;
+    }
     const uint32_t bpp = bytesPerPixel(format);
     for (UINT y = 0; y < l.height; ++y)
         for (UINT x = 0; x < l.width; ++x)
@@ -405,8 +418,12 @@ bool decodeToLayers(const void* data, UINT size, D3DCOLOR colorKey, ImageHeader&
         for (uint32_t i = 0; i < img.layers; ++i) {
             layers[i].width = img.header.width;
             layers[i].height = img.header.height;
-            const uint8_t* start = img.pixels.data() + img.layerBytes() * i;
-            layers[i].px.assign(start, start + img.layerBytes());
+            if (img.layers == 1 && img.pixels.size() == img.layerBytes()) {
+                layers[i].px = std::move(img.pixels); // a single layer is the whole image
+            } else {
+                const uint8_t* start = img.pixels.data() + img.layerBytes() * i;
+                layers[i].px.assign(start, start + img.layerBytes());
+            }
             applyColorKey(layers[i], colorKey);
         }
     } catch (const std::bad_alloc&) {
