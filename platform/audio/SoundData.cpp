@@ -344,6 +344,10 @@ bool decodeOgg(const uint8_t* data, size_t size, Wave& wave, std::string& error)
     wave.channels = uint16_t(info->channels);
     wave.sampleRate = uint32_t(info->rate);
     wave.samples.clear();
+    // The stream knows its length: one allocation instead of a growing copy.
+    const ogg_int64_t total = ov_pcm_total(&vf, -1);
+    if (total > 0 && uint64_t(total) * uint64_t(info->channels) <= kMaxSamples)
+        wave.samples.reserve(size_t(total) * size_t(info->channels));
     char buf[8192];
     int section = 0;
     for (;;) {

@@ -299,6 +299,9 @@ bool SizedFont::hasGlyph(char32_t code) const {
 }
 
 ABCFLOAT SizedFont::abcWidths(char32_t code) const {
+    const uint32_t index = FT_Get_Char_Index(static_cast<FT_Face>(m_face), FT_ULong(code));
+    if (auto known = m_widths.find(index); known != m_widths.end())
+        return known->second;
     ABCFLOAT abc;
     if (!load(code, FT_LOAD_DEFAULT))
         return abc;
@@ -311,6 +314,7 @@ ABCFLOAT SizedFont::abcWidths(char32_t code) const {
         abc.abcfB = 0.f;
     }
     abc.abcfC = advance - abc.abcfA - abc.abcfB;
+    m_widths.emplace(index, abc);
     return abc;
 }
 

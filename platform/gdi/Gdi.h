@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct HDC__;
@@ -112,6 +113,8 @@ private:
     std::shared_ptr<FaceSource> m_source;
     void* m_face = nullptr; // FT_Face of its own, so sizes do not interfere
     std::wstring m_family;
+    // Widths by glyph index: every code a face lacks shares its missing-glyph box.
+    mutable std::unordered_map<uint32_t, ABCFLOAT> m_widths;
     int m_ascent = 0;
     int m_descent = 0;
     bool m_embolden = false;

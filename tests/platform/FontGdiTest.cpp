@@ -133,6 +133,33 @@ TEST_F(GdiFonts, AbcWidthsAddUpToTheAdvance) {
     EXPECT_TRUE(DeleteObject(font));
 }
 
+// Widths are read for thousands of codes when a glyph atlas is planned, most
+// of which a face lacks: those all take the missing-glyph box, each size its
+// own, and asking again gives the same figures.
+TEST_F(GdiFonts, CodesAFaceLacksShareTheMissingGlyphWidthsOfTheirSize) {
+    auto small = gdi::openFont(L"Arial", 16, 0, FW_NORMAL, false);
+    auto large = gdi::openFont(L"Arial", 40, 0, FW_NORMAL, false);
+    ASSERT_TRUE(small && large);
+    const char32_t lacking[] = {0x4E00, 0x4E01, 0x3042}; // CJK and kana: not in Liberation Sans
+    for (char32_t c : lacking)
+        ASSERT_FALSE(small->hasGlyph(c));
+    auto same = [](const ABCFLOAT& a, const ABCFLOAT& b) {
+        return a.abcfA == b.abcfA && a.abcfB == b.abcfB && a.abcfC == b.abcfC;
+    };
+    const ABCFLOAT smallBox = small->abcWidths(lacking[0]);
+    const ABCFLOAT largeBox = large->abcWidths(lacking[0]);
+    EXPECT_GT(smallBox.abcfA + smallBox.abcfB + smallBox.abcfC, 0.f);
+    EXPECT_GT(largeBox.abcfB + largeBox.abcfC, smallBox.abcfB + smallBox.abcfC);
+    for (char32_t c : lacking) {
+        EXPECT_TRUE(same(small->abcWidths(c), smallBox)) << uint32_t(c);
+        EXPECT_TRUE(same(large->abcWidths(c), largeBox)) << uint32_t(c);
+    }
+    const ABCFLOAT w = small->abcWidths(U'W');
+    EXPECT_FALSE(same(w, smallBox));
+    EXPECT_TRUE(same(small->abcWidths(U'W'), w));
+    EXPECT_GT(large->abcWidths(U'W').abcfB, w.abcfB * 2);
+}
+
 TEST_F(GdiFonts, UnicodeRangesCoverGermanAndTheEuroSign) {
     HFONT font = makeFont(L"Arial", 15);
     HDC dc = GetDC(nullptr);
