@@ -1,6 +1,36 @@
 #include "game/TableMouseAdapter.h"
 
+#include "progress/Achivement.h"
+#include "progress/Statistik.h"
+
+#include <cstdint>
+
 namespace Solitaire {
+
+void GameTable::count(PlayCounter counter, float amount) {
+    StatistikSet* records = StatistikSet::instance();
+    const uint32_t n = amount > 0.0f ? uint32_t(amount) : 0u;
+    switch (counter) {
+    case PlayCounter::Undo: records->addUndos(n); break;
+    case PlayCounter::Tipps: records->countTip(); break;
+    case PlayCounter::Combos: records->countCombos(); break;
+    case PlayCounter::AnzCombos: records->countAnzCombos(); break;
+    case PlayCounter::MaxCombo: records->updateMaxCombo(n); break;
+    case PlayCounter::MaxMultiplier: records->updateMaxMultiplier(amount); break;
+    case PlayCounter::Mix: records->countMix(); break;
+    case PlayCounter::PlayTime: records->addTime(amount); break;
+    case PlayCounter::Click: records->countClick(); break;
+    case PlayCounter::DblClick: records->countDoubleClick(); break;
+    case PlayCounter::FailDblClick: records->countFailedDoubleClick(); break;
+    case PlayCounter::Moved: records->addMoved(n); break;
+    case PlayCounter::MouseKm: records->addMouseDistance(n); break;
+    }
+}
+
+void GameTable::raiseAchievement(const wchar_t* name, float amount) {
+    if (name)
+        AchivementList::instance()->add(name, amount);
+}
 
 TableMouseAdapter::TableMouseAdapter(Kartenmanager& engine, SolitaireCamera& camera, SolitaireRenderer* renderer,
                                      StyleManager* styles)

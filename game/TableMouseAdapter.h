@@ -9,6 +9,15 @@
 
 namespace Solitaire {
 
+// The table of the running game: what the rule engine counts while it is
+// played goes to the player's statistics records and achievements.
+class GameTable : public SolitaireTable {
+public:
+    using SolitaireTable::SolitaireTable;
+    void count(PlayCounter counter, float amount) override;
+    void raiseAchievement(const wchar_t* name, float amount) override;
+};
+
 class TableMouseAdapter : public TableMouse {
 public:
     TableMouseAdapter(Kartenmanager& engine, SolitaireCamera& camera, SolitaireRenderer* renderer,
@@ -29,7 +38,7 @@ public:
     SolitaireTable& table() { return m_table; }
 
 private:
-    SolitaireTable m_table;
+    GameTable m_table;
 };
 
 } // namespace Solitaire

@@ -33,6 +33,7 @@
 #include "progress/Profil.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolitaireManager.h"
+#include "progress/Statistik.h"
 #include "progress/story/StoryManager.h"
 #include "tests/support/Clock.h"
 #include "tests/support/EngineDevice.h"
@@ -496,17 +497,25 @@ TEST_F(PlayStartTest, TheMouseDragsACardClicksTheStockAndUndoTakesItBack) {
     Kartenstapel* target = move->target;
     const size_t targetBefore = target->getCards().size();
     const std::vector<std::wstring> dealt = layout();
+    // What the player does is counted in the records, lifetime and game.
+    const Solitaire::Statistik* lifetime = Solitaire::StatistikSet::instance()->getDefault();
+    ASSERT_NE(lifetime, nullptr);
+    const uint32_t movedBefore = lifetime->m_moved, undosBefore = lifetime->m_undos;
+    const float timeBefore = lifetime->m_time;
     drag(pointOn(*card), pointOn(*target));
     settle();
     EXPECT_EQ(target->getCards().size(), targetBefore + move->moving.size());
     EXPECT_EQ(card->getOwnerPile(), target);
     EXPECT_NE(layout(), dealt);
+    EXPECT_EQ(lifetime->m_moved, movedBefore + move->moving.size());
+    EXPECT_GT(lifetime->m_time, timeBefore) << "the game's time is not counted";
 
     // The undo button puts it back.
     clickWindow(L"I_Undo_Step");
     settle();
     EXPECT_EQ(card->getOwnerPile(), source);
     EXPECT_EQ(layout(), dealt);
+    EXPECT_EQ(lifetime->m_undos, undosBefore + 1);
 
     // A click on the stock turns cards onto the waste.
     Kartenstapel* stock = cards().findPile(L"STAPEL_VORRAT");
