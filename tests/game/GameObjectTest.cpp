@@ -120,32 +120,7 @@ protected:
     }
 
     // The frame the game drew last (its render target, as the screenshot reads it).
-    static testsupport::Image readFrame() {
-        IDirect3DDevice9* device = testsupport::engineDevice();
-        testsupport::Image image;
-        IDirect3DSurface9* target = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        D3DSURFACE_DESC d{};
-        D3DLOCKED_RECT locked{};
-        if (device->GetRenderTarget(0, &target) == D3D_OK && target->GetDesc(&d) == D3D_OK &&
-            device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr) ==
-                D3D_OK &&
-            device->GetRenderTargetData(target, copy) == D3D_OK && copy->LockRect(&locked, nullptr, 0) == D3D_OK) {
-            image.width = d.Width;
-            image.height = d.Height;
-            for (UINT y = 0; y < d.Height; ++y) {
-                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                                    size_t(y) * size_t(locked.Pitch));
-                image.px.insert(image.px.end(), row, row + d.Width);
-            }
-            copy->UnlockRect();
-        }
-        if (copy)
-            copy->Release();
-        if (target)
-            target->Release();
-        return image;
-    }
+    static testsupport::Image readFrame() { return testsupport::readRenderTarget(testsupport::engineDevice()); }
 
     // One frame of the main loop: input poll, update, render.
     void frame(SolitaireGame2& game, uint32_t ms = 20) {

@@ -69,6 +69,15 @@ Image readBackBuffer(IDirect3DDevice9* device) {
     return readSurface(device, bb.get());
 }
 
+Image readRenderTarget(IDirect3DDevice9* device) {
+    if (!device)
+        return Image();
+    win32::ComPtr<IDirect3DSurface9> target;
+    if (device->GetRenderTarget(0, target.put()) != D3D_OK || !target)
+        return Image();
+    return readSurface(device, target.get());
+}
+
 bool near(uint32_t a, uint32_t b, int tolerance, bool withAlpha) {
     for (int s = 0; s < (withAlpha ? 32 : 24); s += 8)
         if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance)

@@ -43,6 +43,8 @@ struct Image {
 // A back buffer or render target read back (empty when it cannot be read).
 Image readSurface(IDirect3DDevice9* device, IDirect3DSurface9* surface);
 Image readBackBuffer(IDirect3DDevice9* device);
+// The current render target, where the frame drawn last is.
+Image readRenderTarget(IDirect3DDevice9* device);
 
 // The colour channels (and alpha when asked) each within the tolerance.
 bool near(uint32_t a, uint32_t b, int tolerance = 2, bool withAlpha = false);
