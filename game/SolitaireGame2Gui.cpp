@@ -517,9 +517,13 @@ void SolitaireGame2::drawStatisticsFrame(GUIWindow& window, bool&, bool&) {
     const Statistik* record = m_catalogue ? m_catalogue->getGameStatistik() : nullptr;
     if (!text || !record)
         return;
-    label->setText(text->format(8, double(record->m_mouseKm) / 1000.0, record->m_clicks, record->m_doubleClicks,
-                                record->m_failedDoubleClicks, record->m_undos, double(record->m_time),
-                                record->m_tipps, record->m_moved));
+    // Set only when it changed: a new text is laid out again by the label.
+    const std::wstring counters =
+        text->format(8, double(record->m_mouseKm) / 1000.0, record->m_clicks, record->m_doubleClicks,
+                     record->m_failedDoubleClicks, record->m_undos, double(record->m_time), record->m_tipps,
+                     record->m_moved);
+    if (label->getText() != counters)
+        label->setText(counters);
     const double alpha = window.getEffectiveAlpha();
     frameBehindText(*label, 20, 10, withAlpha(0xFFFFFF, alpha * 0.75), withAlpha(0x000000, alpha));
 }
