@@ -77,3 +77,19 @@ e2e_start_xvfb() {
     export DISPLAY=":$(cat "$number")"
     wait_for 30 xdotool getdisplaygeometry || fail "Xvfb did not answer on $DISPLAY"
 }
+
+# e2e_start_game: the game ($game_binary) started in $run on $DISPLAY with its
+# user data in $xdg, its errors appended to $run/stderr.txt; waits for its
+# window (its id in $window) and its main loop.
+e2e_start_game() {
+    (
+        cd "$run" || exit 126
+        export XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=x11
+        exec "$game_binary" -LOG_MISC 0 2>>"$run/stderr.txt"
+    ) &
+    game_pid=$!
+    window=""
+    find_window() { window=$(xdotool search --name "^Ostrel Solitaire\$" | head -n 1); [ -n "$window" ]; }
+    wait_for 180 find_window || fail "no window \"Ostrel Solitaire\" appeared"
+    wait_for 180 grep -q "Main loop running" "$log" || fail "the main loop did not start"
+}

@@ -15,7 +15,6 @@ run_source=$2
 probe=$3
 windowplace=$4
 
-title="Ostrel Solitaire"
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
@@ -105,17 +104,7 @@ step "the game starts on $DISPLAY"
 place_of LS_SplashProgress
 "$probe" bar "$left" "$top" "$right" "$bottom" 600 >"$work/bar.txt" &
 watch_pid=$!
-(
-    cd "$run" || exit 126
-    export XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=x11
-    exec "$game_binary" -LOG_MISC 0 2>"$run/stderr.txt"
-) &
-game_pid=$!
-
-window=""
-find_window() { window=$(xdotool search --name "^$title\$" | head -n 1); [ -n "$window" ]; }
-wait_for 180 find_window || fail "no window \"$title\" appeared"
-wait_for 180 grep -q "Main loop running" "$log" || fail "the main loop did not start"
+e2e_start_game
 
 step "the loading bar advanced"
 kill -TERM "$watch_pid" 2>/dev/null

@@ -15,7 +15,6 @@ probe=$3
 windowplace=$4
 tableplace=$5
 
-title="Ostrel Solitaire"
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
@@ -38,17 +37,7 @@ to=$(place_of TO)
 [ -n "$from" ] && [ -n "$to" ] || fail "the probe named no move"
 
 step "the game starts on $DISPLAY"
-(
-    cd "$run" || exit 126
-    export XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=x11
-    exec "$game_binary" -LOG_MISC 0 2>"$run/stderr.txt"
-) &
-game_pid=$!
-
-window=""
-find_window() { window=$(xdotool search --name "^$title\$" | head -n 1); [ -n "$window" ]; }
-wait_for 180 find_window || fail "no window \"$title\" appeared"
-wait_for 180 grep -q "Main loop running" "$log" || fail "the main loop did not start"
+e2e_start_game
 
 
 step "the menus are drawn"

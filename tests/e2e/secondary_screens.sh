@@ -21,7 +21,6 @@ windowplace=$4
 gendata=$5
 shots=$6
 
-title="Ostrel Solitaire"
 screen_size=${7:-1024x768}
 width=${screen_size%x*}
 height=${screen_size#*x}
@@ -59,16 +58,7 @@ expect_at() {
 
 start_game() {
     : >"$log"
-    (
-        cd "$run" || exit 126
-        export XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=x11
-        exec "$game_binary" -LOG_MISC 0 2>>"$run/stderr.txt"
-    ) &
-    game_pid=$!
-    window=""
-    find_window() { window=$(xdotool search --name "^$title\$" | head -n 1); [ -n "$window" ]; }
-    wait_for 180 find_window || fail "no window \"$title\" appeared"
-    wait_for 180 grep -q "Main loop running" "$log" || fail "the main loop did not start"
+    e2e_start_game
     wait_for 120 "$probe" drawn 3 || fail "no settled screen: $("$probe" drawn 3)"
 }
 
