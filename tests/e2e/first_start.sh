@@ -15,7 +15,6 @@ run_source=$2
 probe=$3
 windowplace=$4
 
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 e2e_prepare ostrel_e2e

@@ -15,7 +15,6 @@ probe=$3
 windowplace=$4
 tableplace=$5
 
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 e2e_prepare ostrel_e2e
@@ -38,7 +37,6 @@ to=$(place_of TO)
 
 step "the game starts on $DISPLAY"
 e2e_start_game
-
 
 step "the menus are drawn"
 wait_for 120 "$probe" drawn 3 || fail "no settled menu screen: $("$probe" drawn 3)"
