@@ -225,7 +225,8 @@ protected:
         frames(5);
     }
 
-    // One frame of the game on the test clock, drawn only when asked.
+    // One frame of the game on the test clock, drawn only when asked: the
+    // screen a test looks at is drawn once, over the cards of the finished game.
     void frame(uint32_t ms, bool draw = false) {
         clock.advanceMs(ms);
         game->onTick();
