@@ -109,20 +109,33 @@ void BM_TableFrame(benchmark::State& state) {
         return;
     }
     crt::TestClock clock(1000000);
+    // As the table renderer does, the list keeps its room from frame to frame.
+    RenderList list;
+    double endSpent = 0.0;
+    size_t quads = 0;
     for (auto _ : state) {
         clock.advanceMs(16);
         t.sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
         const double start = threadSeconds();
         RenderContext context(t.sprite, &t.camera, FRECT(0, 0, 1024, 768));
-        RenderList list;
         collectTableObjects(t.engine, context, list);
         list.sort();
         list.render(context);
+        list.clear();
         const double spent = threadSeconds() - start;
+        quads = t.sprite->getQueued2D();
+        const double endStart = threadSeconds();
         t.sprite->End();
+        endSpent += threadSeconds() - endStart;
         state.SetIterationTime(spent);
     }
     state.counters["cards"] = double(t.engine.getCards().size());
+    // Sprites queued for one frame.
+    state.counters["quads"] = double(quads);
+    // The main thread's CPU time in End, outside the measured span: filling
+    // the ring and the draw calls, with the software driver's own vertex and
+    // buffer work on this thread.
+    state.counters["end_us"] = endSpent * 1e6 / double(state.iterations());
 }
 // A fixed count: each frame also waits for the software rasteriser in End.
 BENCHMARK(BM_TableFrame)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
@@ -135,13 +148,14 @@ void BM_TableCollect(benchmark::State& state) {
         return;
     }
     crt::TestClock clock(1000000);
+    RenderList list;
     for (auto _ : state) {
         clock.advanceMs(16);
         RenderContext context(t.sprite, &t.camera, FRECT(0, 0, 1024, 768));
-        RenderList list;
         collectTableObjects(t.engine, context, list);
         list.sort();
         benchmark::DoNotOptimize(list.getEntries().data());
+        list.clear();
     }
 }
 BENCHMARK(BM_TableCollect)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 #include "cards/table/SolitaireCamera.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Solitaire {
 
@@ -33,12 +34,22 @@ void RenderList::add(RenderObjekt* object, float sortKey, DrawFunction draw) {
     if (!object)
         return;
     object->addRef();
-    m_entries.push_back(Entry{object, sortKey, draw});
+    m_entries.push_back(Entry{object, sortKey, draw, uint32_t(m_entries.size())});
 }
 
 void RenderList::sort() {
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
+    // Stable through the collection order as the tie-break; unlike a stable
+    // sort this needs no buffer on every frame.
+    // A key that is not a number goes after every other key, so the order
+    // stays strict and the sort stays within the list.
+    const auto before = [](float x, float y) { return x < y || (std::isnan(y) && !std::isnan(x)); };
+    std::sort(m_entries.begin(), m_entries.end(), [&before](const Entry& a, const Entry& b) {
+        if (before(a.sortKey, b.sortKey))
+            return true;
+        if (before(b.sortKey, a.sortKey))
+            return false;
+        return a.order < b.order;
+    });
 }
 
 void RenderList::render(RenderContext& context) {

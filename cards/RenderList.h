@@ -56,6 +56,7 @@ public:
         RenderObjekt* object = nullptr; // holds one reference
         float sortKey = 0.0f;
         DrawFunction draw = nullptr;
+        uint32_t order = 0; // place in collection order, for the sort
     };
 
     RenderList() = default;
@@ -71,6 +72,7 @@ public:
     void sort();
     // Each object's render, in list order.
     void render(RenderContext& context);
+    // Releases every object; the list keeps its room for the next draw.
     void clear();
 
     const std::vector<Entry>& getEntries() const { return m_entries; }

@@ -22,8 +22,16 @@ D3DXMATRIX spriteMatrix2D(const D3DXVECTOR2* scale, const D3DXVECTOR2* centre, c
     m._33 = 1.0f;
     m._44 = 1.0f;
     if (angle != 0.0f) {
-        // The rotation of the quaternion (0, 0, sin(a/2), cos(a/2)).
-        const float z = std::sin(angle * 0.5f), w = std::cos(angle * 0.5f);
+        // The rotation of the quaternion (0, 0, sin(a/2), cos(a/2)). Layers of
+        // one object are drawn one after another at the same angle: the last
+        // angle's terms are kept.
+        static thread_local float lastAngle = 0.0f, lastZ = 0.0f, lastW = 1.0f;
+        if (angle != lastAngle) {
+            lastZ = std::sin(angle * 0.5f);
+            lastW = std::cos(angle * 0.5f);
+            lastAngle = angle;
+        }
+        const float z = lastZ, w = lastW;
         const float c = 1.0f - 2.0f * (z * z);
         const float s = 2.0f * (z * w);
         m._11 = sx * c;
@@ -57,7 +65,10 @@ template <class DrawFn> bool drawItems(const std::vector<SpriteDrawItem>& items,
 template <class DrawFn>
 bool drawRectLayout(const RECT& source, const FRECT& destination, SpriteDrawMode x, SpriteDrawMode y,
                     DrawFn draw) {
-    std::vector<SpriteDrawItem> items;
+    // The pieces are laid out into room kept from draw to draw; drawing a
+    // piece only queues it, so nothing lays out again while they are read.
+    static thread_local std::vector<SpriteDrawItem> items;
+    items.clear();
     layoutSpriteTilesInRect(items, source, destination, x, y);
     if ((x | y) & SDP_CLAMP) {
         return !items.empty() && draw(items.front(), nullptr);

@@ -141,6 +141,7 @@ bool Sprite::Begin(unsigned flags, Effect* effect) {
     m_texCount = 4;
     m_queue2D.clear();
     m_queue3D.clear();
+    m_sizedTexture = nullptr;
     if (!(flags & D3DXSPRITE_DONOTSAVESTATE) && m_stateBlock)
         m_stateBlock->Capture();
     if (!(flags & D3DXSPRITE_DONOTMODIFY_RENDERSTATE)) {
@@ -179,6 +180,7 @@ bool Sprite::End() {
         return false;
     m_beginCount = 0;
     flush();
+    m_sizedTexture = nullptr;
     if (!(m_flags & D3DXSPRITE_DONOTSAVESTATE) && m_stateBlock)
         m_stateBlock->Apply();
     return true;
@@ -194,12 +196,20 @@ bool Sprite::Draw(Texture2D* texture, const RECT* source, const D3DXVECTOR2* sca
 }
 
 void Sprite::textureCoordinates(IDirect3DTexture9* texture, const RECT* source, float uv[4]) {
-    D3DSURFACE_DESC desc;
-    if (FAILED(texture->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0) {
-        desc.Width = 1;
-        desc.Height = 1;
+    // Sprites of one texture tend to follow each other; its size is asked once
+    // for the run. Begin forgets it, so a texture made anew between batches is
+    // asked again.
+    if (texture != m_sizedTexture) {
+        D3DSURFACE_DESC desc;
+        if (FAILED(texture->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0) {
+            desc.Width = 1;
+            desc.Height = 1;
+        }
+        m_sizedTexture = texture;
+        m_sizedWidth = float(desc.Width);
+        m_sizedHeight = float(desc.Height);
     }
-    const float tw = float(desc.Width), th = float(desc.Height);
+    const float tw = m_sizedWidth, th = m_sizedHeight;
     if (source) {
         uv[0] = float(source->left) / tw;
         uv[1] = float(source->right) / tw;

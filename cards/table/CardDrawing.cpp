@@ -70,11 +70,12 @@ void drawBackgroundListed(RenderObjekt& object, RenderContext& context) {
         static_cast<Background&>(object).render(*context.sprite, context.rect);
 }
 
-// The card's layers share the draw items computed for its face picture; a
-// layer picture of another size is scaled to the same place.
+// The card's layers share the one draw item computed for its face picture
+// (face pictures are scaled, never tiled); a layer picture of another size is
+// scaled to the same place.
 struct LayerPainter {
     Ostrel::BaseSprite& sprite;
-    const std::vector<Ostrel::SpriteDrawItem>& items;
+    const Ostrel::SpriteDrawItem& item;
     float faceWidth, faceHeight;
 
     void draw(Ostrel::Texture2D* texture, uint32_t colour, D3DXVECTOR2 shift = D3DXVECTOR2(0.0f, 0.0f)) const {
@@ -85,14 +86,27 @@ struct LayerPainter {
         const float w = float(source.right - source.left), h = float(source.bottom - source.top);
         if (!(w > 0.0f) || !(h > 0.0f))
             return;
-        const D3DXVECTOR2 fit(faceWidth / w, faceHeight / h);
-        for (const Ostrel::SpriteDrawItem& item : items) {
-            const D3DXVECTOR2 scale(item.scale.x * fit.x, item.scale.y * fit.y);
-            const D3DXVECTOR2 position = item.position + shift;
-            sprite.Draw(texture, &source, &scale, &item.centre, &item.rotation, &position, &colour);
-        }
+        const D3DXVECTOR2 scale(item.scale.x * (faceWidth / w), item.scale.y * (faceHeight / h));
+        const D3DXVECTOR2 position = item.position + shift;
+        sprite.Draw(texture, &source, &scale, &item.centre, &item.rotation, &position, &colour);
     }
 };
+
+// The directions of a shadow's samples, (sin t, cos t) for t = 2 pi j / m,
+// worked out once per sample count rather than for every card on every frame.
+const std::vector<D3DXVECTOR2>& shadowDirections(int32_t samples) {
+    static thread_local int32_t cachedSamples = -1;
+    static thread_local std::vector<D3DXVECTOR2> directions;
+    if (samples != cachedSamples) {
+        cachedSamples = samples;
+        directions.clear();
+        for (int32_t j = 0; j < samples; ++j) {
+            const float t = 2.0f * kPi * float(j) / float(samples);
+            directions.emplace_back(std::sin(t), std::cos(t));
+        }
+    }
+    return directions;
+}
 
 bool placementOf(RenderObjekt& object, Ostrel::SpriteTransform& transform, Ostrel::Texture2D*& texture) {
     if (auto* card = dynamic_cast<Karte*>(&object)) {
@@ -248,10 +262,11 @@ void renderCard(Karte& card, RenderContext& context) {
                                             Ostrel::SPRITE_CENTRE_RELATIVE);
     RECT source;
     face->texture->getRect(source);
-    static thread_local std::vector<Ostrel::SpriteDrawItem> items;
-    items.clear();
-    Ostrel::layoutSpriteTiles(items, placement, source, Ostrel::SDP_SCALE, Ostrel::SDP_SCALE);
-    const LayerPainter paint{*context.sprite, items, float(source.right - source.left),
+    // A scaled picture is one piece; an empty picture lays out nothing.
+    Ostrel::SpriteDrawItem item;
+    if (!Ostrel::layoutScaledSprite(item, placement, source, Ostrel::SDP_SCALE, Ostrel::SDP_SCALE))
+        return;
+    const LayerPainter paint{*context.sprite, item, float(source.right - source.left),
                              float(source.bottom - source.top)};
 
     float r = 1.0f, g = 1.0f, b = 1.0f;
@@ -277,12 +292,11 @@ void renderCard(Karte& card, RenderContext& context) {
         const int32_t rings = style->m_shadowRings[k];
         if ((shadow >> 24) != 0 && samples > 0) {
             const D3DXVECTOR2 offset = style->m_shadowDist[k];
-            for (int32_t j = 0; j < samples; ++j) {
-                const float t = 2.0f * kPi * float(j) / float(samples);
+            for (const D3DXVECTOR2& direction : shadowDirections(samples)) {
                 for (int32_t i = 1; i <= rings; ++i) {
                     const float d = float(i) / float(rings) * style->m_shadowBlur[k];
                     paint.draw(face->texture, shadow,
-                               D3DXVECTOR2(offset.x + d * std::sin(t), offset.y + d * std::cos(t)));
+                               D3DXVECTOR2(offset.x + d * direction.x, offset.y + d * direction.y));
                 }
             }
         }

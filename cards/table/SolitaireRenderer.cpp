@@ -110,12 +110,19 @@ D3DXVECTOR2 SolitaireRenderer::relativeToScreen(const D3DXVECTOR2& f) const {
 }
 
 void SolitaireRenderer::drawList(RenderContext& context) {
-    RenderList list;
+    // The list's room is kept from frame to frame; a draw inside a draw gets its own list.
+    RenderList own;
+    RenderList& list = m_listInUse ? own : m_list;
+    m_listInUse = true;
+    list.clear();
     collectTableObjects(engine(), context, list);
     if (context.kinds & RENDER_KIND_PARTICLES)
         PartikelManager::instance().collectRenderObjects(context, list);
     list.sort();
     list.render(context);
+    list.clear();
+    if (&list == &m_list)
+        m_listInUse = false;
 }
 
 void SolitaireRenderer::drawParticleLayer(const uint16_t& layer, const D3DXVECTOR2& offset) {

@@ -6,6 +6,7 @@
 // collects the objects into a render list, sorts it and draws it. It also
 // maps points between the screen and its render rectangle.
 
+#include "cards/RenderList.h"
 #include "core/FRect.h"
 #include "core/Sigslot.h"
 #include "platform/math/D3DXMath.h"
@@ -22,7 +23,6 @@ class RenderToTexture;
 namespace Solitaire {
 
 class Kartenmanager;
-class RenderList;
 class SolitaireCamera;
 struct RenderContext;
 
@@ -82,6 +82,9 @@ private:
     uint32_t m_drawKinds = 0xFFFFFFFFu;
     bool m_renderToTexture = false;
     RECT m_renderRect{0, 0, 1024, 768};
+    // The list each draw collects into, empty between draws.
+    RenderList m_list;
+    bool m_listInUse = false;
 };
 
 } // namespace Solitaire
