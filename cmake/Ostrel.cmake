@@ -36,8 +36,9 @@ set(OSTREL_TEST_ENVIRONMENT
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # One GoogleTest executable per test folder; every *.cpp in it is part of it.
+# COST (by suite only): a weight that lets CTest start the long suites first.
 function(ostrel_test_suite name dir)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "COST" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     if(NOT srcs)
         return()
@@ -49,6 +50,10 @@ function(ostrel_test_suite name dir)
         OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         OSTREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
         OSTREL_RUN_DIR="${OSTREL_RUN_DIR}")
+    if(OSTREL_TESTS_BY_SUITE)
+        ostrel_register_suites(${name} "${ARG_COST}")
+        return()
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60
@@ -59,4 +64,40 @@ function(ostrel_test_suite name dir)
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${OSTREL_TEST_ENVIRONMENT}]==])\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+endfunction()
+
+# One CTest test per GoogleTest suite, named EXECUTABLE:SUITE: one process runs
+# the whole suite, so a fixture that starts the engine and loads the data set
+# once per suite does so once, not once per test. GoogleTest's output names
+# each failing test. The suites are listed after each build of the executable
+# (cmake/OstrelListSuites.cmake); CTest reads the list through the include file.
+set(OSTREL_SUITE_TIMEOUT 900 CACHE STRING "Time limit of one suite's run, in seconds")
+function(ostrel_register_suites name cost)
+    if(NOT cost)
+        set(cost 0)
+    endif()
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt)
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${name}> -D OUTPUT=${list_file}
+                -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+                -P ${PROJECT_SOURCE_DIR}/cmake/OstrelListSuites.cmake
+        BYPRODUCTS ${list_file}
+        VERBATIM)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT
+"if(NOT EXISTS [==[${list_file}]==])
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+  return()
+endif()
+file(STRINGS [==[${list_file}]==] _suites)
+foreach(_suite IN LISTS _suites)
+  add_test(\"${name}:\${_suite}\" [==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${_suite}.*\")
+  set_tests_properties(\"${name}:\${_suite}\" PROPERTIES
+    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+    TIMEOUT ${OSTREL_SUITE_TIMEOUT}
+    COST ${cost}
+    ENVIRONMENT [==[${OSTREL_TEST_ENVIRONMENT}]==])
+endforeach()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

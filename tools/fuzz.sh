@@ -10,6 +10,9 @@
 # fuzz/NAME.dict, when present, is passed as the dictionary, and the lines of
 # fuzz/NAME.options as further flags. Adding a target is adding its .cpp
 # (and, if it wants them, these files).
+#
+# The targets run FUZZ_PARALLEL at a time (default: one per processor), each
+# on one core for its full time, so a two-core machine takes half as long.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,7 +24,11 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="$root"
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# Line tables are all a fault's stack trace needs; full debug information
+# only makes the build slower.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DOSTREL_FUZZ=ON -DOSTREL_TESTS=OFF -DOSTREL_BENCH=OFF >/dev/null
 cmake --build "$build" --target ostrel_fuzzers -- -j"${FUZZ_JOBS:-4}"
@@ -37,6 +44,8 @@ mkdir -p "$small/one" && printf 'x' > "$small/one/a.txt"
 
 shopt -s globstar nullglob
 status=0
+parallel=${FUZZ_PARALLEL:-$(nproc)}
+names=()
 for src in fuzz/fuzz_*.cpp; do
     name=$(basename "$src" .cpp)
     corpus="$build/corpus/$name"
@@ -64,8 +73,18 @@ for src in fuzz/fuzz_*.cpp; do
             [ -n "$opt" ] && [[ "$opt" != \#* ]] && args+=("$opt")
         done < "fuzz/$name.options"
     fi
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+        wait -n || true
+    done
+    # Each run leaves its exit status next to its log; the report below reads both.
+    rm -f "$build/$name.status"
+    ( "$build/fuzz/$name" "${args[@]}" "$corpus" 2> "$build/$name.log"; echo $? > "$build/$name.status" ) &
+    names+=("$name")
+done
+wait
+for name in "${names[@]}"; do
     echo "== $name: ${seconds}s"
-    if ! "$build/fuzz/$name" "${args[@]}" "$corpus" 2> "$build/$name.log"; then
+    if [ "$(cat "$build/$name.status" 2>/dev/null)" != 0 ]; then
         echo "$name found a fault:"
         tail -n 60 "$build/$name.log"
         status=1

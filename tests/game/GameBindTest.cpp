@@ -26,6 +26,8 @@
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Shell.h"
 #include "platform/win32/Window.h"
+#include "progress/Achivement.h"
+#include "progress/ExtendedTutorial.h"
 #include "progress/Highscore.h"
 #include "progress/Profil.h"
 #include "progress/SolCatalogue.h"
@@ -104,8 +106,28 @@ protected:
         delete s_clock;
     }
 
+    // A test that left the new-profile dialog open would hand its pending
+    // profile to the next one: that one gets a game of its own.
+    static void renewGameAfterAnOpenDialog() {
+        if (!s_game || (!s_game->getNewProfil() && !s_game->isFirstProfilPending()))
+            return;
+        delete s_game;
+        s_game = nullptr;
+        menus().clear();
+        gui().clear();
+        TutorialRegistry::getInstance().clear();
+        Solitaire::SolTutorialManager::instance()->clear();
+        Solitaire::SolitaireManager::instance()->clear();
+        Solitaire::ExtendedTutorialList::instance()->clear();
+        Solitaire::AchivementList::instance()->clear();
+        profiles().clear();
+        profiles().setFilePath(s_scratch->name(L"profile.prf"));
+        s_game = new SolitaireGame2();
+    }
+
     void SetUp() override {
         startGame();
+        renewGameAfterAnOpenDialog();
         ASSERT_NE(s_game, nullptr);
         profiles().clear();
         profiles().setFilePath(scratch().name(L"profile.prf"));

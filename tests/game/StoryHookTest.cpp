@@ -134,6 +134,14 @@ protected:
         startGame();
         ASSERT_NE(s_game, nullptr);
         ASSERT_TRUE(game().isLoaded());
+        // Scenes an earlier test put in place of the shipped ones give way to them again.
+        if (s_storyReplaced) {
+            StoryManager::instance().clear();
+            XMLNode root;
+            ASSERT_TRUE(root.load(L"data\\Story\\Story.str"));
+            StoryManager::instance().load(root);
+            s_storyReplaced = false;
+        }
         ASSERT_NE(game().getMusic(), nullptr);
         profiles().clear();
         profiles().setFilePath(s_scratch->name(L"profile.prf"));
@@ -212,6 +220,7 @@ protected:
 
     // Replaces the shipped scenes by the given story file text.
     static void useStory(const std::wstring& text) {
+        s_storyReplaced = true;
         StoryManager::instance().clear();
         XMLNode root;
         ASSERT_TRUE(root.load(text, 1));
@@ -228,6 +237,7 @@ protected:
     static inline testsupport::TestClock* s_clock = nullptr;
     static inline testsupport::ShippedArchive* s_archive = nullptr;
     static inline testsupport::ScratchFolder* s_scratch = nullptr;
+    static inline bool s_storyReplaced = false;
 };
 
 TEST_F(StoryHookTest, ANewPlayersFirstCampaignVisitPlaysTheOpeningSceneFirst) {
