@@ -184,10 +184,11 @@ protected:
         game->render();
     }
     // Three seconds of frames, and more while a card is still on its way
-    // (a deal of many piles takes longer), at most twelve seconds.
+    // (a deal of many piles takes longer), at most twelve seconds. Nothing
+    // here looks at a single frame, so the three seconds go in longer steps.
     void settle() {
-        for (int i = 0; i < 150; ++i)
-            frame(20);
+        for (int i = 0; i < 50; ++i)
+            frame(60);
         for (int i = 0; i < 450 && !atRest(); ++i)
             frame(20);
     }
