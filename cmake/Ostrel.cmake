@@ -36,9 +36,11 @@ set(OSTREL_TEST_ENVIRONMENT
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # One GoogleTest executable per test folder; every *.cpp in it is part of it.
-# COST (by suite only): a weight that lets CTest start the long suites first.
+# BY_SUITE: with OSTREL_TESTS_BY_SUITE, one CTest test per GoogleTest suite
+# (for executables whose fixtures share their set-up within a suite and put
+# it back between tests); COST: a weight that lets CTest start those first.
 function(ostrel_test_suite name dir)
-    cmake_parse_arguments(ARG "" "COST" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "BY_SUITE" "COST" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     if(NOT srcs)
         return()
@@ -50,7 +52,7 @@ function(ostrel_test_suite name dir)
         OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         OSTREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
         OSTREL_RUN_DIR="${OSTREL_RUN_DIR}")
-    if(OSTREL_TESTS_BY_SUITE)
+    if(OSTREL_TESTS_BY_SUITE AND ARG_BY_SUITE)
         ostrel_register_suites(${name} "${ARG_COST}")
         return()
     endif()
