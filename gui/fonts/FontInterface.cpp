@@ -415,15 +415,50 @@ void D3DXFontInterface::renderText(Font* font, const std::wstring& text, RECT& r
     auto* d3dxFont = dynamic_cast<D3DXFont*>(font);
     if (!d3dxFont || !style)
         return;
-    // The D3DX text goes through the device's own sprite renderer: a batch
-    // open elsewhere is drawn first, so the text lands on top of it.
+    // Into a batch open elsewhere the glyphs go as sprites of their cache
+    // pages, in order with what is queued there; the batch stays open.
     BaseSprite* other = textSpriteRenderer;
-    const bool reopen = other && other != deviceD3DXSprite() && other->IsBegun();
-    if (reopen)
-        other->End();
+    if (other && other != deviceD3DXSprite() && other->IsBegun() && !(format & DT_CALCRECT)) {
+        drawIntoBatch(*d3dxFont, text, rect, format, *style, *other);
+        return;
+    }
     drawD3DX(*d3dxFont, text, rect, format, *style);
-    if (reopen)
-        other->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+}
+
+namespace {
+
+// The glyphs of one text, laid out once for the shadow, every ring of the
+// outline and the text itself.
+std::vector<D3DXGlyphQuad>& glyphScratch() {
+    static std::vector<D3DXGlyphQuad> quads;
+    return quads;
+}
+
+} // namespace
+
+void D3DXFontInterface::drawIntoBatch(D3DXFont& font, const std::wstring& text, RECT& rect,
+                                      const uint32_t& format, const FontStyle& style, BaseSprite& sprite) {
+    ID3DXFont* device = font.getD3DXFont();
+    if (!device)
+        return;
+    std::vector<D3DXGlyphQuad>& quads = glyphScratch();
+    quads.clear();
+    device->LayoutTextW(text.c_str(), -1, &rect, format, quads);
+    if (quads.empty())
+        return;
+    auto drawAt = [&](float dx, float dy, D3DCOLOR colour) {
+        for (const D3DXGlyphQuad& q : quads) {
+            const D3DXVECTOR2 at(float(q.x + LONG(dx)), float(q.y + LONG(dy)));
+            sprite.DrawSprite2D(q.page, &q.source, nullptr, nullptr, nullptr, &at, &colour);
+        }
+    };
+    if (style.m_drawHG) {
+        const D3DCOLOR back = FontStyle::toArgb(style.m_colorHG);
+        if (style.m_samples < 1.f)
+            drawAt(std::trunc(style.m_shadowX), std::trunc(style.m_shadowY), back);
+        forEachOutlineOffset(style, [&](float dx, float dy) { drawAt(dx, dy, back); });
+    }
+    drawAt(0.f, 0.f, FontStyle::toArgb(style.m_colorVG));
 }
 
 void D3DXFontInterface::drawD3DX(D3DXFont& font, const std::wstring& text, RECT& rect, const uint32_t& format,

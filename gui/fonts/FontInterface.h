@@ -125,6 +125,8 @@ public:
 private:
     void drawD3DX(D3DXFont& font, const std::wstring& text, RECT& rect, const uint32_t& format,
                   const FontStyle& style);
+    void drawIntoBatch(D3DXFont& font, const std::wstring& text, RECT& rect, const uint32_t& format,
+                       const FontStyle& style, BaseSprite& sprite);
 
     BitmapFontInterface m_bitmap;
     std::map<std::wstring, FontStyle*> m_styles;

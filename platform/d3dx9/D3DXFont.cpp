@@ -157,6 +157,22 @@ HRESULT ID3DXFont::OnResetDevice() {
 
 std::vector<ID3DXFont::Line> ID3DXFont::layout(const wchar_t* text, size_t length, int maxWidth, DWORD format) {
     std::vector<Line> lines;
+    layoutLines(text, length, maxWidth, format, lines);
+    return lines;
+}
+
+void ID3DXFont::layoutLines(const wchar_t* text, size_t length, int maxWidth, DWORD format,
+                            std::vector<Line>& lines) {
+    // The lines of an earlier call keep their glyph lists' storage.
+    size_t used = 0;
+    auto newLine = [&]() -> Line& {
+        if (used == lines.size())
+            lines.emplace_back();
+        Line& line = lines[used++];
+        line.glyphs.clear();
+        line.width = 0;
+        return line;
+    };
     const bool wordBreak = (format & DT_WORDBREAK) != 0;
     const Glyph& blank = glyph(U' ');
     size_t i = 0;
@@ -165,7 +181,7 @@ std::vector<ID3DXFont::Line> ID3DXFont::layout(const wchar_t* text, size_t lengt
         size_t end = i;
         while (end < length && text[end] != L'\n' && text[end] != L'\r')
             ++end;
-        lines.emplace_back();
+        Line* line = &newLine();
         size_t pos = i;
         while (pos < end) {
             // A run of blanks, then a word.
@@ -179,12 +195,10 @@ std::vector<ID3DXFont::Line> ID3DXFont::layout(const wchar_t* text, size_t lengt
             int wordWidth = 0;
             for (size_t k = blanks; k < wordEnd; ++k)
                 wordWidth += glyph(char32_t(text[k])).advance;
-            Line* line = &lines.back();
             if (wordBreak && !line->glyphs.empty() && wordEnd > blanks &&
                 line->width + gap + wordWidth > maxWidth) {
                 // The blanks at the break are dropped.
-                lines.emplace_back();
-                line = &lines.back();
+                line = &newLine();
                 gap = 0;
             }
             for (size_t k = pos; k < blanks && gap > 0; ++k)
@@ -201,16 +215,16 @@ std::vector<ID3DXFont::Line> ID3DXFont::layout(const wchar_t* text, size_t lengt
         if (i > length)
             break;
     }
-    return lines;
+    lines.resize(used);
 }
 
 int ID3DXFont::measureLine(const std::wstring& text) {
-    const auto lines = layout(text.c_str(), text.size(), 1 << 30, 0);
-    return lines.empty() ? 0 : lines.front().width;
+    layoutLines(text.c_str(), text.size(), 1 << 30, 0, m_lines);
+    return m_lines.empty() ? 0 : m_lines.front().width;
 }
 
-INT ID3DXFont::DrawTextW(ID3DXSprite* sprite, const wchar_t* text, INT count, RECT* rect, DWORD format,
-                         D3DCOLOR colour) {
+INT ID3DXFont::LayoutTextW(const wchar_t* text, INT count, RECT* rect, DWORD format,
+                           std::vector<D3DXGlyphQuad>& quads) {
     if (!text || !rect)
         return 0;
     const size_t length = count < 0 ? std::wcslen(text) : size_t(count);
@@ -220,7 +234,8 @@ INT ID3DXFont::DrawTextW(ID3DXSprite* sprite, const wchar_t* text, INT count, RE
             *rect = RECT{box.left, box.top, box.left, box.top};
         return 0;
     }
-    const std::vector<Line> lines = layout(text, length, box.right - box.left, format);
+    layoutLines(text, length, box.right - box.left, format, m_lines);
+    const std::vector<Line>& lines = m_lines;
     const int lineH = lineHeight();
     const int blockH = int(lines.size()) * lineH;
     int y = box.top;
@@ -228,38 +243,30 @@ INT ID3DXFont::DrawTextW(ID3DXSprite* sprite, const wchar_t* text, INT count, RE
         y = box.bottom - blockH;
     else if (format & DT_VCENTER)
         y = box.top + (box.bottom - box.top - blockH) / 2;
-
-    std::vector<int> xs;
-    RECT extent{box.right, box.bottom, box.left, box.top};
-    for (size_t n = 0; n < lines.size(); ++n) {
-        int x = box.left;
+    auto lineX = [&](const Line& line) {
         if (format & DT_RIGHT)
-            x = box.right - lines[n].width;
-        else if (format & DT_CENTER)
-            x = box.left + (box.right - box.left - lines[n].width) / 2;
-        xs.push_back(x);
-        extent.left = std::min<LONG>(extent.left, x);
-        extent.right = std::max<LONG>(extent.right, x + lines[n].width);
-        extent.top = std::min<LONG>(extent.top, y + int(n) * lineH);
-        extent.bottom = std::max<LONG>(extent.bottom, y + int(n + 1) * lineH);
-    }
+            return box.right - line.width;
+        if (format & DT_CENTER)
+            return box.left + (box.right - box.left - line.width) / 2;
+        return int(box.left);
+    };
+
     if (format & DT_CALCRECT) {
+        RECT extent{box.right, box.bottom, box.left, box.top};
+        for (size_t n = 0; n < lines.size(); ++n) {
+            const int x = lineX(lines[n]);
+            extent.left = std::min<LONG>(extent.left, x);
+            extent.right = std::max<LONG>(extent.right, x + lines[n].width);
+            extent.top = std::min<LONG>(extent.top, y + int(n) * lineH);
+            extent.bottom = std::max<LONG>(extent.bottom, y + int(n + 1) * lineH);
+        }
         *rect = extent;
         return blockH;
     }
 
-    ID3DXSprite* drawer = sprite;
-    if (!drawer) {
-        if (!m_sprite && FAILED(D3DXCreateSprite(m_device, &m_sprite)))
-            return 0;
-        drawer = m_sprite;
-    }
-    const bool opened = !drawer->isBegun();
-    if (opened && FAILED(drawer->Begin(D3DXSPRITE_ALPHABLEND)))
-        return 0;
     const bool clip = !(format & DT_NOCLIP);
     for (size_t n = 0; n < lines.size(); ++n) {
-        int pen = xs[n];
+        int pen = lineX(lines[n]);
         const int top = y + int(n) * lineH;
         for (const Glyph* g : lines[n].glyphs) {
             if (g->page >= 0) {
@@ -286,13 +293,36 @@ INT ID3DXFont::DrawTextW(ID3DXSprite* sprite, const wchar_t* text, INT count, RE
                     }
                     visible = src.right > src.left && src.bottom > src.top;
                 }
-                if (visible) {
-                    const D3DXVECTOR3 at(float(left), float(gTop), 0.f);
-                    drawer->Draw(m_pages[size_t(g->page)], &src, nullptr, &at, colour);
-                }
+                if (visible)
+                    quads.push_back(D3DXGlyphQuad{m_pages[size_t(g->page)], src, left, gTop});
             }
             pen += g->advance;
         }
+    }
+    return blockH;
+}
+
+INT ID3DXFont::DrawTextW(ID3DXSprite* sprite, const wchar_t* text, INT count, RECT* rect, DWORD format,
+                         D3DCOLOR colour) {
+    if (!text || !rect)
+        return 0;
+    m_quads.clear();
+    const INT blockH = LayoutTextW(text, count, rect, format, m_quads);
+    if ((format & DT_CALCRECT) || (count < 0 ? text[0] == 0 : count == 0))
+        return blockH;
+
+    ID3DXSprite* drawer = sprite;
+    if (!drawer) {
+        if (!m_sprite && FAILED(D3DXCreateSprite(m_device, &m_sprite)))
+            return 0;
+        drawer = m_sprite;
+    }
+    const bool opened = !drawer->isBegun();
+    if (opened && FAILED(drawer->Begin(D3DXSPRITE_ALPHABLEND)))
+        return 0;
+    for (const D3DXGlyphQuad& q : m_quads) {
+        const D3DXVECTOR3 at(float(q.x), float(q.y), 0.f);
+        drawer->Draw(q.page, &q.source, nullptr, &at, colour);
     }
     if (opened)
         drawer->End();

@@ -51,6 +51,15 @@ struct D3DXFONT_DESCW {
     wchar_t FaceName[32] = {};
 };
 
+// One glyph of a laid-out text: the part of a cache page to draw, and where
+// its top-left texel goes in render-target pixels.
+struct D3DXGlyphQuad {
+    IDirect3DTexture9* page = nullptr; // no reference held; lives as long as the font
+    RECT source{};
+    LONG x = 0;
+    LONG y = 0;
+};
+
 class ID3DXFont : public IUnknown {
 public:
     HRESULT GetDevice(IDirect3DDevice9** device);
@@ -62,6 +71,12 @@ public:
     // batch gets one for the call. Returns the height of the text block.
     INT DrawTextW(ID3DXSprite* sprite, const wchar_t* text, INT count, RECT* rect, DWORD format,
                   D3DCOLOR colour);
+    // Lays out `count` characters (-1: up to the end) as DrawTextW draws them
+    // and appends the visible glyphs, cut at the rectangle unless DT_NOCLIP,
+    // to `quads`; for a renderer that batches the glyphs with other sprites.
+    // DT_CALCRECT measures as DrawTextW does and appends nothing. Returns
+    // the height of the text block.
+    INT LayoutTextW(const wchar_t* text, INT count, RECT* rect, DWORD format, std::vector<D3DXGlyphQuad>& quads);
     // Puts the glyphs into the cache ahead of drawing.
     HRESULT PreloadCharacters(UINT first, UINT last);
     HRESULT PreloadTextW(const wchar_t* text, INT count);
@@ -102,6 +117,7 @@ private:
     const Glyph& glyph(char32_t code);
     bool addPage(int width, int height);
     std::vector<Line> layout(const wchar_t* text, size_t length, int maxWidth, DWORD format);
+    void layoutLines(const wchar_t* text, size_t length, int maxWidth, DWORD format, std::vector<Line>& lines);
 
     IDirect3DDevice9* m_device;
     std::shared_ptr<gdi::SizedFont> m_font;
@@ -115,6 +131,9 @@ private:
     int m_cursorX = 0;
     int m_cursorY = 0;
     int m_shelfHeight = 0;
+    // Scratch of the layout, kept to spare the allocations of every call.
+    std::vector<Line> m_lines;
+    std::vector<D3DXGlyphQuad> m_quads;
 };
 
 // Fails (E_FAIL) without a device, or when no face of that name (nor one that
