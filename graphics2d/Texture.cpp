@@ -160,7 +160,8 @@ Texture2D::Texture2D() = default;
 Texture2D::Texture2D(const Texture2D& other)
     : TextureOf(other), m_sizeKnown(other.m_sizeKnown), m_rect(other.m_rect), m_width(other.m_width),
       m_height(other.m_height), m_parent(other.m_parent), m_alphaMask(other.m_alphaMask),
-      m_alphaMaskBuilt(other.m_alphaMaskBuilt), m_scale(other.m_scale) {
+      m_alphaMaskBuilt(other.m_alphaMaskBuilt), m_scale(other.m_scale),
+      m_resumePending(other.m_resumePending) {
     if (m_parent)
         m_parent->addRef();
 }
@@ -183,6 +184,11 @@ void Texture2D::releaseObject() {
 }
 
 IDirect3DTexture9*& Texture2D::getD3DTextureRef() {
+    if (m_resumePending) {
+        m_resumePending = false;
+        if (!m_object)
+            reloadForResume();
+    }
     if (!m_object && m_suspended)
         setSuspended(false);
     m_lastUse = s_textureTick;
@@ -302,8 +308,23 @@ bool Texture2D::createLike(Texture2D& source) {
 }
 
 void Texture2D::releaseForSuspend() {
+    m_resumePending = false;
     if (m_loaded && !m_locked)
         releaseCom(m_object);
+}
+
+void Texture2D::resumeWhenUsed() {
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    if (m_object)
+        return;
+    // A part is cut from its parent's image; its own rectangle needs that now.
+    if (m_source != TextureSource::Description || !m_sizeKnown) {
+        reloadForResume();
+        return;
+    }
+    m_resumePending = true;
 }
 
 bool Texture2D::rebuild() {

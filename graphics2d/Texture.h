@@ -224,6 +224,12 @@ public:
     IDirect3DTexture9* getD3DTexture2D() override { return getD3DTextureRef(); }
     void releaseForSuspend() override;
     void reloadForResume() override;
+    // Resumes a suspended texture without making its image yet: it counts as
+    // resumed at once and makes the image again at its first use (drawn, its
+    // pixels read or locked). A set of pictures that becomes current this way
+    // costs nothing for the pictures it never shows.
+    void resumeWhenUsed();
+    bool isResumePending() const { return m_resumePending; }
 
     // Resumes a suspended texture without a Direct3D object and marks it used;
     // the pointer may still be null.
@@ -298,6 +304,7 @@ protected:
     std::vector<uint32_t> m_alphaMask;
     bool m_alphaMaskBuilt = false;
     D3DXVECTOR2 m_scale{1.0f, 1.0f};
+    bool m_resumePending = false; // resumed, the image not made again yet
 };
 
 class Texture3D

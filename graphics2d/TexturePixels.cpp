@@ -75,6 +75,8 @@ bool Texture2D::writeLockedPixel(const D3DXCOLOR& colour, const uint32_t& x, con
 }
 
 bool Texture2D::getPixel(D3DXCOLOR& colour, const uint32_t& x, const uint32_t& y) {
+    if (m_resumePending)
+        getD3DTextureRef();
     if (!m_loaded || m_locked || m_suspended || !m_object)
         return false;
     D3DSURFACE_DESC desc;
@@ -89,6 +91,8 @@ bool Texture2D::getPixel(D3DXCOLOR& colour, const uint32_t& x, const uint32_t& y
 }
 
 bool Texture2D::getPixelAtUV(D3DXCOLOR& colour, const D3DXVECTOR2& uv) {
+    if (m_resumePending)
+        getD3DTextureRef();
     if (!m_loaded || m_locked || m_suspended)
         return false;
     if (!(uv.x >= 0.0f && uv.x < 1.0f && uv.y >= 0.0f && uv.y < 1.0f))

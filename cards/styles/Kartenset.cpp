@@ -278,9 +278,15 @@ void Kartenset::releaseSlots() {
 }
 
 void Kartenset::setActive(const bool& active) {
+    // A set that becomes current makes each picture again when it is first
+    // drawn: a game shows only some of them, and not before the table opens.
     forEachSlot([&](Slot& s) {
-        if (s.texture)
-            s.texture->setSuspended(!active);
+        if (!s.texture)
+            return;
+        if (active)
+            s.texture->resumeWhenUsed();
+        else
+            s.texture->suspend();
     });
     if (active)
         updateAspectRatios();

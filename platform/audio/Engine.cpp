@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -99,6 +100,69 @@ struct Category {
     std::vector<ResolvedRpc> rpcs;
 };
 
+// One wave of a bank. A RIFF wave is decoded with its bank (that is little
+// more than a copy); an Ogg stream is opened when a cue first needs it and
+// decoded as far as the mix has reached, so a long piece costs nothing until
+// it plays. What is decoded stays for later plays and loops.
+// Guarded by the engine's mix mutex once the bank exists.
+struct WaveSource {
+    std::shared_ptr<const std::vector<uint8_t>> file; // the bank's copy of its data
+    size_t offset = 0;
+    size_t size = 0;
+    std::string name;
+    std::string bankName;
+    Wave wave;
+    std::unique_ptr<data::OggStreamDecoder> decoder; // while the stream is being decoded
+    size_t length = 0;                                // frames the wave plays
+    bool opened = false;
+    bool unusable = false;
+
+    const uint8_t* bytes() const { return file->data() + offset; }
+    // Ready to play: decoded or its stream open. False (with the reason) for
+    // a wave that cannot play.
+    bool open(std::string& error);
+    // Decodes until `frames` frames are there (or the stream ends); a
+    // stream that breaks off ends where it broke, with the reason in error.
+    void decodeTo(size_t frames, std::string& error);
+};
+
+bool WaveSource::open(std::string& error) {
+    if (opened)
+        return !unusable;
+    opened = true;
+    if (data::isOggStream(bytes(), size)) {
+        decoder = std::make_unique<data::OggStreamDecoder>();
+        if (decoder->open(bytes(), size, wave, error)) {
+            length = size_t(decoder->announcedFrames());
+            // A stream that does not tell its length is decoded whole.
+            if (length == 0)
+                decodeTo(std::numeric_limits<size_t>::max(), error);
+        } else {
+            decoder.reset();
+        }
+    } else if (!data::decodeWave(bytes(), size, wave, error)) {
+        wave = Wave{};
+    }
+    if (!decoder)
+        length = wave.frames();
+    unusable = length == 0;
+    if (unusable && error.empty())
+        error = "empty";
+    return !unusable;
+}
+
+void WaveSource::decodeTo(size_t frames, std::string& error) {
+    if (!decoder || wave.frames() >= frames)
+        return;
+    const bool ok = decoder->decodeTo(wave, frames, error);
+    if (ok && !decoder->finished())
+        return;
+    decoder.reset();
+    if (ok && wave.frames() != length && length != 0)
+        error = "its stream ends at frame " + std::to_string(wave.frames()) + " of " + std::to_string(length);
+    length = wave.frames();
+}
+
 struct GlobalVariable {
     data::VariableDef def;
     float value = 0.0f;
@@ -107,7 +171,7 @@ struct GlobalVariable {
 class Cue final : public IXACT3Cue {
 public:
     Cue(Engine* engine, SoundBank* bank, XACTINDEX index, std::shared_ptr<const CueData> data,
-        WaveBank* waveBank, std::shared_ptr<const Wave> wave, std::vector<float> variables);
+        WaveBank* waveBank, std::shared_ptr<WaveSource> wave, std::vector<float> variables);
 
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override;
@@ -130,7 +194,7 @@ public:
     WaveBank* m_waveBank;
     XACTINDEX m_index;
     std::shared_ptr<const CueData> m_data;
-    std::shared_ptr<const Wave> m_wave;
+    std::shared_ptr<WaveSource> m_wave; // read and decoded under the mix mutex
     ULONG m_refs = 1;
     bool m_engineHold = false; // the engine's reference while playing or waiting for DoWork
     void* m_userContext = nullptr;
@@ -181,7 +245,7 @@ public:
     Engine* m_engine;
     std::string m_name;
     std::vector<std::string> m_names;
-    std::vector<std::shared_ptr<const Wave>> m_waves; // null where a wave could not be decoded
+    std::vector<std::shared_ptr<WaveSource>> m_waves; // null where a wave is unusable
 
 private:
     ~WaveBank() override = default;
@@ -312,12 +376,13 @@ private:
     std::vector<float> m_categoryGain;
     std::vector<char> m_categoryPaused;
     std::vector<float> m_scratch = std::vector<float>(kChunkFrames * 2);
+    std::vector<std::string> m_streamErrors; // found while mixing, logged by DoWork
 };
 
 // ---------------------------------------------------------------- Cue
 
 Cue::Cue(Engine* engine, SoundBank* bank, XACTINDEX index, std::shared_ptr<const CueData> data,
-         WaveBank* waveBank, std::shared_ptr<const Wave> wave, std::vector<float> variables)
+         WaveBank* waveBank, std::shared_ptr<WaveSource> wave, std::vector<float> variables)
     : m_engine(engine), m_bank(bank), m_waveBank(waveBank), m_index(index), m_data(std::move(data)),
       m_wave(std::move(wave)), m_variables(std::move(variables)) {
     m_loopsLeft = m_data->def.loopCount;
@@ -369,7 +434,7 @@ HRESULT Cue::SetMatrixCoefficients(UINT srcChannelCount, UINT dstChannelCount, c
         return XACTENGINE_E_SHUTDOWN;
     std::lock_guard<std::mutex> lock(m_engine->m_mix);
     // A mono matrix given for a stereo wave applies to both of its channels.
-    const UINT src = m_wave->channels;
+    const UINT src = m_wave->wave.channels;
     for (UINT d = 0; d < dstChannelCount; ++d)
         for (UINT s = 0; s < src; ++s) {
             float v = coefficients[d * srcChannelCount + std::min(s, srcChannelCount - 1)];
@@ -652,10 +717,14 @@ HRESULT Engine::DoWork() {
     if (m_output == Output::Silent)
         advanceSilently();
     std::vector<Cue*> finished;
+    std::vector<std::string> streamErrors;
     {
         std::lock_guard<std::mutex> lock(m_mix);
         finished.swap(m_finished);
+        streamErrors.swap(m_streamErrors);
     }
+    for (const std::string& e : streamErrors)
+        log(true, e);
     for (Cue* c : finished) {
         // The callback may play, stop or release cues and change registrations.
         const std::vector<Registration> regs = m_registrations;
@@ -738,11 +807,18 @@ HRESULT Engine::CreateInMemoryWaveBank(const void* buffer, DWORD size, DWORD, DW
         return XACTENGINE_E_INVALIDDATA;
     }
     auto* bank = new WaveBank(this, def.name);
+    // The caller may free its buffer once the bank exists.
+    auto file = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
     for (const auto& e : def.entries) {
-        auto w = std::make_shared<Wave>();
-        if (!data::decodeWave(bytes + e.offset, e.size, *w, error) || w->frames() == 0) {
-            log(true, "Wave bank \"" + def.name + "\": wave \"" + e.name + "\" is unusable (" +
-                          (error.empty() ? "empty" : error) + ").");
+        auto w = std::make_shared<WaveSource>();
+        w->file = file;
+        w->offset = e.offset;
+        w->size = e.size;
+        w->name = e.name;
+        w->bankName = def.name;
+        // Ogg streams wait for their first play; anything else is decoded now.
+        if (!data::isOggStream(w->bytes(), w->size) && !w->open(error)) {
+            log(true, "Wave bank \"" + def.name + "\": wave \"" + e.name + "\" is unusable (" + error + ").");
             w.reset();
         }
         error.clear();
@@ -917,7 +993,7 @@ HRESULT Engine::prepare(SoundBank* bank, XACTINDEX index, IXACT3Cue** out) {
     bank->m_lastVariation[index] = pick;
     const auto& v = vars[size_t(pick)];
     WaveBank* waveBank = nullptr;
-    std::shared_ptr<const Wave> wave;
+    std::shared_ptr<WaveSource> wave;
     for (WaveBank* wb : m_waveBanks)
         if (wb->m_name == v.waveBank) {
             waveBank = wb;
@@ -926,6 +1002,24 @@ HRESULT Engine::prepare(SoundBank* bank, XACTINDEX index, IXACT3Cue** out) {
                 wave = wb->m_waves[wi];
             break;
         }
+    if (wave) {
+        // A stream's first play opens it; one that cannot play is logged once
+        // and then counts as missing.
+        std::string error;
+        bool usable = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mix);
+            usable = wave->open(error);
+        }
+        if (!usable) {
+            if (!error.empty())
+                log(true, "Wave bank \"" + wave->bankName + "\": wave \"" + wave->name + "\" is unusable (" +
+                              error + ").");
+            const XACTINDEX wi = waveBank->findWave(v.wave);
+            waveBank->m_waves[wi].reset();
+            wave.reset();
+        }
+    }
     if (!wave) {
         if (bank->m_reported.insert(index).second)
             log(true, "Cue \"" + data->def.name + "\" cannot play: wave \"" + v.wave + "\" of wave bank \"" +
@@ -1070,7 +1164,8 @@ void Engine::mixLocked(float* out, uint32_t frames) {
 
 void Engine::mixCue(Cue& cue, float* out, uint32_t frames, bool& finished) {
     const CueData& data = *cue.m_data;
-    const Wave& wave = *cue.m_wave;
+    WaveSource& source = *cue.m_wave;
+    const Wave& wave = source.wave;
     float gain = data.def.volume * m_categoryGain[data.category];
     float pitch = data.def.pitch;
     for (const auto& r : data.rpcs) {
@@ -1088,7 +1183,21 @@ void Engine::mixCue(Cue& cue, float* out, uint32_t frames, bool& finished) {
     cue.m_firstMix = false;
     cue.m_lastGain = gain;
 
-    const size_t length = wave.frames();
+    // A stream is decoded as far as this chunk reads (a loop starts again on
+    // frames decoded already); one that breaks off ends where it broke.
+    if (source.decoder) {
+        const double reach = cue.m_position + step * double(frames) + 2.0;
+        std::string error;
+        source.decodeTo(size_t(std::min(reach, double(source.length))), error);
+        if (!error.empty())
+            m_streamErrors.push_back("Wave bank \"" + source.bankName + "\": wave \"" + source.name +
+                                     "\" breaks off (" + error + ").");
+    }
+    const size_t length = source.length;
+    if (length == 0 || cue.m_position >= double(length)) {
+        finished = true;
+        return;
+    }
     const uint32_t channels = wave.channels;
     float m[4];
     if (cue.m_hasMatrix)

@@ -328,46 +328,100 @@ long memTell(void* src) {
 }
 
 bool decodeOgg(const uint8_t* data, size_t size, Wave& wave, std::string& error) {
-    MemoryStream stream{data, size, 0};
-    OggVorbis_File vf;
+    OggStreamDecoder decoder;
+    if (!decoder.open(data, size, wave, error))
+        return false;
+    return decoder.decodeTo(wave, std::numeric_limits<size_t>::max(), error);
+}
+
+} // namespace
+
+struct OggStreamDecoder::State {
+    MemoryStream stream;
+    OggVorbis_File file;
+    int channels = 0;
+};
+
+OggStreamDecoder::OggStreamDecoder() = default;
+
+OggStreamDecoder::~OggStreamDecoder() {
+    if (m_state)
+        ov_clear(&m_state->file);
+    delete m_state;
+}
+
+bool OggStreamDecoder::open(const uint8_t* data, size_t size, Wave& wave, std::string& error) {
+    if (m_state) {
+        ov_clear(&m_state->file);
+        delete m_state;
+        m_state = nullptr;
+    }
+    m_finished = true;
+    m_announced = 0;
+    auto* state = new State{MemoryStream{data, size, 0}, {}, 0};
     ov_callbacks cb{memRead, memSeek, nullptr, memTell};
-    if (ov_open_callbacks(&stream, &vf, nullptr, 0, cb) != 0) {
+    if (!data || ov_open_callbacks(&state->stream, &state->file, nullptr, 0, cb) != 0) {
+        delete state;
         error = "not a readable Ogg Vorbis stream";
         return false;
     }
-    const vorbis_info* info = ov_info(&vf, -1);
+    const vorbis_info* info = ov_info(&state->file, -1);
     if (!info || info->channels < 1 || info->channels > 2 || info->rate < 1000 || info->rate > 192000) {
-        ov_clear(&vf);
+        ov_clear(&state->file);
+        delete state;
         error = "unsupported Ogg Vorbis stream (channels or rate)";
         return false;
     }
+    state->channels = info->channels;
     wave.channels = uint16_t(info->channels);
     wave.sampleRate = uint32_t(info->rate);
     wave.samples.clear();
     // The stream knows its length: one allocation instead of a growing copy.
-    const ogg_int64_t total = ov_pcm_total(&vf, -1);
-    if (total > 0 && uint64_t(total) * uint64_t(info->channels) <= kMaxSamples)
-        wave.samples.reserve(size_t(total) * size_t(info->channels));
+    const ogg_int64_t total = ov_pcm_total(&state->file, -1);
+    if (total > 0) {
+        m_announced = uint64_t(total);
+        if (uint64_t(total) * uint64_t(info->channels) <= kMaxSamples)
+            wave.samples.reserve(size_t(total) * size_t(info->channels));
+    }
+    m_state = state;
+    m_finished = false;
+    return true;
+}
+
+bool OggStreamDecoder::decodeTo(Wave& wave, size_t frames, std::string& error) {
+    if (!m_state)
+        return true; // finished, or never opened
+
+    const size_t channels = size_t(m_state->channels);
+    auto finish = [&] {
+        ov_clear(&m_state->file);
+        delete m_state;
+        m_state = nullptr;
+        m_finished = true;
+        wave.samples.resize(wave.samples.size() / channels * channels);
+    };
     char buf[8192];
     int section = 0;
-    for (;;) {
-        const long n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section);
+    while (wave.samples.size() / channels < frames) {
+        const long n = ov_read(&m_state->file, buf, sizeof buf, 0, 2, 1, &section);
         if (n == OV_HOLE)
             continue;
         if (n < 0) {
-            ov_clear(&vf);
+            finish();
             error = "damaged Ogg Vorbis stream";
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) {
+            finish();
+            return true;
+        }
         // A chained stream may change its format; we keep the first one's.
-        const vorbis_info* cur = ov_info(&vf, section);
-        if (cur && cur->channels != info->channels)
+        const vorbis_info* cur = ov_info(&m_state->file, section);
+        if (cur && size_t(cur->channels) != channels)
             continue;
         const size_t count = size_t(n) / 2;
         if (wave.samples.size() + count > kMaxSamples) {
-            ov_clear(&vf);
+            finish();
             error = "wave too long";
             return false;
         }
@@ -375,12 +429,8 @@ bool decodeOgg(const uint8_t* data, size_t size, Wave& wave, std::string& error)
         wave.samples.resize(old + count);
         std::memcpy(wave.samples.data() + old, buf, count * 2);
     }
-    ov_clear(&vf);
-    wave.samples.resize(wave.samples.size() / wave.channels * wave.channels);
     return true;
 }
-
-} // namespace
 
 float Curve::evaluate(float x) const {
     if (points.empty())
@@ -697,6 +747,10 @@ std::vector<uint8_t> writeWaveBank(const std::string& bankName, const std::vecto
     for (const auto& w : waves)
         out.insert(out.end(), w.bytes.begin(), w.bytes.end());
     return out;
+}
+
+bool isOggStream(const uint8_t* data, size_t size) {
+    return data && size >= 4 && std::memcmp(data, "OggS", 4) == 0;
 }
 
 bool decodeWave(const uint8_t* data, size_t size, Wave& wave, std::string& error) {

@@ -134,7 +134,36 @@ struct Wave {
 };
 
 // RIFF WAVE or Ogg Vorbis (told apart by their first bytes).
+bool isOggStream(const uint8_t* data, size_t size);
 bool decodeWave(const uint8_t* data, size_t size, Wave& wave, std::string& error);
+// An Ogg Vorbis stream decoded piece by piece into a wave, so that a long
+// piece costs only as much decoding as has been played of it. The data must
+// outlive the decoder. Decoding everything gives the same samples as
+// decodeWave.
+class OggStreamDecoder {
+public:
+    OggStreamDecoder();
+    ~OggStreamDecoder();
+    OggStreamDecoder(const OggStreamDecoder&) = delete;
+    OggStreamDecoder& operator=(const OggStreamDecoder&) = delete;
+
+    // Reads the headers: the wave gets its channels and rate and no samples.
+    bool open(const uint8_t* data, size_t size, Wave& wave, std::string& error);
+    // Frames the stream's pages announce (0 when they do not tell).
+    uint64_t announcedFrames() const { return m_announced; }
+    // Appends until the wave holds at least `frames` frames or the stream
+    // ends. False for a damaged or overlong stream (the wave keeps what was
+    // decoded, and the decoder is finished).
+    bool decodeTo(Wave& wave, size_t frames, std::string& error);
+    bool finished() const { return m_finished; }
+
+private:
+    struct State;
+    State* m_state = nullptr;
+    uint64_t m_announced = 0;
+    bool m_finished = true;
+};
+
 // A 16-bit PCM RIFF WAVE file.
 std::vector<uint8_t> encodeWav(const Wave& wave);
 
