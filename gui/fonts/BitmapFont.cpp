@@ -333,13 +333,25 @@ void BitmapFont::createBitmapFontData() {
         logWarning(L"The face \"" + m_fontName + L"\" of the bitmap font \"" + getName() +
                    L"\" is unknown: its atlas has no glyphs.");
     SelectObject(dc, gdiFont);
+    // Widths of the wanted characters only, run by run: the atlas places no
+    // other, and measuring the whole table loads thousands of glyphs.
     std::vector<ABCFLOAT> abc(kAtlasCodeCount);
-    if (GetCharABCWidthsFloatW(dc, 0, kAtlasCodeCount - 1, abc.data()))
-        for (uint32_t c = 0; c < kAtlasCodeCount; ++c) {
-            records[c].A = abc[c].abcfA;
-            records[c].B = abc[c].abcfB;
-            records[c].C = abc[c].abcfC;
+    for (uint32_t first = 0; first < kAtlasCodeCount;) {
+        if (!records[first].wanted) {
+            ++first;
+            continue;
         }
+        uint32_t last = first;
+        while (last + 1 < kAtlasCodeCount && records[last + 1].wanted)
+            ++last;
+        if (GetCharABCWidthsFloatW(dc, first, last, abc.data() + first))
+            for (uint32_t c = first; c <= last; ++c) {
+                records[c].A = abc[c].abcfA;
+                records[c].B = abc[c].abcfB;
+                records[c].C = abc[c].abcfC;
+            }
+        first = last + 1;
+    }
     const DWORD setSize = GetFontUnicodeRanges(dc, nullptr);
     if (setSize >= sizeof(GLYPHSET)) {
         std::vector<uint8_t> buffer(setSize);
