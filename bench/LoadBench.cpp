@@ -11,14 +11,21 @@
 // over the list, all its threads counted.
 // Target: under 250 ms of CPU time. With LOADBENCH_STEPS set, each child
 // also lists every file's read and service time on stderr.
+//
+// What the load leaves for later is measured too: BM_CardFacesFirstUse makes
+// the 52 faces and the backs of the current card set after the load (as the
+// first table frames do for the cards they show), in the same kind of child.
 
 #include "bench/GameStart.h"
+#include "cards/styles/Kartenset.h"
+#include "cards/styles/StyleManager.h"
 #include "core/data/XMLNode.h"
 #include "engine/input/TastaturLayout.h"
 #include "game/SolitaireGame2.h"
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/Sprite.h"
 #include "graphics2d/SpriteSet.h"
+#include "graphics2d/Texture.h"
 #include "gui/GUISprite.h"
 #include "gui/GUISystem.h"
 
@@ -42,6 +49,25 @@ double processSeconds() {
 
 // In the child: what the game does before its loading screen, then the
 // timed list. Negative when something did not start.
+double loadOnce();
+
+// In the child: the load, then the time to make the current set's faces and backs.
+double cardFacesAfterLoad() {
+    if (loadOnce() < 0.0)
+        return -1.0;
+    Solitaire::Kartenset* set = Solitaire::StyleManager::instance().getKartenset();
+    if (!set)
+        return -1.0;
+    const double start = processSeconds();
+    for (auto& slot : set->m_faces)
+        if (slot.texture)
+            slot.texture->getD3DTextureRef();
+    for (uint32_t i = 0; i < 2; ++i)
+        if (Ostrel::Texture2D* back = set->backSlot(i, false).texture)
+            back->getD3DTextureRef();
+    return processSeconds() - start;
+}
+
 double loadOnce() {
     if (!benchsupport::startGameEngine())
         return -1.0;
@@ -84,8 +110,8 @@ double loadOnce() {
     return processSeconds() - start;
 }
 
-// Forks, loads in the child, returns the child's figure (negative: failed).
-double loadInChild() {
+// Forks, runs the work in the child, returns the child's figure (negative: failed).
+double inChild(double (*work)()) {
     int fds[2];
     if (pipe(fds) != 0)
         return -1.0;
@@ -94,7 +120,7 @@ double loadInChild() {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const double seconds = loadOnce();
+        const double seconds = work();
         const ssize_t written = write(fds[1], &seconds, sizeof seconds);
         // No teardown of the services: the figure is all the child is for.
         _exit(written == sizeof seconds ? 0 : 1);
@@ -111,7 +137,7 @@ double loadInChild() {
 
 void BM_DataLoad(benchmark::State& state) {
     for (auto _ : state) {
-        const double seconds = loadInChild();
+        const double seconds = inChild(&loadOnce);
         if (seconds < 0.0) {
             state.SkipWithError("the engine or the archive did not start in the child");
             return;
@@ -121,6 +147,18 @@ void BM_DataLoad(benchmark::State& state) {
 }
 // Each iteration starts a whole process: a few are enough.
 BENCHMARK(BM_DataLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CardFacesFirstUse(benchmark::State& state) {
+    for (auto _ : state) {
+        const double seconds = inChild(&cardFacesAfterLoad);
+        if (seconds < 0.0) {
+            state.SkipWithError("the load or the card set did not come up in the child");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_CardFacesFirstUse)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();
