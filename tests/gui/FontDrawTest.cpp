@@ -238,6 +238,33 @@ TEST_F(FontDraw, RunTimeAtlasHoldsEveryCharacterOfTheTexts) {
     EXPECT_GT(w->B, 20.f);
 }
 
+TEST_F(FontDraw, RunTimeAtlasGlyphsCarryTheirWidthsAtEveryEndOfTheWantedRanges) {
+    fonttest::loadShippedFonts();
+    auto* title = dynamic_cast<BitmapFont*>(m_fonts->findFont(L"title"));
+    ASSERT_NE(title, nullptr);
+    const BitmapFontData* data = title->getData();
+    ASSERT_NE(data, nullptr);
+    auto gdiFont = gdi::openFont(L"Arial", 34, 0, 700, false);
+    ASSERT_TRUE(gdiFont);
+    // The widths are measured per run of wanted characters: the first and
+    // last of the default run, lone characters and those of the texts.
+    std::set<wchar_t> characters = usedCharacters();
+    characters.insert({L'!', L'~', L'\x7f', L'\x80', L'§', L'²', L'€', L'∞'});
+    int checked = 0;
+    for (wchar_t c : characters) {
+        if (c == L' ' || !gdiFont->hasGlyph(char32_t(c)))
+            continue;
+        const BitmapGlyph* g = data->findGlyph(uint32_t(c));
+        ASSERT_NE(g, nullptr) << "character " << int(c);
+        const float advance = g->A + g->B + g->C;
+        EXPECT_GT(advance, 0.f) << "character " << int(c);
+        // The cell holds the ink at least.
+        EXPECT_GE(float(g->right - g->left) + 0.5f, g->B) << "character " << int(c);
+        ++checked;
+    }
+    EXPECT_GE(checked, 90);
+}
+
 TEST_F(FontDraw, GermanAndEnglishTextsDrawCompletely) {
     fonttest::loadShippedFonts();
     LanguageManager* texts = OstrelEngine::getInstance()->getLanguageManager();
