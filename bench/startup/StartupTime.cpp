@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -119,8 +120,29 @@ int sharedLibraries(pid_t pid) {
     return int(libraries.size());
 }
 
+// Processor time the process has used so far, all its threads (living and
+// ended) and both user and kernel time: unlike the wall time it hardly
+// depends on what else the machine runs.
+double processorMs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1.0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0.0;
+    for (int n = 3; n <= 15 && fields >> field; ++n)
+        if (n >= 14)
+            ticks += std::atof(field.c_str());
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 struct Run {
     double ms = -1.0;
+    double cpuMs = -1.0;
     int libraries = 0;
 };
 
@@ -159,6 +181,7 @@ Run measure(const Server& server, const std::vector<std::string>& argv, const fs
     while (Clock::now() - start < 60s) {
         if (somethingShown(server.display)) {
             result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            result.cpuMs = processorMs(pid);
             result.libraries = sharedLibraries(pid);
             break;
         }
@@ -194,13 +217,20 @@ Run series(const char* label, const Server& server, const std::vector<std::strin
         fs::create_directories(dataHome);
         const Run r = measure(server, argv, folder, dataHome);
         fs::remove_all(dataHome);
-        std::printf("  %-10s run %d: %8.1f ms to the first frame, %3d shared libraries loaded\n", label, i + 1, r.ms,
-                    r.libraries);
+        std::printf("  %-10s run %d: %8.1f ms to the first frame (%7.1f ms processor time), %3d shared libraries "
+                    "loaded\n",
+                    label, i + 1, r.ms, r.cpuMs, r.libraries);
         runs.push_back(r);
     }
     const Run m = median(runs);
-    std::printf("%-12s median: %8.1f ms to the first frame, %3d shared libraries loaded\n", label, m.ms,
-                m.libraries);
+    // The median processor time on its own: it need not be the run of the median wall time.
+    std::vector<double> cpu;
+    for (const Run& r : runs)
+        if (r.ms >= 0)
+            cpu.push_back(r.cpuMs);
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%-12s median: %8.1f ms to the first frame (%7.1f ms processor time), %3d shared libraries loaded\n",
+                label, m.ms, cpu.empty() ? -1.0 : cpu[cpu.size() / 2], m.libraries);
     return m;
 }
 

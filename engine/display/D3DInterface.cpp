@@ -157,6 +157,9 @@ bool D3DInterface::createWindow() {
     const D3DDISPLAYMODE* best = findModeFor(&m_params->m_displayMode, m_params->m_presentParams.Windowed);
     window->setSize(int(best->Width), int(best->Height), false);
     window->setFullscreen(!m_params->m_presentParams.Windowed, true);
+    // Settings that left the window where it was created did not show it.
+    if (!IsWindowVisible(window->getHandle()))
+        window->show();
     return true;
 }
 

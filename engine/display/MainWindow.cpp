@@ -94,8 +94,10 @@ bool MainWindow::create() {
     GetWindowRect(GetDesktopWindow(), &d);
     const int x = centreOffset(d.right, w, d.left);
     const int y = centreOffset(d.bottom, h, d.top);
-    HWND hwnd = CreateWindowExW(0, kClassName, m_title.c_str(), m_windowedStyle, x, y, w, h, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+    // Created hidden: the window is first shown where its settings place it
+    // (see D3DInterface::createWindow), never first at this size and then moved.
+    HWND hwnd = CreateWindowExW(0, kClassName, m_title.c_str(), m_windowedStyle & ~WS_VISIBLE, x, y, w, h, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) {
         return false;
     }

@@ -165,11 +165,15 @@ void applyGeometry(HWND hwnd) {
             // display itself, so it covers the screen either way.
             SDL_Rect display{0, 0, 0, 0};
             const int index = std::max(0, SDL_GetWindowDisplayIndex(hwnd->sdl));
-            if (SDL_GetDisplayBounds(index, &display) == 0 && display.w > 0 && display.h > 0) {
+            const bool placed = SDL_GetDisplayBounds(index, &display) == 0 && display.w > 0 && display.h > 0;
+            if (placed) {
                 SDL_SetWindowPosition(hwnd->sdl, display.x, display.y);
                 SDL_SetWindowSize(hwnd->sdl, display.w, display.h);
             }
-            SDL_SetWindowFullscreen(hwnd->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            // Without a manager that answers, SDL waits for an answer at every
+            // showing of the window (a tenth of a second at the start).
+            if (!placed || win32::x11::windowManagerDoesFullscreen(hwnd->sdl))
+                SDL_SetWindowFullscreen(hwnd->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
             hwnd->sdlFullscreen = true;
         }
         return;

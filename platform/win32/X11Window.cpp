@@ -3,6 +3,7 @@
 #ifdef OSTREL_HAVE_X11
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -64,6 +65,65 @@ unsigned long takeLostWindow() {
     return id;
 }
 
+bool windowManagerDoesFullscreen(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    Display* display = info.info.x11.display;
+    const Window root = DefaultRootWindow(display);
+    // A list property of a window: its items and their count (nullptr when missing).
+    auto property = [display](Window w, const char* name, Atom type, unsigned long& count) -> unsigned char* {
+        Atom actual = None;
+        int format = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        count = 0;
+        const Atom atom = XInternAtom(display, name, True);
+        if (atom == None || XGetWindowProperty(display, w, atom, 0, 4096, False, type, &actual, &format, &count,
+                                               &after, &data) != Success)
+            return nullptr;
+        if (actual != type || format != 32 || count == 0) {
+            if (data)
+                XFree(data);
+            count = 0;
+            return nullptr;
+        }
+        return data;
+    };
+    unsigned long count = 0;
+    // The manager's check window names itself: a property left behind by a
+    // manager that has ended points at a window without it (or at none).
+    unsigned char* check = property(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, count);
+    if (!check)
+        return false;
+    const Window checkWindow = *reinterpret_cast<Window*>(check);
+    XFree(check);
+    bool managed = false;
+    {
+        // The check window may be gone: its error is no error of ours.
+        XSync(display, False);
+        XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        unsigned char* again = property(checkWindow, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, count);
+        XSync(display, False);
+        XSetErrorHandler(before);
+        if (again) {
+            managed = *reinterpret_cast<Window*>(again) == checkWindow;
+            XFree(again);
+        }
+    }
+    if (!managed)
+        return false;
+    unsigned char* supported = property(root, "_NET_SUPPORTED", XA_ATOM, count);
+    if (!supported)
+        return false;
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    const Atom* atoms = reinterpret_cast<Atom*>(supported);
+    const bool found = fullscreen != None && std::find(atoms, atoms + count, fullscreen) != atoms + count;
+    XFree(supported);
+    return found;
+}
+
 } // namespace win32::x11
 
 #else
@@ -76,6 +136,10 @@ unsigned long watchWindow(SDL_Window*) {
 
 unsigned long takeLostWindow() {
     return 0;
+}
+
+bool windowManagerDoesFullscreen(SDL_Window*) {
+    return true;
 }
 
 } // namespace win32::x11

@@ -17,5 +17,10 @@ namespace win32::x11 {
 unsigned long watchWindow(SDL_Window* window);
 // The next watched window found to be gone (0 for none); each is reported once.
 unsigned long takeLostWindow();
+// False when the window's X display runs no window manager that handles full
+// screen (no _NET_SUPPORTING_WM_CHECK, or _NET_WM_STATE_FULLSCREEN not among
+// _NET_SUPPORTED): asking for full screen there changes nothing. True for a
+// window that is not on X11.
+bool windowManagerDoesFullscreen(SDL_Window* window);
 
 } // namespace win32::x11
