@@ -5,6 +5,7 @@
 #include "platform/d3d9/FixedFunction.h"
 #include "platform/d3d9/Formats.h"
 #include "platform/d3d9/GLState.h"
+#include "platform/d3d9/GlxDispatch.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Window.h"
 
@@ -158,6 +159,7 @@ HRESULT IDirect3DDevice9::create(const D3DPRESENT_PARAMETERS& ppIn) {
             d3d9::noteDebugContext();
         }
         g_currentDevice = this;
+        d3d9::preferGlxDispatch();
         if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
             break;
         }

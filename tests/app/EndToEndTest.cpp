@@ -557,6 +557,87 @@ TEST_F(XvfbTest, AWindowedStartShowsTheWholeWindowAtTheAskedSize) {
     }
 }
 
+// The window appears once, where it belongs: no window shown at a passing size
+// and moved afterwards (without a window manager such a window showed the
+// corner of the splash).
+TEST_F(XvfbTest, TheWindowIsFirstShownAtItsFinalPlace) {
+    if (!startServer())
+        GTEST_SKIP() << "no Xvfb";
+    struct Case {
+        const char* name;
+        const char* config; // nullptr: a first start
+        int width, height;
+    };
+    const Case cases[] = {
+        {"full screen, first start", nullptr, 1280, 1024},
+        {"windowed", "<OstrelParams><ENGINE_PARAMS><D3DINITPARAMS><WINDOW SIZE_X=\"1024\" SIZE_Y=\"768\"/>"
+                     "<DISP_MODE RES_X=\"1024\" RES_Y=\"768\" FORMAT=\"D3DFMT_X8R8G8B8\" REFRESH_RATE=\"0\"/>"
+                     "<PRESENTER_PARAMS FULLSCREEN=\"0\" BACKBUFFER_COUNT=\"1\" SWAP_EFFECT=\"1\"/>"
+                     "</D3DINITPARAMS></ENGINE_PARAMS></OstrelParams>",
+         1024, 768},
+    };
+    const Window root = DefaultRootWindow(m_display);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(userDir);
+        if (c.config) {
+            fs::create_directories(userDir);
+            writeUtf16(config, c.config);
+        }
+        // Every top-level window's geometry as the server tells it, from its creation on.
+        XSelectInput(m_display, root, SubstructureNotifyMask);
+        XSync(m_display, True);
+        Game game;
+        const Window window = startAndFindWindow(game);
+        ASSERT_NE(window, 0u);
+        XSync(m_display, False);
+        std::map<Window, XRectangle> geometry;
+        bool mapped = false;
+        XRectangle first{};
+        while (XPending(m_display) && !mapped) {
+            XEvent e;
+            XNextEvent(m_display, &e);
+            if (e.type == CreateNotify && e.xcreatewindow.parent == root)
+                geometry[e.xcreatewindow.window] = {short(e.xcreatewindow.x), short(e.xcreatewindow.y),
+                                                     (unsigned short)e.xcreatewindow.width,
+                                                     (unsigned short)e.xcreatewindow.height};
+            else if (e.type == ConfigureNotify && geometry.count(e.xconfigure.window))
+                geometry[e.xconfigure.window] = {short(e.xconfigure.x), short(e.xconfigure.y),
+                                                 (unsigned short)e.xconfigure.width,
+                                                 (unsigned short)e.xconfigure.height};
+            else if (e.type == MapNotify && e.xmap.window == window && geometry.count(window)) {
+                mapped = true;
+                first = geometry[window];
+            }
+        }
+        XSelectInput(m_display, root, NoEventMask);
+        ASSERT_TRUE(mapped);
+        EXPECT_EQ(first.width, c.width);
+        EXPECT_EQ(first.height, c.height);
+        if (c.width == 1280) {
+            EXPECT_EQ(first.x, 0);
+            EXPECT_EQ(first.y, 0);
+        }
+        closeWindow(window);
+        EXPECT_EQ(game.wait(60s), 0);
+    }
+}
+
+// On X the game draws through GLX; the libraries of the other way to GL (EGL)
+// are loaded and relocated at every start for nothing.
+TEST_F(XvfbTest, OnXOnlyTheGlxLibrariesAreLoaded) {
+    if (!startServer())
+        GTEST_SKIP() << "no Xvfb";
+    Game game;
+    const Window window = startAndFindWindow(game);
+    ASSERT_NE(window, 0u);
+    const std::string maps = readFile("/proc/" + std::to_string(game.pid()) + "/maps");
+    EXPECT_NE(maps.find("libGLX"), std::string::npos);
+    EXPECT_EQ(maps.find("libEGL"), std::string::npos);
+    closeWindow(window);
+    EXPECT_EQ(game.wait(60s), 0);
+}
+
 // Another program destroying the window is a close: the game ends normally
 // and writes its configuration.
 TEST_F(XvfbTest, AWindowDestroyedByAnotherProgramEndsTheGameCleanly) {
