@@ -65,7 +65,10 @@ TEST_F(MainWindowTest, CreatesCentredAndAppliesTitle) {
     EXPECT_EQ(c.bottom, 600);
     EXPECT_EQ(window.getTitle(), L"Solitaire");
     EXPECT_TRUE(window.create()); // a second call changes nothing
+    // Hidden until shown: it is first seen where its settings put it.
+    EXPECT_FALSE(IsWindowVisible(window.getHandle()));
     EXPECT_TRUE(window.show());
+    EXPECT_TRUE(IsWindowVisible(window.getHandle()));
     EXPECT_FALSE(window.applySettings());
     EXPECT_TRUE(events.seen.empty());
 }
