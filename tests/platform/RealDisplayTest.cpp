@@ -5,10 +5,15 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/X11Window.h"
 
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cstring>
 #include <vector>
@@ -101,6 +106,61 @@ TEST(RealDisplay, WindowAndDeviceOnX11) {
     EXPECT_EQ(dev->Release(), 0u);
     d3d->Release();
     DestroyWindow(hwnd);
+}
+
+// Full screen is asked of a window manager only when one runs and handles it:
+// its check window names itself, and full screen is among what it supports.
+TEST(RealDisplay, AWindowManagerDoesFullScreenOnlyWhenItSaysSo) {
+    ASSERT_TRUE(win32::initVideo());
+    if (!win32::hasRealDisplay()) {
+        GTEST_SKIP() << "needs a real display (run under xvfb-run)";
+    }
+    SDL_Window* window = SDL_CreateWindow("wm", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    Display* d = info.info.x11.display;
+    const Window root = DefaultRootWindow(d);
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+    const long fullscreen = long(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    const long other = long(XInternAtom(d, "_NET_WM_NAME", False));
+    const Window manager = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    const Window gone = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    auto set = [d](Window on, Atom property, Atom type, std::vector<long> items) {
+        if (items.empty())
+            XDeleteProperty(d, on, property);
+        else
+            XChangeProperty(d, on, property, type, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(items.data()), int(items.size()));
+    };
+    struct Case {
+        const char* name;
+        std::vector<long> rootCheck, managerCheck, supportedAtoms;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"no manager", {}, {}, {}, false},
+        {"a manager with full screen", {long(manager)}, {long(manager)}, {other, fullscreen}, true},
+        {"a manager without full screen", {long(manager)}, {long(manager)}, {other}, false},
+        {"a manager that ended", {long(gone)}, {}, {fullscreen}, false},
+        {"a check window that does not name itself", {long(manager)}, {}, {fullscreen}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(root, check, XA_WINDOW, c.rootCheck);
+        set(manager, check, XA_WINDOW, c.managerCheck);
+        set(root, supported, XA_ATOM, c.supportedAtoms);
+        XSync(d, False);
+        EXPECT_EQ(win32::x11::windowManagerDoesFullscreen(window), c.expected);
+    }
+    set(root, check, XA_WINDOW, {});
+    set(root, supported, XA_ATOM, {});
+    XDestroyWindow(d, manager);
+    XSync(d, False);
+    SDL_DestroyWindow(window);
 }
 
 } // namespace
