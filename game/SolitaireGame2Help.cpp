@@ -207,11 +207,18 @@ void SolitaireGame2::layoutHelpLabel(GUIWindow& window) {
     if (parent && heightOf(*parent) <= 0.0f)
         return;
     running = true;
-    setLabelHeight(*label, textHeight(*label));
-    label->updateLayout();
-    if (parent) {
-        parent->updateLayout();
-        updateScrollbarsOf(parent->getParent());
+    // A scroll bar that comes or goes narrows or widens the label, and its
+    // text wraps anew: measure again until the height holds (a bar that
+    // would come and go for ever settles after a few rounds).
+    for (int round = 0; round < 4; ++round) {
+        const bool changed = setLabelHeight(*label, textHeight(*label));
+        if (round > 0 && !changed)
+            break;
+        label->updateLayout();
+        if (parent) {
+            parent->updateLayout();
+            updateScrollbarsOf(parent->getParent());
+        }
     }
     running = false;
 }

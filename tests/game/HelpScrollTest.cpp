@@ -1,0 +1,267 @@
+// The help screen's text on the whole game object and the shipped data,
+// headless: a text longer than its panel makes the label grow, the panel
+// shows its scroll bar, the wheel and the arrows move the text (the drawn
+// panel changes), and opening the screen again starts at the top.
+
+#include "core/text/Language.h"
+#include "core/text/LanguageManager.h"
+#include "core/text/Text.h"
+#include "engine/OstrelEngine.h"
+#include "engine/OstrelEngineServices.h"
+#include "engine/display/D3DInterface.h"
+#include "game/MyGlobals.h"
+#include "game/SolitaireGame2.h"
+#include "gui/GUISystem.h"
+#include "gui/GUIWindow.h"
+#include "gui/controls/GUIButton.h"
+#include "gui/controls/GUILabel.h"
+#include "gui/controls/GUIScrollPanel.h"
+#include "gui/fonts/FontInterface.h"
+#include "gui/fonts/FontServices.h"
+#include "gui/menus/GUIMenuManagerN.h"
+#include "platform/win32/Window.h"
+#include "progress/Profil.h"
+#include "tests/game/GameTestAccess.h"
+#include "tests/gui/GUITestUtil.h"
+#include "tests/support/Clock.h"
+#include "tests/support/EngineDevice.h"
+#include "tests/support/Image.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ShippedArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <typeinfo>
+#include "gui/fonts/Font.h"
+#include "platform/d3dx9/D3DXFont.h"
+#include "graphics2d/SpriteSet.h"
+#include <string>
+
+namespace {
+
+using gametest::currentMenu;
+using gametest::gui;
+using gametest::menus;
+
+using namespace Ostrel;
+using Solitaire::MyGlobals;
+using Solitaire::Profil;
+using Solitaire::ProfilManager;
+using Solitaire::SolitaireGame2;
+
+std::string narrow(const std::wstring& text) {
+    return win32::wideToHost(text);
+}
+
+float heightOf(const GUIWindow& w) {
+    const FRECT r = w.getRect();
+    return r.bottom - r.top;
+}
+
+// The whole game at 1024 x 768, loaded once per process, with a returning
+// player so the menus open without the new-player dialog.
+class HelpScrollTest : public ::testing::Test {
+protected:
+    static void startGame() {
+        if (s_game)
+            return;
+        s_clock = new testsupport::TestClock(5'000'000);
+        s_scratch = new testsupport::ScratchFolder("helpscroll");
+        setenv("XDG_DATA_HOME", s_scratch->host().c_str(), 1);
+        s_archive = new testsupport::ShippedArchive();
+        ASSERT_TRUE(s_archive->ok());
+        s_globals = new MyGlobals();
+        OstrelEngine::getInstance()->setUserGlobals(s_globals);
+        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
+        installFontServices(engineServiceHooks());
+        ASSERT_NE(testsupport::startEngine(), nullptr);
+        win32::resetMessageQueue();
+        ProfilManager::instance()->setFilePath(s_scratch->name(L"profile.prf"));
+        s_game = new SolitaireGame2();
+        ASSERT_TRUE(s_game->isLoaded());
+        D3DInterface* d3d = D3DInterface::getInstance();
+        for (const D3DDISPLAYMODE& mode : d3d->getDisplayModes())
+            if (mode.Width == 1024 && mode.Height == 768) {
+                d3d->changeDisplayMode(mode, 0, false);
+                break;
+            }
+        ASSERT_EQ(d3d->getWidth(), 1024u);
+        // Text is measured with the device's fonts, as on the screen.
+        D3DXFontInterface::getInstance()->createAllFonts();
+    }
+    static void TearDownTestSuite() {
+        delete s_game;
+        s_game = nullptr;
+        OstrelEngine::getInstance()->setUserGlobals(nullptr);
+        delete s_globals;
+        s_globals = nullptr;
+        delete s_archive;
+        delete s_scratch;
+        delete s_clock;
+    }
+
+    void SetUp() override {
+        startGame();
+        ASSERT_NE(s_game, nullptr);
+        ProfilManager::instance()->clear();
+        auto* profil = new Profil(L"Anna");
+        profil->setShowTutorials(false);
+        ProfilManager::instance()->addProfil(profil);
+        ProfilManager::instance()->setActiveProfil(profil);
+        open(L"HAUPTMENU");
+    }
+
+    static SolitaireGame2& game() { return *s_game; }
+
+    static void settle(int frames = 4) {
+        for (int i = 0; i < frames; ++i) {
+            menus().update(0.25);
+            gui().update(0.25);
+        }
+        gui().updateAllLayouts();
+    }
+
+    static void open(const std::wstring& menu) {
+        menus().activateMenu(menu, 0.0);
+        settle();
+        ASSERT_EQ(currentMenu(), menu);
+    }
+
+    static GUIScrollPanel* panel() { return dynamic_cast<GUIScrollPanel*>(gui().findWindow(L"HILFE_PANEL")); }
+    static GUILabel* label() { return dynamic_cast<GUILabel*>(gui().findWindow(L"H_HilfeLabel")); }
+
+    // The wheel turned once over the middle of a window, through the game's
+    // own mouse slot.
+    static void wheel(const GUIWindow& over, int axis) {
+        const FRECT r = over.getRect();
+        MouseState m = guitest::mouseAt((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
+        game().onMouseMove(m, ACHSE_X);
+        game().onMouseMove(m, OstrelAchse(axis));
+    }
+
+    static testsupport::Image drawScreen() {
+        IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        device->BeginScene();
+        gui().draw();
+        device->EndScene();
+        return testsupport::readBackBuffer(device);
+    }
+
+    static inline SolitaireGame2* s_game = nullptr;
+    static inline MyGlobals* s_globals = nullptr;
+    static inline testsupport::TestClock* s_clock = nullptr;
+    static inline testsupport::ShippedArchive* s_archive = nullptr;
+    static inline testsupport::ScratchFolder* s_scratch = nullptr;
+};
+
+// The shipped help text is longer than its panel in both languages: the
+// label grows to the text's height, the panel shows its bar, the wheel and
+// the down arrow move the text (the drawn panel changes), and opening the
+// screen again starts at the top.
+TEST_F(HelpScrollTest, LongTextGrowsAndScrollsInBothLanguages) {
+    LanguageManager* languages = OstrelEngine::getInstance()->getLanguageManager();
+    open(L"HILFEMENU");
+    ASSERT_NE(label(), nullptr);
+    const std::wstring shipped = label()->getText();
+    for (const wchar_t* language : {L"DE", L"EN"}) {
+        SCOPED_TRACE(narrow(language));
+        Text* text = languages->getOrCreateLanguage(language).findText(L"H_HILFE_TEXT");
+        ASSERT_NE(text, nullptr);
+        // The game shows the texts of one language, chosen at its start: the
+        // label takes the other language's text as it stands.
+        label()->setText(text->getText());
+        open(L"HAUPTMENU");
+        open(L"HILFEMENU");
+        GUIScrollPanel* p = panel();
+        GUILabel* l = label();
+        ASSERT_TRUE(p && l);
+        EXPECT_EQ(l->getText(), text->getText());
+        GUIWindow* content = p->getPanel();
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(l->getParent(), content) << "the label is the panel's content";
+
+        RECT measured{};
+        l->calcTextRect(measured);
+        const float needed = float(measured.bottom - measured.top);
+        EXPECT_GT(needed, 2.0f * heightOf(*content)) << "the help text is the full text, not a short one";
+        EXPECT_FLOAT_EQ(heightOf(*l), needed) << "the label is as tall as its text";
+        EXPECT_GT(heightOf(*l), heightOf(*content));
+        ASSERT_TRUE(p->isVerticalShown()) << "a text taller than the panel shows the bar";
+        EXPECT_TRUE(p->getButtonDown() && p->getButtonDown()->getParent() == p);
+        // The panel keeps the text's top edge at its own.
+        EXPECT_FLOAT_EQ(l->getRect().top, content->getRect().top) << "the text starts at the top";
+        const float topPosition = p->getScrollPosition().y;
+
+        const testsupport::Image top = drawScreen();
+        const FRECT area = content->getRect();
+
+        // One wheel step down: the text moves up (smoothly, on the frames).
+        const float startTop = l->getRect().top;
+        wheel(*content, ACHSE_WHEEL_NEG);
+        settle(8);
+        const float afterWheel = l->getRect().top;
+        EXPECT_LT(afterWheel, startTop) << "the wheel moves the text";
+
+        // The down arrow moves it further; the up arrow back.
+        p->getButtonDown()->sigClicked.emit(*p->getButtonDown());
+        settle(8);
+        const float afterDown = l->getRect().top;
+        EXPECT_LT(afterDown, afterWheel) << "the down arrow moves the text";
+        p->getButtonUp()->sigClicked.emit(*p->getButtonUp());
+        settle(8);
+        EXPECT_GT(l->getRect().top, afterDown) << "the up arrow moves it back";
+        p->getButtonDown()->sigClicked.emit(*p->getButtonDown());
+        settle(8);
+
+        // What is drawn inside the panel is different now; the rest is not.
+        const testsupport::Image scrolled = drawScreen();
+        ASSERT_EQ(top.width, scrolled.width);
+        int changedInside = 0;
+        for (int y = int(area.top) + 1; y < int(area.bottom) - 1; ++y)
+            for (int x = int(area.left) + 1; x < int(area.right) - 1; ++x)
+                changedInside += testsupport::near(top.at(x, y), scrolled.at(x, y), 8) ? 0 : 1;
+        EXPECT_GT(changedInside, 200) << "the drawn text moved";
+        const int titleX = 512, titleY = int(area.top) - 400 > 0 ? int(area.top) - 400 : 10;
+        EXPECT_TRUE(testsupport::near(top.at(titleX, titleY), scrolled.at(titleX, titleY), 8))
+            << "outside the panel nothing changes";
+        if (HasFailure()) {
+            top.savePng("help-scroll-top.png");
+            scrolled.savePng("help-scroll-down.png");
+        }
+
+        // The text never leaves the panel's edges however far it scrolls.
+        for (int i = 0; i < 60; ++i)
+            wheel(*content, ACHSE_WHEEL_NEG);
+        settle(16);
+        EXPECT_NEAR(l->getRect().bottom, content->getRect().bottom, 1.0f) << "scrolled to the end";
+
+        // The screen opened again starts at the top of the text.
+        open(L"HAUPTMENU");
+        open(L"HILFEMENU");
+        EXPECT_FLOAT_EQ(panel()->getScrollPosition().y, topPosition);
+        EXPECT_FLOAT_EQ(label()->getRect().top, panel()->getPanel()->getRect().top) << "opened again";
+    }
+    label()->setText(shipped);
+}
+
+// A short text keeps the label inside the panel and shows no bar.
+TEST_F(HelpScrollTest, ShortTextShowsNoBar) {
+    open(L"HILFEMENU");
+    GUIScrollPanel* p = panel();
+    GUILabel* l = label();
+    ASSERT_TRUE(p && l);
+    const std::wstring shipped = l->getText();
+    l->setText(L"Kurz.");
+    game().layoutHelpLabel(*l);
+    settle();
+    EXPECT_LE(heightOf(*l), heightOf(*p->getPanel()));
+    EXPECT_FALSE(p->isVerticalShown());
+    l->setText(shipped);
+    game().layoutHelpLabel(*l);
+    settle();
+    EXPECT_TRUE(p->isVerticalShown()) << "the long text brings the bar back";
+}
+
+} // namespace
