@@ -810,7 +810,16 @@ TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages)
                     << narrow(w->getName()) << " \"" << narrow(label->getText()) << "\" needs " << text.left << ","
                     << text.top << "-" << text.right << "," << text.bottom << " in " << box.left << "," << box.top
                     << "-" << box.right << "," << box.bottom;
-                EXPECT_TRUE(box.left >= -0.5f && box.top >= -0.5f && box.right <= 1024.5f && box.bottom <= 768.5f)
+                // A label in a scroll panel may reach past the screen: the panel shows a part of it.
+                FRECT shownBox = box;
+                for (GUIWindow* p = label->getParent(); p; p = p->getParent()) {
+                    if (dynamic_cast<GUIScrollPanel*>(p)) {
+                        shownBox = p->getRect();
+                        break;
+                    }
+                }
+                EXPECT_TRUE(shownBox.left >= -0.5f && shownBox.top >= -0.5f && shownBox.right <= 1024.5f &&
+                            shownBox.bottom <= 768.5f)
                     << narrow(w->getName()) << " off the screen";
             }
             EXPECT_GT(measured, 2);
