@@ -1,12 +1,19 @@
 #pragma once
 // Short ways to the singletons the game-object tests look at.
 
+#include "game/SolitaireGame2.h"
 #include "gui/GUISystem.h"
+#include "gui/GUIWindow.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
+#include "gui/tutorial/TutorialRegistry.h"
+#include "progress/Achivement.h"
+#include "progress/ExtendedTutorial.h"
 #include "progress/Profil.h"
+#include "progress/SolitaireManager.h"
 
 #include <string>
+#include <vector>
 
 namespace gametest {
 
@@ -26,6 +33,33 @@ inline Solitaire::ProfilManager& profiles() {
 inline std::wstring currentMenu() {
     Ostrel::GUIMenuN* m = menus().getCurrentMenu();
     return m ? m->getName() : L"<none>";
+}
+
+// Empties what a game leaves in the process-wide managers, so the next game starts from nothing.
+inline void clearGameSingletons() {
+    Solitaire::ExtendedTutorialList::instance()->clear();
+    menus().clear();
+    gui().clear();
+    Ostrel::TutorialRegistry::getInstance().clear();
+    Solitaire::SolitaireManager::instance()->clear();
+    Solitaire::AchivementList::instance()->clear();
+    profiles().clear();
+}
+
+// A player as the new-profile dialog makes one (the game's campaign levels, tips off), made active.
+inline Solitaire::Profil* addActivePlayer(Solitaire::SolitaireGame2& game, const std::wstring& name) {
+    auto* profil = new Solitaire::Profil(name);
+    std::vector<std::vector<std::wstring>> campaign;
+    for (const auto& chapter : game.getLevelLabels()) {
+        campaign.emplace_back();
+        for (Ostrel::GUIWindow* level : chapter)
+            campaign.back().push_back(level ? level->getName() : std::wstring());
+    }
+    profil->syncCampaign(campaign);
+    profil->setShowTutorials(false);
+    profiles().addProfil(profil);
+    profiles().setActiveProfil(profil);
+    return profil;
 }
 
 } // namespace gametest

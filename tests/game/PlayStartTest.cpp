@@ -15,6 +15,7 @@
 #include "engine/input/DirectInputInterface.h"
 #include "graphics2d/Effect.h"
 #include "game/SolitaireGame2.h"
+#include "tests/game/GameTestAccess.h"
 #include "game/TableMouseAdapter.h"
 #include "gui/GUIRect.h"
 #include "gui/GUISystem.h"
@@ -121,28 +122,12 @@ protected:
             engine->setRunState(0);
         fs::current_path(previousFolder);
         win32::resetMessageQueue();
-        Solitaire::ExtendedTutorialList::instance()->clear();
-        GUIMenuManagerN::getInstance()->clear();
-        GUISystem::getInstance()->clear();
-        TutorialRegistry::getInstance().clear();
-        catalogue().clear();
-        Solitaire::AchivementList::instance()->clear();
-        ProfilManager::instance()->clear();
+        gametest::clearGameSingletons();
     }
 
     // A player made as the new-profile dialog makes one, and made active.
     Profil* addPlayer(const std::wstring& name) {
-        auto* profil = new Profil(name);
-        std::vector<std::vector<std::wstring>> campaign;
-        for (const auto& chapter : game->getLevelLabels()) {
-            campaign.emplace_back();
-            for (GUIWindow* level : chapter)
-                campaign.back().push_back(level ? level->getName() : std::wstring());
-        }
-        profil->syncCampaign(campaign);
-        profil->setShowTutorials(false);
-        ProfilManager::instance()->addProfil(profil);
-        ProfilManager::instance()->setActiveProfil(profil);
+        Profil* profil = gametest::addActivePlayer(*game, name);
         // Past the start screen, as a player is before any game starts.
         GUIMenuN* current = GUIMenuManagerN::getInstance()->getCurrentMenu();
         if (current && current->getName() == L"STARTMENU") {

@@ -167,28 +167,12 @@ protected:
         if (engine)
             engine->setRunState(0);
         win32::resetMessageQueue();
-        Solitaire::ExtendedTutorialList::instance()->clear();
-        GUIMenuManagerN::getInstance()->clear();
-        GUISystem::getInstance()->clear();
-        TutorialRegistry::getInstance().clear();
-        catalogue().clear();
-        Solitaire::AchivementList::instance()->clear();
-        ProfilManager::instance()->clear();
+        gametest::clearGameSingletons();
     }
 
     // A player made as the new-profile dialog makes one, active, past the start screen.
     Profil* addPlayer(const std::wstring& name) {
-        auto* profil = new Profil(name);
-        std::vector<std::vector<std::wstring>> campaign;
-        for (const auto& chapter : game->getLevelLabels()) {
-            campaign.emplace_back();
-            for (GUIWindow* level : chapter)
-                campaign.back().push_back(level ? level->getName() : std::wstring());
-        }
-        profil->syncCampaign(campaign);
-        profil->setShowTutorials(false);
-        ProfilManager::instance()->addProfil(profil);
-        ProfilManager::instance()->setActiveProfil(profil);
+        Profil* profil = gametest::addActivePlayer(*game, name);
         openMenu(L"HAUPTMENU");
         return profil;
     }
