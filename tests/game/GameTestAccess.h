@@ -1,6 +1,9 @@
 #pragma once
 // Short ways to the singletons the game-object tests look at.
 
+#include "cards/rules/Karte.h"
+#include "cards/rules/Kartenmanager.h"
+#include "cards/rules/Kartenstapel.h"
 #include "game/SolitaireGame2.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -33,6 +36,30 @@ inline Solitaire::ProfilManager& profiles() {
 inline std::wstring currentMenu() {
     Ostrel::GUIMenuN* m = menus().getCurrentMenu();
     return m ? m->getName() : L"<none>";
+}
+
+// Where every card lies: per pile, its cards bottom to top as colour/value,
+// with a star after a face-down card when asked.
+inline std::vector<std::wstring> tableLayout(bool markFaceDown) {
+    std::vector<std::wstring> out;
+    for (const Solitaire::Kartenstapel* pile : Solitaire::Kartenmanager::instance().getPiles()) {
+        std::wstring line = pile->getName() + L":";
+        for (const Solitaire::Karte* card : pile->getCards()) {
+            line += L" " + std::to_wstring(card->getColour()) + L"/" + std::to_wstring(card->getValue());
+            if (markFaceDown && !card->isVisible())
+                line += L"*";
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+// How many cards lie on the table's piles.
+inline size_t cardsOnPiles() {
+    size_t n = 0;
+    for (const Solitaire::Kartenstapel* pile : Solitaire::Kartenmanager::instance().getPiles())
+        n += pile->getCards().size();
+    return n;
 }
 
 // Empties what a game leaves in the process-wide managers, so the next game starts from nothing.

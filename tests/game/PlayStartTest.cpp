@@ -72,24 +72,12 @@ bool inGame() {
     return menu && menu->isActive();
 }
 
-// Where every card lies: per pile, its cards bottom to top as colour:value.
+// Where every card lies, face up or down alike.
 std::vector<std::wstring> layout() {
-    std::vector<std::wstring> out;
-    for (const Kartenstapel* pile : cards().getPiles()) {
-        std::wstring line = pile->getName() + L":";
-        for (const Karte* card : pile->getCards())
-            line += L" " + std::to_wstring(card->getColour()) + L"/" + std::to_wstring(card->getValue());
-        out.push_back(line);
-    }
-    return out;
+    return gametest::tableLayout(false);
 }
 
-size_t cardsOnPiles() {
-    size_t n = 0;
-    for (const Kartenstapel* pile : cards().getPiles())
-        n += pile->getCards().size();
-    return n;
-}
+using gametest::cardsOnPiles;
 
 class PlayStartTest : public ::testing::Test {
 protected:

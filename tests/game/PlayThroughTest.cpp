@@ -96,26 +96,12 @@ std::wstring wide(const std::string& s) {
     return std::wstring(s.begin(), s.end());
 }
 
-// Where every card lies: per pile, its cards bottom to top as colour/value,
-// a face-down card marked with a star.
+// Where every card lies, face-down cards marked.
 std::vector<std::wstring> layout() {
-    std::vector<std::wstring> out;
-    for (const Kartenstapel* pile : cards().getPiles()) {
-        std::wstring line = pile->getName() + L":";
-        for (const Karte* card : pile->getCards())
-            line += L" " + std::to_wstring(card->getColour()) + L"/" + std::to_wstring(card->getValue()) +
-                    (card->isVisible() ? L"" : L"*");
-        out.push_back(line);
-    }
-    return out;
+    return gametest::tableLayout(true);
 }
 
-size_t cardsOnPiles() {
-    size_t n = 0;
-    for (const Kartenstapel* pile : cards().getPiles())
-        n += pile->getCards().size();
-    return n;
-}
+using gametest::cardsOnPiles;
 
 // A Klondike game (data\Spiele\Klondike1.dat) recorded move by move up to its
 // win, with the seed it was dealt from. Lines: "move PILE i PILE j" (the card
