@@ -10,11 +10,6 @@ using namespace xact::data;
 
 namespace {
 
-std::vector<uint8_t> readFixture(const char* name) {
-    std::ifstream f(std::string(OSTREL_FIXTURES_DIR) + "/audio/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
 void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i)
         v[at + size_t(i)] = uint8_t(x >> (8 * i));

@@ -10,11 +10,6 @@ using namespace xact::data;
 
 namespace {
 
-std::vector<uint8_t> readFixture(const char* name) {
-    std::ifstream f(std::string(OSTREL_FIXTURES_DIR) + "/audio/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
 constexpr const char* kStreamBank = R"(ostrel-soundbank 1
 cue ogg category=Sound
   wave Stream chime

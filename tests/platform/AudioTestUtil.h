@@ -7,10 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace audiotest {
+
+// A file of the audio fixtures folder, whole; empty when it cannot be read.
+inline std::vector<uint8_t> readFixture(const char* name) {
+    std::ifstream f(std::string(OSTREL_FIXTURES_DIR) + "/audio/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
 
 // A wave whose every sample differs from its neighbours, so a shifted,
 // skipped or repeated sample shows.
