@@ -404,10 +404,9 @@ void D3DXFontInterface::renderText(const std::wstring& fontName, const std::wstr
 
 void D3DXFontInterface::renderText(const std::wstring& fontName, const std::wstring& text, RECT& rect,
                                    const uint32_t& format, FontStyle* style) {
-    auto* font = dynamic_cast<D3DXFont*>(getFont(fontName));
-    if (!font || !style)
-        return;
-    drawD3DX(*font, text, rect, format, *style);
+    // By name as by font: text drawn inside an open batch joins it, so it
+    // lands on what the batch has queued before it (the story's texts).
+    renderText(getFont(fontName), text, rect, format, style);
 }
 
 void D3DXFontInterface::renderText(Font* font, const std::wstring& text, RECT& rect, const uint32_t& format,

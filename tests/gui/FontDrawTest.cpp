@@ -49,9 +49,11 @@ public:
         return true;
     }
     bool DrawSprite2D(IDirect3DTexture9* const&, const RECT*, const D3DXVECTOR2*, const D3DXVECTOR2*, const float*,
-                      const D3DXVECTOR2*, const D3DCOLOR*) override {
+                      const D3DXVECTOR2*, const D3DCOLOR* colour) override {
+        glyphColours.push_back(colour ? *colour : 0u);
         return true;
     }
+    std::vector<D3DCOLOR> glyphColours;
     bool DrawSprite3D(IDirect3DTexture9* const&, const RECT*, const D3DXVECTOR3*, const D3DXQUATERNION*,
                       const D3DXVECTOR3*, const D3DXVECTOR3*, const D3DCOLOR*) override {
         return true;
@@ -145,6 +147,23 @@ TEST_F(FontDraw, StylesAskForShadowAndOutlinePassesBeforeTheText) {
     m_fonts->drawText(m_fixed, L"ab", r, 0, &shadow);
     EXPECT_TRUE(sprite.begun);
     EXPECT_EQ(sprite.calls.size(), 4u);
+}
+
+// A D3DX text drawn by the font's name inside an open batch (a story scene's
+// text over its pictures) joins the batch as glyph quads, shadow first, so it
+// lands on top of what was queued before it; the batch stays open.
+TEST_F(FontDraw, D3DXTextByNameJoinsAnOpenBatch) {
+    fonttest::loadShippedFonts();
+    RecordingSprite sprite;
+    textSpriteRenderer = &sprite;
+    sprite.begun = true;
+    FontStyle shadow = style(true, 0, 0, 0, 2, 2);
+    RECT r{10, 10, 400, 100};
+    m_fonts->drawText(L"default", L"ab", r, 0, &shadow);
+    EXPECT_TRUE(sprite.begun);
+    ASSERT_EQ(sprite.glyphColours.size(), 4u) << "two glyphs, each with its shadow";
+    EXPECT_EQ(sprite.glyphColours.front(), kRed);
+    EXPECT_EQ(sprite.glyphColours.back(), kGreen);
 }
 
 TEST_F(FontDraw, BitmapGlyphsShadowsAndOutlinesReadBack) {
