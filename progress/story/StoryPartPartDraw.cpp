@@ -85,8 +85,13 @@ void StoryPartPart::draw(Ostrel::GUIWindow& window) {
     std::wstring text;
     if (Ostrel::OstrelEngine* engine = Ostrel::OstrelEngine::existingInstance())
         text = engine->getLanguageManager()->getString(m_textId);
-    // Centred both ways, words wrapped.
+    // Centred both ways, words wrapped; into the GUI's open batch as a label's
+    // text goes, so it lands on the pictures queued there before it.
+    Ostrel::BaseSprite* const saved = Ostrel::textSpriteRenderer;
+    if (sprite)
+        Ostrel::textSpriteRenderer = sprite;
     fonts->drawText(m_fontName, text, textRect, 0x15u, &style);
+    Ostrel::textSpriteRenderer = saved;
 }
 
 } // namespace Solitaire

@@ -203,20 +203,25 @@ Ink inkAround(const testsupport::Image& img, const RECT& r) {
     return ink;
 }
 
+// The shipped texts and fonts, once per process; the faces are read from the
+// archive when drawn.
+void loadShippedTexts() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    XMLNode texts, fonts;
+    ASSERT_TRUE(texts.load(L"data\\texte.lng"));
+    Ostrel::OstrelEngine::getInstance()->getLanguageManager()->load(texts);
+    ASSERT_TRUE(fonts.load(L"data\\font.fnt"));
+    Ostrel::D3DXFontInterface::getInstance()->loadFontFile(fonts);
+    Ostrel::D3DXFontInterface::getInstance()->createAllFonts();
+}
+
 TEST_F(StoryDrawTest, TextIsWrittenIntoItsRectangleInTheElementsColour) {
-    // The shipped texts and fonts; the faces are read from the archive when drawn.
     testsupport::ShippedArchive shipped;
     ASSERT_TRUE(shipped.ok());
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        XMLNode texts, fonts;
-        ASSERT_TRUE(texts.load(L"data\\texte.lng"));
-        Ostrel::OstrelEngine::getInstance()->getLanguageManager()->load(texts);
-        ASSERT_TRUE(fonts.load(L"data\\font.fnt"));
-        Ostrel::D3DXFontInterface::getInstance()->loadFontFile(fonts);
-        Ostrel::D3DXFontInterface::getInstance()->createAllFonts();
-    }
+    loadShippedTexts();
     ASSERT_FALSE(Ostrel::OstrelEngine::getInstance()->getLanguageManager()->getString(L"STORY_ANFANG_3").empty());
     ASSERT_NE(Ostrel::D3DXFontInterface::getInstance()->findFont(L"default"), nullptr);
     auto s = scene(L"<PART_PART NAME=\"Text\" TEXT_ID=\"STORY_ANFANG_3\" FONT_STYLE=\"default\">"
@@ -237,6 +242,25 @@ TEST_F(StoryDrawTest, TextIsWrittenIntoItsRectangleInTheElementsColour) {
     s->findElement(L"Text")->useColor(1, 0.0f);
     img = draw(*s, window);
     EXPECT_EQ(inkAround(img, textRect).inside, 0);
+}
+
+// A text on a picture of the same scene (the paper panel's text) is drawn
+// over it: it joins the batch the picture waits in.
+TEST_F(StoryDrawTest, TextOverAPictureOfTheSceneShows) {
+    testsupport::ShippedArchive shipped;
+    ASSERT_TRUE(shipped.ok());
+    loadShippedTexts();
+    auto s = scene(L"<PART_PART NAME=\"Tafel\" ANIMATION=\"STORY_TEST_WHITE\"><POSITION R=\"1\" B=\"1\"/></PART_PART>"
+                   L"<PART_PART NAME=\"Text\" RELATIV_TO=\"Tafel\" TEXT_ID=\"STORY_ANFANG_3\" FONT_STYLE=\"dark\">"
+                   L"<POSITION L=\"0.1\" T=\"0.25\" R=\"0.9\" B=\"0.75\"/></PART_PART>");
+    PictureWindow window(FRECT(0.0f, 0.0f, 640.0f, 480.0f), 1.0);
+    const testsupport::Image img = draw(*s, window);
+    int dark = 0;
+    for (int y = 120; y < 360; ++y)
+        for (int x = 64; x < 576; ++x)
+            dark += (img.at(x, y) & 0xFF) < 0x80;
+    EXPECT_GT(dark, 100) << "the dark text shows on the white picture";
+    EXPECT_STORY_PIXEL(img, 20, 20, kWhite);
 }
 
 TEST_F(StoryDrawTest, EmitterStartsAtItsPlaceInTheLastDrawnWindow) {
