@@ -17,6 +17,9 @@
 //   screenprobe busy FILE LEFT TOP RIGHT BOTTOM MIN  whether a rectangle of a PNG file shows
 //                                                  something (text, a picture): at least MIN
 //                                                  colours among its pixels; prints the count
+//   screenprobe dark FILE LEFT TOP RIGHT BOTTOM LEVEL MIN  whether a rectangle of a PNG file holds
+//                                                  dark ink (text on paper): at least MIN pixels
+//                                                  with every channel below LEVEL; prints the count
 //   screenprobe bar LEFT TOP RIGHT BOTTOM SECONDS  watches a progress bar (a dark groove filled
 //                                                  from the left in light green) for SECONDS and
 //                                                  prints each new filled share in percent, one
@@ -235,6 +238,23 @@ int main(int argc, char** argv) {
                 colours.insert(picture.pixel(x, y));
         std::printf("%zu colours\n", colours.size());
         return colours.size() >= size_t(std::atoi(argv[7])) ? 0 : 1;
+    }
+    if (mode == "dark" && argc == 9) {
+        Picture picture;
+        if (!readPng(argv[2], picture))
+            return 2;
+        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
+        const int right = std::min(picture.width, std::atoi(argv[5]));
+        const int bottom = std::min(picture.height, std::atoi(argv[6]));
+        const uint32_t level = uint32_t(std::atoi(argv[7]));
+        int dark = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const uint32_t p = picture.pixel(x, y);
+                dark += ((p >> 16) & 0xFF) < level && ((p >> 8) & 0xFF) < level && (p & 0xFF) < level;
+            }
+        std::printf("%d dark pixels\n", dark);
+        return dark >= std::atoi(argv[8]) ? 0 : 1;
     }
     if (mode == "bar" && argc == 7)
         return watchBar(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),

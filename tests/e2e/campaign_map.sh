@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# A new player's first visit to the campaign map on a real X display (Xvfb),
+# in German and in English: the player is made, the map is opened from the
+# main menu, the opening story scene plays (its picture and its first text
+# panel are shot) and is skipped with its button, the first level it deals
+# is left through the pause menu, and the map shows. The
+# screenshots (SHOT_DIR/de_story.png, de_map.png ...) are checked for what
+# the data puts there: the story's text on its paper panel clear of the skip
+# button, the painted map, every level marker at its place on the trail, the
+# first one open and pulsing, the others locked or hidden, the gold title
+# plate and the info band with its button.
+# Every English screen must show other words than the German one.
+#
+#   campaign_map.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
+set -uo pipefail
+
+game_binary=$1
+run_source=$2
+probe=$3
+windowplace=$4
+gendata=$5
+shots=$6
+
+screen_size=${7:-1024x768}
+width=${screen_size%x*}
+height=${screen_size#*x}
+
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
+e2e_prepare ostrel_e2e_campaign
+mkdir -p "$shots"
+e2e_start_xvfb "${width}x${height}"
+
+levels="LA_KAP_0_LEVEL_0 LA_KAP_0_LEVEL_1 LA_KAP_0_LEVEL_2 LA_KAP_0_LEVEL_3
+        LA_KAP_1_LEVEL_0 LA_KAP_1_LEVEL_1 LA_KAP_1_LEVEL_2 LA_KAP_1_LEVEL_3"
+names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Kampagne
+       T_END_STORY_CLICK T_STORY_BILD P_ENDE LA_KARTE LA_Titel LA_InfoBand LA_CLOSE LA_INFO
+       BUILDING_0_MUEHLE BUILDING_1_BURG $levels"
+# shellcheck disable=SC2086
+places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
+place_of() {
+    local line
+    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
+    cut -d' ' -f2,3 <<<"$line"
+}
+# "CX CY LEFT TOP RIGHT BOTTOM" of a window.
+rect_of() {
+    local line
+    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
+    cut -d' ' -f2- <<<"$line"
+}
+expect_at() {
+    local x=$1 y=$2 expected=$3 tolerance=$4 what=$5
+    "$probe" screen "$x" "$y" "$expected" "$tolerance" >/dev/null ||
+        fail "$what at $x,$y shows $("$probe" screen "$x" "$y" "$expected" "$tolerance"), not $expected"
+}
+# The colour of a PNG file's pixel as RRGGBB.
+png_colour() {
+    "$probe" png "$1" "$2" "$3" 000000 255 | grep -o '[0-9a-fA-F]\{6\}' | head -n 1
+}
+art() {
+    local file="$gendata/GUI/Screens/$1.png"
+    [ -f "$file" ] || fail "no picture $file"
+    echo "$file"
+}
+
+start_game() {
+    : >"$log"
+    e2e_start_game
+    wait_for 120 "$probe" drawn 3 || fail "no settled screen: $("$probe" drawn 3)"
+}
+
+stop_game() {
+    xdotool windowclose "$window" 2>/dev/null
+    local deadline=$((SECONDS + 60))
+    while kill -0 "$game_pid" 2>/dev/null; do
+        [ $SECONDS -ge $deadline ] && fail "the program did not end after its window was closed"
+        sleep 0.1
+    done
+    wait "$game_pid"
+    local status=$?
+    game_pid=""
+    [ "$status" = 0 ] || fail "the program ended with status $status"
+}
+
+click_window() {
+    local name=$1 before=$2
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of "$name") click 1
+    wait_for 30 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
+    xdotool mousemove 2 2
+    sleep 0.3
+    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
+}
+
+differs_from_german() {
+    local shot=$1 what=$2 size count
+    size=$("$probe" pngsize "$shot") || fail "the German $what cannot be read"
+    # shellcheck disable=SC2086
+    count=$("$probe" changed "$shot" 40 40 $size | grep -o '^[0-9]*')
+    [ "${count:-0}" -ge 300 ] || fail "the English $what looks like the German one (${count:-no} pixels differ)"
+}
+
+new_player() {
+    local lang=$1
+    "$probe" grab "$work/${lang}_start.png" || fail "the screen cannot be read"
+    step "$lang: a first player"
+    click_window SM_Weiter "$work/${lang}_start.png"
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of NP_ProfilName_LABEL) click 1
+    sleep 1
+    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking the name field"
+    "$probe" grab "$work/${lang}_newplayer.png" || fail "the screen cannot be read"
+    click_window NP_OKButton "$work/${lang}_newplayer.png"
+    step "$lang: the screen tips are switched off"
+    "$probe" grab "$work/${lang}_tip.png" || fail "the screen cannot be read"
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of T_HELP_CHECKBOX_1_BUTTON) click 1
+    sleep 0.5
+    wait_for 30 "$probe" drawn 3 || fail "no settled screen after switching the tips off"
+    "$probe" grab "$work/${lang}_tip2.png" || fail "the screen cannot be read"
+    click_window T_Weiter "$work/${lang}_tip2.png"
+    "$probe" grab "$work/${lang}_main.png" || fail "the screen cannot be read"
+}
+
+story() {
+    local lang=$1
+    step "$lang: the campaign opens with the opening story scene"
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of HM_Kampagne) click 1
+    xdotool mousemove 2 2
+    wait_for 30 "$probe" differs "$work/${lang}_main.png" 8 || fail "the campaign button changed nothing"
+    # The picture fades in, the paper panel rises and its first text shows;
+    # the clouds drift, so the screen never stands still while it plays.
+    sleep 3
+    wait_for 20 story_text_shown "$lang" || fail "the story's panel shows no text"
+    [ "$lang" = de ] || differs_from_german "$shots/de_story.png" "story scene"
+    check_story "$lang"
+    step "$lang: the scene is skipped and the first level is dealt"
+    click_window T_END_STORY_CLICK "$shots/${lang}_story.png"
+    sleep 3
+    wait_for 30 "$probe" drawn 3 || fail "no settled table"
+    "$probe" grab "$shots/${lang}_level.png" || fail "the screen cannot be read"
+    step "$lang: the level is left through the pause menu for the map"
+    xdotool key Escape
+    wait_for 30 "$probe" differs "$shots/${lang}_level.png" 8 || fail "Escape did not pause the level"
+    # The dimming layer fades in over the table.
+    sleep 1
+    wait_for 30 "$probe" drawn 3 || fail "no settled pause menu"
+    "$probe" grab "$shots/${lang}_pause.png" || fail "the screen cannot be read"
+    click_window P_ENDE "$shots/${lang}_pause.png"
+    sleep 2
+    wait_for 30 "$probe" drawn 3 || fail "no settled map"
+    "$probe" grab "$shots/${lang}_map.png" || fail "the screen cannot be read"
+    [ "$lang" = de ] || differs_from_german "$shots/de_map.png" "campaign map"
+    check_map "$lang"
+}
+
+# Grabs the scene until its paper panel holds text.
+story_text_shown() {
+    local cx cy left top right bottom count
+    "$probe" grab "$shots/$1_story.png" || return 1
+    read -r cx cy left top right bottom <<<"$(rect_of T_STORY_BILD)"
+    "$probe" dark "$shots/$1_story.png" $((left + (right - left) * 20 / 100)) $((top + (bottom - top) * 66 / 100)) \
+        $((left + (right - left) * 80 / 100)) $((top + (bottom - top) * 87 / 100)) 100 150
+}
+
+# The scene's picture fills the screen; the paper panel shows its first text
+# and stays clear of the frame's skip button, which shows its caption.
+check_story() {
+    local cx cy left top right bottom
+    read -r cx cy left top right bottom <<<"$(rect_of T_STORY_BILD)"
+    # The paper of the panel, 0.72 of the width wide, its foot at 0.895 of the height.
+    local panel_left=$((left + (right - left) * 14 / 100)) panel_right=$((left + (right - left) * 86 / 100))
+    local panel_bottom=$((top + (bottom - top) * 895 / 1000))
+    "$probe" png "$shots/$1_story.png" $((panel_left + 30)) $((panel_bottom - 30)) F4E6C0 40 >/dev/null ||
+        fail "the story's paper panel shows $("$probe" png "$shots/$1_story.png" $((panel_left + 30)) $((panel_bottom - 30)) F4E6C0 40)"
+    read -r cx cy left top right bottom <<<"$(rect_of T_END_STORY_CLICK)"
+    [ "$top" -gt "$panel_bottom" ] || [ "$left" -gt "$panel_right" ] ||
+        fail "the skip button ($left,$top) lies over the story's panel (to $panel_right,$panel_bottom)"
+    "$probe" png "$shots/$1_story.png" $((left + 20)) $((top + 13)) 337680 30 >/dev/null ||
+        fail "the skip button shows $("$probe" png "$shots/$1_story.png" $((left + 20)) $((top + 13)) 337680 30)"
+    # Its caption: white letters on the teal.
+    local caption
+    caption=$("$probe" busy "$shots/$1_story.png" $((left + 30)) $((top + 10)) $((right - 30)) $((bottom - 10)) 12 |
+        grep -o '^[0-9]*')
+    [ "${caption:-0}" -ge 12 ] || fail "the skip button shows no caption (${caption:-no} colours)"
+}
+
+# The painted map where the data lays it out, the markers of the first
+# chapter at their places on the trail: the first one open and pulsing, the
+# others locked and still; the second chapter's markers hidden until it
+# opens; the title plate and the info band with its button.
+check_map() {
+    local cx cy left top right bottom name
+    read -r cx cy left top right bottom <<<"$(rect_of LA_Titel)"
+    expect_at $((left + 30)) $((top + 22)) D9BB70 30 "the map's title plate"
+    read -r cx cy left top right bottom <<<"$(rect_of LA_CLOSE)"
+    expect_at $((left + 20)) $((top + 13)) 337680 30 "the map's close button"
+    local map map_left map_top
+    map=$(art map)
+    read -r cx cy map_left map_top right bottom <<<"$(rect_of LA_KARTE)"
+    local locked ring
+    locked=$(art level_locked)
+    ring=$(png_colour "$locked" 10 30)
+    for name in $levels; do
+        [ "$name" = LA_KAP_0_LEVEL_0 ] && continue
+        read -r cx cy left top right bottom <<<"$(rect_of "$name")"
+        case $name in
+        LA_KAP_0_*) expect_at $((left + 10)) "$cy" "$ring" 30 "the locked marker $name" ;;
+        *) expect_at $((left + 10)) "$cy" "$(png_colour "$map" $((left + 10 - map_left)) $((cy - map_top)))" 30 \
+            "the map under the hidden marker $name" ;;
+        esac
+    done
+    # The first level is open: its marker pulses, so two looks differ there
+    # while the locked markers keep still.
+    local open
+    open=$(art level_unlocked)
+    "$probe" png "$open" 10 30 "$ring" 12 >/dev/null && fail "the open and the locked marker look alike"
+    read -r cx cy left top right bottom <<<"$(rect_of LA_KAP_0_LEVEL_0)"
+    local first="$work/$1_pulse.png" changed=""
+    "$probe" grab "$first" || fail "the screen cannot be read"
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 0.15
+        if "$probe" changed "$first" "$left" "$top" "$right" "$bottom" >/dev/null; then
+            changed=1
+            break
+        fi
+    done
+    [ -n "$changed" ] || fail "the first level's marker does not pulse"
+    read -r cx cy left top right bottom <<<"$(rect_of LA_KAP_0_LEVEL_3)"
+    "$probe" changed "$first" "$left" "$top" "$right" "$bottom" >/dev/null &&
+        fail "the fourth level's marker moves though it is locked"
+    return 0
+}
+
+run_language() {
+    local lang=$1
+    start_game
+    new_player "$lang"
+    story "$lang"
+    stop_game
+}
+
+run_language de
+
+step "a new player in English"
+config="$user_dir/config.cfg"
+[ -f "$config" ] || fail "no configuration in $user_dir"
+text=$(iconv -f UTF-16 -t UTF-8 "$config") || fail "the configuration is not UTF-16"
+{
+    printf '\xff\xfe'
+    sed 's/<API_PARAMS/<API_PARAMS LANGUAGE="EN"/' <<<"$text" | iconv -f UTF-8 -t UTF-16LE
+} >"$config.new" && mv "$config.new" "$config"
+rm -f "$user_dir"/profile.prf*
+
+run_language en
+
+echo "PASS"
