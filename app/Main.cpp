@@ -106,6 +106,18 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
 
     D3DInterface::getInstance()->createWindow();
 
+    // The display going away ends the program where it stands; it keeps what
+    // a close keeps. The game counts once it is built (while it loads there
+    // is nothing of it to keep).
+    static Solitaire::SolitaireGame2* running = nullptr;
+    win32::setDisplayLostHandler([] {
+        logError(L"The connection to the display was lost: the game saves and ends.");
+        if (running)
+            running->saveOnClose();
+        OstrelEngine::getInstance()->saveConfig(configPath());
+        MyLogger_buff::getInstance().log(100, LOG_KIND_PLAIN, L"Saved after the display was lost.\n");
+    });
+
     int32_t exitCode = 0;
     bool quit = false;
     {
@@ -119,9 +131,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     } else {
         DirectInputInterface::getInstance()->centerMouse();
         Solitaire::SolitaireGame2 game;
+        running = &game;
         exitCode = engine->run();
+        running = nullptr;
     }
     engine->saveConfig(configPath());
+    // Saved: from here a lost display only ends the program.
+    win32::setDisplayLostHandler({});
     return exitCode;
 }
 

@@ -437,17 +437,21 @@ void SolitaireGame2::applyMouseCursor() {
     }
 }
 
-SolitaireGame2::~SolitaireGame2() {
+void SolitaireGame2::saveOnClose() {
     // A game stopped while loading writes neither the profiles nor a new
     // style selection: what it would write is not what the player had.
-    if (m_loaded) {
-        m_profiles->save();
-        if (m_globals) {
-            XMLNode& selection = m_globals->getStyleSelection();
-            selection.clear();
-            StyleManager::instance().saveSelection(selection);
-        }
+    if (!m_loaded)
+        return;
+    m_profiles->save();
+    if (m_globals) {
+        XMLNode& selection = m_globals->getStyleSelection();
+        selection.clear();
+        StyleManager::instance().saveSelection(selection);
     }
+}
+
+SolitaireGame2::~SolitaireGame2() {
+    saveOnClose();
     if (m_loadingScreen)
         m_loadingScreen->release();
     m_loadingScreen = nullptr;

@@ -147,6 +147,10 @@ public:
     void applyMouseCursor();
 
     bool isLoaded() const { return m_loaded; }
+    // Writes what a close keeps: the profiles and the style selection (into
+    // the settings the configuration is written from). Nothing before the
+    // data has loaded.
+    void saveOnClose();
     // The file name the next screenshot is written to ("Screenshot_<n>.png",
     // the first number whose file does not exist yet).
     static std::wstring nextScreenshotName();

@@ -607,6 +607,10 @@ bool initVideo() {
     return true;
 }
 
+void setDisplayLostHandler(std::function<void()> handler) {
+    x11::setDisplayLostHandler(std::move(handler));
+}
+
 const std::string& videoError() {
     return g_videoError;
 }

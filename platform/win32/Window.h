@@ -123,6 +123,12 @@ bool initVideo();
 const std::string& videoError();
 // True when windows go to a real display (not the offscreen or dummy driver).
 bool hasRealDisplay();
+// What to save when the display itself goes away (the X server ended or the
+// connection broke). Nothing can be drawn or pumped after that, so the
+// program does not return to its loop: the handler runs once, on the thread
+// that found the connection gone, and the program then ends with exit code 1.
+// An empty handler ends the program without saving.
+void setDisplayLostHandler(std::function<void()> handler);
 
 // The SDL window behind a window handle (null for a bad handle).
 SDL_Window* sdlWindow(HWND hwnd);

@@ -7,7 +7,10 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace win32::x11 {
@@ -39,7 +42,43 @@ int onError(Display* display, XErrorEvent* error) {
     return g_previous ? g_previous(display, error) : 0;
 }
 
+// Never destroyed: the connection can break while static objects are destroyed.
+std::function<void()>& lostHandler() {
+    static auto* handler = new std::function<void()>;
+    return *handler;
+}
+
+std::atomic<bool> g_connectionLost{false};
+std::thread::id g_endingThread;
+
+// Xlib calls this when the connection to the server is gone, and ends the
+// process itself if it returns: the program's handler runs first, once.
+int onConnectionLost(Display* display) {
+    if (g_connectionLost.exchange(true)) {
+        // Another thread found it too: the first one saves and ends the process.
+        if (std::this_thread::get_id() != g_endingThread)
+            for (;;)
+                pause();
+        _exit(1); // the handler itself ran into the broken connection
+    }
+    g_endingThread = std::this_thread::get_id();
+    std::fprintf(stderr, "ERROR the connection to the X server \"%s\" was lost\n",
+                 display ? DisplayString(display) : "");
+    std::fflush(stderr);
+    if (const std::function<void()>& handler = lostHandler())
+        handler();
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 } // namespace
+
+void setDisplayLostHandler(std::function<void()> handler) {
+    lostHandler() = std::move(handler);
+    // SDL keeps Xlib's default handler, which ends the process at once; it is
+    // not called afterwards, as it would only end it again.
+    XSetIOErrorHandler(onConnectionLost);
+}
 
 unsigned long watchWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
@@ -141,6 +180,8 @@ unsigned long takeLostWindow() {
 bool windowManagerDoesFullscreen(SDL_Window*) {
     return true;
 }
+
+void setDisplayLostHandler(std::function<void()>) {}
 
 } // namespace win32::x11
 

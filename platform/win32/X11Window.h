@@ -6,9 +6,12 @@
 // exist, errors about one of the program's own windows that has gone away
 // (BadWindow, BadDrawable and the like, from drawing into it or destroying
 // it) are recorded instead; every other error goes to the handler that was
-// there before.
+// there before. A connection that breaks (the server ended) cannot be
+// survived; the program's handler gets to save before the process ends.
 
 #include <SDL2/SDL.h>
+
+#include <functional>
 
 namespace win32::x11 {
 
@@ -22,5 +25,8 @@ unsigned long takeLostWindow();
 // _NET_SUPPORTED): asking for full screen there changes nothing. True for a
 // window that is not on X11.
 bool windowManagerDoesFullscreen(SDL_Window* window);
+// Installs the handler for a lost connection to the X server (see
+// win32::setDisplayLostHandler). Nothing on a build without X11.
+void setDisplayLostHandler(std::function<void()> handler);
 
 } // namespace win32::x11

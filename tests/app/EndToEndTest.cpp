@@ -654,6 +654,42 @@ TEST_F(XvfbTest, AWindowDestroyedByAnotherProgramEndsTheGameCleanly) {
     EXPECT_EQ(readFile(run / "stderr.txt").find("X Error"), std::string::npos);
 }
 
+// The X server going away cannot be lived through, but the game keeps what a
+// close keeps: the configuration always, the profiles once the data has loaded.
+TEST_F(XvfbTest, TheDisplayGoingAwaySavesAndEndsTheGame) {
+    struct Case {
+        const char* waitFor; // the moment the server ends
+        bool profileSaved;
+    };
+    for (const Case& c : {Case{"Splash image", false}, Case{"Main loop running", true}}) {
+        SCOPED_TRACE(c.waitFor);
+        if (!startServer())
+            GTEST_SKIP() << "no Xvfb";
+        fs::remove_all(userDir);
+        Game game;
+        game.start(run, {"-LOG_MISC", "0"}, onServer());
+        ASSERT_TRUE(game.waitForLog(log, c.waitFor, 120s)) << readFile(log);
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+        kill(m_server, SIGTERM);
+        waitpid(m_server, nullptr, 0);
+        m_server = -1;
+
+        EXPECT_EQ(game.wait(60s), 1);
+        const std::string text = readFile(log);
+        EXPECT_NE(text.find("The connection to the display was lost"), std::string::npos) << text;
+        EXPECT_NE(text.find("Saved after the display was lost"), std::string::npos) << text;
+        const std::string cfg = readConfig(config);
+        EXPECT_EQ(cfg.find("<OstrelParams>"), 0u) << cfg;
+        EXPECT_NE(cfg.find("</OstrelParams>"), std::string::npos) << cfg;
+        EXPECT_EQ(fs::exists(userDir / "profile.prf"), c.profileSaved);
+        // Written the way a close writes them: no temporary file is left.
+        for (const auto& entry : fs::directory_iterator(userDir))
+            EXPECT_TRUE(entry.path().filename() == "config.cfg" || entry.path().filename() == "profile.prf")
+                << entry.path();
+    }
+}
+
 TEST_F(XvfbTest, OpensAWindowAndRunsUntilItIsClosed) {
     if (!startServer())
         GTEST_SKIP() << "no Xvfb";
