@@ -2,7 +2,8 @@
 // server (no window manager), and measures the time from the launch to the
 // first frame on the screen, that is the first moment a top-level window of
 // the program is mapped and shows something other than the black screen.
-// At that moment it also counts the shared libraries the process has mapped.
+// At that moment it also reads the processor time and the page faults the
+// process has had so far, and counts the shared libraries it has mapped.
 // When Aisleriot is installed (/usr/games/sol), the same is measured for it.
 //
 //   startup_time [runs] [game binary] [run folder]
@@ -120,31 +121,37 @@ int sharedLibraries(pid_t pid) {
     return int(libraries.size());
 }
 
+struct Run {
+    double ms = -1.0;
+    double cpuMs = -1.0;
+    long pageFaults = -1;
+    int libraries = 0;
+};
+
 // Processor time the process has used so far, all its threads (living and
 // ended) and both user and kernel time: unlike the wall time it hardly
-// depends on what else the machine runs.
-double processorMs(pid_t pid) {
+// depends on what else the machine runs. Beside it the minor page faults:
+// the pages touched for the first time, which a loaded machine does not
+// change at all (on a virtual machine each costs several microseconds).
+void readProcessorUse(pid_t pid, Run& run) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     std::getline(stat, text);
     const size_t close = text.rfind(')');
     if (close == std::string::npos)
-        return -1.0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
+        return;
+    // After the name: state is field 3, minflt field 10, utime and stime fields 14 and 15.
     std::istringstream fields(text.substr(close + 2));
     std::string field;
     double ticks = 0.0;
-    for (int n = 3; n <= 15 && fields >> field; ++n)
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 10)
+            run.pageFaults = std::atol(field.c_str());
         if (n >= 14)
             ticks += std::atof(field.c_str());
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    }
+    run.cpuMs = ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
-
-struct Run {
-    double ms = -1.0;
-    double cpuMs = -1.0;
-    int libraries = 0;
-};
 
 Run measure(const Server& server, const std::vector<std::string>& argv, const fs::path& folder,
             const fs::path& dataHome) {
@@ -181,7 +188,7 @@ Run measure(const Server& server, const std::vector<std::string>& argv, const fs
     while (Clock::now() - start < 60s) {
         if (somethingShown(server.display)) {
             result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            result.cpuMs = processorMs(pid);
+            readProcessorUse(pid, result);
             result.libraries = sharedLibraries(pid);
             break;
         }
@@ -217,20 +224,26 @@ Run series(const char* label, const Server& server, const std::vector<std::strin
         fs::create_directories(dataHome);
         const Run r = measure(server, argv, folder, dataHome);
         fs::remove_all(dataHome);
-        std::printf("  %-10s run %d: %8.1f ms to the first frame (%7.1f ms processor time), %3d shared libraries "
-                    "loaded\n",
-                    label, i + 1, r.ms, r.cpuMs, r.libraries);
+        std::printf("  %-10s run %d: %8.1f ms to the first frame (%7.1f ms processor time, %6ld page faults), %3d "
+                    "shared libraries loaded\n",
+                    label, i + 1, r.ms, r.cpuMs, r.pageFaults, r.libraries);
         runs.push_back(r);
     }
     const Run m = median(runs);
     // The median processor time on its own: it need not be the run of the median wall time.
-    std::vector<double> cpu;
-    for (const Run& r : runs)
-        if (r.ms >= 0)
+    std::vector<double> cpu, faults;
+    for (const Run& r : runs) {
+        if (r.ms >= 0) {
             cpu.push_back(r.cpuMs);
+            faults.push_back(double(r.pageFaults));
+        }
+    }
     std::sort(cpu.begin(), cpu.end());
-    std::printf("%-12s median: %8.1f ms to the first frame (%7.1f ms processor time), %3d shared libraries loaded\n",
-                label, m.ms, cpu.empty() ? -1.0 : cpu[cpu.size() / 2], m.libraries);
+    std::sort(faults.begin(), faults.end());
+    std::printf("%-12s median: %8.1f ms to the first frame (%7.1f ms processor time, %6.0f page faults), %3d shared "
+                "libraries loaded\n",
+                label, m.ms, cpu.empty() ? -1.0 : cpu[cpu.size() / 2], faults.empty() ? -1.0 : faults[faults.size() / 2],
+                m.libraries);
     return m;
 }
 

@@ -27,10 +27,10 @@ HRESULT BufferStore::lock(UINT offset, UINT size, void** data, DWORD flags) {
     if (!data)
         return D3DERR_INVALIDCALL;
     *data = nullptr;
-    if (m_locked || offset > m_data.size())
+    if (m_locked || offset > m_size)
         return D3DERR_INVALIDCALL;
     // Size 0 locks the rest of the buffer, as Direct3D does.
-    const UINT total = UINT(m_data.size());
+    const UINT total = m_size;
     const UINT length = size == 0 ? total - offset : size;
     if (length > total - offset)
         return D3DERR_INVALIDCALL;
@@ -40,7 +40,7 @@ HRESULT BufferStore::lock(UINT offset, UINT size, void** data, DWORD flags) {
     m_lockWrites = !(flags & D3DLOCK_READONLY);
     m_lockBegin = offset;
     m_lockEnd = offset + length;
-    *data = m_data.data() + offset;
+    *data = m_data.get() + offset;
     return D3D_OK;
 }
 
@@ -74,13 +74,13 @@ uint32_t BufferStore::prepare() {
     // vertex array object the device draws with.
     if (!m_allocated) {
         gl.bindBuffer(GL_ARRAY_BUFFER, m_glName);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_data.size()), m_data.data(), GL_DYNAMIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_size), m_data.get(), GL_DYNAMIC_DRAW);
         m_allocated = true;
         m_dirtyBegin = m_dirtyEnd = 0;
     } else if (m_dirtyBegin < m_dirtyEnd) {
         gl.bindBuffer(GL_ARRAY_BUFFER, m_glName);
         glBufferSubData(GL_ARRAY_BUFFER, GLintptr(m_dirtyBegin), GLsizeiptr(m_dirtyEnd - m_dirtyBegin),
-                        m_data.data() + m_dirtyBegin);
+                        m_data.get() + m_dirtyBegin);
         m_dirtyBegin = m_dirtyEnd = 0;
     }
     return m_glName;
@@ -119,6 +119,10 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
     if (length == 0 || length > d3d9::kMaxBufferBytes || pool == D3DPOOL_SCRATCH)
         return D3DERR_INVALIDCALL;
     auto* b = new (std::nothrow) d3d9::VertexBuffer(this, length, usage, fvf, pool);
+    if (b && b->size() != length) {
+        b->Release();
+        b = nullptr;
+    }
     if (!b)
         return E_OUTOFMEMORY;
     *buffer = b;
@@ -134,6 +138,10 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
         (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
     auto* b = new (std::nothrow) d3d9::IndexBuffer(this, length, usage, format, pool);
+    if (b && b->size() != length) {
+        b->Release();
+        b = nullptr;
+    }
     if (!b)
         return E_OUTOFMEMORY;
     *buffer = b;

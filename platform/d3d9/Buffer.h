@@ -2,7 +2,8 @@
 // Vertex and index buffers over a CPU copy: locks write into the copy and the
 // written range goes to the GL buffer at the next draw.
 
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/d3d9/d3d9.h"
 
@@ -10,18 +11,25 @@ namespace d3d9 {
 
 class BufferStore {
 public:
-    BufferStore(IDirect3DDevice9* device, UINT size) : m_device(device), m_data(size) {}
+    // The copy starts zeroed, from the system's zeroed pages: a large buffer
+    // (the sprite renderers' rings) costs no memory until it is written.
+    BufferStore(IDirect3DDevice9* device, UINT size)
+        : m_device(device), m_data(static_cast<uint8_t*>(std::calloc(size, 1))), m_size(m_data ? size : 0) {}
     ~BufferStore();
 
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT unlock();
     uint32_t prepare();
-    UINT size() const { return UINT(m_data.size()); }
+    UINT size() const { return m_size; }
     bool locked() const { return m_locked; }
 
 private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
     IDirect3DDevice9* m_device;
-    std::vector<uint8_t> m_data;
+    std::unique_ptr<uint8_t[], Free> m_data;
+    UINT m_size;
     uint32_t m_glName = 0;
     bool m_locked = false;
     bool m_lockWrites = false;
@@ -44,6 +52,7 @@ public:
     HRESULT Unlock() override { return m_store.unlock(); }
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
     uint32_t prepareForDraw() override { return m_store.prepare(); }
+    UINT size() const { return m_store.size(); }
 
 private:
     BufferStore m_store;
@@ -63,6 +72,7 @@ public:
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
     uint32_t prepareForDraw() override { return m_store.prepare(); }
     D3DFORMAT indexFormat() const override { return m_format; }
+    UINT size() const { return m_store.size(); }
 
 private:
     BufferStore m_store;

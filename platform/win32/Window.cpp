@@ -600,6 +600,11 @@ bool initVideo() {
         return false;
     }
     g_videoError.clear();
+    // Frames are drawn into the device's back buffer and copied to the window,
+    // so the window needs colour only: a depth buffer of its own would be
+    // allocated and cleared at every start and every resize for nothing.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     // Keep the GL library loaded for the whole run: unloading it with the last
     // window and loading it again with the next costs time and loses its symbols
     // for leak reports.

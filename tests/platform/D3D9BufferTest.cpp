@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -136,6 +137,33 @@ TEST_F(D3D9Buffer, BadCreatesAndLocksAreRefused) {
     }
     EXPECT_EQ(vb->Lock(0, 0, nullptr, 0), D3DERR_INVALIDCALL);
     vb->Release();
+}
+
+// A new buffer reads as zeros, a large one too (its memory is taken from the
+// system only as it is written), and drawing from it uploads those zeros.
+TEST_F(D3D9Buffer, NewBuffersHoldZeros) {
+    for (const UINT bytes : {UINT(64), UINT(4u << 20)}) {
+        SCOPED_TRACE(bytes);
+        IDirect3DVertexBuffer9* vb = nullptr;
+        ASSERT_EQ(m_dev->CreateVertexBuffer(bytes, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);
+        D3DVERTEXBUFFER_DESC desc{};
+        ASSERT_EQ(vb->GetDesc(&desc), D3D_OK);
+        EXPECT_EQ(desc.Size, bytes);
+        void* p = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &p, D3DLOCK_READONLY), D3D_OK);
+        const auto* bytesRead = static_cast<const uint8_t*>(p);
+        EXPECT_EQ(std::count(bytesRead, bytesRead + bytes, uint8_t(0)), std::ptrdiff_t(bytes));
+        EXPECT_EQ(vb->Unlock(), D3D_OK);
+        // Zeros drawn: four degenerate vertices at the corner, nothing covered.
+        ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.f, 0), D3D_OK);
+        ASSERT_EQ(m_dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), D3D_OK);
+        ASSERT_EQ(m_dev->SetStreamSource(0, vb, 0, sizeof(V)), D3D_OK);
+        EXPECT_EQ(m_dev->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2), D3D_OK);
+        const std::vector<D3DCOLOR> px = pixels();
+        EXPECT_EQ(std::count(px.begin(), px.end(), D3DCOLOR(0xFF102030)), std::ptrdiff_t(px.size()));
+        ASSERT_EQ(m_dev->SetStreamSource(0, nullptr, 0, 0), D3D_OK);
+        EXPECT_EQ(vb->Release(), 0u);
+    }
 }
 
 TEST_F(D3D9Buffer, DefaultPoolBuffersBlockReset) {

@@ -172,6 +172,27 @@ TEST_F(D3D9DeviceTest, ClearedAndPresentedFrameReadsBack) {
     bb->Release();
 }
 
+// The window only receives finished frames: its own framebuffer is colour
+// only, while the device's depth and stencil buffer is its own (see
+// StencilMasksDrawing).
+TEST_F(D3D9DeviceTest, TheWindowsOwnFramebufferHoldsColourOnly) {
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.f, 0), D3D_OK);
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    GLint bound = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    ASSERT_EQ(bound, 0);
+    auto type = [](GLenum attachment) {
+        GLint t = -1;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &t);
+        return t;
+    };
+    EXPECT_EQ(type(GL_BACK_LEFT), GL_FRAMEBUFFER_DEFAULT);
+    EXPECT_EQ(type(GL_DEPTH), GL_NONE);
+    EXPECT_EQ(type(GL_STENCIL), GL_NONE);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(D3D9DeviceTest, ClearHonoursRectsAndScissor) {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
     const D3DRECT r{4, 2, 8, 5};
