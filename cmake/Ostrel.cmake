@@ -48,6 +48,14 @@ function(ostrel_test_suite name dir)
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock
                                           ostrel_warnings)
+    # Test files are mostly the same headers and GoogleTest's templates:
+    # compiled a few at a time they build in about half the time. A batch
+    # compiles as one file, so names at file scope must not repeat within a
+    # folder's tests.
+    if(OSTREL_UNITY_TESTS)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+                                                 UNITY_BUILD_BATCH_SIZE ${OSTREL_UNITY_BATCH_SIZE})
+    endif()
     target_compile_definitions(${name} PRIVATE
         OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         OSTREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"

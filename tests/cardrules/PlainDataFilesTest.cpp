@@ -20,7 +20,7 @@ using Ostrel::XMLNode;
 
 namespace {
 
-std::string narrow(const std::wstring& w) {
+std::string hostText(const std::wstring& w) {
     return win32::wideToHost(w);
 }
 
@@ -42,13 +42,13 @@ TEST_F(PlainDataFiles, EncodingsOfAGameDefinition) {
     const wchar_t* const files[] = {L"utf8.dat",        L"utf8_mark.dat", L"utf8_declared.dat",
                                     L"cp1252_declared.dat", L"latin1.dat", L"utf16.dat"};
     for (const wchar_t* file : files) {
-        SCOPED_TRACE(narrow(file));
+        SCOPED_TRACE(hostText(file));
         Ostrel::LogCapture log;
         XMLNode doc;
         ASSERT_TRUE(doc.load(file));
         Kartenmanager e;
         e.loadGameDefinition(doc);
-        EXPECT_FALSE(log.contains(L"no known word")) << narrow(log.text());
+        EXPECT_FALSE(log.contains(L"no known word")) << hostText(log.text());
         const Kartenstapel* tableau = e.findPile(L"STAPEL_TABLEAU");
         const Kartenstapel* stock = e.findPile(L"STAPEL_VORRAT");
         ASSERT_NE(tableau, nullptr);
@@ -66,13 +66,13 @@ TEST_F(PlainDataFiles, ShippedDefinitionsFromTheDataFolder) {
                                     L"Spider2.dat",   L"Pyramide.dat",  L"Golf.dat",     L"TriPeaks.dat",
                                     L"Yukon.dat",     L"Kampagne1.dat"};
     for (const wchar_t* file : files) {
-        SCOPED_TRACE(narrow(file));
+        SCOPED_TRACE(hostText(file));
         Ostrel::LogCapture log;
         XMLNode doc;
         ASSERT_TRUE(doc.load(std::wstring(L"data\\Spiele\\") + file));
         Kartenmanager e;
         e.loadGameDefinition(doc);
-        EXPECT_TRUE(log.text().empty()) << narrow(log.text());
+        EXPECT_TRUE(log.text().empty()) << hostText(log.text());
     }
     XMLNode doc;
     ASSERT_TRUE(doc.load(L"data\\Spiele\\Klondike1.dat"));

@@ -76,7 +76,7 @@ struct Expected {
     uint32_t cards;
 };
 
-const Expected kGames[] = {
+const Expected kShippedGames[] = {
     {L"Klondike1.dat", 13, 52, 52}, {L"Klondike3.dat", 13, 52, 52}, {L"FreeCell.dat", 16, 52, 52},
     {L"Spider1.dat", 19, 104, 104}, {L"Spider2.dat", 19, 104, 104}, {L"Pyramide.dat", 4, 52, 52},
     {L"Golf.dat", 9, 52, 52},       {L"TriPeaks.dat", 3, 52, 52},   {L"Yukon.dat", 11, 52, 52},
@@ -86,7 +86,7 @@ const Expected kGames[] = {
 } // namespace
 
 TEST_F(ShippedGames, EachLoadsWithWhatItsFileSays) {
-    for (const Expected& g : kGames) {
+    for (const Expected& g : kShippedGames) {
         SCOPED_TRACE(std::string(g.file, g.file + wcslen(g.file)));
         Kartenmanager e;
         Ostrel::LogCapture log;

@@ -8,6 +8,7 @@
 #include "cards/table/SolitaireCamera.h"
 #include "core/data/XMLNode.h"
 #include "tests/cardrules/PlaySupport.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ using namespace Solitaire;
 
 namespace {
 
-Ostrel::XMLNode parse(const std::wstring& text) {
-    Ostrel::XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 class FlyCardsTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include "core/Spline.h"
 #include "core/data/XMLNode.h"
 #include "tests/support/ShippedArchive.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ using namespace Solitaire;
 
 namespace {
 
-Ostrel::XMLNode parse(const std::wstring& text) {
-    Ostrel::XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 // Identity camera over a 1000 x 500 screen: fractions are thousandths and five-hundredths.
 struct Table {

@@ -1,5 +1,6 @@
 #include "cards/styles/GameStyle.h"
 #include "core/data/XMLNode.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@ using Ostrel::XMLNode;
 
 namespace {
 
-XMLNode parse(const std::wstring& text) {
-    XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 // Records every signal of a game style in emission order.
 struct Recorder : sigslot::has_slots {

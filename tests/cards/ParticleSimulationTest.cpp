@@ -18,7 +18,7 @@ namespace {
 
 using ParticleSimulation = ParticleTest;
 
-constexpr uint16_t kAll = PARTICLE_LAYER_ALL;
+constexpr uint16_t kAllLayers = PARTICLE_LAYER_ALL;
 
 float angleOf(const D3DXVECTOR2& v) {
     float a = std::atan2(v.y, v.x) * 57.29578f;
@@ -98,7 +98,7 @@ TEST_F(ParticleSimulation, AnEmitterAtAPointEmitsAtItsRateAndItsParticlesMoveFad
     SolPartikelEmitter* e = manager().spawn(L"fountain", D3DXVECTOR2(200, 300));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->getMaximumCount(), 5u);
-    manager().update(0.35f, kAll);
+    manager().update(0.35f, kAllLayers);
     ASSERT_EQ(manager().getLiveParticles().size(), 3u);
     EXPECT_NEAR(e->getAccumulator(), 0.05f, 1e-5f);
     // Emitted during this update, the particles also moved with the full frame time.
@@ -107,13 +107,13 @@ TEST_F(ParticleSimulation, AnEmitterAtAPointEmitsAtItsRateAndItsParticlesMoveFad
         EXPECT_NEAR(p->getPosition().y, 300.0f - 40.0f * 0.35f, 1e-3f);
         EXPECT_NEAR(p->getCurrentColour().a, 0.65f, 1e-5f);
     }
-    manager().update(0.35f, kAll);
+    manager().update(0.35f, kAllLayers);
     EXPECT_EQ(e->getEmitted(), 5u) << "the maximum count stops it";
     EXPECT_EQ(manager().getLiveParticles().size(), 5u);
-    manager().update(0.35f, kAll);
+    manager().update(0.35f, kAllLayers);
     EXPECT_TRUE(manager().getLiveEmitters().empty()) << "the emitter ended with its lifetime";
     EXPECT_EQ(manager().getLiveParticles().size(), 2u) << "the first three died; the others live on";
-    manager().update(0.35f, kAll);
+    manager().update(0.35f, kAllLayers);
     EXPECT_TRUE(manager().getLiveParticles().empty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(ParticleSimulation, CircleEntriesSpreadTheirParticlesEvenly) {
          L"<EMITTER_VORLAGE NAME=\"ring\" LIFETIME=\"5\" PPS=\"100\"><VORLAGE NAME=\"dot\" MAX_ANZ=\"4\" "
          L"CIRCLE=\"1\"/></EMITTER_VORLAGE></P>");
     manager().spawn(L"ring", D3DXVECTOR2(0, 0));
-    manager().update(0.1f, kAll);
+    manager().update(0.1f, kAllLayers);
     const auto& live = manager().getLiveParticles();
     ASSERT_EQ(live.size(), 4u);
     const float want[] = {90, 180, 270, 360};
@@ -135,7 +135,7 @@ TEST_F(ParticleSimulation, WeightsChooseEntriesInProportion) {
          L"<EMITTER_VORLAGE NAME=\"mix\" LIFETIME=\"100\" PPS=\"1000\">"
          L"<VORLAGE NAME=\"a\" PROP=\"1\"/><VORLAGE NAME=\"b\" PROP=\"3\"/></EMITTER_VORLAGE></P>");
     manager().spawn(L"mix", D3DXVECTOR2(0, 0));
-    manager().update(4.0005f, kAll);
+    manager().update(4.0005f, kAllLayers);
     std::map<std::wstring, int> counts;
     for (SolPartikel* p : manager().getLiveParticles())
         ++counts[p->getName()];
@@ -159,7 +159,7 @@ TEST_F(ParticleSimulation, EntryWindowsFollowTheLifeFraction) {
     // per second emit every other step or so; the windows decide what.
     size_t atEnd = 0;
     for (int i = 0; i < 16; ++i) {
-        manager().update(0.1f, kAll);
+        manager().update(0.1f, kAllLayers);
         if (e->getAge() <= 1.0f)
             atEnd = manager().getLiveParticles().size();
     }
@@ -177,14 +177,14 @@ TEST_F(ParticleSimulation, EntryWindowsFollowTheLifeFraction) {
     manager().clearLive();
     manager().spawn(L"timeless", D3DXVECTOR2(0, 0));
     for (int i = 0; i < 10; ++i)
-        manager().update(0.1f, kAll);
+        manager().update(0.1f, kAllLayers);
     EXPECT_TRUE(manager().getLiveParticles().empty()) << "a negative life fraction lies outside 0 to 1";
 
     // Once an entry with REMOVE_OTHERS has emitted it is the only one, until its maximum.
     manager().clearLive();
     SolPartikelEmitter* first = manager().spawn(L"first", D3DXVECTOR2(0, 0));
     for (int i = 0; i < 20; ++i)
-        manager().update(0.1f, kAll);
+        manager().update(0.1f, kAllLayers);
     counts.clear();
     for (SolPartikel* p : manager().getLiveParticles())
         ++counts[p->getName()];
@@ -204,11 +204,11 @@ TEST_F(ParticleSimulation, ALayerUpdateLeavesTheOtherLayersAlone) {
     EXPECT_EQ(b->getPosition().x, 0.0f);
     EXPECT_EQ(c->getAge(), 1.0f);
     EXPECT_EQ(c->getPosition().x, 10.0f);
-    manager().update(1.0f, kAll);
+    manager().update(1.0f, kAllLayers);
     EXPECT_EQ(a->getAge(), 1.0f);
     EXPECT_EQ(b->getAge(), 1.0f);
     b->setActive(false);
-    manager().update(1.0f, kAll);
+    manager().update(1.0f, kAllLayers);
     EXPECT_EQ(b->getAge(), 1.0f) << "an inactive emitter does not age";
 }
 
@@ -249,17 +249,17 @@ TEST_F(ParticleSimulation, AnEffectAlongAPathTravelsItOnceOverItsLife) {
     // Each step places it at the path point of the life fraction before the step.
     const float want[] = {100.0f, 150.0f, 200.0f};
     for (float x : want) {
-        manager().update(1.0f, kAll);
+        manager().update(1.0f, kAllLayers);
         EXPECT_NEAR(e->getPosition().x, x, 0.5f);
         EXPECT_NEAR(e->getPosition().y, 105.0f, 1e-3f) << "the start offset stays";
     }
-    manager().update(1.0f, kAll);
+    manager().update(1.0f, kAllLayers);
     EXPECT_TRUE(manager().getLiveEmitters().empty());
 
     SolPartikelEmitter* still =
         manager().spawnAlongPath(L"comet", D3DXVECTOR2(40, 40), D3DXVECTOR2(40, 40), 0.25f, 2);
     for (int i = 0; i < 3; ++i) {
-        manager().update(0.5f, kAll);
+        manager().update(0.5f, kAllLayers);
         EXPECT_NEAR(still->getPosition().x, 40.0f, 1e-4f);
         EXPECT_NEAR(still->getPosition().y, 45.0f, 1e-4f);
     }
@@ -271,12 +271,12 @@ TEST_F(ParticleSimulation, EntryPathsGiveEachParticleItsOwnWave) {
             <VORLAGE NAME="dot"><SPLINE START="0 0 10 20" END="0 0 110 20" AMP="0" FREQ="1" MODE="0"/></VORLAGE>
         </EMITTER_VORLAGE></P>)");
     manager().spawn(L"e", D3DXVECTOR2(500, 500));
-    manager().update(0.15f, kAll);
+    manager().update(0.15f, kAllLayers);
     ASSERT_EQ(manager().getLiveParticles().size(), 1u);
     SolPartikel* p = manager().getLiveParticles()[0];
     ASSERT_NE(p->getSpline(), nullptr);
     // Path mode 0 places it: start offset (0) plus the path point, not the emitter's place.
-    manager().update(0.5f, kAll);
+    manager().update(0.5f, kAllLayers);
     EXPECT_NEAR(p->getPosition().x, 10.0f + 100.0f * 0.15f, 0.5f);
     EXPECT_NEAR(p->getPosition().y, 20.0f, 1e-3f);
 }
@@ -291,14 +291,14 @@ TEST_F(ParticleSimulation, OnAnObjectWithoutPictureParticlesStartAtItsPlaceAtRes
     SolPartikelEmitter* e = manager().spawnOn(L"e", card);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(card->getRefCount(), 2u) << "the emitter holds the object";
-    manager().update(0.15f, kAll);
+    manager().update(0.15f, kAllLayers);
     ASSERT_EQ(manager().getLiveParticles().size(), 1u);
     SolPartikel* p = manager().getLiveParticles()[0];
     EXPECT_FLOAT_EQ(p->getPosition().x, 70.0f);
     EXPECT_FLOAT_EQ(p->getPosition().y, 80.0f);
     EXPECT_FLOAT_EQ(p->getVelocity().x, 0.0f);
     EXPECT_FLOAT_EQ(p->getRenderSortKey(), 43.0f) << "just above the object";
-    manager().update(1.0f, kAll);
+    manager().update(1.0f, kAllLayers);
     EXPECT_EQ(card->getRefCount(), 1u) << "the ended emitter let the object go";
     card->release();
 }
@@ -326,13 +326,13 @@ TEST_F(ParticleSimulation, ObjectsOfTheRuleModelArePlacedThroughTheTableLookup) 
          L"</EMITTER_VORLAGE></P>");
     auto* card = new PlainObject();
     manager().spawnOn(L"e", card);
-    manager().update(0.15f, kAll);
+    manager().update(0.15f, kAllLayers);
     ASSERT_EQ(manager().getLiveParticles().size(), 1u);
     // Unknown to everyone: the emitter's own place (its start offset), just above the object.
     EXPECT_FLOAT_EQ(manager().getLiveParticles()[0]->getPosition().x, 3.0f);
     EXPECT_FLOAT_EQ(manager().getLiveParticles()[0]->getRenderSortKey(), 8.0f);
     setTablePlacementLookup(&placeAt120);
-    manager().update(0.1f, kAll);
+    manager().update(0.1f, kAllLayers);
     ASSERT_EQ(manager().getLiveParticles().size(), 2u);
     EXPECT_FLOAT_EQ(manager().getLiveParticles()[1]->getPosition().x, 120.0f);
     EXPECT_FLOAT_EQ(manager().getLiveParticles()[1]->getPosition().y, 130.0f);
@@ -349,7 +349,7 @@ TEST_F(ParticleSimulation, OverAWindowWithoutPictureParticlesStartAtItsCorner) {
     window->m_rect = FRECT(30, 40, 130, 90);
     SolPartikelEmitter* e = manager().spawn(L"e", D3DXVECTOR2(0, 0));
     e->setEmitWindow(window);
-    manager().update(0.15f, kAll);
+    manager().update(0.15f, kAllLayers);
     ASSERT_EQ(manager().getLiveParticles().size(), 1u);
     SolPartikel* p = manager().getLiveParticles()[0];
     EXPECT_FLOAT_EQ(p->getPosition().x, 30.0f);
@@ -368,8 +368,8 @@ TEST_F(ParticleSimulation, AnEffectThatEmitsItselfStopsGrowingAtTheLimit) {
               L"</EMITTER_VORLAGE></P>");
     manager().load(again);
     manager().spawn(L"e2", D3DXVECTOR2(0, 0));
-    manager().update(0.05f, kAll);
-    manager().update(0.05f, kAll);
+    manager().update(0.05f, kAllLayers);
+    manager().update(0.05f, kAllLayers);
     EXPECT_LE(manager().getLiveEmitters().size() + manager().getLiveParticles().size(),
               PartikelManager::kMaxLiveObjects);
     EXPECT_TRUE(log.contains(L"live particles reached"));
@@ -379,6 +379,6 @@ TEST_F(ParticleSimulation, AnEffectThatEmitsItselfStopsGrowingAtTheLimit) {
          L"<EMITTER_VORLAGE NAME=\"flood\" LIFETIME=\"1\" PPS=\"1e30\"><PARTIKEL>\"|none|\"</PARTIKEL>"
          L"</EMITTER_VORLAGE></P>");
     manager().spawn(L"flood", D3DXVECTOR2(0, 0));
-    manager().update(0.1f, kAll);
+    manager().update(0.1f, kAllLayers);
     EXPECT_TRUE(manager().getLiveParticles().empty());
 }

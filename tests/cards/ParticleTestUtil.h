@@ -18,6 +18,7 @@
 #include "platform/d3d9/Texture.h"
 #include "platform/win32/Window.h"
 #include "tests/support/EngineStart.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ inline Solitaire::PartikelManager& manager() {
     return Solitaire::PartikelManager::instance();
 }
 
-inline Ostrel::XMLNode parse(const std::wstring& text) {
-    Ostrel::XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 // Loads the text as a particle file over what the manager has.
 inline void load(const std::wstring& text) {

@@ -1,6 +1,7 @@
 #include "cards/styles/Style.h"
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,7 @@ using Ostrel::XMLNode;
 
 namespace {
 
-XMLNode parse(const std::wstring& text) {
-    XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 void expectColour(const D3DXCOLOR& c, float r, float g, float b, float a) {
     EXPECT_NEAR(c.r, r, 1e-6f);

@@ -9,6 +9,7 @@
 #include "platform/d3dx9/ImageCodec.h"
 #include "platform/win32/Window.h"
 #include "tests/support/EngineStart.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,7 @@
 
 namespace styletest {
 
-inline Ostrel::XMLNode parse(const std::wstring& text) {
-    Ostrel::XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 inline void startDevice() {
     static bool started = false;

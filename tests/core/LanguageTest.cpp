@@ -1,5 +1,6 @@
 #include "core/text/LanguageManager.h"
 #include "core/data/XMLNode.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,7 @@ using namespace Ostrel;
 
 namespace {
 
-XMLNode parse(const std::wstring& text) {
-    XMLNode node;
-    EXPECT_TRUE(node.load(text, 1));
-    return node;
-}
+using testsupport::parse;
 
 class Listener : public sigslot::has_slots {
 public:

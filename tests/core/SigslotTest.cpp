@@ -14,20 +14,20 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 
 namespace {
 
-struct Recorder : sigslot::has_slots {
+struct SlotRecorder : sigslot::has_slots {
     std::string* log;
     char tag;
-    Recorder(std::string* l, char t) : log(l), tag(t) {}
+    SlotRecorder(std::string* l, char t) : log(l), tag(t) {}
     void onEvent(int) { log->push_back(tag); }
 };
 
 TEST(Sigslot, CallsInConnectionOrderAndTwiceForDuplicates) {
     std::string log;
-    Recorder a(&log, 'A'), b(&log, 'B');
+    SlotRecorder a(&log, 'A'), b(&log, 'B');
     sigslot::signal1<int> sig;
-    sig.connect(&a, &Recorder::onEvent);
-    sig.connect(&b, &Recorder::onEvent);
-    sig.connect(&a, &Recorder::onEvent);
+    sig.connect(&a, &SlotRecorder::onEvent);
+    sig.connect(&b, &SlotRecorder::onEvent);
+    sig.connect(&a, &SlotRecorder::onEvent);
     sig.emit(1);
     EXPECT_EQ(log, "ABA");
     EXPECT_EQ(a.connected_signal_count(), 1u);
@@ -42,8 +42,8 @@ TEST(Sigslot, DestroyedDestinationIsForgotten) {
     std::string log;
     sigslot::signal1<int> sig;
     {
-        Recorder a(&log, 'A');
-        sig.connect(&a, &Recorder::onEvent);
+        SlotRecorder a(&log, 'A');
+        sig.connect(&a, &SlotRecorder::onEvent);
     }
     sig.emit(1);
     EXPECT_TRUE(log.empty());
@@ -55,15 +55,15 @@ struct Meddler : sigslot::has_slots {
     std::string* log;
     char tag;
     sigslot::signal1<int>* sig = nullptr;
-    Recorder* toConnect = nullptr;
+    SlotRecorder* toConnect = nullptr;
     sigslot::has_slots* toDisconnect = nullptr;
-    std::unique_ptr<Recorder>* toDestroy = nullptr;
+    std::unique_ptr<SlotRecorder>* toDestroy = nullptr;
     int reemitDepth = 0;
     Meddler(std::string* l, char t) : log(l), tag(t) {}
     void onEvent(int depth) {
         log->push_back(tag);
         if (toConnect) {
-            sig->connect(toConnect, &Recorder::onEvent);
+            sig->connect(toConnect, &SlotRecorder::onEvent);
             toConnect = nullptr;
         }
         if (toDisconnect)
@@ -79,7 +79,7 @@ TEST(Sigslot, ConnectionAddedDuringEmissionWaitsForTheNextOne) {
     std::string log;
     sigslot::signal1<int> sig;
     Meddler m(&log, 'M');
-    Recorder late(&log, 'L');
+    SlotRecorder late(&log, 'L');
     m.sig = &sig;
     m.toConnect = &late;
     sig.connect(&m, &Meddler::onEvent);
@@ -92,12 +92,12 @@ TEST(Sigslot, ConnectionAddedDuringEmissionWaitsForTheNextOne) {
 TEST(Sigslot, DisconnectDuringEmissionSkipsOnlyLaterTurns) {
     std::string log;
     sigslot::signal1<int> sig;
-    Recorder before(&log, 'B'), after(&log, 'A');
+    SlotRecorder before(&log, 'B'), after(&log, 'A');
     Meddler m(&log, 'M');
     m.sig = &sig;
-    sig.connect(&before, &Recorder::onEvent);
+    sig.connect(&before, &SlotRecorder::onEvent);
     sig.connect(&m, &Meddler::onEvent);
-    sig.connect(&after, &Recorder::onEvent);
+    sig.connect(&after, &SlotRecorder::onEvent);
 
     m.toDisconnect = &after;
     sig.emit(0);
@@ -117,12 +117,12 @@ TEST(Sigslot, SlotThatDisconnectsItselfFinishesAndIsNotCalledAgain) {
     std::string log;
     sigslot::signal1<int> sig;
     Meddler m(&log, 'M');
-    Recorder r(&log, 'R');
+    SlotRecorder r(&log, 'R');
     m.sig = &sig;
     m.toDisconnect = &m;
     sig.connect(&m, &Meddler::onEvent);
     sig.connect(&m, &Meddler::onEvent);
-    sig.connect(&r, &Recorder::onEvent);
+    sig.connect(&r, &SlotRecorder::onEvent);
     sig.emit(0);
     sig.emit(0);
     EXPECT_EQ(log, "MRR");
@@ -133,13 +133,13 @@ TEST(Sigslot, DestinationDestroyedDuringEmissionGetsNoFurtherCalls) {
     std::string log;
     sigslot::signal1<int> sig;
     sigslot::signal1<int> other;
-    auto victim = std::make_unique<Recorder>(&log, 'V');
+    auto victim = std::make_unique<SlotRecorder>(&log, 'V');
     Meddler m(&log, 'M');
     m.sig = &sig;
     m.toDestroy = &victim;
     sig.connect(&m, &Meddler::onEvent);
-    sig.connect(victim.get(), &Recorder::onEvent);
-    other.connect(victim.get(), &Recorder::onEvent);
+    sig.connect(victim.get(), &SlotRecorder::onEvent);
+    other.connect(victim.get(), &SlotRecorder::onEvent);
     sig.emit(0);
     EXPECT_EQ(log, "M");
     EXPECT_EQ(sig.connection_count(), 1u);
@@ -163,11 +163,11 @@ TEST(Sigslot, SlotMayDestroyItsOwnObject) {
     sigslot::signal1<int> sig;
     sigslot::signal1<int> other;
     auto* s = new SelfDestroyer(&log);
-    Recorder r(&log, 'R');
+    SlotRecorder r(&log, 'R');
     sig.connect(s, &SelfDestroyer::onEvent);
     sig.connect(s, &SelfDestroyer::onEvent);
     other.connect(s, &SelfDestroyer::onEvent);
-    sig.connect(&r, &Recorder::onEvent);
+    sig.connect(&r, &SlotRecorder::onEvent);
     sig.emit(0);
     EXPECT_EQ(log, "SR");
     EXPECT_TRUE(other.empty());
@@ -177,12 +177,12 @@ TEST(Sigslot, SlotMayDestroyItsOwnObject) {
 // Connects one recorder to the signal twice on its first call.
 struct Connector : sigslot::has_slots {
     sigslot::signal1<int>* sig = nullptr;
-    Recorder* target = nullptr;
+    SlotRecorder* target = nullptr;
     void onEvent(int) {
         if (!target)
             return;
-        sig->connect(target, &Recorder::onEvent);
-        sig->connect(target, &Recorder::onEvent);
+        sig->connect(target, &SlotRecorder::onEvent);
+        sig->connect(target, &SlotRecorder::onEvent);
         target = nullptr;
     }
 };
@@ -193,19 +193,19 @@ TEST(Sigslot, ReplacementConnectionMadeInsideASlotIsNotCalledByThatEmission) {
     // freed blocks straight back), yet they must wait for the next emission.
     std::string log;
     sigslot::signal1<int> sig;
-    auto victim = std::make_unique<Recorder>(&log, 'V');
-    Recorder fresh(&log, 'F');
+    auto victim = std::make_unique<SlotRecorder>(&log, 'V');
+    SlotRecorder fresh(&log, 'F');
     Meddler m(&log, 'M');
     Connector connector;
     m.sig = &sig;
     m.toDestroy = &victim;
     connector.sig = &sig;
     connector.target = &fresh;
-    sig.connect(&fresh, &Recorder::onEvent);
+    sig.connect(&fresh, &SlotRecorder::onEvent);
     sig.connect(&m, &Meddler::onEvent);
     sig.connect(&connector, &Connector::onEvent);
-    sig.connect(victim.get(), &Recorder::onEvent);
-    sig.connect(victim.get(), &Recorder::onEvent);
+    sig.connect(victim.get(), &SlotRecorder::onEvent);
+    sig.connect(victim.get(), &SlotRecorder::onEvent);
     sig.emit(0);
     EXPECT_EQ(log, "FM");
     sig.emit(0);
@@ -216,11 +216,11 @@ TEST(Sigslot, NestedEmissionRunsOnItsOwnSnapshot) {
     std::string log;
     sigslot::signal1<int> sig;
     Meddler m(&log, 'M');
-    Recorder r(&log, 'R');
+    SlotRecorder r(&log, 'R');
     m.sig = &sig;
     m.reemitDepth = 1;
     sig.connect(&m, &Meddler::onEvent);
-    sig.connect(&r, &Recorder::onEvent);
+    sig.connect(&r, &SlotRecorder::onEvent);
     sig.emit(0);
     // Outer M, inner M and R, then the outer R.
     EXPECT_EQ(log, "MMRR");
@@ -259,10 +259,10 @@ TEST(Sigslot, NonConstReferenceArgumentsCarryChangesOnward) {
 
 TEST(Sigslot, CopiedSignalHasItsOwnConnectionsToTheSameDestinations) {
     std::string log;
-    Recorder a(&log, 'A'), b(&log, 'B');
+    SlotRecorder a(&log, 'A'), b(&log, 'B');
     auto source = std::make_unique<sigslot::signal1<int>>();
-    source->connect(&a, &Recorder::onEvent);
-    source->connect(&b, &Recorder::onEvent);
+    source->connect(&a, &SlotRecorder::onEvent);
+    source->connect(&b, &SlotRecorder::onEvent);
     sigslot::signal1<int> copy(*source);
     EXPECT_TRUE(a.is_connected_to(&copy));
     EXPECT_EQ(a.connected_signal_count(), 2u);
@@ -276,8 +276,8 @@ TEST(Sigslot, CopiedSignalHasItsOwnConnectionsToTheSameDestinations) {
     EXPECT_EQ(a.connected_signal_count(), 1u);
 
     {
-        Recorder c(&log, 'C');
-        copy.connect(&c, &Recorder::onEvent);
+        SlotRecorder c(&log, 'C');
+        copy.connect(&c, &SlotRecorder::onEvent);
         sigslot::signal1<int> second(copy);
         EXPECT_EQ(c.connected_signal_count(), 2u);
     }
@@ -289,10 +289,10 @@ TEST(Sigslot, CopiedSignalHasItsOwnConnectionsToTheSameDestinations) {
 
 TEST(Sigslot, DestroyedSignalIsForgottenByItsDestinations) {
     std::string log;
-    auto a = std::make_unique<Recorder>(&log, 'A');
+    auto a = std::make_unique<SlotRecorder>(&log, 'A');
     {
         sigslot::signal1<int> sig;
-        sig.connect(a.get(), &Recorder::onEvent);
+        sig.connect(a.get(), &SlotRecorder::onEvent);
         EXPECT_EQ(a->connected_signal_count(), 1u);
     }
     EXPECT_EQ(a->connected_signal_count(), 0u);
@@ -303,16 +303,16 @@ TEST(Sigslot, DestroyedSignalIsForgottenByItsDestinations) {
 TEST(Sigslot, CopiedDestinationStartsUnconnected) {
     std::string log;
     sigslot::signal1<int> sig;
-    Recorder a(&log, 'A');
-    sig.connect(&a, &Recorder::onEvent);
-    Recorder copy(a);
+    SlotRecorder a(&log, 'A');
+    sig.connect(&a, &SlotRecorder::onEvent);
+    SlotRecorder copy(a);
     copy.tag = 'C';
     EXPECT_EQ(copy.connected_signal_count(), 0u);
     sig.emit(0);
     EXPECT_EQ(log, "A");
 
     // Assigning a destination keeps the target's own connections.
-    Recorder b(&log, 'B');
+    SlotRecorder b(&log, 'B');
     b = a;
     EXPECT_EQ(b.connected_signal_count(), 0u);
     EXPECT_EQ(a.connected_signal_count(), 1u);
@@ -321,8 +321,8 @@ TEST(Sigslot, CopiedDestinationStartsUnconnected) {
 TEST(Sigslot, DisconnectingAnUnconnectedObjectChangesNothing) {
     std::string log;
     sigslot::signal1<int> sig;
-    Recorder a(&log, 'A'), stranger(&log, 'S');
-    sig.connect(&a, &Recorder::onEvent);
+    SlotRecorder a(&log, 'A'), stranger(&log, 'S');
+    sig.connect(&a, &SlotRecorder::onEvent);
     sig.disconnect(&stranger);
     sig.disconnect(&stranger);
     EXPECT_EQ(sig.connection_count(), 1u);
@@ -338,10 +338,10 @@ TEST(Sigslot, DisconnectingAnUnconnectedObjectChangesNothing) {
 TEST(Sigslot, DisconnectAllOnEitherSide) {
     std::string log;
     sigslot::signal1<int> s1, s2;
-    Recorder a(&log, 'A'), b(&log, 'B');
-    s1.connect(&a, &Recorder::onEvent);
-    s1.connect(&b, &Recorder::onEvent);
-    s2.connect(&a, &Recorder::onEvent);
+    SlotRecorder a(&log, 'A'), b(&log, 'B');
+    s1.connect(&a, &SlotRecorder::onEvent);
+    s1.connect(&b, &SlotRecorder::onEvent);
+    s2.connect(&a, &SlotRecorder::onEvent);
     a.disconnect_all();
     EXPECT_EQ(a.connected_signal_count(), 0u);
     EXPECT_EQ(s1.connection_count(), 1u);
@@ -356,11 +356,11 @@ TEST(Sigslot, DisconnectAllOnEitherSide) {
 TEST(Sigslot, DuplicateDestinationBindsCopiesOfTheSourcesConnections) {
     std::string log;
     sigslot::signal1<int> sig;
-    Recorder a(&log, 'A'), b(&log, 'B');
-    sig.connect(&a, &Recorder::onEvent);
-    sig.connect(&b, &Recorder::onEvent);
-    sig.connect(&a, &Recorder::onEvent);
-    Recorder copy(a);
+    SlotRecorder a(&log, 'A'), b(&log, 'B');
+    sig.connect(&a, &SlotRecorder::onEvent);
+    sig.connect(&b, &SlotRecorder::onEvent);
+    sig.connect(&a, &SlotRecorder::onEvent);
+    SlotRecorder copy(a);
     copy.tag = 'C';
     sig.duplicate_destination(&a, &copy);
     copy.signal_connect(&sig);
@@ -373,10 +373,10 @@ TEST(Sigslot, ExceptionFromASlotEndsTheEmission) {
         void onEvent(int) { throw 42; }
     } thrower;
     std::string log;
-    Recorder a(&log, 'A');
+    SlotRecorder a(&log, 'A');
     sigslot::signal1<int> sig;
     sig.connect(&thrower, &Thrower::onEvent);
-    sig.connect(&a, &Recorder::onEvent);
+    sig.connect(&a, &SlotRecorder::onEvent);
     EXPECT_THROW(sig.emit(0), int);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(sig.connection_count(), 2u);
@@ -425,7 +425,7 @@ TEST(Sigslot, EmissionAllocatesNothingWhenEmptyAndOneSnapshotOtherwise) {
     ASSERT_TRUE(installed);
     std::string log;
     log.reserve(16);
-    Recorder a(&log, 'A'), b(&log, 'B');
+    SlotRecorder a(&log, 'A'), b(&log, 'B');
     sigslot::signal1<int> sig;
 
     g_allocations = 0;
@@ -434,8 +434,8 @@ TEST(Sigslot, EmissionAllocatesNothingWhenEmptyAndOneSnapshotOtherwise) {
     g_counting = false;
     EXPECT_EQ(g_allocations, 0);
 
-    sig.connect(&a, &Recorder::onEvent);
-    sig.connect(&b, &Recorder::onEvent);
+    sig.connect(&a, &SlotRecorder::onEvent);
+    sig.connect(&b, &SlotRecorder::onEvent);
     g_allocations = 0;
     g_counting = true;
     sig.emit(1);

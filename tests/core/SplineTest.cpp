@@ -6,6 +6,7 @@
 #include "core/data/XMLNode.h"
 
 #include "FileTestSupport.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,7 @@ void fill(Spline& s, const std::vector<D3DXVECTOR3>& positions, bool loop, bool 
     s.update();
 }
 
-XMLNode parse(const std::wstring& text) {
-    XMLNode node;
-    EXPECT_TRUE(node.load(text, 1));
-    return node;
-}
+using testsupport::parse;
 
 struct ChangeCounter : public sigslot::has_slots {
     int count = 0;

@@ -13,15 +13,15 @@ using namespace Ostrel;
 
 namespace {
 
-struct Recorder : sigslot::has_slots {
+struct BindingRecorder : sigslot::has_slots {
     std::vector<std::string> events;
     void started(Input&) { events.push_back("started"); }
     void continued(Input&) { events.push_back("continued"); }
     void ended(Input&) { events.push_back("ended"); }
     void attach(Input& i) {
-        i.sigInputStarted.connect(this, &Recorder::started);
-        i.sigInputContinued.connect(this, &Recorder::continued);
-        i.sigInputEnded.connect(this, &Recorder::ended);
+        i.sigInputStarted.connect(this, &BindingRecorder::started);
+        i.sigInputContinued.connect(this, &BindingRecorder::continued);
+        i.sigInputEnded.connect(this, &BindingRecorder::ended);
     }
 };
 
@@ -42,7 +42,7 @@ protected:
     crt::TestClock clock;
     InputState state;
     PerfTimer timer;
-    Recorder recorder;
+    BindingRecorder recorder;
 };
 
 TEST_F(BindingTest, KeyHeldThreeUpdatesThenReleased) {

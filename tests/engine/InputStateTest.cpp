@@ -46,22 +46,22 @@ TEST(KeyState, CombinationsAndPressedCounts) {
 }
 
 // Opens and closes the engine's in-game console the way its key handling does.
-struct ConsoleSwitch : OstrelEngine {
-    static void set(bool open) { OstrelEngine::getInstance()->*(&ConsoleSwitch::m_consoleOpen) = open; }
+struct ConsoleSwitchLog : OstrelEngine {
+    static void set(bool open) { OstrelEngine::getInstance()->*(&ConsoleSwitchLog::m_consoleOpen) = open; }
 };
 
 TEST(KeyState, OpenConsoleHidesGameKeys) {
     KeyState k;
     k.m_keys[DIK_W] = 0x80;
     k.m_pressed[DIK_W] = 1;
-    ConsoleSwitch::set(true);
+    ConsoleSwitchLog::set(true);
     EXPECT_FALSE(k.isKeyDown(DIK_W, false));
     EXPECT_TRUE(k.isKeyDown(DIK_W, true));
     EXPECT_FALSE(k.isComboDown({DIK_W}, false, false));
     EXPECT_TRUE(k.isComboDown({DIK_W}, false, true));
     EXPECT_EQ(k.countPressed({DIK_W}, false), 0u);
     EXPECT_EQ(k.countPressed({DIK_W}, true), 1u);
-    ConsoleSwitch::set(false);
+    ConsoleSwitchLog::set(false);
     EXPECT_TRUE(k.isKeyDown(DIK_W, false));
 }
 

@@ -65,17 +65,13 @@ using Solitaire::Profil;
 using Solitaire::ProfilManager;
 using Solitaire::SolitaireGame2;
 
-Kartenmanager& cards() {
-    return Kartenmanager::instance();
-}
+using gametest::cards;
 
 std::wstring goalOf(GUIWindow* w) {
     return w ? w->getLastGoal().getName() : L"<null>";
 }
 
-std::string narrow(const std::wstring& s) {
-    return win32::wideToHost(s);
-}
+using gametest::narrow;
 
 // The engine on a back buffer of the size the screens are laid out for.
 OstrelEngine* startEngineAt(UINT width, UINT height) {

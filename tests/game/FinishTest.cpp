@@ -80,13 +80,8 @@ XMLNode parse(const std::wstring& text) {
     return node;
 }
 
-ProfilManager& profiles() {
-    return *ProfilManager::instance();
-}
-
-SolitaireManager& catalogue() {
-    return *SolitaireManager::instance();
-}
+using gametest::catalogue;
+using gametest::profiles;
 
 float achievement(const wchar_t* name) {
     Solitaire::Achivement* a = Solitaire::AchivementList::instance()->find(name);

@@ -56,9 +56,7 @@ int luminance(uint32_t c) {
 }
 
 // The frame drawn last, read from the current render target.
-testsupport::Image readFrame() {
-    return testsupport::readRenderTarget(D3DInterface::getInstance()->getDevice());
-}
+using gametest::readFrame;
 
 // An opaque texture of one colour, owned by the caller.
 Texture2D* solidTexture(D3DCOLOR colour) {

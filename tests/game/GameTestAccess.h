@@ -9,11 +9,14 @@
 #include "gui/GUIWindow.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
+#include "engine/display/D3DInterface.h"
 #include "gui/tutorial/TutorialRegistry.h"
+#include "platform/win32/FileSystem.h"
 #include "progress/Achivement.h"
 #include "progress/ExtendedTutorial.h"
 #include "progress/Profil.h"
 #include "progress/SolitaireManager.h"
+#include "tests/support/Image.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +33,23 @@ inline Ostrel::GUIMenuManagerN& menus() {
 
 inline Solitaire::ProfilManager& profiles() {
     return *Solitaire::ProfilManager::instance();
+}
+
+inline Solitaire::SolitaireManager& catalogue() {
+    return *Solitaire::SolitaireManager::instance();
+}
+
+inline Solitaire::Kartenmanager& cards() {
+    return Solitaire::Kartenmanager::instance();
+}
+
+inline std::string narrow(const std::wstring& text) {
+    return win32::wideToHost(text);
+}
+
+// What the device's render target shows now.
+inline testsupport::Image readFrame() {
+    return testsupport::readRenderTarget(Ostrel::D3DInterface::getInstance()->getDevice());
 }
 
 // The name of the current menu, "<none>" without one.

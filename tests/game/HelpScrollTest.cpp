@@ -50,9 +50,7 @@ using Solitaire::Profil;
 using Solitaire::ProfilManager;
 using Solitaire::SolitaireGame2;
 
-std::string narrow(const std::wstring& text) {
-    return win32::wideToHost(text);
-}
+using gametest::narrow;
 
 float heightOf(const GUIWindow& w) {
     const FRECT r = w.getRect();

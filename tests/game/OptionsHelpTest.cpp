@@ -58,9 +58,7 @@ using Solitaire::ProfilManager;
 using Solitaire::SolitaireGame2;
 using Solitaire::StyleManager;
 
-std::string narrow(const std::wstring& text) {
-    return win32::wideToHost(text);
-}
+using gametest::narrow;
 
 // The whole game, loaded from the shipped archive once per process, with the
 // game's settings object as the engine's settings hook (so the sound engine

@@ -59,13 +59,9 @@ using Solitaire::ProfilManager;
 using Solitaire::SolitaireGame2;
 using Solitaire::SolitaireManager;
 
-Kartenmanager& cards() {
-    return Kartenmanager::instance();
-}
+using gametest::cards;
 
-SolitaireManager& catalogue() {
-    return *SolitaireManager::instance();
-}
+using gametest::catalogue;
 
 bool inGame() {
     GUIMenuN* menu = GUIMenuManagerN::getInstance()->findMenu(L"INGAMEMENU");

@@ -76,13 +76,9 @@ public:
     using SolitaireGame2::m_storyGame;
 };
 
-Kartenmanager& cards() {
-    return Kartenmanager::instance();
-}
+using gametest::cards;
 
-SolitaireManager& catalogue() {
-    return *SolitaireManager::instance();
-}
+using gametest::catalogue;
 
 GUIWindow* window(const wchar_t* name) {
     return GUISystem::getInstance()->findWindow(name);
@@ -97,7 +93,7 @@ std::wstring wide(const std::string& s) {
 }
 
 // Where every card lies, face-down cards marked.
-std::vector<std::wstring> layout() {
+std::vector<std::wstring> layoutFaceDownMarked() {
     return gametest::tableLayout(true);
 }
 
@@ -328,7 +324,7 @@ TEST_F(PlayThroughTest, AFreeKlondikeGameIsWonAndItsHighscoreReplaysTheSameDeal)
     ASSERT_FALSE(recording.moves.empty());
     addPlayer(L"Ida");
     startFreeGame(L"KLONDIKE", L"KLONDIKE_1", recording.seed);
-    const std::vector<std::wstring> dealt = layout();
+    const std::vector<std::wstring> dealt = layoutFaceDownMarked();
     const size_t cardCount = cardsOnPiles();
 
     ASSERT_TRUE(playRecording(recording));
@@ -379,7 +375,7 @@ TEST_F(PlayThroughTest, AFreeKlondikeGameIsWonAndItsHighscoreReplaysTheSameDeal)
     ASSERT_EQ(gametest::currentMenu(), L"INGAMEMENU");
     EXPECT_EQ(cards().getSeedText(), recording.seed);
     EXPECT_TRUE(cards().isRunning());
-    EXPECT_EQ(layout(), dealt) << "the replay deals other cards";
+    EXPECT_EQ(layoutFaceDownMarked(), dealt) << "the replay deals other cards";
 }
 
 TEST_F(PlayThroughTest, ANewPlayerWinsTheFirstCampaignLevelAndFindsTheNextOneOpen) {

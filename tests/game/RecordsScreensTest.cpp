@@ -76,9 +76,7 @@ using Solitaire::SolVariant;
 using Solitaire::Statistik;
 using Solitaire::StatistikSet;
 
-std::string narrow(const std::wstring& w) {
-    return win32::wideToHost(w);
-}
+using gametest::narrow;
 
 LanguageManager& texts() {
     return *OstrelEngine::getInstance()->getLanguageManager();
@@ -117,9 +115,7 @@ template <class... Args> std::wstring formatted(const std::wstring& id, const Ar
 }
 
 // The frame the game drew last, read from its render target.
-testsupport::Image readFrame() {
-    return testsupport::readRenderTarget(D3DInterface::getInstance()->getDevice());
-}
+using gametest::readFrame;
 
 // The game object with its members open to the tests.
 class RecordsGame : public SolitaireGame2 {

@@ -59,9 +59,7 @@ using Solitaire::ProfilManager;
 using Solitaire::SolitaireGame2;
 using Solitaire::StoryManager;
 
-std::string narrow(const std::wstring& text) {
-    return win32::wideToHost(text);
-}
+using gametest::narrow;
 
 float soundVariable(const wchar_t* name) {
     GlobalSoundVariable* v = OstrelEngine::getInstance()->getSoundInterface()->findGlobalVariable(name);

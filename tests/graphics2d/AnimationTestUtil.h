@@ -6,6 +6,7 @@
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/Texture2DAnimation.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,7 @@ inline Ostrel::Texture2D* libraryTexture(const std::wstring& name, uint32_t widt
     return t;
 }
 
-inline Ostrel::XMLNode parse(const std::wstring& text) {
-    Ostrel::XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 inline AnimationPtr animation(const std::wstring& text) {
     Ostrel::XMLNode node = parse(text);

@@ -11,7 +11,7 @@ using spritetest::Image;
 
 namespace {
 
-struct Listener : sigslot::has_slots {
+struct TargetListener : sigslot::has_slots {
     int created = 0;
     int rendered = 0;
     D3DCOLOR clearColour = 0xFF204060;
@@ -29,14 +29,14 @@ protected:
     std::unique_ptr<RenderToTexture> make(const RECT& r, D3DFORMAT format = D3DFMT_A8R8G8B8,
                                           D3DFORMAT depthFormat = D3DFMT_D24S8, bool depth = false) {
         auto t = std::make_unique<RenderToTexture>(r, format, depthFormat, depth);
-        t->sigCreated.connect(&m_listener, &Listener::onCreated);
-        t->sigRender.connect(&m_listener, &Listener::onRender);
+        t->sigCreated.connect(&m_listener, &TargetListener::onCreated);
+        t->sigRender.connect(&m_listener, &TargetListener::onRender);
         return t;
     }
 
     static Image readTarget(RenderToTexture& t) { return spritetest::read(t.getSurfaceRef()); }
 
-    Listener m_listener;
+    TargetListener m_listener;
 };
 
 TEST_F(RenderToTextureTest, TextureAndViewportFollowTheRectangle) {

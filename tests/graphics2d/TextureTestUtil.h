@@ -11,6 +11,7 @@
 #include "tests/support/Device.h"
 #include "tests/support/EngineDevice.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +85,7 @@ struct DeviceSignalCounter : sigslot::has_slots {
     }
 };
 
-inline Ostrel::XMLNode parse(const std::wstring& text) {
-    Ostrel::XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 inline void startDevice() {
     ASSERT_NE(testsupport::startDeviceInterface(), nullptr);

@@ -15,6 +15,7 @@
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 #include "tests/support/EngineStart.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +86,7 @@ inline void startDevice() {
     D3DXFontInterface::getInstance()->createAllFonts();
 }
 
-inline Ostrel::XMLNode parse(const std::wstring& text) {
-    Ostrel::XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 inline void loadFontText(const std::wstring& text) {
     Ostrel::XMLNode root = parse(text);

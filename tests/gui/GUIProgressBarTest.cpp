@@ -17,7 +17,7 @@ namespace {
 
 class ProgressBar : public ControlTest {};
 
-struct Log : sigslot::has_slots {
+struct ProgressLog : sigslot::has_slots {
     std::vector<float> fractions;
     int finished = 0;
     void changed(GUIProgressBar&, const float& f) { fractions.push_back(f); }
@@ -37,9 +37,9 @@ GUIProgressBar* buildBar(const std::wstring& params, const std::wstring& childre
 
 TEST_F(ProgressBar, ValueStepsSignalsAndRounding) {
     GUIProgressBar* bar = buildBar(L"MAX_WERT=\"10\" GRANULARITAET=\"0.25\">");
-    Log log;
-    bar->sigValueChanged.connect(&log, &Log::changed);
-    bar->sigFinished.connect(&log, &Log::done);
+    ProgressLog log;
+    bar->sigValueChanged.connect(&log, &ProgressLog::changed);
+    bar->sigFinished.connect(&log, &ProgressLog::done);
     bar->setValue(3.7f);
     EXPECT_EQ(log.fractions, std::vector<float>{0.25f}) << "0.37 rounds to the nearest quarter";
     EXPECT_FLOAT_EQ(bar->getValue(), 3.7f);
@@ -70,8 +70,8 @@ TEST_F(ProgressBar, OnlyOneFinishMessage) {
         gui().clear();
         GUIProgressBar* bar = buildBar(std::wstring(L"MAX_WERT=\"10\" ONLY_1_FINISH_MSG=\"1\" AKT_WERT=\"") + start +
                                        L"\">");
-        Log log;
-        bar->sigFinished.connect(&log, &Log::done);
+        ProgressLog log;
+        bar->sigFinished.connect(&log, &ProgressLog::done);
         const int first = std::wstring(start) == L"0" ? 1 : 0;
         bar->setValue(10.0f);
         EXPECT_EQ(log.finished, first) << "built at " << std::string(start, start + std::wcslen(start));
@@ -149,8 +149,8 @@ TEST_F(ProgressBar, CopyIsLive) {
     ASSERT_NE(copy, nullptr);
     gui().addRoot(copy);
     copy->updateLayout();
-    Log log;
-    copy->sigValueChanged.connect(&log, &Log::changed);
+    ProgressLog log;
+    copy->sigValueChanged.connect(&log, &ProgressLog::changed);
     copy->setValue(2.0f);
     EXPECT_EQ(log.fractions, std::vector<float>{0.5f});
     EXPECT_RECT(copy->getProgressWindow()->getRect(), 100, 100, 300, 110);

@@ -18,13 +18,13 @@ namespace {
 
 class ScrollPanel : public ControlTest {};
 
-struct Log : sigslot::has_slots {
+struct ScrollLog : sigslot::has_slots {
     std::vector<std::wstring> events;
     void watch(GUIScrollPanel& p) {
-        p.sigScrolledUp.connect(this, &Log::up);
-        p.sigScrolledDown.connect(this, &Log::down);
-        p.sigScrolledVertical.connect(this, &Log::vertical);
-        p.sigScrolled.connect(this, &Log::scrolled);
+        p.sigScrolledUp.connect(this, &ScrollLog::up);
+        p.sigScrolledDown.connect(this, &ScrollLog::down);
+        p.sigScrolledVertical.connect(this, &ScrollLog::vertical);
+        p.sigScrolled.connect(this, &ScrollLog::scrolled);
     }
     void up(GUIScrollPanel&) { events.push_back(L"up"); }
     void down(GUIScrollPanel&) { events.push_back(L"down"); }
@@ -82,7 +82,7 @@ TEST_F(ScrollPanel, BarsAndContentAfterConstruction) {
 TEST_F(ScrollPanel, ArrowsWheelAndThumbByMouse) {
     GUIScrollPanel* p = buildPanel(L"VERTICAL_SCROLL=\"1\">", 3);
     GUIWindow* first = gui().findWindow(L"ITEM0");
-    Log log;
+    ScrollLog log;
     log.watch(*p);
     for (int i = 0; i < 3; ++i)
         click(310, 190);
@@ -140,7 +140,7 @@ TEST_F(ScrollPanel, SmoothScrollingOnTheClock) {
 TEST_F(ScrollPanel, CorrectionsPositionAndBringingIntoView) {
     GUIScrollPanel* p = buildPanel(L"VERTICAL_SCROLL=\"1\">", 3);
     GUIWindow* first = gui().findWindow(L"ITEM0");
-    Log log;
+    ScrollLog log;
     log.watch(*p);
     p->setScrollPosition(0.0f, 0.0f);
     EXPECT_TRUE(log.events.empty()) << "the present position emits nothing";

@@ -18,7 +18,7 @@ namespace {
 
 class Slider : public ControlTest {};
 
-struct Log : sigslot::has_slots {
+struct SliderLog : sigslot::has_slots {
     std::vector<float> values;
     void changed(GUISlider&, const float& v) { values.push_back(v); }
 };
@@ -68,8 +68,8 @@ TEST_F(Slider, RangeAndValueFromData) {
 
 TEST_F(Slider, SetValueRoundsAndReportsChangesOnly) {
     GUISlider* s = buildSlider(L"GRANULARITAET=\"0.5\" VALUE=\"0\">");
-    Log log;
-    s->sigValueChanged.connect(&log, &Log::changed);
+    SliderLog log;
+    s->sigValueChanged.connect(&log, &SliderLog::changed);
     for (float v : {3.3f, 3.4f, 3.2f, 12.0f})
         s->setValue(v);
     EXPECT_EQ(log.values, (std::vector<float>{3.5f, 3.0f, 10.0f}));
@@ -84,8 +84,8 @@ TEST_F(Slider, SetValueRoundsAndReportsChangesOnly) {
 
 TEST_F(Slider, SideButtonsAndThumbByMouse) {
     GUISlider* s = buildSlider(L"SHOW_BUTTONS=\"1\">");
-    Log log;
-    s->sigValueChanged.connect(&log, &Log::changed);
+    SliderLog log;
+    s->sigValueChanged.connect(&log, &SliderLog::changed);
     EXPECT_RECT(s->getTrack()->getRect(), 120, 100, 320, 120);
     // Value 5 of 0..10: 90 of 180 free pixels.
     EXPECT_RECT(s->getThumb()->getRect(), 210, 100, 230, 120);
@@ -138,8 +138,8 @@ TEST_F(Slider, CopiesAreLive) {
     EXPECT_NE(copy->getTrack(), s->getTrack());
     EXPECT_EQ(copy->getThumb()->getParent(), copy->getTrack());
     EXPECT_RECT(copy->getTrack()->getRect(), 120, 300, 320, 320);
-    Log log;
-    copy->sigValueChanged.connect(&log, &Log::changed);
+    SliderLog log;
+    copy->sigValueChanged.connect(&log, &SliderLog::changed);
     click(330, 310);
     EXPECT_EQ(log.values, std::vector<float>{6.0f}) << "the copied button steps the copy";
     EXPECT_FLOAT_EQ(s->getValue(), 5.0f);

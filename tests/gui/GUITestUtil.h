@@ -17,6 +17,7 @@
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 #include "tests/support/EngineStart.h"
+#include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,7 @@ inline void useShippedSpriteEffect() {
     setGuiSpriteRenderer(&sprite);
 }
 
-inline Ostrel::XMLNode parse(const std::wstring& text) {
-    Ostrel::XMLNode node;
-    EXPECT_TRUE(node.load(text, 1)) << "bad test data";
-    return node;
-}
+using testsupport::parse;
 
 // A window built by the factory from the text of its WINDOW node (one reference for the caller).
 inline Ostrel::GUIWindow* build(const std::wstring& text) {

@@ -24,7 +24,7 @@ using namespace controltest;
 
 namespace {
 
-std::string narrow(const std::wstring& w) {
+std::string screenText(const std::wstring& w) {
     return std::string(w.begin(), w.end());
 }
 
@@ -92,19 +92,19 @@ class GameScreens : public ControlTest {
 protected:
     void load(const wchar_t* file) {
         XMLNode root;
-        ASSERT_TRUE(root.load(file)) << narrow(file);
+        ASSERT_TRUE(root.load(file)) << screenText(file);
         gui().loadGui(root);
     }
     GUIWindow* show(const wchar_t* root) {
         GUIWindow* w = gui().findWindow(root);
-        EXPECT_NE(w, nullptr) << narrow(root);
+        EXPECT_NE(w, nullptr) << screenText(root);
         if (w)
             w->setAnimationGoal(L"AN");
         return w;
     }
     static FRECT rectOf(const wchar_t* name) {
         GUIWindow* w = gui().findWindow(name);
-        EXPECT_NE(w, nullptr) << narrow(name);
+        EXPECT_NE(w, nullptr) << screenText(name);
         return w ? w->getRect() : FRECT{0, 0, 0, 0};
     }
     static uint32_t centre(const testsupport::Image& img, const FRECT& r) {
@@ -133,22 +133,22 @@ bool goldish(uint32_t c) {
 
 TEST_F(GameScreens, EveryScreenFileHoldsTheNamesTheGameLooksUp) {
     for (const ScreenFile& f : screenFiles()) {
-        SCOPED_TRACE(narrow(f.file));
+        SCOPED_TRACE(screenText(f.file));
         gui().clear();
         load(f.file);
         for (const std::wstring& name : f.windows)
-            EXPECT_NE(gui().findWindow(name), nullptr) << narrow(name);
+            EXPECT_NE(gui().findWindow(name), nullptr) << screenText(name);
         for (const std::wstring& name : f.templates) {
             GUIWindow* t = gui().findTemplate(name);
-            EXPECT_NE(t, nullptr) << narrow(name);
+            EXPECT_NE(t, nullptr) << screenText(name);
             if (t && name.find(L"Banner") == std::wstring::npos) {
-                EXPECT_NE(dynamic_cast<GUIButton*>(t), nullptr) << narrow(name) << " must be a button";
+                EXPECT_NE(dynamic_cast<GUIButton*>(t), nullptr) << screenText(name) << " must be a button";
             }
         }
         for (const auto& [window, goal] : f.goals) {
             GUIWindow* w = gui().findWindow(window);
-            ASSERT_NE(w, nullptr) << narrow(window);
-            EXPECT_TRUE(w->hasAnimationGoal(goal)) << narrow(window) << " goal " << narrow(goal);
+            ASSERT_NE(w, nullptr) << screenText(window);
+            EXPECT_TRUE(w->hasAnimationGoal(goal)) << screenText(window) << " goal " << screenText(goal);
         }
         // Every label that keeps a text id has its text.
         std::vector<GUIWindow*> all;
@@ -157,7 +157,7 @@ TEST_F(GameScreens, EveryScreenFileHoldsTheNamesTheGameLooksUp) {
             auto* l = dynamic_cast<GUILabel*>(w);
             if (l && !l->getTextId().empty()) {
                 EXPECT_NE(OstrelEngine::getInstance()->getLanguageManager()->getText(l->getTextId()), nullptr)
-                    << narrow(w->getName()) << " text " << narrow(l->getTextId());
+                    << screenText(w->getName()) << " text " << screenText(l->getTextId());
             }
         }
     }
@@ -166,7 +166,7 @@ TEST_F(GameScreens, EveryScreenFileHoldsTheNamesTheGameLooksUp) {
 TEST_F(GameScreens, TheScrollListsOfFreePlayAreScrollPanels) {
     load(L"data\\GUI\\freiesspiel.gui");
     for (const wchar_t* name : {L"FG_KategoriePanel", L"FG_GamePanel", L"FG_VariantenPanel"})
-        EXPECT_NE(dynamic_cast<GUIScrollPanel*>(gui().findWindow(name)), nullptr) << narrow(name);
+        EXPECT_NE(dynamic_cast<GUIScrollPanel*>(gui().findWindow(name)), nullptr) << screenText(name);
     EXPECT_NE(dynamic_cast<GUILabel*>(gui().findWindow(L"FG_SEED")), nullptr);
 }
 
@@ -177,19 +177,19 @@ TEST_F(GameScreens, CampaignLevelsAndBuildingsCarryTheirGoalsTooltipsAndFlags) {
         for (int l = 0; l < 4; ++l) {
             const std::wstring name = L"LA_KAP_" + std::to_wstring(c) + L"_LEVEL_" + std::to_wstring(l);
             GUIWindow* w = gui().findWindow(name);
-            ASSERT_NE(w, nullptr) << narrow(name);
+            ASSERT_NE(w, nullptr) << screenText(name);
             for (const wchar_t* goal : {L"AUS", L"LOCKED", L"UNLOCKED", L"BRONZE", L"SILBER", L"GOLD"})
-                EXPECT_TRUE(w->hasAnimationGoal(goal)) << narrow(name) << " " << narrow(goal);
-            EXPECT_NE(w->findTooltipParam(L"LEVEL_TOOLTIP"), nullptr) << narrow(name);
+                EXPECT_TRUE(w->hasAnimationGoal(goal)) << screenText(name) << " " << screenText(goal);
+            EXPECT_NE(w->findTooltipParam(L"LEVEL_TOOLTIP"), nullptr) << screenText(name);
         }
     for (const wchar_t* name : {L"BUILDING_0_MUEHLE", L"BUILDING_1_BURG"}) {
         GUIWindow* b = gui().findWindow(name);
         ASSERT_NE(b, nullptr);
         EXPECT_NE(b->findTooltipParam(L"KAPITEL_TOOLTIP"), nullptr);
         GUIWindow* flag = b->findChild(L"LA_FLAGGE");
-        ASSERT_NE(flag, nullptr) << narrow(name);
+        ASSERT_NE(flag, nullptr) << screenText(name);
         for (const wchar_t* goal : {L"AUS", L"UNLOCKED", L"BRONZE", L"SILBER", L"GOLD"})
-            EXPECT_TRUE(flag->hasAnimationGoal(goal)) << narrow(goal);
+            EXPECT_TRUE(flag->hasAnimationGoal(goal)) << screenText(goal);
     }
     // The ferry plays the animation of its own name.
     EXPECT_NE(AnimationLibrary::instance().findAnimation(L"LA_ANI_OBJ_FAEHRE"), nullptr);
@@ -280,14 +280,14 @@ TEST_F(GameScreens, EveryShippedAchievementHasItsEntryProgressLineTooltipAndMeda
         const XMLAttribute* nameAttr = a->findAttribute(L"NAME");
         ASSERT_NE(nameAttr, nullptr);
         const std::wstring name = nameAttr->getValue();
-        SCOPED_TRACE(narrow(name));
+        SCOPED_TRACE(screenText(name));
         ++count;
         GUIWindow* entry = gui().findWindow(name);
         ASSERT_NE(entry, nullptr);
         EXPECT_NE(entry->findChild(L"PARTIKEL_MASK"), nullptr);
         EXPECT_NE(dynamic_cast<GUILabel*>(gui().findWindow(L"TEXT_" + name)), nullptr);
         for (const wchar_t* medal : {L"NIX_", L"BRONZE_", L"SILBER_", L"GOLD_"})
-            EXPECT_NE(AnimationLibrary::instance().findAnimation(medal + name), nullptr) << narrow(medal);
+            EXPECT_NE(AnimationLibrary::instance().findAnimation(medal + name), nullptr) << screenText(medal);
         // The tooltip's text id followed by each medal's post text names a text.
         GUITooltipParam* tip = entry->getFirstTooltipParam();
         ASSERT_NE(tip, nullptr);
@@ -296,7 +296,7 @@ TEST_F(GameScreens, EveryShippedAchievementHasItsEntryProgressLineTooltipAndMeda
         for (const XMLProperty* post : posts->getProperties())
             EXPECT_NE(OstrelEngine::getInstance()->getLanguageManager()->getText(tip->getTextId() + post->getValue()),
                       nullptr)
-                << narrow(tip->getTextId() + post->getValue());
+                << screenText(tip->getTextId() + post->getValue());
     }
     EXPECT_GT(count, 0);
 }
@@ -311,11 +311,11 @@ TEST_F(GameScreens, EveryWallpaperWindowHasThePictureOfItsNameAndASafeFileName) 
             continue;
         ++wallpapers;
         EXPECT_NE(D3DInterface::getInstance()->getTextureManager()->getTexture2D(w->getName()), nullptr)
-            << narrow(w->getName());
+            << screenText(w->getName());
         const std::wstring id = w->getUserId();
         EXPECT_FALSE(id.empty());
         EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](wchar_t c) { return std::iswalnum(c) || c == L'_'; }))
-            << narrow(id);
+            << screenText(id);
     }
     EXPECT_EQ(wallpapers, 2);
 }
@@ -358,7 +358,7 @@ TEST_F(GameScreens, FreePlayListsDrawTheEntriesTheCatalogueMakesFromTheTemplates
     for (const wchar_t* name : {L"FG_GamePanel", L"FG_VariantenPanel"}) {
         const FRECT list = rectOf(name);
         const uint32_t first = img.at(int(list.left) + 16, int(list.top) + 12);
-        EXPECT_GT(green(first), red(first) + 10) << narrow(name) << " " << testsupport::hex(first);
+        EXPECT_GT(green(first), red(first) + 10) << screenText(name) << " " << testsupport::hex(first);
     }
     // The preview picture fills its frame, whose gold rim lies over it.
     const FRECT p = rectOf(L"FG_Preview");
@@ -397,7 +397,7 @@ TEST_F(GameScreens, TheOtherScreensDrawTheirFramesAndButtons) {
         {L"data\\GUI\\extras.gui", L"EWS_ExtrasSavedFrame", L"EWS_Rahmen", L"EWS_OK", "screen-wallpaper-saved.png"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.root));
+        SCOPED_TRACE(screenText(c.root));
         gui().clear();
         load(c.file);
         show(c.root);
@@ -432,7 +432,7 @@ TEST_F(GameScreens, TheAchievementCupFillsFromTheBottom) {
 
 TEST_F(GameScreens, EveryButtonAndTextLiesOnTheScreenAt1024x768) {
     for (const ScreenFile& f : screenFiles()) {
-        SCOPED_TRACE(narrow(f.file));
+        SCOPED_TRACE(screenText(f.file));
         gui().clear();
         load(f.file);
         run(0.1);
@@ -446,7 +446,7 @@ TEST_F(GameScreens, EveryButtonAndTextLiesOnTheScreenAt1024x768) {
                 continue;
             const FRECT r = w->getRect();
             EXPECT_TRUE(r.left >= -0.5f && r.top >= -0.5f && r.right <= 1024.5f && r.bottom <= 768.5f)
-                << narrow(w->getName()) << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+                << screenText(w->getName()) << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
         }
     }
 }

@@ -29,7 +29,7 @@ using menutest::menus;
 
 namespace {
 
-std::string narrow(const std::wstring& s) {
+std::string menuText(const std::wstring& s) {
     return std::string(s.begin(), s.end());
 }
 
@@ -61,7 +61,7 @@ protected:
     }
     void clickWindow(const wchar_t* name) {
         GUIWindow* w = gui().findWindow(name);
-        ASSERT_NE(w, nullptr) << narrow(name);
+        ASSERT_NE(w, nullptr) << menuText(name);
         const FRECT r = w->getRect();
         click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         frames(0.05);
@@ -103,7 +103,7 @@ struct Expected {
 TEST_F(ShippedMenus, EveryMenuWindowGoalAndTooltipTheGameLooksUpIsThere) {
     // Animations the options screen shows (the cursor pictures) come with its file.
     const std::wstring log = loadMenus();
-    EXPECT_TRUE(log.find(L"rror") == std::wstring::npos) << narrow(log);
+    EXPECT_TRUE(log.find(L"rror") == std::wstring::npos) << menuText(log);
     EXPECT_EQ(menus().getCurrentMenu(), menu(L"STARTMENU"));
 
     for (const wchar_t* name :
@@ -111,7 +111,7 @@ TEST_F(ShippedMenus, EveryMenuWindowGoalAndTooltipTheGameLooksUpIsThere) {
           L"STATISTIKENMENU", L"STATISTIKENGAMEMENU", L"HIGHSCOREEDITMENU", L"OPTIONENMENU", L"USE_SETTINGS_MENU",
           L"WARNINGMENU", L"HILFEMENU", L"CREDITSMENU", L"TUTORIALMENU", L"LEVELAUSWAHLMENU", L"FREIESSPIELMENU",
           L"SHOPMENU", L"MINIGAMEMENU", L"ACHIVEMENTS_MENU", L"EXTRASMENUW_SAVED", L"WALLPAPER_FOLDER"})
-        EXPECT_NE(menu(name), nullptr) << "menu " << narrow(name);
+        EXPECT_NE(menu(name), nullptr) << "menu " << menuText(name);
 
     const std::vector<const wchar_t*> anAus = {L"AN", L"AUS"};
     const std::vector<const wchar_t*> stFg = {L"ST", L"FG"};
@@ -238,14 +238,14 @@ TEST_F(ShippedMenus, EveryMenuWindowGoalAndTooltipTheGameLooksUpIsThere) {
         {L"US_LABEL", Kind::Label, {}},
     };
     for (const Expected& e : expected) {
-        SCOPED_TRACE(narrow(e.name));
+        SCOPED_TRACE(menuText(e.name));
         GUIWindow* w = gui().findWindow(e.name);
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(isKind(w, e.kind));
         for (const wchar_t* g : e.goals)
-            EXPECT_TRUE(w->hasAnimationGoal(g)) << "goal " << narrow(g);
+            EXPECT_TRUE(w->hasAnimationGoal(g)) << "goal " << menuText(g);
         if (e.tooltip) {
-            EXPECT_NE(w->findTooltipParam(e.tooltip), nullptr) << "tooltip " << narrow(e.tooltip);
+            EXPECT_NE(w->findTooltipParam(e.tooltip), nullptr) << "tooltip " << menuText(e.tooltip);
         }
     }
     // Every slider shows its value in a label.
@@ -253,14 +253,14 @@ TEST_F(ShippedMenus, EveryMenuWindowGoalAndTooltipTheGameLooksUpIsThere) {
                                 L"ScaleSlider", L"RandomSlider"}) {
         auto* slider = dynamic_cast<GUISlider*>(gui().findWindow(name));
         ASSERT_NE(slider, nullptr);
-        EXPECT_NE(slider->getLabel(), nullptr) << narrow(name);
+        EXPECT_NE(slider->getLabel(), nullptr) << menuText(name);
     }
     // The players' list builds its rows from a button template.
     EXPECT_NE(dynamic_cast<GUIButton*>(gui().findTemplate(L"P_ProfilNameVorlage")), nullptr);
     // The animations the screens show: the cursor pictures of the options,
     // the medal star and the rules screen's arrow.
     for (const wchar_t* name : {L"MOUSE_CURSOR1", L"MOUSE_CURSOR4", L"I_ABSCHLUSS_STERN", L"T_PFEIL_ANI"})
-        EXPECT_NE(AnimationLibrary::instance().findAnimation(name), nullptr) << narrow(name);
+        EXPECT_NE(AnimationLibrary::instance().findAnimation(name), nullptr) << menuText(name);
 }
 
 TEST_F(ShippedMenus, EveryFontAndStyleTheGameNamesIsInTheFontFile) {
@@ -268,13 +268,13 @@ TEST_F(ShippedMenus, EveryFontAndStyleTheGameNamesIsInTheFontFile) {
     for (const wchar_t* name : {L"default", L"PauseFont", L"SolKategorieFont", L"ActiveSolKategorieFont", L"SolGameFont",
                                 L"ActiveSolGameFont", L"SolVariantFont", L"ActiveSolVariantFont", L"ProfilFont",
                                 L"ActiveProfilFont", L"big", L"small", L"title"})
-        EXPECT_NE(fonts->findFont(name), nullptr) << "font " << narrow(name);
+        EXPECT_NE(fonts->findFont(name), nullptr) << "font " << menuText(name);
     for (const wchar_t* name :
          {L"default", L"PauseText", L"ACTIVE_FG_NORMAL", L"ACTIVE_FG_MARKED", L"INACTIVE_FG_NORMAL",
           L"INACTIVE_FG_MARKED", L"ACTIVE_PROFIL_NORMAL", L"ACTIVE_PROFIL_MARKED", L"INACTIVE_PROFIL_NORMAL",
           L"INACTIVE_PROFIL_MARKED", L"NP_FontStyle_OK", L"NP_FontStyle_ERR", L"HighscoreStyleWon", L"mark",
           L"disabled", L"title", L"tooltip", L"dark"})
-        EXPECT_NE(fonts->findFontStyle(name), nullptr) << "style " << narrow(name);
+        EXPECT_NE(fonts->findFontStyle(name), nullptr) << "style " << menuText(name);
 }
 
 TEST_F(ShippedMenus, TheLoadingScreenHasItsBarAndSplash) {
@@ -328,7 +328,7 @@ TEST_F(ShippedMenus, LinksWalkFromTheStartScreenThroughTheMainScreen) {
         const wchar_t* opens;
     };
     for (const Step& s : {Step{L"HM_Hilfe", L"HILFEMENU"}, Step{L"HM_Credits", L"CREDITSMENU"}}) {
-        SCOPED_TRACE(narrow(s.button));
+        SCOPED_TRACE(menuText(s.button));
         clickWindow(s.button);
         EXPECT_EQ(menus().getCurrentMenu(), menu(s.opens));
         frames(1.0);
@@ -390,7 +390,7 @@ TEST_F(ShippedMenus, StartMainAndNewPlayerScreensDraw) {
     img.savePng("screen-main.png");
     EXPECT_TRUE(greenFelt(img.at(30, 30)));
     for (const wchar_t* b : {L"HM_FreiesSpiel", L"HM_Optionen", L"H_Exit"})
-        EXPECT_TRUE(teal(at(img, b, 0.06f, 0.7f))) << narrow(b) << " " << testsupport::hex(at(img, b, 0.06f, 0.7f));
+        EXPECT_TRUE(teal(at(img, b, 0.06f, 0.7f))) << menuText(b) << " " << testsupport::hex(at(img, b, 0.06f, 0.7f));
     EXPECT_TRUE(gold(at(img, L"HM_Titel", 0.04f, 0.5f)));
     // The board's lacquer between two buttons.
     const auto [px, py] = centreOf(L"HM_Panel");
@@ -440,7 +440,7 @@ TEST_F(ShippedMenus, EveryScreenDrawsItsHeading) {
         {L"USE_SETTINGS_MENU", L"US_Titel", "screen-keep-display.png"},
     };
     for (const Screen& s : screens) {
-        SCOPED_TRACE(narrow(s.menu));
+        SCOPED_TRACE(menuText(s.menu));
         EXPECT_TRUE(menus().activateMenu(s.menu, -1.0));
         frames(1.0);
         const testsupport::Image img = drawFrame(0xFF000000);

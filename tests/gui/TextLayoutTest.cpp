@@ -53,7 +53,7 @@ protected:
     std::map<const BitmapGlyph*, wchar_t> m_chars;
 };
 
-std::string narrow(const std::wstring& w) {
+std::string printable(const std::wstring& w) {
     std::string s;
     for (wchar_t c : w)
         s.push_back(c < 128 && c >= 32 ? char(c) : '.');
@@ -111,7 +111,7 @@ TEST_F(TextLayout, TableOfBreaksSizesAndAlignments) {
         {L"a\uFFFFb", wide, 0, {L"ab"}, {0, 0, 12, 10}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("\"" + narrow(c.text) + "\" format " + std::to_string(c.format));
+        SCOPED_TRACE("\"" + printable(c.text) + "\" format " + std::to_string(c.format));
         const Laid got = lay(c.text, c.rect, c.format);
         EXPECT_EQ(got.lines, c.lines);
         EXPECT_EQ(got.measured.left, c.measured.left);

@@ -17,7 +17,7 @@
 
 namespace {
 
-struct V {
+struct RuntimeVertex {
     float x, y, z, rhw;
     D3DCOLOR c;
     float u, v;
@@ -47,12 +47,12 @@ protected:
     }
 
     void drawQuad(float x0 = 0, float y0 = 0, float x1 = 16, float y1 = 16, D3DCOLOR c = 0xFFFFFFFF) {
-        const V quad[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, c, 0, 0},
+        const RuntimeVertex quad[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, c, 0, 0},
                            {x1 - 0.5f, y0 - 0.5f, 0, 1, c, 1, 0},
                            {x0 - 0.5f, y1 - 0.5f, 0, 1, c, 0, 1},
                            {x1 - 0.5f, y1 - 0.5f, 0, 1, c, 1, 1}};
         m_dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+        ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RuntimeVertex)), D3D_OK);
     }
 
     // Runs every pass of the current technique over the quad.

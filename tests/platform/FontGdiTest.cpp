@@ -13,16 +13,16 @@
 
 namespace {
 
-std::vector<uint8_t> readBytes(const std::string& path) {
+std::vector<uint8_t> readFontBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 // The face the build copies into the archive.
 std::vector<uint8_t> sansBytes() {
-    auto bytes = readBytes(std::string(OSTREL_RUN_DIR) + "/../gendata/fonts/LiberationSans-Regular.ttf");
+    auto bytes = readFontBytes(std::string(OSTREL_RUN_DIR) + "/../gendata/fonts/LiberationSans-Regular.ttf");
     if (bytes.empty()) {
-        bytes = readBytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+        bytes = readFontBytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
     }
     return bytes;
 }

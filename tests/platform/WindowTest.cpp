@@ -11,13 +11,13 @@
 
 namespace {
 
-struct Seen {
+struct SeenMessage {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
 };
 
-std::vector<Seen> g_seen;
+std::vector<SeenMessage> g_seenMessages;
 bool g_recordAll = false;
 
 bool interesting(UINT m) {
@@ -50,7 +50,7 @@ bool interesting(UINT m) {
 
 LRESULT CALLBACK_proc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
     if (interesting(m)) {
-        g_seen.push_back({m, w, l});
+        g_seenMessages.push_back({m, w, l});
     }
     if (m == WM_DESTROY) {
         PostQuitMessage(3);
@@ -69,7 +69,7 @@ protected:
         wc.lpszClassName = L"TESTCLASS";
         RegisterClassExW(&wc);
         win32::resetMessageQueue();
-        g_seen.clear();
+        g_seenMessages.clear();
         g_recordAll = false;
         hwnd = CreateWindowExW(0, L"TESTCLASS", L"Test", 0x10CA0000, 10, 20, 326, 229, nullptr, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
@@ -85,15 +85,15 @@ protected:
         const Uint32 start = SDL_GetTicks();
         Uint32 quietSince = start;
         while (SDL_GetTicks() - quietSince < 150 && SDL_GetTicks() - start < 2000) {
-            g_seen.clear();
+            g_seenMessages.clear();
             drain();
-            if (!g_seen.empty()) {
+            if (!g_seenMessages.empty()) {
                 quietSince = SDL_GetTicks();
             }
             SDL_Delay(10);
         }
         g_recordAll = false;
-        g_seen.clear();
+        g_seenMessages.clear();
     }
     void TearDown() override {
         if (IsWindow(hwnd)) {
@@ -205,17 +205,17 @@ TEST_F(WindowTest, MouseEventsBecomeMessagesWithWin32Packing) {
     w.wheel.y = -2;
     SDL_PushEvent(&w);
     drain();
-    ASSERT_EQ(g_seen.size(), 4u);
-    EXPECT_EQ(g_seen[0].message, WM_MOUSEMOVE);
-    EXPECT_EQ(GET_X_LPARAM(g_seen[0].lParam), 17);
-    EXPECT_EQ(GET_Y_LPARAM(g_seen[0].lParam), 42);
-    EXPECT_EQ(g_seen[1].message, WM_RBUTTONDOWN);
-    EXPECT_EQ(g_seen[1].wParam, MK_RBUTTON); // the pressed button is in the flags on the way down
-    EXPECT_EQ(g_seen[1].lParam, MAKELPARAM(18, 43));
-    EXPECT_EQ(g_seen[2].message, WM_RBUTTONUP);
-    EXPECT_EQ(g_seen[2].wParam, 0u);
-    EXPECT_EQ(g_seen[3].message, WM_MOUSEWHEEL);
-    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(g_seen[3].wParam), -240);
+    ASSERT_EQ(g_seenMessages.size(), 4u);
+    EXPECT_EQ(g_seenMessages[0].message, WM_MOUSEMOVE);
+    EXPECT_EQ(GET_X_LPARAM(g_seenMessages[0].lParam), 17);
+    EXPECT_EQ(GET_Y_LPARAM(g_seenMessages[0].lParam), 42);
+    EXPECT_EQ(g_seenMessages[1].message, WM_RBUTTONDOWN);
+    EXPECT_EQ(g_seenMessages[1].wParam, MK_RBUTTON); // the pressed button is in the flags on the way down
+    EXPECT_EQ(g_seenMessages[1].lParam, MAKELPARAM(18, 43));
+    EXPECT_EQ(g_seenMessages[2].message, WM_RBUTTONUP);
+    EXPECT_EQ(g_seenMessages[2].wParam, 0u);
+    EXPECT_EQ(g_seenMessages[3].message, WM_MOUSEWHEEL);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(g_seenMessages[3].wParam), -240);
 }
 
 TEST_F(WindowTest, DoubleClickComesInOsOrder) {
@@ -229,7 +229,7 @@ TEST_F(WindowTest, DoubleClickComesInOsOrder) {
     // On a real display the server may slip in a focus change or a pointer
     // move of its own; only the buttons are in question here.
     std::vector<UINT> buttons;
-    for (const Seen& s : g_seen) {
+    for (const SeenMessage& s : g_seenMessages) {
         if (s.message != WM_MOUSEMOVE && s.message != WM_ACTIVATE && s.message != WM_SIZE) {
             buttons.push_back(s.message);
         }
@@ -249,11 +249,11 @@ TEST_F(WindowTest, DoubleClickNeedsClassStyle) {
     ASSERT_NE(plain, nullptr);
     windowId = SDL_GetWindowID(win32::sdlWindow(plain));
     drain();
-    g_seen.clear();
+    g_seenMessages.clear();
     pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 1, 1);
     drain();
-    ASSERT_EQ(g_seen.size(), 1u);
-    EXPECT_EQ(g_seen[0].message, WM_LBUTTONDOWN);
+    ASSERT_EQ(g_seenMessages.size(), 1u);
+    EXPECT_EQ(g_seenMessages[0].message, WM_LBUTTONDOWN);
     DestroyWindow(plain);
     drain();
 }
@@ -266,21 +266,21 @@ TEST_F(WindowTest, KeysAndTypedCharacters) {
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_LEFT, SDLK_LEFT, 1);
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
     drain();
-    ASSERT_EQ(g_seen.size(), 7u);
-    EXPECT_EQ(g_seen[0].message, WM_KEYDOWN);
-    EXPECT_EQ(g_seen[0].wParam, WPARAM('A'));
-    EXPECT_EQ(g_seen[0].lParam, LPARAM(0x001E0001)); // scan code 0x1E, repeat count 1
-    EXPECT_EQ(g_seen[1].message, WM_CHAR);
-    EXPECT_EQ(g_seen[1].wParam, WPARAM('a'));
-    EXPECT_EQ(g_seen[2].message, WM_KEYUP);
-    EXPECT_EQ(uint32_t(g_seen[2].lParam), 0xC01E0001u);
-    EXPECT_EQ(g_seen[3].message, WM_KEYDOWN);
-    EXPECT_EQ(g_seen[3].wParam, WPARAM(VK_LEFT));
-    EXPECT_EQ(uint32_t(g_seen[3].lParam), 0x014B0001u); // extended key
-    EXPECT_EQ(uint32_t(g_seen[4].lParam), 0x414B0001u); // auto-repeat: previous state down
-    EXPECT_EQ(g_seen[5].message, WM_KEYDOWN);
-    EXPECT_EQ(g_seen[6].message, WM_CHAR);
-    EXPECT_EQ(g_seen[6].wParam, WPARAM(8));
+    ASSERT_EQ(g_seenMessages.size(), 7u);
+    EXPECT_EQ(g_seenMessages[0].message, WM_KEYDOWN);
+    EXPECT_EQ(g_seenMessages[0].wParam, WPARAM('A'));
+    EXPECT_EQ(g_seenMessages[0].lParam, LPARAM(0x001E0001)); // scan code 0x1E, repeat count 1
+    EXPECT_EQ(g_seenMessages[1].message, WM_CHAR);
+    EXPECT_EQ(g_seenMessages[1].wParam, WPARAM('a'));
+    EXPECT_EQ(g_seenMessages[2].message, WM_KEYUP);
+    EXPECT_EQ(uint32_t(g_seenMessages[2].lParam), 0xC01E0001u);
+    EXPECT_EQ(g_seenMessages[3].message, WM_KEYDOWN);
+    EXPECT_EQ(g_seenMessages[3].wParam, WPARAM(VK_LEFT));
+    EXPECT_EQ(uint32_t(g_seenMessages[3].lParam), 0x014B0001u); // extended key
+    EXPECT_EQ(uint32_t(g_seenMessages[4].lParam), 0x414B0001u); // auto-repeat: previous state down
+    EXPECT_EQ(g_seenMessages[5].message, WM_KEYDOWN);
+    EXPECT_EQ(g_seenMessages[6].message, WM_CHAR);
+    EXPECT_EQ(g_seenMessages[6].wParam, WPARAM(8));
     EXPECT_NE(GetAsyncKeyState(VK_LEFT) & 0x8000, 0);
     EXPECT_EQ(GetAsyncKeyState('A') & 0x8000, 0);
 }
@@ -289,11 +289,11 @@ TEST_F(WindowTest, AltKeysAreSystemKeys) {
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_LALT, SDLK_LALT);
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_X, SDLK_x);
     drain();
-    ASSERT_EQ(g_seen.size(), 2u);
-    EXPECT_EQ(g_seen[0].message, WM_SYSKEYDOWN); // Alt itself is a system key too
-    EXPECT_EQ(g_seen[0].wParam, WPARAM(VK_MENU));
-    EXPECT_EQ(g_seen[1].message, WM_SYSKEYDOWN);
-    EXPECT_NE(g_seen[1].lParam & (1 << 29), 0);
+    ASSERT_EQ(g_seenMessages.size(), 2u);
+    EXPECT_EQ(g_seenMessages[0].message, WM_SYSKEYDOWN); // Alt itself is a system key too
+    EXPECT_EQ(g_seenMessages[0].wParam, WPARAM(VK_MENU));
+    EXPECT_EQ(g_seenMessages[1].message, WM_SYSKEYDOWN);
+    EXPECT_NE(g_seenMessages[1].lParam & (1 << 29), 0);
 }
 
 TEST_F(WindowTest, CloseDestroysAndQuits) {
@@ -301,9 +301,9 @@ TEST_F(WindowTest, CloseDestroysAndQuits) {
     int code = 0;
     EXPECT_TRUE(drain(&code));
     EXPECT_EQ(code, 3);
-    ASSERT_EQ(g_seen.size(), 2u);
-    EXPECT_EQ(g_seen[0].message, WM_CLOSE);
-    EXPECT_EQ(g_seen[1].message, WM_DESTROY);
+    ASSERT_EQ(g_seenMessages.size(), 2u);
+    EXPECT_EQ(g_seenMessages[0].message, WM_CLOSE);
+    EXPECT_EQ(g_seenMessages[1].message, WM_DESTROY);
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
@@ -324,8 +324,8 @@ TEST_F(WindowTest, TerminationSignalPostsClose) {
     std::raise(SIGTERM);
     int code = 0;
     EXPECT_TRUE(drain(&code));
-    ASSERT_GE(g_seen.size(), 1u);
-    EXPECT_EQ(g_seen[0].message, WM_CLOSE);
+    ASSERT_GE(g_seenMessages.size(), 1u);
+    EXPECT_EQ(g_seenMessages[0].message, WM_CLOSE);
 }
 
 TEST_F(WindowTest, ActivationAndMinimise) {
@@ -334,23 +334,23 @@ TEST_F(WindowTest, ActivationAndMinimise) {
     pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
     drain();
-    ASSERT_EQ(g_seen.size(), 4u);
-    EXPECT_EQ(g_seen[0].message, WM_ACTIVATE);
-    EXPECT_EQ(LOWORD(g_seen[0].wParam), WA_INACTIVE);
-    EXPECT_EQ(LOWORD(g_seen[1].wParam), WA_ACTIVE);
-    EXPECT_EQ(g_seen[2].message, WM_SIZE);
-    EXPECT_EQ(g_seen[2].wParam, SIZE_MINIMIZED);
-    EXPECT_EQ(g_seen[3].message, WM_SIZE);
-    EXPECT_EQ(g_seen[3].wParam, SIZE_RESTORED);
-    EXPECT_EQ(g_seen[3].lParam, MAKELPARAM(320, 200));
+    ASSERT_EQ(g_seenMessages.size(), 4u);
+    EXPECT_EQ(g_seenMessages[0].message, WM_ACTIVATE);
+    EXPECT_EQ(LOWORD(g_seenMessages[0].wParam), WA_INACTIVE);
+    EXPECT_EQ(LOWORD(g_seenMessages[1].wParam), WA_ACTIVE);
+    EXPECT_EQ(g_seenMessages[2].message, WM_SIZE);
+    EXPECT_EQ(g_seenMessages[2].wParam, SIZE_MINIMIZED);
+    EXPECT_EQ(g_seenMessages[3].message, WM_SIZE);
+    EXPECT_EQ(g_seenMessages[3].wParam, SIZE_RESTORED);
+    EXPECT_EQ(g_seenMessages[3].lParam, MAKELPARAM(320, 200));
 }
 
 TEST_F(WindowTest, SetWindowPosSendsSizeAtOnce) {
     SetWindowLongW(hwnd, GWL_STYLE, LONG(WS_BORDER));
     SetWindowPos(hwnd, HWND_NOTOPMOST, -1, -1, 642, 482, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-    ASSERT_EQ(g_seen.size(), 1u);
-    EXPECT_EQ(g_seen[0].message, WM_SIZE);
-    EXPECT_EQ(g_seen[0].lParam, MAKELPARAM(640, 480));
+    ASSERT_EQ(g_seenMessages.size(), 1u);
+    EXPECT_EQ(g_seenMessages[0].message, WM_SIZE);
+    EXPECT_EQ(g_seenMessages[0].lParam, MAKELPARAM(640, 480));
     const SIZE s = win32::sdlWindowSize(hwnd);
     EXPECT_EQ(s.cx, 640);
     EXPECT_EQ(s.cy, 480);

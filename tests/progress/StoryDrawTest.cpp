@@ -27,9 +27,9 @@ using Ostrel::XMLNode;
 
 namespace {
 
-constexpr D3DCOLOR kBlack = 0xFF000000;
-constexpr D3DCOLOR kRed = 0xFFFF0000;
-constexpr D3DCOLOR kBlue = 0xFF0000FF;
+constexpr D3DCOLOR kStoryBlack = 0xFF000000;
+constexpr D3DCOLOR kStoryRed = 0xFFFF0000;
+constexpr D3DCOLOR kStoryBlue = 0xFF0000FF;
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 
 // A texture of the animation library and a one-frame animation over it,
@@ -80,7 +80,7 @@ class StoryDrawTest : public testsupport::EngineDeviceTest {
 protected:
     void SetUp() override {
         testsupport::EngineDeviceTest::SetUp();
-        libraryPicture(L"STORY_TEST_RB", 64, 32, [](UINT x, UINT) { return x < 32 ? kRed : kBlue; });
+        libraryPicture(L"STORY_TEST_RB", 64, 32, [](UINT x, UINT) { return x < 32 ? kStoryRed : kStoryBlue; });
         libraryPicture(L"STORY_TEST_WHITE", 8, 8, [](UINT, UINT) { return kWhite; });
         m_sprite = std::make_unique<Ostrel::D3DXSprite>(Ostrel::D3DInterface::getInstance());
         ASSERT_TRUE(m_sprite->Create());
@@ -100,7 +100,7 @@ protected:
     }
 
     testsupport::Image draw(StoryPart& s, Ostrel::GUIWindow& window) {
-        clear(kBlack);
+        clear(kStoryBlack);
         EXPECT_TRUE(m_sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr));
         for (StoryPartPart* e : s.getElements())
             e->draw(window);
@@ -124,19 +124,19 @@ TEST_F(StoryDrawTest, ElementsArePlacedInTheWindowAndThroughTheirParents) {
     PictureWindow window(FRECT(100.0f, 50.0f, 500.0f, 350.0f), 1.0);
     const testsupport::Image img = draw(*s, window);
     // The frame fills (200, 200)-(400, 350): red on its left half, blue on its right.
-    EXPECT_STORY_PIXEL(img, 210, 300, kRed);
-    EXPECT_STORY_PIXEL(img, 290, 300, kRed);
-    EXPECT_STORY_PIXEL(img, 310, 300, kBlue);
-    EXPECT_STORY_PIXEL(img, 340, 240, kBlue);
-    EXPECT_STORY_PIXEL(img, 195, 300, kBlack);
-    EXPECT_STORY_PIXEL(img, 300, 195, kBlack);
-    EXPECT_STORY_PIXEL(img, 405, 300, kBlack);
-    EXPECT_STORY_PIXEL(img, 300, 355, kBlack);
+    EXPECT_STORY_PIXEL(img, 210, 300, kStoryRed);
+    EXPECT_STORY_PIXEL(img, 290, 300, kStoryRed);
+    EXPECT_STORY_PIXEL(img, 310, 300, kStoryBlue);
+    EXPECT_STORY_PIXEL(img, 340, 240, kStoryBlue);
+    EXPECT_STORY_PIXEL(img, 195, 300, kStoryBlack);
+    EXPECT_STORY_PIXEL(img, 300, 195, kStoryBlack);
+    EXPECT_STORY_PIXEL(img, 405, 300, kStoryBlack);
+    EXPECT_STORY_PIXEL(img, 300, 355, kStoryBlack);
     // Its child covers the top right quarter of its width, a quarter of its height.
     EXPECT_STORY_PIXEL(img, 360, 210, kWhite);
     EXPECT_STORY_PIXEL(img, 395, 232, kWhite);
-    EXPECT_STORY_PIXEL(img, 340, 210, kBlue);
-    EXPECT_STORY_PIXEL(img, 360, 245, kBlue);
+    EXPECT_STORY_PIXEL(img, 340, 210, kStoryBlue);
+    EXPECT_STORY_PIXEL(img, 360, 245, kStoryBlue);
     const FRECT drawn = s->findElement(L"Ecke")->getDrawnRect();
     EXPECT_EQ(drawn.left, 350.0f);
     EXPECT_EQ(drawn.top, 200.0f);
@@ -152,8 +152,8 @@ TEST_F(StoryDrawTest, TexturePartColourAndWindowTransparency) {
     PictureWindow window(FRECT(0.0f, 0.0f, 640.0f, 480.0f), 1.0);
     e.useTexRect(1, 0.0f);
     testsupport::Image img = draw(*s, window);
-    EXPECT_STORY_PIXEL(img, 20, 240, kBlue) << "only the right half of the frame is shown";
-    EXPECT_STORY_PIXEL(img, 620, 240, kBlue);
+    EXPECT_STORY_PIXEL(img, 20, 240, kStoryBlue) << "only the right half of the frame is shown";
+    EXPECT_STORY_PIXEL(img, 620, 240, kStoryBlue);
 
     // Half-transparent colour in a half-transparent window: a quarter of the blue.
     e.useColor(1, 0.0f);
@@ -171,7 +171,7 @@ TEST_F(StoryDrawTest, TexturePartColourAndWindowTransparency) {
     // A hidden element draws nothing.
     e.setVisible(false);
     img = draw(*s, window);
-    EXPECT_STORY_PIXEL(img, 320, 240, kBlack);
+    EXPECT_STORY_PIXEL(img, 320, 240, kStoryBlack);
 }
 
 TEST_F(StoryDrawTest, AnimationEntriesDrawInsideTheElementAfterIt) {
@@ -185,9 +185,9 @@ TEST_F(StoryDrawTest, AnimationEntriesDrawInsideTheElementAfterIt) {
     // Element (320, 0)-(640, 240); the entry its bottom-left quarter (320, 120)-(480, 240).
     EXPECT_STORY_PIXEL(img, 330, 130, kWhite);
     EXPECT_STORY_PIXEL(img, 470, 230, kWhite);
-    EXPECT_STORY_PIXEL(img, 330, 100, kRed);
-    EXPECT_STORY_PIXEL(img, 500, 200, kBlue);
-    EXPECT_STORY_PIXEL(img, 300, 200, kBlack);
+    EXPECT_STORY_PIXEL(img, 330, 100, kStoryRed);
+    EXPECT_STORY_PIXEL(img, 500, 200, kStoryBlue);
+    EXPECT_STORY_PIXEL(img, 300, 200, kStoryBlack);
 }
 
 // Pixels brighter than the ground inside and outside a rectangle.

@@ -28,7 +28,7 @@ Element element(const std::wstring& text, const StoryManager* templates = nullpt
     return Element(new StoryPartPart(n, templates));
 }
 
-void expectRect(const D3DXVECTOR4& v, float l, float t, float r, float b, float tolerance = 1e-5f) {
+void expectElementRect(const D3DXVECTOR4& v, float l, float t, float r, float b, float tolerance = 1e-5f) {
     EXPECT_NEAR(v.x, l, tolerance);
     EXPECT_NEAR(v.y, t, tolerance);
     EXPECT_NEAR(v.z, r, tolerance);
@@ -63,9 +63,9 @@ TEST_F(StoryElementTest, EntryKeysAndDefaults) {
     EXPECT_EQ(e->getEmitterStart(), D3DXVECTOR2(0.5f, 0.5f));
     EXPECT_EQ(e->getSounds(), (std::vector<std::wstring>{L"WIND", L"VOEGEL"}));
     ASSERT_EQ(e->getTexRects().size(), 1u);
-    expectRect(e->getTexRects()[0], 0.5f, 0.0f, 1.0f, 1.0f);
-    expectRect(e->getTexRect(), 0.5f, 0.0f, 1.0f, 1.0f); // on texture rectangle 0 at once
-    expectRect(e->getTextRect(), 0.25f, 0.0f, 0.75f, 0.5f);
+    expectElementRect(e->getTexRects()[0], 0.5f, 0.0f, 1.0f, 1.0f);
+    expectElementRect(e->getTexRect(), 0.5f, 0.0f, 1.0f, 1.0f); // on texture rectangle 0 at once
+    expectElementRect(e->getTextRect(), 0.25f, 0.0f, 0.75f, 0.5f);
     EXPECT_EQ(e->getAnimation(), nullptr);
 
     Element bare = element(L"<PART_PART PARTIKEL_START_POS=\"0.5 1\" DRAW_PARAM_Y=\"\"><TEXT_RECT R=\"1\" W=\"0.25\"/></PART_PART>");
@@ -74,10 +74,10 @@ TEST_F(StoryElementTest, EntryKeysAndDefaults) {
     EXPECT_EQ(bare->getDrawModeY(), 0u) << "an empty list gives no mode";
     EXPECT_EQ(bare->getDrawModeX(), Ostrel::SDP_SCALE);
     // Sides left out keep the whole element.
-    expectRect(bare->getTextRect(), 0.75f, 0.0f, 1.0f, 1.0f);
+    expectElementRect(bare->getTextRect(), 0.75f, 0.0f, 1.0f, 1.0f);
     // No keys: the blends keep their start values.
-    expectRect(bare->getRect(), 0, 0, 0, 0);
-    expectRect(bare->getTexRect(), 0, 0, 1, 1);
+    expectElementRect(bare->getRect(), 0, 0, 0, 0);
+    expectElementRect(bare->getTexRect(), 0, 0, 1, 1);
     EXPECT_EQ(bare->getColor(), D3DXCOLOR(1, 1, 1, 1));
     EXPECT_EQ(bare->getName(), std::to_wstring(bare->getId()));
 }
@@ -114,7 +114,7 @@ TEST_F(StoryElementTest, TemplateCopyAddsOwnKeysAndSharesNothing) {
     EXPECT_TRUE(e->getEntries()[0]->loop);
     EXPECT_EQ(e->getEntries()[0]->frameRate.m_totalTime, 2.0f);
     EXPECT_EQ(e->getName(), L"W1");
-    expectRect(e->getRect(), 0.1f, 0.1f, 0.3f, 0.3f);
+    expectElementRect(e->getRect(), 0.1f, 0.1f, 0.3f, 0.3f);
     EXPECT_NEAR(e->getColor().a, 128.0f / 255.0f, 1e-6f);
 
     // Running the copy's wobbling key leaves the template's key where it was.
@@ -145,7 +145,7 @@ TEST_F(StoryElementTest, FrameRateCurveFromValueAndTimeKeys) {
     EXPECT_TRUE(first.useCurve);
     EXPECT_FALSE(first.loop);
     EXPECT_EQ(first.drawX, Ostrel::SDP_CLAMP);
-    expectRect(first.rect, 0.5f, 0.5f, 1.0f, 1.0f);
+    expectElementRect(first.rect, 0.5f, 0.5f, 1.0f, 1.0f);
     EXPECT_EQ(first.frameRate.m_totalTime, 5.0f) << "the first key's time has no effect";
     struct At {
         float time, fps;
@@ -160,7 +160,7 @@ TEST_F(StoryElementTest, FrameRateCurveFromValueAndTimeKeys) {
     EXPECT_EQ(second.frameRate.m_keys[0].value, 12.0f) << "a key without VALUE runs at 12 frames per second";
     const StoryAnimationEntry& third = *e->getEntries()[2];
     EXPECT_FALSE(third.useCurve);
-    expectRect(third.rect, 0, 0, 1, 1);
+    expectElementRect(third.rect, 0, 0, 1, 1);
     EXPECT_EQ(third.animation, nullptr);
 }
 
@@ -185,7 +185,7 @@ TEST_F(StoryElementTest, RandomFrameRateDrawsTimeThenValue) {
 
 TEST_F(StoryElementTest, RectangleBlendWithOvershootAtGivenTimes) {
     Element e = element(L"<PART_PART><POSITION R=\"1\" B=\"1\"/><POSITION L=\"0.5\" R=\"1\" B=\"1\"/></PART_PART>");
-    expectRect(e->getRect(), 0.0f, 0.0f, 1.0f, 1.0f);
+    expectElementRect(e->getRect(), 0.0f, 0.0f, 1.0f, 1.0f);
     e->useDrawRect(1, 2.0f, 20.0f, 1.0f);
     // The move takes 1 / 2 s, the overshoot out and back another 1 / 2 s.
     struct At {
@@ -202,7 +202,7 @@ TEST_F(StoryElementTest, RectangleBlendWithOvershootAtGivenTimes) {
 
     // Speed 0 jumps onto the key whatever the overshoot; no overshoot without its time.
     e->useDrawRect(0, 0.0f, 50.0f, 2.0f);
-    expectRect(e->getRect(), 0.0f, 0.0f, 1.0f, 1.0f);
+    expectElementRect(e->getRect(), 0.0f, 0.0f, 1.0f, 1.0f);
     e->useDrawRect(1, 1.0f, 20.0f, 0.0f);
     EXPECT_EQ(e->getRectBlend().m_keys.size(), 2u);
     e->update(1.0f);
@@ -230,7 +230,7 @@ TEST_F(StoryElementTest, ColourAndTextureBlendsAndTheirSpeeds) {
     EXPECT_NEAR(e->getTexRect().x, 0.125f, 1e-6f);
     e->update(0.5f);
     EXPECT_EQ(e->getColor(), D3DXCOLOR(0, 0, 0, 1));
-    expectRect(e->getTexRect(), 0.5f, 0.0f, 1.0f, 0.5f);
+    expectElementRect(e->getTexRect(), 0.5f, 0.0f, 1.0f, 0.5f);
     // An invisible element keeps blending.
     e->setVisible(false);
     e->useColor(0, 1.0f);
@@ -257,7 +257,7 @@ TEST_F(StoryElementTest, WobblingKeysMoveTheRunningBlendWithThem) {
         }
         if (i >= 7) {
             // Arrived: the element is the wobbling key's value, size kept.
-            expectRect(e->getRect(), target.x, target.y, target.z, target.w);
+            expectElementRect(e->getRect(), target.x, target.y, target.z, target.w);
             EXPECT_NEAR(target.z - target.x, 0.2f, 1e-5f);
         }
     }

@@ -24,7 +24,7 @@ namespace {
 
 using Log = std::vector<std::wstring>;
 
-std::string narrow(const std::wstring& w) {
+std::string playbackText(const std::wstring& w) {
     return std::string(w.begin(), w.end());
 }
 
@@ -335,7 +335,7 @@ TEST_F(StoryPlaybackTest, HostileScenesPlayToTheirEndAndUnlockNothing) {
          {L"no mini-game \"MINIGAME_7\""}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.scene));
+        SCOPED_TRACE(playbackText(c.scene));
         Ostrel::LogCapture log;
         manager.clear();
         newProfile();
@@ -347,11 +347,11 @@ TEST_F(StoryPlaybackTest, HostileScenesPlayToTheirEndAndUnlockNothing) {
             frame(game, 16);
         EXPECT_FALSE(game.playback.isRunning());
         for (const wchar_t* text : c.logged)
-            EXPECT_TRUE(log.contains(text)) << narrow(log.text());
+            EXPECT_TRUE(log.contains(text)) << playbackText(log.text());
         const KapitelResult* second = profile->findChapterResult(1);
         EXPECT_TRUE(!second || second->m_result == 0);
         for (const std::wstring& name : profile->getUnlocks())
-            EXPECT_EQ(name.find(L"MINIGAME"), std::wstring::npos) << narrow(name);
+            EXPECT_EQ(name.find(L"MINIGAME"), std::wstring::npos) << playbackText(name);
     }
 }
 

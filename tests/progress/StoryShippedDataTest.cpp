@@ -20,7 +20,7 @@ using Ostrel::XMLNode;
 
 namespace {
 
-std::string narrow(const std::wstring& w) {
+std::string storyText(const std::wstring& w) {
     return std::string(w.begin(), w.end());
 }
 
@@ -81,43 +81,43 @@ TEST_F(StoryShippedDataTest, EveryNameTheStoryUsesIsShipped) {
             continue;
         for (const XMLNode* e : part->getChildren()) {
             if (const Ostrel::XMLAttribute* t = e->findAttribute(L"VORLAGE")) {
-                EXPECT_NE(manager.findTemplate(t->getValue()), nullptr) << narrow(t->getValue());
+                EXPECT_NE(manager.findTemplate(t->getValue()), nullptr) << storyText(t->getValue());
             }
         }
     }
     ASSERT_GE(manager.getParts().size(), 3u);
     for (const StoryPart* s : manager.getParts()) {
-        SCOPED_TRACE(narrow(s->getName()));
+        SCOPED_TRACE(storyText(s->getName()));
         EXPECT_GE(s->getSteps().size(), 3u);
         ASSERT_NE(s->findElement(s->getSkipName()), nullptr) << "the skip element";
         for (const StoryPartPart* e : s->getElements()) {
-            SCOPED_TRACE(narrow(e->getName()));
+            SCOPED_TRACE(storyText(e->getName()));
             if (!e->getAnimationName().empty()) {
-                EXPECT_NE(e->getAnimation(), nullptr) << "picture " << narrow(e->getAnimationName());
+                EXPECT_NE(e->getAnimation(), nullptr) << "picture " << storyText(e->getAnimationName());
             }
             if (!e->getTextId().empty()) {
-                EXPECT_TRUE(german.count(e->getTextId())) << "German text " << narrow(e->getTextId());
-                EXPECT_TRUE(english.count(e->getTextId())) << "English text " << narrow(e->getTextId());
+                EXPECT_TRUE(german.count(e->getTextId())) << "German text " << storyText(e->getTextId());
+                EXPECT_TRUE(english.count(e->getTextId())) << "English text " << storyText(e->getTextId());
             }
             if (!e->getParentName().empty()) {
-                EXPECT_NE(e->getParent(), nullptr) << narrow(e->getParentName());
+                EXPECT_NE(e->getParent(), nullptr) << storyText(e->getParentName());
             }
             if (!e->getEmitterName().empty()) {
                 EXPECT_NE(PartikelManager::instance().findEmitterTemplate(e->getEmitterName()), nullptr)
-                    << narrow(e->getEmitterName());
+                    << storyText(e->getEmitterName());
             }
             for (const std::wstring& cue : e->getSounds())
-                EXPECT_TRUE(cues.count(cue)) << narrow(cue);
+                EXPECT_TRUE(cues.count(cue)) << storyText(cue);
         }
         for (const StorySwitch& step : s->getSteps()) {
             if (!step.sound.empty()) {
-                EXPECT_TRUE(cues.count(step.sound)) << narrow(step.sound);
+                EXPECT_TRUE(cues.count(step.sound)) << storyText(step.sound);
             }
             for (const StorySwitchAction& a : step.actions) {
                 const StoryPartPart* target = s->findElement(a.elementName);
-                ASSERT_NE(target, nullptr) << narrow(a.elementName);
+                ASSERT_NE(target, nullptr) << storyText(a.elementName);
                 if (a.startMusic) {
-                    EXPECT_TRUE(music.count(target->getMusic())) << "music " << narrow(target->getMusic());
+                    EXPECT_TRUE(music.count(target->getMusic())) << "music " << storyText(target->getMusic());
                 }
                 EXPECT_LT(a.drawRect, int32_t(target->getPositions().size()));
                 EXPECT_LT(a.color, int32_t(target->getColors().size()));
