@@ -11,9 +11,9 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="$PWD"
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# One process per suite of the game-level tests: their fixtures start the
-# engine and load the data set once per suite (run a single test with the
-# executable's --gtest_filter). Line tables (-g1) are all the sanitizers' stack traces
+# One process per test suite: a process under the sanitizers takes about a
+# second to start, and the game-level fixtures start the engine and load the
+# data set once per suite (run a single test with the executable's --gtest_filter). Line tables (-g1) are all the sanitizers' stack traces
 # need, and they compile much faster than full debug information.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=OFF \
     -DOSTREL_TESTS_BY_SUITE=ON -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${launcher[@]}"

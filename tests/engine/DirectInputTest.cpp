@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ struct MessageLog : sigslot::has_slots {
 // window's message queue, as in the game.
 class DirectInputTest : public ::testing::Test {
 protected:
-    DirectInputTest() : clock(1000 * 1000) {}
+    DirectInputTest() : clock(s_nextStartUs) {}
 
     void SetUp() override {
         ASSERT_TRUE(win32::initVideo());
@@ -132,7 +133,9 @@ protected:
         d3dParams.m_displayMode.Height = 768;
         d3dParams.m_displayMode.RefreshRate = 60;
         d3dParams.m_displayMode.Format = D3DFMT_X8R8G8B8;
-        ASSERT_TRUE(D3DInterface::getInstance()->init(&d3dParams));
+        // The device is started once per process, with the same settings for every test.
+        if (!D3DInterface::getInstance()->getDevice())
+            ASSERT_TRUE(D3DInterface::getInstance()->init(&d3dParams));
         input = DirectInputInterface::getInstance();
         ASSERT_TRUE(input->init(params));
         engine->setRunState(1);
@@ -145,6 +148,19 @@ protected:
     }
 
     void TearDown() override {
+        // The input layer is one per process: what a test left pressed is
+        // released and seen, so the next test starts with nothing held.
+        if (input && window) {
+            for (SDL_Scancode sc : std::set<SDL_Scancode>(keysDown))
+                key(sc, false);
+            for (Uint8 b : std::set<Uint8>(buttonsDown))
+                button(b, false, 1);
+            poll(1000);
+            poll(1000);
+        }
+        // Each test's clock starts well after the last one's, as time runs on
+        // for the input layer's poll and repeat times.
+        s_nextStartUs = clock.micros() + 60u * 1000u * 1000u;
         if (engine)
             engine->setRunState(0);
         win32::setTestDisplay(std::nullopt);
@@ -173,6 +189,10 @@ protected:
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.scancode = sc;
         e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        if (down)
+            keysDown.insert(sc);
+        else
+            keysDown.erase(sc);
         push(e);
     }
     void button(Uint8 b, bool down, Uint8 clicks, int x = 10, int y = 10) {
@@ -184,6 +204,10 @@ protected:
         e.button.clicks = clicks;
         e.button.x = x;
         e.button.y = y;
+        if (down)
+            buttonsDown.insert(b);
+        else
+            buttonsDown.erase(b);
         push(e);
     }
     void motion(int x, int y, int xrel, int yrel) {
@@ -210,7 +234,10 @@ protected:
     }
     MouseState& mouse() { return input->getInputState()->m_mouseState; }
 
+    static inline uint64_t s_nextStartUs = 1000 * 1000;
     crt::TestClock clock;
+    std::set<SDL_Scancode> keysDown;
+    std::set<Uint8> buttonsDown;
     OstrelEngine* engine = nullptr;
     DInputInitParams* params = nullptr;
     DirectInputInterface* input = nullptr;

@@ -72,13 +72,34 @@ struct Phases : sigslot::has_slots {
     }
 };
 
+// The engine is one per process: each test starts from the rates and run
+// state it had when first started and leaves them so, so the suite's tests
+// run in one process in any order.
 class MainLoopTest : public ::testing::Test {
 protected:
+    struct Started {
+        double updateStep = 0.0, renderStep = 0.0;
+    };
+    static const Started& started(OstrelEngine* e) {
+        static const Started s{e->getUpdateStep(), e->getRenderStep()};
+        return s;
+    }
+
     void SetUp() override {
         engine = enginetest::startEngine();
         ASSERT_NE(engine, nullptr);
+        started(engine);
         win32::resetMessageQueue();
         phases.connect(engine);
+    }
+    void TearDown() override {
+        if (!engine)
+            return;
+        const Started& s = started(engine);
+        engine->setUpdateRate(1.0 / s.updateStep);
+        engine->setRenderRate(1.0 / s.renderStep);
+        engine->setRunState(0);
+        win32::resetMessageQueue();
     }
     crt::TestClock clock{5000000};
     OstrelEngine* engine = nullptr;

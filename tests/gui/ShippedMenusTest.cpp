@@ -296,7 +296,7 @@ TEST_F(ShippedMenus, TheLoadingScreenHasItsBarAndSplash) {
     IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF808080, 1.0f, 0);
     device->BeginScene();
-    splash->drawRoot(false);
+    splash->drawRoot(true);
     device->EndScene();
     const testsupport::Image img = testsupport::readBackBuffer(device);
     img.savePng("screen-loading.png");
