@@ -55,6 +55,9 @@ function(ostrel_test_suite name dir)
     if(OSTREL_UNITY_TESTS)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON
                                                  UNITY_BUILD_BATCH_SIZE ${OSTREL_UNITY_BATCH_SIZE})
+        # GCC takes an included test file for a header and warns about every
+        # fixture in an anonymous namespace.
+        target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
     target_compile_definitions(${name} PRIVATE
         OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
