@@ -46,12 +46,12 @@ namespace {
 constexpr int32_t kUndoToStart = -536870912;
 constexpr int32_t kRedoToEnd = 536870911;
 
-Ostrel::LanguageManager* texts() {
+Ostrel::LanguageManager* commandTexts() {
     return Ostrel::OstrelEngine::getInstance()->getLanguageManager();
 }
 
 // The label of a window that is a label, or the label of a button.
-Ostrel::GUILabel* labelOf(GUIWindow* window) {
+Ostrel::GUILabel* commandLabelOf(GUIWindow* window) {
     if (auto* label = dynamic_cast<Ostrel::GUILabel*>(window))
         return label;
     if (auto* button = dynamic_cast<Ostrel::GUIButton*>(window))
@@ -135,7 +135,7 @@ void SolitaireGame2::onButtonClicked(GUIWindow& window) {
         if (!m_editedHighscore)
             return;
         m_seedText.clear();
-        if (Ostrel::GUILabel* seed = labelOf(bindWindow(L"FG_SEED")))
+        if (Ostrel::GUILabel* seed = commandLabelOf(bindWindow(L"FG_SEED")))
             seed->setText(m_editedHighscore->m_gameName);
         activateMenu(L"STATISTIKENGAMEMENU");
     } else if (name == L"HSE_DELETE") {
@@ -355,7 +355,7 @@ void SolitaireGame2::exportWallpaper(GUIWindow& window) {
         return;
     win32::shellOpen(folder);
     if (Ostrel::GUILabel* status = bindWindow(L"EWS_STATUS", kLabel)) {
-        if (Ostrel::Text* t = texts()->getText(status->getTextId()))
+        if (Ostrel::Text* t = commandTexts()->getText(status->getTextId()))
             status->setText(t->format(1, file));
     }
     activateMenu(L"EXTRASMENUW_SAVED");
@@ -370,7 +370,7 @@ void SolitaireGame2::acceptNewProfil() {
     if (profiles->findProfil(typed))
         return;
     std::wstring name = typed;
-    if (name.empty() || name == texts()->getString(L"NEUES_PROFIL"))
+    if (name.empty() || name == commandTexts()->getString(L"NEUES_PROFIL"))
         makeDefaultProfilName(name);
     // A name picked by default may still be taken by a profile; the dialog stays then.
     if (profiles->findProfil(name))

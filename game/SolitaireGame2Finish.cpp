@@ -45,7 +45,7 @@ Ostrel::GUILabel* displayLabel(GUIWindow* window) {
     return nullptr;
 }
 
-D3DXVECTOR2 centreOf(const GUIWindow& window) {
+D3DXVECTOR2 finishCentreOf(const GUIWindow& window) {
     const FRECT r = window.getRect();
     return D3DXVECTOR2(r.left + 0.5f * (r.right - r.left), r.top + 0.5f * (r.bottom - r.top));
 }
@@ -228,7 +228,7 @@ void SolitaireGame2::updateLevelGoals() {
     // Points and the next points goal.
     if (m_pointsDisplay && m_pointsAnimWindow)
         if (Ostrel::GUILabel* label = displayLabel(m_pointsDisplay)) {
-            g_scorePoint = centreOf(*label);
+            g_scorePoint = finishCentreOf(*label);
             const float v = m_cards->getDisplayedScore();
             const GoalStanding s = variant ? goalStanding(hasPoints, v, variant->m_points[0], variant->m_points[1],
                                                           variant->m_points[2])
@@ -241,7 +241,7 @@ void SolitaireGame2::updateLevelGoals() {
     // The points to spend.
     if (m_points2Display)
         if (Ostrel::GUILabel* label = displayLabel(m_points2Display)) {
-            g_scorePoint = centreOf(*label);
+            g_scorePoint = finishCentreOf(*label);
             if (Ostrel::Text* text = displayText(*label, false)) {
                 std::wstring grouped;
                 label->setText(text->format(1, formatPoints(grouped, int32_t(m_cards->getDisplayedPoints()))));
@@ -250,14 +250,14 @@ void SolitaireGame2::updateLevelGoals() {
 
     if (m_multiplierDisplay)
         if (Ostrel::GUILabel* label = displayLabel(m_multiplierDisplay)) {
-            g_multiplierPoint = centreOf(*label);
+            g_multiplierPoint = finishCentreOf(*label);
             if (Ostrel::Text* text = displayText(*label, false))
                 label->setText(text->format(1, double(style->getMultiplier())));
         }
 
     if (m_timeDisplay)
         if (Ostrel::GUILabel* label = displayLabel(m_timeDisplay)) {
-            g_timePoint = centreOf(*label);
+            g_timePoint = finishCentreOf(*label);
             if (record)
                 if (Ostrel::Text* text = displayText(*label, false))
                     label->setText(text->format(1, double(record->m_time)));
@@ -266,7 +266,7 @@ void SolitaireGame2::updateLevelGoals() {
     // The combo display needs the game's record.
     if (m_comboDisplay && m_comboAnimWindow && record)
         if (Ostrel::GUILabel* label = displayLabel(m_comboDisplay)) {
-            g_comboPoint = centreOf(*label);
+            g_comboPoint = finishCentreOf(*label);
             const float v = float(record->m_maxCombo);
             const GoalStanding s =
                 variant ? goalStanding(hasCombo, v, float(variant->m_combo[0]), float(variant->m_combo[1]),
@@ -280,7 +280,7 @@ void SolitaireGame2::updateLevelGoals() {
 
     // Stars: the effects fly to the display's place on the table.
     if (m_itemDisplay && m_itemAnimWindow) {
-        const D3DXVECTOR2 onScreen = centreOf(*m_itemDisplay);
+        const D3DXVECTOR2 onScreen = finishCentreOf(*m_itemDisplay);
         g_starPoint = m_tableCamera.viewToTable(m_tableRenderer.screenToTable(onScreen), false);
         if (Ostrel::GUILabel* label = displayLabel(m_itemDisplay)) {
             const uint32_t found = m_cards->getStarsFound();

@@ -41,7 +41,7 @@ Ostrel::LanguageManager* languages() {
 }
 
 // The label of a window that is a label, or the label of a button.
-Ostrel::GUILabel* labelOf(GUIWindow* window) {
+Ostrel::GUILabel* playLabelOf(GUIWindow* window) {
     if (auto* label = dynamic_cast<Ostrel::GUILabel*>(window))
         return label;
     if (auto* button = dynamic_cast<Ostrel::GUIButton*>(window))
@@ -50,7 +50,7 @@ Ostrel::GUILabel* labelOf(GUIWindow* window) {
 }
 
 // The language text of a text id, or empty.
-std::wstring languageString(const std::wstring& id) {
+std::wstring playLanguageString(const std::wstring& id) {
     return id.empty() ? std::wstring() : languages()->getString(id);
 }
 
@@ -107,7 +107,7 @@ uint32_t SolitaireGame2::startGame(bool seedFromField, bool storyGame, const std
 
     // 5. A field that still shows its prompt keeps the seed as it was.
     if (seedFromField) {
-        if (Ostrel::GUILabel* field = labelOf(bindWindow(L"FG_SEED"))) {
+        if (Ostrel::GUILabel* field = playLabelOf(bindWindow(L"FG_SEED"))) {
             const std::wstring shown = field->getText();
             if (shown != languages()->getString(field->getTextId()))
                 m_seedText = shown;
@@ -144,10 +144,10 @@ uint32_t SolitaireGame2::startGame(bool seedFromField, bool storyGame, const std
     m_hintRecharge.setProgress(0.0f);
 
     // 12.
-    if (Ostrel::GUILabel* levelName = labelOf(bindWindow(L"I_LevelName"))) {
+    if (Ostrel::GUILabel* levelName = playLabelOf(bindWindow(L"I_LevelName"))) {
         Ostrel::Text* format = languages()->getText(storyGame ? L"INGAME_LEVELNAME_STORY" : L"INGAME_LEVELNAME_FG");
-        levelName->setText(format ? format->format(2, languageString(game ? game->m_textId : std::wstring()),
-                                                   languageString(variant->m_textId))
+        levelName->setText(format ? format->format(2, playLanguageString(game ? game->m_textId : std::wstring()),
+                                                   playLanguageString(variant->m_textId))
                                   : std::wstring());
     }
 
@@ -171,7 +171,7 @@ uint32_t SolitaireGame2::startGame(bool seedFromField, bool storyGame, const std
     if (storyGame && m_gameNameWindow) {
         if (auto* label = dynamic_cast<Ostrel::GUILabel*>(m_gameNameWindow)) {
             Ostrel::Text* format = languages()->getText(label->getTextId());
-            const std::wstring name = languageString(variant->m_gameNameTextId);
+            const std::wstring name = playLanguageString(variant->m_gameNameTextId);
             if (format && !name.empty())
                 label->setText(format->format(1, name));
         }

@@ -38,7 +38,7 @@ const PowerRow kPowers[] = {
 };
 constexpr size_t kPowerCount = sizeof(kPowers) / sizeof(kPowers[0]);
 
-D3DXVECTOR2 centreOf(const GUIWindow& window) {
+D3DXVECTOR2 powerCentreOf(const GUIWindow& window) {
     const FRECT r = window.getRect();
     return D3DXVECTOR2((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
 }
@@ -83,7 +83,7 @@ void SolitaireGame2::onGodCharge(Karte& card) {
 }
 
 void SolitaireGame2::onGodCharged(GUIProgressBar& bar) {
-    const D3DXVECTOR2 centre = centreOf(bar);
+    const D3DXVECTOR2 centre = powerCentreOf(bar);
     if (m_particles)
         m_particles->spawnAlongPath(L"GOD_READY_EMITTER", centre, centre, 0.25f, 2);
     for (size_t n = 0; n < kPowerCount; ++n) {
@@ -148,7 +148,7 @@ void SolitaireGame2::onTipTimerChanged(Ostrel::Interpolation<float, float>& rech
         return;
     m_hintBar->setFraction(recharge.m_progress);
     if (recharge.m_progress >= 1.0f) {
-        const D3DXVECTOR2 centre = centreOf(*m_hintBar);
+        const D3DXVECTOR2 centre = powerCentreOf(*m_hintBar);
         if (m_particles)
             m_particles->spawnAlongPath(L"TIPP_READY_EMITTER", centre, centre, 0.25f, 2);
         m_hintReminderTimer = Ostrel::randomFloat(5.0f, 10.0f);

@@ -26,7 +26,7 @@ namespace {
 constexpr DWORD kCompileFlags = D3DXSHADER_ENABLE_BACKWARDS_COMPATIBILITY;
 constexpr DWORD kDebugFlags = D3DXSHADER_DEBUG | D3DXSHADER_SKIPOPTIMIZATION;
 
-std::wstring attribute(const XMLNode& node, const wchar_t* name) {
+std::wstring effectAttribute(const XMLNode& node, const wchar_t* name) {
     const XMLAttribute* a = node.findAttribute(name);
     return a ? a->getValue() : std::wstring();
 }
@@ -215,9 +215,9 @@ bool Effect::loadFrom(const XMLNode& entry) {
     if (!fileNode) {
         return false;
     }
-    const std::wstring fileName = attribute(*fileNode, L"FILENAME");
+    const std::wstring fileName = effectAttribute(*fileNode, L"FILENAME");
     File file(fileName);
-    if (fileName.empty() || !file.open(fileName, orderNamed(attribute(*fileNode, L"GOBORDER")))) {
+    if (fileName.empty() || !file.open(fileName, orderNamed(effectAttribute(*fileNode, L"GOBORDER")))) {
         return false;
     }
     std::wstring sourceText = file.readAll();

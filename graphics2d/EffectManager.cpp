@@ -23,7 +23,7 @@ private:
     EffectManager* m_previous;
 };
 
-template <class T> T* findByName(const std::vector<T*>& list, const std::wstring& name) {
+template <class T> T* findEffectByName(const std::vector<T*>& list, const std::wstring& name) {
     for (T* o : list) {
         if (o->getName() == name) {
             return o;
@@ -248,15 +248,15 @@ void EffectManager::loadEffectFile(const XMLNode& root) {
 }
 
 Effect* EffectManager::findEffect(const std::wstring& name) const {
-    return findByName(m_effects, name);
+    return findEffectByName(m_effects, name);
 }
 
 EffectBundle* EffectManager::findBundle(const std::wstring& name) const {
-    return findByName(m_bundles, name);
+    return findEffectByName(m_bundles, name);
 }
 
 EffectPool* EffectManager::findPool(const std::wstring& name) const {
-    return findByName(m_pools, name);
+    return findEffectByName(m_pools, name);
 }
 
 bool EffectManager::reloadAllEffects() {

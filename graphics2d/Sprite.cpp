@@ -11,14 +11,14 @@ namespace Ostrel {
 
 namespace {
 
-constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+constexpr D3DCOLOR kSpriteWhite = 0xFFFFFFFF;
 constexpr UINT kVertexBufferBytes = SPRITE_RING_QUADS * SPRITE_QUAD_BYTES;   // 3145728
 constexpr UINT kIndexBufferBytes = SPRITE_RING_QUADS * 6 * sizeof(uint16_t); // 196608
 constexpr int kMaxTexCount = 8;
 constexpr const char* kTextureParameters[kMaxTexCount] = {"g_Textur0", "g_Textur1", "g_Textur2", "g_Textur3",
                                                           "g_Textur4", "g_Textur5", "g_Textur6", "g_Textur7"};
 
-template <class T> void releaseCom(T*& p) {
+template <class T> void releaseSpriteCom(T*& p) {
     if (p) {
         p->Release();
         p = nullptr;
@@ -48,20 +48,20 @@ Sprite::~Sprite() {
         m_defaultEffect->release();
         m_defaultEffect = nullptr;
     }
-    releaseCom(m_stateBlock);
+    releaseSpriteCom(m_stateBlock);
 }
 
 void Sprite::releaseBuffers() {
-    releaseCom(m_vertexBuffer);
-    releaseCom(m_indexBuffer);
+    releaseSpriteCom(m_vertexBuffer);
+    releaseSpriteCom(m_indexBuffer);
 }
 
 bool Sprite::Create() {
     IDirect3DDevice9* device = m_d3d->getDevice();
-    releaseCom(m_stateBlock);
+    releaseSpriteCom(m_stateBlock);
     if (device && FAILED(device->CreateStateBlock(D3DSBT_ALL, &m_stateBlock)))
         m_stateBlock = nullptr;
-    releaseCom(m_vertexBuffer);
+    releaseSpriteCom(m_vertexBuffer);
     m_d3d->sigBeforeReset.disconnect(this);
     m_d3d->sigAfterReset.disconnect(this);
     m_d3d->sigDeviceCreated.disconnect(this);
@@ -77,7 +77,7 @@ bool Sprite::Create() {
 
 void Sprite::OnResetDevice() {
     IDirect3DDevice9* device = m_d3d->getDevice();
-    releaseCom(m_stateBlock);
+    releaseSpriteCom(m_stateBlock);
     // Buffers still held (a second creation) are replaced, not leaked.
     releaseBuffers();
     if (!device)
@@ -98,7 +98,7 @@ void Sprite::OnResetDevice() {
     void* data = nullptr;
     if (FAILED(m_indexBuffer->Lock(0, kIndexBufferBytes, &data, 0)) || !data) {
         // Drawing with an index buffer of unknown content would draw garbage.
-        releaseCom(m_indexBuffer);
+        releaseSpriteCom(m_indexBuffer);
         return;
     }
     uint16_t* index = static_cast<uint16_t*>(data);
@@ -116,7 +116,7 @@ void Sprite::OnResetDevice() {
 
 void Sprite::OnLostDevice() {
     releaseBuffers();
-    releaseCom(m_stateBlock);
+    releaseSpriteCom(m_stateBlock);
 }
 
 void Sprite::setDefaultEffect(Effect* effect) {
@@ -277,7 +277,7 @@ bool Sprite::DrawSprite2D(IDirect3DTexture9* const& texture, const RECT* source,
     textureCoordinates(texture, source, uv);
     const float us[4] = {uv[0], uv[1], uv[0], uv[1]};
     const float vs[4] = {uv[2], uv[2], uv[3], uv[3]};
-    const D3DCOLOR c = colour ? *colour : kWhite;
+    const D3DCOLOR c = colour ? *colour : kSpriteWhite;
     SpriteBatchEntry& e = m_queue2D.emplace_back();
     for (int i = 0; i < 4; ++i) {
         SpriteVertex& v = e.vertices[i];
@@ -321,7 +321,7 @@ bool Sprite::DrawSprite3D(IDirect3DTexture9* const& texture, const RECT* source,
     mid += corners[2];
     mid += corners[3];
     mid *= 0.25f;
-    const D3DCOLOR c = colour ? *colour : kWhite;
+    const D3DCOLOR c = colour ? *colour : kSpriteWhite;
     SpriteBatchEntry& e = m_queue3D.emplace_back();
     for (int i = 0; i < 4; ++i) {
         SpriteVertex& v = e.vertices[i];

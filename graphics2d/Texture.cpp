@@ -31,7 +31,7 @@ uint32_t nextPowerOfTwo(uint32_t v) {
     return p;
 }
 
-template <class T> void releaseCom(T*& p) {
+template <class T> void releaseTextureCom(T*& p) {
     if (p) {
         p->Release();
         p = nullptr;
@@ -240,7 +240,7 @@ bool Texture2D::createD3DTexture(UINT width, UINT height, UINT mipLevels, DWORD 
     IDirect3DTexture9* t = nullptr;
     if (FAILED(D3DXCreateTexture(textureDevice(), width, height, mipLevels, usage, format, pool, &t)))
         return false;
-    releaseCom(m_object);
+    releaseTextureCom(m_object);
     m_object = t;
     return true;
 }
@@ -310,7 +310,7 @@ bool Texture2D::createLike(Texture2D& source) {
 void Texture2D::releaseForSuspend() {
     m_resumePending = false;
     if (m_loaded && !m_locked)
-        releaseCom(m_object);
+        releaseTextureCom(m_object);
 }
 
 void Texture2D::resumeWhenUsed() {

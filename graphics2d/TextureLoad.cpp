@@ -11,14 +11,14 @@ namespace Ostrel {
 
 namespace {
 
-template <class T> void releaseCom(T*& p) {
+template <class T> void releaseLoadCom(T*& p) {
     if (p) {
         p->Release();
         p = nullptr;
     }
 }
 
-uint32_t nextPowerOfTwo(uint32_t v) {
+uint32_t nextPow2(uint32_t v) {
     uint32_t p = 1;
     while (p < v && p < 0x80000000u)
         p <<= 1;
@@ -299,15 +299,15 @@ bool Texture2D::loadPart(XMLNode& node, Texture2D* parent) {
     } else if (cut) {
         uint32_t tw = m_width, th = m_height;
         if (pow2) {
-            tw = nextPowerOfTwo(tw);
-            th = nextPowerOfTwo(th);
+            tw = nextPow2(tw);
+            th = nextPow2(th);
         }
         const UINT mips = (m_params.Usage & D3DUSAGE_AUTOGENMIPMAP) ? 0 : 1;
         if (!createD3DTexture(tw, th, mips, m_params.Usage, m_params.Format, m_params.Pool))
             return false;
         D3DLOCKED_RECT from, to;
         if (!parent->lockRect(0, from, partRect, D3DLOCK_READONLY)) {
-            releaseCom(m_object);
+            releaseLoadCom(m_object);
             return false;
         }
         m_rect = RECT{0, 0, LONG(m_width), LONG(m_height)};
@@ -315,7 +315,7 @@ bool Texture2D::loadPart(XMLNode& node, Texture2D* parent) {
         m_sizeKnown = true;
         if (!lockRect(0, to, m_rect, D3DLOCK_DISCARD)) {
             parent->unlockRect(0);
-            releaseCom(m_object);
+            releaseLoadCom(m_object);
             m_loaded = false;
             return false;
         }
@@ -330,7 +330,7 @@ bool Texture2D::loadPart(XMLNode& node, Texture2D* parent) {
         const bool ownUnlocked = unlockRect(0);
         const bool parentUnlocked = parent->unlockRect(0);
         if (!ownUnlocked || !parentUnlocked) {
-            releaseCom(m_object);
+            releaseLoadCom(m_object);
             m_locked = false;
             m_loaded = false;
             return false;

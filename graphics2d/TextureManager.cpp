@@ -6,7 +6,7 @@ namespace Ostrel {
 
 namespace {
 
-template <class T> T* findByName(const std::vector<T*>& list, const std::wstring& name) {
+template <class T> T* findTextureByName(const std::vector<T*>& list, const std::wstring& name) {
     for (T* t : list)
         if (t->getName() == name)
             return t;
@@ -64,7 +64,7 @@ void TextureManager::load(XMLNode& node, const TextureSizeLimits& limits) {
         texture->release();
     }
     for (XMLNode* child : node.getChildren()) {
-        if (child->getName() != L"TEXTUR3D" || findByName(m_textures3D, nameOf(*child)))
+        if (child->getName() != L"TEXTUR3D" || findTextureByName(m_textures3D, nameOf(*child)))
             continue;
         auto* texture = new Texture3D();
         if (texture->loadFromNode(*child))
@@ -72,7 +72,7 @@ void TextureManager::load(XMLNode& node, const TextureSizeLimits& limits) {
         texture->release();
     }
     for (XMLNode* child : node.getChildren()) {
-        if (child->getName() != L"TEXTURCUBE" || findByName(m_texturesCube, nameOf(*child)))
+        if (child->getName() != L"TEXTURCUBE" || findTextureByName(m_texturesCube, nameOf(*child)))
             continue;
         auto* texture = new TextureCube();
         if (texture->loadFromNode(*child))
@@ -98,7 +98,7 @@ bool TextureManager::addTexture(BaseTexture* texture, const bool& adopt) {
 }
 
 Texture2D* TextureManager::getTexture2D(const std::wstring& name) const {
-    return findByName(m_textures2D, name);
+    return findTextureByName(m_textures2D, name);
 }
 
 bool TextureManager::findTexture2D(const std::wstring& name, Texture2D*& out) const {
@@ -110,7 +110,7 @@ bool TextureManager::findTexture2D(const std::wstring& name, Texture2D*& out) co
 }
 
 TextureCube* TextureManager::getTextureCube(const std::wstring& name) const {
-    return findByName(m_texturesCube, name);
+    return findTextureByName(m_texturesCube, name);
 }
 
 bool TextureManager::findTextureCube(const std::wstring& name, TextureCube*& out) const {
@@ -122,7 +122,7 @@ bool TextureManager::findTextureCube(const std::wstring& name, TextureCube*& out
 }
 
 bool TextureManager::findTexture3D(const std::wstring& name, Texture3D*& out) const {
-    Texture3D* t = findByName(m_textures3D, name);
+    Texture3D* t = findTextureByName(m_textures3D, name);
     if (!t)
         return false;
     out = t;
@@ -132,7 +132,7 @@ bool TextureManager::findTexture3D(const std::wstring& name, Texture3D*& out) co
 BaseTexture* TextureManager::getTexture(const std::wstring& name) const {
     if (Texture2D* t = getTexture2D(name))
         return t;
-    if (Texture3D* v = findByName(m_textures3D, name))
+    if (Texture3D* v = findTextureByName(m_textures3D, name))
         return v;
     return getTextureCube(name);
 }

@@ -9,7 +9,7 @@ namespace Ostrel {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kTileDegToRad = 0.017453292f;
 
 // Truncation toward zero that stays defined for values no int32 can hold.
 int32_t truncate(float v) {
@@ -205,7 +205,7 @@ void layoutSpriteTiles(std::vector<SpriteDrawItem>& items, const SpriteTransform
     const D3DXMATRIX m = transform.toMatrix();
     const D3DXVECTOR2 zero(0.0f, 0.0f);
     D3DXVec2TransformCoord(&frame.origin, &zero, &m);
-    const float angle = transform.rotation * kDegToRad;
+    const float angle = transform.rotation * kTileDegToRad;
     D3DXMATRIX rot;
     D3DXMatrixRotationZ(&rot, angle);
     const D3DXVECTOR2 unit[2] = {D3DXVECTOR2(1.0f, 0.0f), D3DXVECTOR2(0.0f, 1.0f)};
@@ -232,7 +232,7 @@ bool layoutScaledSprite(SpriteDrawItem& item, const SpriteTransform& transform, 
     // by its own centre and turns with the whole frame.
     D3DXVECTOR2 centre, position;
     transform.resolve(centre, position);
-    const float angle = transform.rotation * kDegToRad;
+    const float angle = transform.rotation * kTileDegToRad;
     const D3DXMATRIX m = spriteMatrix2D(nullptr, &centre, &angle, &position);
     const D3DXVECTOR2 zero(0.0f, 0.0f);
     D3DXVec2TransformCoord(&item.position, &zero, &m);

@@ -26,7 +26,7 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-uint8_t colourByte(float v) {
+uint8_t particleColourByte(float v) {
     if (v >= 1.0f)
         return 255;
     if (!(v > 0.0f))
@@ -305,8 +305,8 @@ void SolPartikel::takeCurrentFrame() {
 void SolPartikel::takeLook() {
     m_drawSize = getCurrentSize();
     const D3DXCOLOR colour = getCurrentColour();
-    m_drawColour = (D3DCOLOR(colourByte(colour.a)) << 24) | (D3DCOLOR(colourByte(colour.r)) << 16) |
-                   (D3DCOLOR(colourByte(colour.g)) << 8) | D3DCOLOR(colourByte(colour.b));
+    m_drawColour = (D3DCOLOR(particleColourByte(colour.a)) << 24) | (D3DCOLOR(particleColourByte(colour.r)) << 16) |
+                   (D3DCOLOR(particleColourByte(colour.g)) << 8) | D3DCOLOR(particleColourByte(colour.b));
 }
 
 float SolPartikel::lifeFraction() const {

@@ -14,11 +14,14 @@
 namespace Solitaire {
 
 using namespace Ostrel;
-using namespace particledata;
+using particledata::countFromFloat;
+using particledata::readIntRange;
+using particledata::readNumberRange;
+using particledata::splitItems;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kEmitterDegToRad = 0.017453292f;
 // Mask pixels drawn at most while looking for one inside a window's texture rectangle.
 constexpr int kWindowPixelDraws = 1000;
 
@@ -320,7 +323,7 @@ void SolPartikelEmitter::emit() {
     D3DXVECTOR2 circleDirection(0.0f, 0.0f);
     if (circle) {
         D3DXMATRIX turn;
-        D3DXMatrixRotationZ(&turn, float(count) * 360.0f / float(maximum) * kDegToRad);
+        D3DXMatrixRotationZ(&turn, float(count) * 360.0f / float(maximum) * kEmitterDegToRad);
         circleDirection = transformPoint(D3DXVECTOR2(1.0f, 0.0f), turn);
     }
     D3DXVECTOR2 point, direction;

@@ -18,7 +18,7 @@ namespace {
 constexpr float kPathAmplitude = 0.25f;
 constexpr float kPathWaves = 2.0f;
 
-bool anyNonZero(const D3DXVECTOR4& v) {
+bool hasNonZero(const D3DXVECTOR4& v) {
     return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f || v.w != 0.0f;
 }
 
@@ -374,7 +374,7 @@ void Kartenmanager::applyAutoRules(bool score) {
             Kartenstapel* p = c->getOwnerPile();
             if (p && p->m_goalKind != 0) {
                 const D3DXVECTOR4 key = c->getKey();
-                if (anyNonZero(key)) {
+                if (hasNonZero(key)) {
                     m_hooks->playCue(m_gameStyle->getCue(ScoreStyle::CUE_UNKEY));
                     D3DXVECTOR4 k = key;
                     for (int j = 0; j < 4; ++j)

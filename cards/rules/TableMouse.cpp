@@ -13,8 +13,8 @@ namespace Solitaire {
 
 namespace {
 
-constexpr float kPathAmplitude = 0.25f;
-constexpr float kPathWaves = 2.0f;
+constexpr float kMousePathAmplitude = 0.25f;
+constexpr float kMousePathWaves = 2.0f;
 constexpr float kKeep = -10.0f; // a highlight that stays until it is replaced
 constexpr uint32_t kDoubleClickMs = 20;
 constexpr uint32_t kDoubleClickWindowMs = 1000;
@@ -25,7 +25,7 @@ bool isDoubleClick(uint32_t stamp, uint32_t now) {
     return now - stamp < kDoubleClickMs || int32_t(stamp - now) > 0;
 }
 
-bool isExtraPileType(int32_t type) {
+bool isExtraPileKind(int32_t type) {
     return type == PILE_WILDCARD || type == PILE_JOKER || type == PILE_WILDCARD_JOKER;
 }
 
@@ -88,7 +88,7 @@ void Kartenmanager::pressRight(const D3DXVECTOR2& point, uint32_t now) {
             m_rightDblStamp = now;
             return;
         }
-        if (isExtraPileType(from->m_pileType)) {
+        if (isExtraPileKind(from->m_pileType)) {
             playSoundCue(m_gameStyle->getCue(ScoreStyle::CUE_ERROR_MOVE));
             m_rightDblStamp = now;
             return;
@@ -162,7 +162,7 @@ void Kartenmanager::pressLeft(const D3DXVECTOR2& point, uint32_t now) {
                 if (penalty != 0.0f) {
                     addScore(penalty);
                     m_hooks->spawnAlongPath(L"REMOVEPOINTS_EMITTER", g_scorePoint, g_scorePoint,
-                                            kPathAmplitude, kPathWaves);
+                                            kMousePathAmplitude, kMousePathWaves);
                 }
             }
         }
@@ -349,7 +349,7 @@ bool Kartenmanager::sendToGoal(Kartenstapel* pile) {
     for (Kartenstapel* p : m_piles)
         // Goal piles give nothing away: two goals that take each other's
         // cards would pass one card back and forth for ever.
-        if ((pile ? p == pile : !isExtraPileType(p->m_pileType)) && p->m_goalKind == 0)
+        if ((pile ? p == pile : !isExtraPileKind(p->m_pileType)) && p->m_goalKind == 0)
             piles.push_back(p);
     uint32_t moves = 0;
     const size_t maxMoves = m_cards.size();

@@ -23,7 +23,7 @@ namespace {
 
 StyleManager* g_styles = nullptr;
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kCardPi = 3.14159265358979f;
 
 const Kartenset::Slot* present(const Kartenset::Slot* slot) {
     return slot && slot->texture ? slot : nullptr;
@@ -101,7 +101,7 @@ const std::vector<D3DXVECTOR2>& shadowDirections(int32_t samples) {
         cachedSamples = samples;
         directions.clear();
         for (int32_t j = 0; j < samples; ++j) {
-            const float t = 2.0f * kPi * float(j) / float(samples);
+            const float t = 2.0f * kCardPi * float(j) / float(samples);
             directions.emplace_back(std::sin(t), std::cos(t));
         }
     }

@@ -14,7 +14,7 @@ namespace Ostrel {
 namespace {
 
 template <class T>
-void releaseSlot(T*& p) {
+void releaseTooltipSlot(T*& p) {
     if (p)
         p->release();
     p = nullptr;
@@ -95,9 +95,9 @@ GUITooltip::GUITooltip(const GUITooltip& o)
 }
 
 GUITooltip::~GUITooltip() {
-    releaseSlot(m_tippedWindow);
-    releaseSlot(m_activeParam);
-    releaseSlot(m_label);
+    releaseTooltipSlot(m_tippedWindow);
+    releaseTooltipSlot(m_activeParam);
+    releaseTooltipSlot(m_label);
 }
 
 GUIWindow* GUITooltip::clone() {
@@ -117,10 +117,10 @@ void GUITooltip::setTippedWindow(GUIWindow* window) {
     m_activeParam = nullptr;
     if (window)
         window->addRef();
-    releaseSlot(m_tippedWindow);
+    releaseTooltipSlot(m_tippedWindow);
     m_tippedWindow = window;
     if (!m_tippedWindow || !m_label) {
-        releaseSlot(previous);
+        releaseTooltipSlot(previous);
         return;
     }
     GUITooltipParam* param = m_tippedWindow->findTooltipParamById(uint32_t(m_tooltipId));
@@ -147,7 +147,7 @@ void GUITooltip::setTippedWindow(GUIWindow* window) {
         }
         placeAndSize(true, true);
     }
-    releaseSlot(previous);
+    releaseTooltipSlot(previous);
 }
 
 void GUITooltip::onPointerMoved(MouseState& mouse) {

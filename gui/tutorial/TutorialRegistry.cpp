@@ -15,7 +15,7 @@ using namespace menudata;
 namespace {
 
 // Pairs from the text items (0, 1), (2, 3), ...; an odd last item is ignored.
-void appendPairs(TutBlendPairs& out, const XMLNode* node) {
+void appendBlendPairs(TutBlendPairs& out, const XMLNode* node) {
     if (!node)
         return;
     const auto& props = node->getProperties();
@@ -41,8 +41,8 @@ TutorialStrip::TutorialStrip(XMLNode& node) : NamedObject(node) {
         if (child->getName() == L"PAGE")
             m_pages.push_back(new TutorialPage(*child, this));
     appendItems(m_windows, &node);
-    appendPairs(m_blendOnShow, node.findChild(L"BLEND_ON_SHOW"));
-    appendPairs(m_blendOnHide, node.findChild(L"BLEND_ON_HIDE"));
+    appendBlendPairs(m_blendOnShow, node.findChild(L"BLEND_ON_SHOW"));
+    appendBlendPairs(m_blendOnHide, node.findChild(L"BLEND_ON_HIDE"));
     m_blendSpeedShow = readFloat(node, L"BLENDSPEED_SHOW", m_blendSpeedShow);
     m_blendSpeedHide = readFloat(node, L"BLENDSPEED_HIDE", m_blendSpeedHide);
     m_canReset = readBool(node, L"CAN_RESET", m_canReset);

@@ -5,10 +5,10 @@
 namespace d3dx {
 namespace {
 
-uint16_t rd16(const uint8_t* p) {
+uint16_t bmp16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
 }
-uint32_t rd32(const uint8_t* p) {
+uint32_t bmp32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
@@ -47,9 +47,9 @@ bool decodeBmp(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
         error = "BMP: not a bitmap file";
         return false;
     }
-    const uint32_t pixelOffset = rd32(data + 10);
+    const uint32_t pixelOffset = bmp32(data + 10);
     const uint8_t* dib = data + 14;
-    const uint32_t dibSize = rd32(dib);
+    const uint32_t dibSize = bmp32(dib);
     if (dibSize < 12 || dibSize > size - 14) {
         error = "BMP: broken header";
         return false;
@@ -58,20 +58,20 @@ bool decodeBmp(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
     uint32_t bpp = 0, compression = kBiRgb, paletteCount = 0, paletteEntry = 4;
     uint32_t masks[4] = {0, 0, 0, 0};
     if (dibSize == 12) { // OS/2 core header
-        width = rd16(dib + 4);
-        height = int16_t(rd16(dib + 6));
-        bpp = rd16(dib + 10);
+        width = bmp16(dib + 4);
+        height = int16_t(bmp16(dib + 6));
+        bpp = bmp16(dib + 10);
         paletteEntry = 3;
     } else {
         if (dibSize < 40) {
             error = "BMP: broken header";
             return false;
         }
-        width = int32_t(rd32(dib + 4));
-        height = int32_t(rd32(dib + 8));
-        bpp = rd16(dib + 14);
-        compression = rd32(dib + 16);
-        paletteCount = rd32(dib + 32);
+        width = int32_t(bmp32(dib + 4));
+        height = int32_t(bmp32(dib + 8));
+        bpp = bmp16(dib + 14);
+        compression = bmp32(dib + 16);
+        paletteCount = bmp32(dib + 32);
         if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
             // The masks follow a plain 40-byte header, or sit inside a larger one.
             const size_t count = compression == kBiAlphaBitfields ? 4 : 3;
@@ -81,11 +81,11 @@ bool decodeBmp(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
                 return false;
             }
             for (size_t i = 0; i < count; ++i)
-                masks[i] = rd32(data + at + i * 4);
+                masks[i] = bmp32(data + at + i * 4);
             if (dibSize >= 56 && compression == kBiBitfields)
-                masks[3] = rd32(dib + 52);
+                masks[3] = bmp32(dib + 52);
         } else if (dibSize >= 56) {
-            masks[3] = rd32(dib + 52);
+            masks[3] = bmp32(dib + 52);
         }
     }
     const bool topDown = height < 0;
@@ -171,7 +171,7 @@ bool decodeBmp(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
                 break;
             }
             default: {
-                const uint32_t v = bpp == 16 ? rd16(row + x * 2) : rd32(row + x * 4);
+                const uint32_t v = bpp == 16 ? bmp16(row + x * 2) : bmp32(row + x * 4);
                 argb = (uint32_t(alpha ? fa.extract(v) : 0xFF) << 24) | (uint32_t(fr.extract(v)) << 16) |
                        (uint32_t(fg.extract(v)) << 8) | fb.extract(v);
                 break;

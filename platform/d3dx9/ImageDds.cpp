@@ -3,10 +3,10 @@
 namespace d3dx {
 namespace {
 
-uint16_t rd16(const uint8_t* p) {
+uint16_t dds16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
 }
-uint32_t rd32(const uint8_t* p) {
+uint32_t dds32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
@@ -20,9 +20,9 @@ constexpr uint32_t kCaps2Cube = 0x200;
 constexpr uint32_t kCaps2AllFaces = 0xFC00;
 constexpr uint32_t kCaps2Volume = 0x200000;
 
-struct Field {
+struct DdsField {
     uint32_t mask = 0, shift = 0, bits = 0;
-    explicit Field(uint32_t m = 0) : mask(m) {
+    explicit DdsField(uint32_t m = 0) : mask(m) {
         if (!m)
             return;
         while (!((m >> shift) & 1u))
@@ -54,7 +54,7 @@ uint32_t mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb, uint32_t div) {
 
 // The colour half of a DXT block: four ARGB values by two-bit index.
 void colourBlock(const uint8_t* block, bool dxt1, uint32_t* out16) {
-    const uint16_t c0 = rd16(block), c1 = rd16(block + 2);
+    const uint16_t c0 = dds16(block), c1 = dds16(block + 2);
     uint32_t palette[4];
     palette[0] = expand565(c0);
     palette[1] = expand565(c1);
@@ -65,7 +65,7 @@ void colourBlock(const uint8_t* block, bool dxt1, uint32_t* out16) {
         palette[2] = mix(palette[0], palette[1], 1, 1, 2);
         palette[3] = 0; // transparent black
     }
-    const uint32_t bits = rd32(block + 4);
+    const uint32_t bits = dds32(block + 4);
     for (int i = 0; i < 16; ++i)
         out16[i] = palette[(bits >> (2 * i)) & 3u];
 }
@@ -114,22 +114,22 @@ uint64_t levelBytes(uint32_t w, uint32_t h, bool compressed, uint32_t blockBytes
 
 bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& out, std::string& error) {
     out.header.fileType = ImageFileType::Dds;
-    if (size < 128 || rd32(data) != MAKEFOURCC('D', 'D', 'S', ' ') || rd32(data + 4) != 124 ||
-        rd32(data + 4 + 72) != 32) {
+    if (size < 128 || dds32(data) != MAKEFOURCC('D', 'D', 'S', ' ') || dds32(data + 4) != 124 ||
+        dds32(data + 4 + 72) != 32) {
         error = "DDS: broken header";
         return false;
     }
     const uint8_t* h = data + 4;
-    const uint32_t flags = rd32(h + 4);
-    const uint32_t height = rd32(h + 8);
-    const uint32_t width = rd32(h + 12);
-    const uint32_t depthField = rd32(h + 20);
-    const uint32_t mipField = rd32(h + 24);
-    const uint32_t pfFlags = rd32(h + 76);
-    const uint32_t fourCC = rd32(h + 80);
-    const uint32_t bpp = rd32(h + 84);
-    const uint32_t masks[4] = {rd32(h + 88), rd32(h + 92), rd32(h + 96), rd32(h + 100)};
-    const uint32_t caps2 = rd32(h + 108);
+    const uint32_t flags = dds32(h + 4);
+    const uint32_t height = dds32(h + 8);
+    const uint32_t width = dds32(h + 12);
+    const uint32_t depthField = dds32(h + 20);
+    const uint32_t mipField = dds32(h + 24);
+    const uint32_t pfFlags = dds32(h + 76);
+    const uint32_t fourCC = dds32(h + 80);
+    const uint32_t bpp = dds32(h + 84);
+    const uint32_t masks[4] = {dds32(h + 88), dds32(h + 92), dds32(h + 96), dds32(h + 100)};
+    const uint32_t caps2 = dds32(h + 108);
 
     const bool compressed = (pfFlags & kPfFourCC) != 0;
     uint32_t blockBytes = 16;
@@ -201,7 +201,7 @@ bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
 
     const uint64_t topBytes = levelBytes(width, height, compressed, blockBytes, bpp);
     out.pixels.assign(out.layerBytes() * layers, 0);
-    const Field fr(masks[0]), fg(masks[1]), fb(masks[2]), fa(alpha ? masks[3] : 0u);
+    const DdsField fr(masks[0]), fg(masks[1]), fb(masks[2]), fa(alpha ? masks[3] : 0u);
     const bool luminance = (pfFlags & kPfLuminance) != 0;
     for (uint32_t layer = 0; layer < layers; ++layer) {
         // Cube faces each carry their own chain; volume slices of the top level come first.

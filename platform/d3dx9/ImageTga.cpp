@@ -3,7 +3,7 @@
 namespace d3dx {
 namespace {
 
-uint16_t rd16(const uint8_t* p) {
+uint16_t tga16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
 }
 
@@ -15,7 +15,7 @@ uint32_t tgaPixel(const uint8_t* p, uint32_t bytes, bool gray, bool alphaBits) {
     case 2: {
         if (gray) // 8-bit grey with 8-bit alpha
             return (uint32_t(p[1]) << 24) | (uint32_t(p[0]) * 0x010101u);
-        const uint32_t v = rd16(p);
+        const uint32_t v = tga16(p);
         auto x5 = [](uint32_t c) { return (c << 3) | (c >> 2); };
         const uint32_t a = alphaBits ? ((v & 0x8000u) ? 0xFFu : 0u) : 0xFFu;
         return (a << 24) | (x5((v >> 10) & 31u) << 16) | (x5((v >> 5) & 31u) << 8) | x5(v & 31u);
@@ -40,11 +40,11 @@ bool decodeTga(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
     const uint8_t idLength = data[0];
     const uint8_t mapType = data[1];
     const uint8_t type = data[2];
-    const uint16_t mapFirst = rd16(data + 3);
-    const uint16_t mapLength = rd16(data + 5);
+    const uint16_t mapFirst = tga16(data + 3);
+    const uint16_t mapLength = tga16(data + 5);
     const uint8_t mapDepth = data[7];
-    const uint16_t width = rd16(data + 12);
-    const uint16_t height = rd16(data + 14);
+    const uint16_t width = tga16(data + 12);
+    const uint16_t height = tga16(data + 14);
     const uint8_t depth = data[16];
     const uint8_t descriptor = data[17];
     const bool rle = type >= 9;

@@ -13,7 +13,7 @@ namespace media {
 
 namespace {
 
-uint64_t nowMicros() {
+uint64_t graphNowMicros() {
     return crt::getPerformanceCounter() * 1000000u / crt::getPerformanceFrequency();
 }
 
@@ -94,7 +94,7 @@ HRESULT VideoGraph::run() {
         createPresenter();
     if (m_decoder.hasAudio())
         openAudio();
-    m_startMicros = nowMicros();
+    m_startMicros = graphNowMicros();
     m_running = true;
     return S_OK;
 }
@@ -117,7 +117,7 @@ HRESULT VideoGraph::getEvent(long& code, uint32_t timeoutMs) {
 }
 
 double VideoGraph::position() const {
-    return double(nowMicros() - m_startMicros) / 1e6;
+    return double(graphNowMicros() - m_startMicros) / 1e6;
 }
 
 void VideoGraph::fillPending() {
@@ -139,7 +139,7 @@ void VideoGraph::fillPending() {
 }
 
 void VideoGraph::idle(uint32_t ms) {
-    const uint64_t deadline = nowMicros() + uint64_t(ms) * 1000u;
+    const uint64_t deadline = graphNowMicros() + uint64_t(ms) * 1000u;
     if (!m_running) {
         crt::sleepMilliseconds(ms);
         return;
@@ -168,7 +168,7 @@ void VideoGraph::idle(uint32_t ms) {
             }
             return;
         }
-        const uint64_t now = nowMicros();
+        const uint64_t now = graphNowMicros();
         if (now >= deadline)
             return;
         const double wake = m_pending ? m_pending->time : m_endTime;
