@@ -14,6 +14,9 @@ function(ostrel_library name)
     if(OSTREL_UNITY_LIBRARIES)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON
                                                  UNITY_BUILD_BATCH_SIZE ${OSTREL_UNITY_BATCH_SIZE})
+        # GCC takes an included file for a header and warns about types from
+        # its anonymous namespace used by another file's types.
+        target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

@@ -134,8 +134,9 @@ protected:
         d3dParams.m_displayMode.RefreshRate = 60;
         d3dParams.m_displayMode.Format = D3DFMT_X8R8G8B8;
         // The device is started once per process, with the same settings for every test.
-        if (!D3DInterface::getInstance()->getDevice())
+        if (!D3DInterface::getInstance()->getDevice()) {
             ASSERT_TRUE(D3DInterface::getInstance()->init(&d3dParams));
+        }
         input = DirectInputInterface::getInstance();
         ASSERT_TRUE(input->init(params));
         engine->setRunState(1);
