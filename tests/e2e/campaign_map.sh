@@ -8,7 +8,8 @@
 # the data puts there: the story's text on its paper panel clear of the skip
 # button, the painted map, every level marker at its place on the trail, the
 # first one open and pulsing, the others locked or hidden, the gold title
-# plate and the info band with its button.
+# plate, the info band with its button and, on a screen larger than the
+# map, the frame around it.
 # Every English screen must show other words than the German one.
 #
 #   campaign_map.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
@@ -33,7 +34,7 @@ e2e_start_xvfb "${width}x${height}"
 
 levels="LA_KAP_0_LEVEL_0 LA_KAP_0_LEVEL_1 LA_KAP_0_LEVEL_2 LA_KAP_0_LEVEL_3
         LA_KAP_1_LEVEL_0 LA_KAP_1_LEVEL_1 LA_KAP_1_LEVEL_2 LA_KAP_1_LEVEL_3"
-names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Kampagne
+names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Kampagne LA_KartenRahmen
        T_END_STORY_CLICK T_STORY_BILD P_ENDE LA_KARTE LA_Titel LA_InfoBand LA_CLOSE LA_INFO
        BUILDING_0_MUEHLE BUILDING_1_BURG $levels"
 # shellcheck disable=SC2086
@@ -197,6 +198,12 @@ check_map() {
     expect_at $((left + 30)) $((top + 22)) D9BB70 30 "the map's title plate"
     read -r cx cy left top right bottom <<<"$(rect_of LA_CLOSE)"
     expect_at $((left + 20)) $((top + 13)) 337680 30 "the map's close button"
+    # Where the screen is larger than the map, a gold-rimmed frame holds it.
+    read -r cx cy left top right bottom <<<"$(rect_of LA_KartenRahmen)"
+    if [ "$width" -ge $((right - left)) ] && [ "$width" -gt 1048 ] && [ "$height" -gt 792 ]; then
+        expect_at $((left + 2)) "$cy" D9B45A 40 "the map frame's rim"
+        expect_at $((left + 6)) "$cy" 15353C 24 "the map frame"
+    fi
     local map map_left map_top
     map=$(art map)
     read -r cx cy map_left map_top right bottom <<<"$(rect_of LA_KARTE)"
