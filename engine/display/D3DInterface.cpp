@@ -164,6 +164,13 @@ bool D3DInterface::createWindow() {
 }
 
 bool D3DInterface::init(D3DInitParams* params) {
+    // A started device stays: a second start would make another device and
+    // leave the first, and everything made on it, behind. Mode changes and
+    // resets are how a running device changes.
+    if (m_initialised && m_device) {
+        logWarning(L"D3DInterface::init: the device is already started; it is kept");
+        return true;
+    }
     m_params = params;
     if (!m_params) {
         return false;

@@ -226,6 +226,15 @@ TEST_F(D3DInterfaceDeviceTest, StartsWindowedAtTheChosenMode) {
     EXPECT_EQ(clearAndRead(0xFF204060), 0xFF204060u);
 }
 
+TEST_F(D3DInterfaceDeviceTest, ASecondStartKeepsTheRunningDevice) {
+    IDirect3DDevice9* dev = d3d->getDevice();
+    rec.events.clear();
+    EXPECT_TRUE(d3d->init(params.get()));
+    EXPECT_EQ(d3d->getDevice(), dev) << "no second device is made";
+    EXPECT_TRUE(rec.events.empty()) << "the device-created signal is not sent again";
+    EXPECT_EQ(clearAndRead(0xFF102030), 0xFF102030u);
+}
+
 TEST_F(D3DInterfaceDeviceTest, LostDeviceIsResetInOrderAndKeepsWorking) {
     rec.events.clear();
     IDirect3DDevice9* dev = d3d->getDevice();
