@@ -94,8 +94,9 @@ TEST(RenderList, SortsByKeyKeepingTheCollectionOrderOfEqualKeys) {
             EXPECT_LT(a, b) << "at " << k;
         } else if (!std::isnan(kb)) {
             EXPECT_LE(ka, kb) << "at " << k;
-            if (ka == kb)
+            if (ka == kb) {
                 EXPECT_LT(a, b) << "at " << k;
+            }
         }
     }
 }

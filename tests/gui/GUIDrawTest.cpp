@@ -73,7 +73,7 @@ std::string hex(D3DCOLOR c) {
     return buf;
 }
 
-#define EXPECT_PIXEL(img, x, y, want)                                                                        \
+#define EXPECT_GUI_PIXEL(img, x, y, want)                                                                        \
     EXPECT_TRUE(near((img).at((x), (y)), (want)))                                                            \
         << "pixel (" << (x) << ", " << (y) << ") is " << hex((img).at((x), (y))) << ", want " << hex(want)
 
@@ -121,11 +121,11 @@ TEST_F(Drawing, LayersTintAndAlpha) {
                                windowXml(L"QUARTER", 0, 50, 40, 40, L"", L"TEX_NORMAL=\"T_WHITE\" ALPHA=\"0.5\"")));
     guitest::addRoot(windowXml(L"HIDDEN", 110, 10, 40, 40, L"VISIBLE=\"0\"", L"TEX_NORMAL=\"T_WHITE\""));
     const Image img = drawAll();
-    EXPECT_PIXEL(img, 30, 30, kGreenRgb);
-    EXPECT_PIXEL(img, 5, 5, kBlackRgb);
-    EXPECT_PIXEL(img, 80, 30, 0x808080);
-    EXPECT_PIXEL(img, 80, 80, 0x404040) << "alpha multiplies down the tree";
-    EXPECT_PIXEL(img, 130, 30, kBlackRgb);
+    EXPECT_GUI_PIXEL(img, 30, 30, kGreenRgb);
+    EXPECT_GUI_PIXEL(img, 5, 5, kBlackRgb);
+    EXPECT_GUI_PIXEL(img, 80, 30, 0x808080);
+    EXPECT_GUI_PIXEL(img, 80, 80, 0x404040) << "alpha multiplies down the tree";
+    EXPECT_GUI_PIXEL(img, 130, 30, kBlackRgb);
 }
 
 TEST_F(Drawing, DrawModesAndTruncation) {
@@ -134,12 +134,12 @@ TEST_F(Drawing, DrawModesAndTruncation) {
     guitest::addRoot(windowXml(L"ROUNDED", 20.7f, 0, 10.2f, 4, L"", L"TEX_NORMAL=\"T_WHITE\" DRAW_USE_FRECT=\"0\""));
     const Image img = drawAll();
     for (int x : {0, 1, 4, 5, 8, 13})
-        EXPECT_PIXEL(img, x, 2, kRedRgb);
+        EXPECT_GUI_PIXEL(img, x, 2, kRedRgb);
     for (int x : {2, 3, 6, 7, 10, 14})
-        EXPECT_PIXEL(img, x, 2, kBlueRgb);
-    EXPECT_PIXEL(img, 20, 2, kWhiteRgb) << "edges truncated to whole pixels";
-    EXPECT_PIXEL(img, 29, 2, kWhiteRgb);
-    EXPECT_PIXEL(img, 30, 2, kBlackRgb);
+        EXPECT_GUI_PIXEL(img, x, 2, kBlueRgb);
+    EXPECT_GUI_PIXEL(img, 20, 2, kWhiteRgb) << "edges truncated to whole pixels";
+    EXPECT_GUI_PIXEL(img, 29, 2, kWhiteRgb);
+    EXPECT_GUI_PIXEL(img, 30, 2, kBlackRgb);
 }
 
 TEST_F(Drawing, NestedStencilClippingToTheDrawnShape) {
@@ -158,13 +158,13 @@ TEST_F(Drawing, NestedStencilClippingToTheDrawnShape) {
     GUIWindow* root = guitest::addRoot(windowXml(L"ROOT", 100, 100, 300, 300, L"", L"", outer + after));
     const Image img = drawAll();
     const int ox = 100, oy = 100;
-    EXPECT_PIXEL(img, ox + 15, oy + 25, kGreenRgb) << "inside both shapes";
-    EXPECT_PIXEL(img, ox + 40, oy + 25, kRedRgb);
-    EXPECT_PIXEL(img, ox + 15, oy + 75, kBlackRgb) << "G is clipped to INNER's shape";
-    EXPECT_PIXEL(img, ox + 40, oy + 75, kBlackRgb) << "INNER's own layers too";
-    EXPECT_PIXEL(img, ox + 55, oy + 25, kBlackRgb) << "outside OUTER's shape but inside its rectangle";
-    EXPECT_PIXEL(img, ox + 75, oy + 50, kBlueRgb) << "the later sibling is not clipped";
-    EXPECT_PIXEL(img, ox + 150, oy + 50, kBlueRgb);
+    EXPECT_GUI_PIXEL(img, ox + 15, oy + 25, kGreenRgb) << "inside both shapes";
+    EXPECT_GUI_PIXEL(img, ox + 40, oy + 25, kRedRgb);
+    EXPECT_GUI_PIXEL(img, ox + 15, oy + 75, kBlackRgb) << "G is clipped to INNER's shape";
+    EXPECT_GUI_PIXEL(img, ox + 40, oy + 75, kBlackRgb) << "INNER's own layers too";
+    EXPECT_GUI_PIXEL(img, ox + 55, oy + 25, kBlackRgb) << "outside OUTER's shape but inside its rectangle";
+    EXPECT_GUI_PIXEL(img, ox + 75, oy + 50, kBlueRgb) << "the later sibling is not clipped";
+    EXPECT_GUI_PIXEL(img, ox + 150, oy + 50, kBlueRgb);
     EXPECT_EQ(root->findChild(L"OUTER")->getStencilBit(), 1);
     EXPECT_EQ(root->findChild(L"INNER")->getStencilBit(), 2);
     EXPECT_EQ(root->findChild(L"AFTER")->getStencilBit(), -1);
@@ -188,10 +188,10 @@ TEST_F(Drawing, SiblingClipsShareABitUnlessQuality) {
         guiQualityStencil() = quality;
         device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
         const Image img = drawAll();
-        EXPECT_PIXEL(img, 25, 50, kGreenRgb);
-        EXPECT_PIXEL(img, 75, 50, kBlackRgb);
-        EXPECT_PIXEL(img, 125, 25, kBlueRgb);
-        EXPECT_PIXEL(img, 125, 75, kBlackRgb);
+        EXPECT_GUI_PIXEL(img, 25, 50, kGreenRgb);
+        EXPECT_GUI_PIXEL(img, 75, 50, kBlackRgb);
+        EXPECT_GUI_PIXEL(img, 125, 25, kBlueRgb);
+        EXPECT_GUI_PIXEL(img, 125, 75, kBlackRgb);
         EXPECT_EQ(root->findChild(L"FIRST")->getStencilBit(), 1);
         EXPECT_EQ(root->findChild(L"SECOND")->getStencilBit(), quality ? 2 : 1);
     }
@@ -204,8 +204,8 @@ TEST_F(Drawing, DeepNestingOutrunsTheStencilBitsSafely) {
                          i == 0 ? L"TEX_SHAPE=\"T_LEFT\"" : L"TEX_SHAPE=\"T_WHITE\"", tree);
     GUIWindow* root = guitest::addRoot(tree);
     const Image img = drawAll();
-    EXPECT_PIXEL(img, 25, 50, kGreenRgb) << "the deepest window still draws";
-    EXPECT_PIXEL(img, 75, 50, kBlackRgb) << "clipped by the outermost shape";
+    EXPECT_GUI_PIXEL(img, 25, 50, kGreenRgb) << "the deepest window still draws";
+    EXPECT_GUI_PIXEL(img, 75, 50, kBlackRgb) << "clipped by the outermost shape";
     EXPECT_EQ(root->findChild(L"CLIP6")->getStencilBit(), 7);
     EXPECT_EQ(root->findChild(L"CLIP7")->getStencilBit(), -1);
 }
@@ -233,16 +233,16 @@ TEST_F(Drawing, SignalsAndSkipRules) {
     const Image img = drawAll();
     EXPECT_EQ(log.events, (std::vector<std::wstring>{L"ROOT before", L"ROOT drawn", L"OUT skipped",
                                                      L"SUPPRESSED before", L"SUPPRESSED drawn"}));
-    EXPECT_PIXEL(img, 25, 25, kBlackRgb) << "a listener may suppress the window's own layers";
-    EXPECT_PIXEL(img, 75, 25, kWhiteRgb);
-    EXPECT_PIXEL(img, 225, 25, kBlackRgb);
+    EXPECT_GUI_PIXEL(img, 25, 25, kBlackRgb) << "a listener may suppress the window's own layers";
+    EXPECT_GUI_PIXEL(img, 75, 25, kWhiteRgb);
+    EXPECT_GUI_PIXEL(img, 225, 25, kBlackRgb);
 }
 
 TEST_F(Drawing, ClippingWindowsLetTheDeviceReset) {
     const std::wstring inner =
         windowXml(L"FILLING", 0, 0, 100, 100, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\"");
     guitest::addRoot(windowXml(L"CLIP", 0, 0, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"", L"TEX_SHAPE=\"T_LEFT\"", inner));
-    EXPECT_PIXEL(drawAll(), 25, 50, kGreenRgb);
+    EXPECT_GUI_PIXEL(drawAll(), 25, 50, kGreenRgb);
     // The windows' state blocks belong to the default pool: a reset fails while one is alive.
     D3DInterface* d3d = D3DInterface::getInstance();
     d3d->sigBeforeReset();
@@ -251,8 +251,8 @@ TEST_F(Drawing, ClippingWindowsLetTheDeviceReset) {
     d3d->sigAfterReset();
     device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
     const Image img = drawAll();
-    EXPECT_PIXEL(img, 25, 50, kGreenRgb);
-    EXPECT_PIXEL(img, 75, 50, kBlackRgb);
+    EXPECT_GUI_PIXEL(img, 25, 50, kGreenRgb);
+    EXPECT_GUI_PIXEL(img, 75, 50, kBlackRgb);
 }
 
 TEST_F(Drawing, StateLayersHoverFadeAndDisabledPicture) {
@@ -270,10 +270,10 @@ TEST_F(Drawing, StateLayersHoverFadeAndDisabledPicture) {
     cross->getInputTimes().m_hoverBlend = 1.0;
     over->getInputTimes().m_hoverBlend = 0.5;
     const Image img = drawAll();
-    EXPECT_PIXEL(img, 20, 20, kGreenRgb) << "cross-faded fully to the mark picture";
-    EXPECT_PIXEL(img, 70, 20, 0x7F8000) << "the mark fades in over the normal picture";
-    EXPECT_PIXEL(img, 120, 20, kBlueRgb) << "disabled: the disable picture, no fade";
-    EXPECT_PIXEL(img, 155, 20, kWhiteRgb);
-    EXPECT_PIXEL(img, 185, 20, kRedRgb);
-    EXPECT_PIXEL(img, 205, 20, kRedRgb);
+    EXPECT_GUI_PIXEL(img, 20, 20, kGreenRgb) << "cross-faded fully to the mark picture";
+    EXPECT_GUI_PIXEL(img, 70, 20, 0x7F8000) << "the mark fades in over the normal picture";
+    EXPECT_GUI_PIXEL(img, 120, 20, kBlueRgb) << "disabled: the disable picture, no fade";
+    EXPECT_GUI_PIXEL(img, 155, 20, kWhiteRgb);
+    EXPECT_GUI_PIXEL(img, 185, 20, kRedRgb);
+    EXPECT_GUI_PIXEL(img, 205, 20, kRedRgb);
 }
