@@ -34,6 +34,12 @@ public:
     virtual bool Create() = 0;
     virtual bool Begin(unsigned flags, Effect* effect) = 0;
     virtual bool End() = 0;
+    // End and Begin again: what is queued is drawn with the states set since
+    // Begin, and the new batch starts from the states from before it.
+    virtual bool Restart(unsigned flags, Effect* effect) {
+        End();
+        return Begin(flags, effect);
+    }
     virtual void Resume() = 0;
     virtual void Pause() = 0;
     virtual bool IsBegun() = 0;

@@ -142,7 +142,7 @@ bool Sprite::Begin(unsigned flags, Effect* effect) {
     m_queue2D.clear();
     m_queue3D.clear();
     m_sizedTexture = nullptr;
-    if (!(flags & D3DXSPRITE_DONOTSAVESTATE) && m_stateBlock)
+    if (!(flags & D3DXSPRITE_DONOTSAVESTATE) && m_stateBlock && !m_stateBlockCurrent)
         m_stateBlock->Capture();
     if (!(flags & D3DXSPRITE_DONOTMODIFY_RENDERSTATE)) {
         IDirect3DDevice9* d = m_d3d->getDevice();
@@ -184,6 +184,15 @@ bool Sprite::End() {
     if (!(m_flags & D3DXSPRITE_DONOTSAVESTATE) && m_stateBlock)
         m_stateBlock->Apply();
     return true;
+}
+
+bool Sprite::Restart(unsigned flags, Effect* effect) {
+    const bool restored = m_beginCount > 0 && !(m_flags & D3DXSPRITE_DONOTSAVESTATE) && m_stateBlock;
+    End();
+    m_stateBlockCurrent = restored;
+    const bool begun = Begin(flags, effect);
+    m_stateBlockCurrent = false;
+    return begun;
 }
 
 bool Sprite::Draw(Texture2D* texture, const RECT* source, const D3DXVECTOR2* scale, const D3DXVECTOR2* centre,

@@ -55,6 +55,9 @@ public:
     bool Begin(unsigned flags, Effect* effect) override;
     // Draws everything queued and restores the device state of Begin; true when a batch was open.
     bool End() override;
+    // End restores the saved states, so the new batch keeps them instead of
+    // capturing the same states again.
+    bool Restart(unsigned flags, Effect* effect) override;
     void Resume() override {}
     void Pause() override {}
     bool IsBegun() override { return m_beginCount > 0; }
@@ -105,6 +108,7 @@ private:
     D3DXVECTOR3 m_unitQuad[4];
     int m_texCount = 4;
     IDirect3DStateBlock9* m_stateBlock = nullptr;
+    bool m_stateBlockCurrent = false; // the device holds the saved states: Begin need not capture
     D3DInterface* m_d3d;
     DWORD m_lockFlag = 0;
     std::vector<SpriteBatchEntry*> m_run;

@@ -11,6 +11,7 @@
 #include "gui/GUIWindowMover.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace Ostrel {
 
@@ -81,6 +82,7 @@ void GUIWindow::initDefaults() {
 GUIWindow::GUIWindow(const std::wstring& name) : NamedObject(name), m_userId(name) {
     initDefaults();
     m_drawer = new GUIWindowDrawer;
+    noteDrawer();
 }
 
 GUIWindow::GUIWindow(XMLNode& node) : NamedObject(node) {
@@ -106,6 +108,7 @@ GUIWindow::GUIWindow(const GUIWindow& o)
     for (const GUIWindowMover* m : o.m_movers)
         m_movers.push_back(m->clone());
     m_drawer = o.m_drawer ? o.m_drawer->clone() : new GUIWindowDrawer;
+    noteDrawer();
 }
 
 GUIWindow::~GUIWindow() {
@@ -131,6 +134,7 @@ GUIWindow::~GUIWindow() {
     m_movers.clear();
     delete m_drawer;
     m_drawer = nullptr;
+    m_idleDrawer = nullptr;
 }
 
 GUIWindow* GUIWindow::clone() {
@@ -140,6 +144,11 @@ GUIWindow* GUIWindow::clone() {
 void GUIWindow::setDrawer(GUIWindowDrawer* drawer) {
     delete m_drawer;
     m_drawer = drawer ? drawer : new GUIWindowDrawer;
+    noteDrawer();
+}
+
+void GUIWindow::noteDrawer() {
+    m_idleDrawer = m_drawer && typeid(*m_drawer) == typeid(GUIWindowDrawer) ? m_drawer : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -161,6 +170,7 @@ void GUIWindow::readNode(XMLNode& node) {
         m_drawer = GUIWindowDrawer::create(*drawer);
     else
         m_drawer = new GUIWindowDrawer;
+    noteDrawer();
 
     if (XMLNode* params = node.findChild(L"WINDOW_PARAMS")) {
         if (const XMLNode* n = params->findChild(L"MIN_SIZE"))

@@ -253,6 +253,20 @@ protected:
     GUIWindowDrawer* m_drawer = nullptr;
 
 private:
+    // The drawer when it is the plain one, whose update does nothing: the
+    // frame's update then need not reach into it.
+    const GUIWindowDrawer* m_idleDrawer = nullptr;
+
+    void noteDrawer();
+    // Asks for the cache lines the frame's update reads.
+    void prefetchForUpdate() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_blend.m_enabled);
+        __builtin_prefetch(&m_drawOptions.m_aniNormal);
+        __builtin_prefetch(&m_inputTimes);
+        __builtin_prefetch(&m_children);
+        __builtin_prefetch(&m_drawer);
+    }
     void initDefaults();
     void readNode(XMLNode& node);
 };

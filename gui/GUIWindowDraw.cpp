@@ -30,8 +30,7 @@ public:
 // End and Begin again: what is queued is drawn with the present states, and
 // the states set after this apply to what is queued next.
 void flush(BaseSprite& sprite) {
-    sprite.End();
-    sprite.Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+    sprite.Restart(D3DXSPRITE_ALPHABLEND, nullptr);
 }
 
 bool outside(const FRECT& clip, const FRECT& r) {

@@ -145,7 +145,7 @@ void GUIWindow::update(const double& dt) {
         m->update(step);
     if (!m_movers.empty())
         updateLayout();
-    if (m_drawer)
+    if (m_drawer && m_drawer != m_idleDrawer)
         m_drawer->update(step);
     if (m_drawOptions.m_aniNormal)
         m_drawOptions.m_aniNormal->update(dt);
@@ -179,8 +179,13 @@ void GUIWindow::update(const double& dt) {
     in.m_hoverBlend = in.m_hoverBlend < 0.0 ? 0.0 : (in.m_hoverBlend > 1.0 ? 1.0 : in.m_hoverBlend);
 
     // A child's update may add or remove siblings: the list is read afresh at each step.
-    for (size_t i = 0; i < m_children.size(); ++i)
+    // Most of a screen's windows are hidden and idle, so the walk is bound by
+    // fetching each window: the next one is asked for ahead of time.
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        if (i + 1 < m_children.size())
+            m_children[i + 1]->prefetchForUpdate();
         m_children[i]->update(dt);
+    }
     release();
 }
 

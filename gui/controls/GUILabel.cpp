@@ -189,12 +189,19 @@ void GUILabel::resolveStyles() {
 }
 
 FontStyle GUILabel::chooseStyle() {
+    return currentStyle();
+}
+
+FontStyle& GUILabel::currentStyle() {
     resolveStyles();
-    if (!isEnabledInChain())
-        return m_styles[2];
+    if (!isEnabledInChain()) {
+        m_drawStyle = m_styles[2];
+        return m_drawStyle;
+    }
     const double h = m_options.m_activateParent && m_parent ? m_parent->getInputTimes().m_hoverBlend
                                                             : m_inputTimes.m_hoverBlend;
-    return FontStyle::blend(m_styles[0], m_styles[1], float(h));
+    FontStyle::blendInto(m_drawStyle, m_styles[0], m_styles[1], float(h));
+    return m_drawStyle;
 }
 
 RECT GUILabel::windowRect() const {
@@ -215,7 +222,7 @@ void GUILabel::drawSelf() {
         setFont(m_fontName);
     if (!m_font)
         return;
-    FontStyle style = chooseStyle();
+    FontStyle& style = currentStyle();
     D3DXCOLOR m(1.0f, 1.0f, 1.0f, float(alpha));
     if (m_drawer) {
         m = m_drawer->getColor();

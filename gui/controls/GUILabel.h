@@ -75,6 +75,8 @@ public:
 private:
     void initDefaults();
     void resolveStyles();
+    // chooseStyle into m_drawStyle, which is kept between frames.
+    FontStyle& currentStyle();
     void onFontChanged(Font& font);
     RECT windowRect() const;
 
@@ -83,6 +85,7 @@ private:
     uint32_t m_flags = LABEL_CENTER | LABEL_VCENTER | LABEL_WORDBREAK;
     Font* m_font = nullptr;
     FontStyle m_styles[3];
+    FontStyle m_drawStyle;
     bool m_styleResolved[3] = {false, false, false};
     bool m_useTextId = false;
     std::wstring m_text;

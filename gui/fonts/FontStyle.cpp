@@ -70,6 +70,13 @@ D3DXCOLOR mix(const D3DXCOLOR& a, const D3DXCOLOR& b, float t) {
 
 FontStyle FontStyle::blend(const FontStyle& a, const FontStyle& b, const float& t) {
     FontStyle out(a);
+    blendInto(out, a, b, t);
+    return out;
+}
+
+void FontStyle::blendInto(FontStyle& out, const FontStyle& a, const FontStyle& b, const float& t) {
+    if (&out != &a)
+        out = a;
     out.m_colorVG = mix(a.m_colorVG, b.m_colorVG, t);
     out.m_colorHG = mix(a.m_colorHG, b.m_colorHG, t);
     out.m_shadowX = mix(a.m_shadowX, b.m_shadowX, t);
@@ -78,7 +85,6 @@ FontStyle FontStyle::blend(const FontStyle& a, const FontStyle& b, const float& 
     out.m_samples = mix(a.m_samples, b.m_samples, t);
     out.m_rings = mix(a.m_rings, b.m_rings, t);
     out.m_drawHG = a.m_drawHG || b.m_drawHG;
-    return out;
 }
 
 D3DXCOLOR FontStyle::colourFromHex(uint32_t argb) {

@@ -24,6 +24,8 @@ public:
     // a + (b - a) x t for the colours, offsets, radius, samples and rings
     // (t not clamped); DRAW_HG when either has it; the name of a.
     static FontStyle blend(const FontStyle& a, const FontStyle& b, const float& t);
+    // The same into an existing style (not a or b), for a style kept between frames.
+    static void blendInto(FontStyle& out, const FontStyle& a, const FontStyle& b, const float& t);
 
     // AARRGGBB as 32-bit unsigned, each component / 255.
     static D3DXCOLOR colourFromHex(uint32_t argb);
