@@ -193,13 +193,24 @@ bool SolitaireCamera::fitRectInto(const D3DXVECTOR2& min, const D3DXVECTOR2& max
     const float ry = size.y / th;
     // Without cover the larger ratio decides (the whole area fits), with cover the smaller (it fills).
     const bool xDecides = cover ? ry >= rx : rx > ry;
-    zoomTo(1.0f / (xDecides ? rx : ry), speedFactor);
+    const float wanted = 1.0f / (xDecides ? rx : ry);
+    zoomTo(wanted, speedFactor);
     const float z = m_zoom.m_end;
     D3DXVECTOR2 pan(-min.x * z, -min.y * z);
     if (xDecides)
         pan.y += (th - z * size.y) / 2.0f;
     else
         pan.x += (tw - z * size.x) / 2.0f;
+    // When the zoom limits keep the area larger than the target on an axis,
+    // centring would put its start out of sight (above the target's top with
+    // a tall table): there the area's start lies on the target's start, and
+    // the rest is scrolled to.
+    if (std::fabs(z - wanted) > wanted * 1e-5f) {
+        if (z * size.x > tw)
+            pan.x = float(target.left) - min.x * z;
+        if (z * size.y > th)
+            pan.y = float(target.top) - min.y * z;
+    }
     panXTo(pan.x, speedFactor);
     return panYTo(pan.y, speedFactor);
 }

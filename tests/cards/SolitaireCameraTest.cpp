@@ -179,6 +179,32 @@ TEST(SolitaireCamera, FitRectFitsInsideOrCoversTheViewAndCentresTheOtherAxis) {
     EXPECT_FLOAT_EQ(c.getZoom(), 5.0f);
 }
 
+TEST(SolitaireCamera, ATableTallerThanTheViewAtTheFixedZoomStartsWithItsTopInView) {
+    // The game's camera on a 1024 x 768 screen, and a table as tall as a
+    // column of four foundations: at zoom 1 it does not fit the view.
+    SolitaireCamera c(0.0f, 1.0f);
+    configureAsGame(c);
+    const RECT view{35, 101, 989, 589};
+    c.setViewRect(view);
+    const D3DXVECTOR2 min(40.0f, 30.0f), max(750.0f, 602.0f);
+    const D3DXVECTOR2 size = max - min;
+    c.setBounds(min.x - 0.05f * size.x, min.y - 0.05f * size.y, max.x + 0.05f * size.x,
+                max.y + 0.05f * size.y);
+    c.setBoundsEnabled(true);
+    c.fitRect(min, max, 0.0f, true);
+    EXPECT_FLOAT_EQ(c.getZoom(), 1.0f);
+    const D3DXVECTOR2 topLeft = c.tableToView(min, false);
+    EXPECT_FLOAT_EQ(topLeft.y, float(view.top)) << "the table's top on the view's top";
+    EXPECT_FLOAT_EQ(topLeft.x, float(view.left) + (float(view.right - view.left) - size.x) / 2.0f)
+        << "centred across";
+
+    // A table that fits keeps its place in the middle of the view.
+    const D3DXVECTOR2 low(40.0f, 30.0f), high(750.0f, 330.0f);
+    c.setBounds(low.x - 35.5f, low.y - 15.0f, high.x + 35.5f, high.y + 15.0f);
+    c.fitRect(low, high, 0.0f, true);
+    EXPECT_FLOAT_EQ(c.tableToView(low, false).y, float(view.top) + (488.0f - 300.0f) / 2.0f);
+}
+
 TEST(SolitaireCamera, TheWheelZoomsAboutThePointUnderThePointer) {
     SolitaireCamera c(0.0f, 1.0f);
     c.setBoundsEnabled(false);

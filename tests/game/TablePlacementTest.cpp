@@ -1,0 +1,179 @@
+// Where a dealt table comes to lie on a screen of 1024 x 768, the size the
+// screens are laid out for: every pile of every game starts inside the table
+// window, clear of the header above it and the button bar below it.
+
+#include "cards/rules/Karte.h"
+#include "cards/rules/Kartenmanager.h"
+#include "cards/rules/Kartenstapel.h"
+#include "cards/styles/StyleFactors.h"
+#include "cards/table/CardDrawing.h"
+#include "cards/table/SolitaireCamera.h"
+#include "cards/table/SolitaireRenderer.h"
+#include "engine/OstrelEngine.h"
+#include "engine/OstrelEngineServices.h"
+#include "engine/display/D3DInterface.h"
+#include "game/SolitaireGame2.h"
+#include "graphics2d/Effect.h"
+#include "gui/GUISystem.h"
+#include "gui/GUIWindow.h"
+#include "gui/controls/GUIButton.h"
+#include "gui/controls/GUILabel.h"
+#include "gui/fonts/FontServices.h"
+#include "gui/menus/GUIMenuManagerN.h"
+#include "gui/menus/GUIMenuN.h"
+#include "platform/win32/Window.h"
+#include "progress/Profil.h"
+#include "progress/SolitaireManager.h"
+#include "progress/story/StoryManager.h"
+#include "tests/game/GameTestAccess.h"
+#include "tests/support/Clock.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ShippedArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace Ostrel;
+using Solitaire::Karte;
+using Solitaire::Kartenstapel;
+using Solitaire::SolitaireGame2;
+
+// The engine on a back buffer of 1024 x 768, started once per process.
+OstrelEngine* engineAt1024() {
+    static OstrelEngine* started = []() -> OstrelEngine* {
+        if (!win32::initVideo())
+            return nullptr;
+        OstrelEngine* engine = OstrelEngine::getInstance();
+        D3DInitParams& d3d = engine->getParams().m_d3d;
+        d3d.m_displayMode.Width = 1024;
+        d3d.m_displayMode.Height = 768;
+        d3d.m_presentParams.Windowed = TRUE;
+        d3d.m_window->setSize(1024, 768, false);
+        return engine->init() ? engine : nullptr;
+    }();
+    return started;
+}
+
+struct PlacementCase {
+    const char* what;
+    const wchar_t* game;
+    const wchar_t* variant;
+};
+
+class TablePlacement : public ::testing::TestWithParam<PlacementCase> {
+protected:
+    static void SetUpTestSuite() {
+        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
+        installFontServices(engineServiceHooks());
+    }
+
+    void SetUp() override {
+        engine = engineAt1024();
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(D3DInterface::getInstance()->getWidth(), 1024u);
+        ASSERT_EQ(D3DInterface::getInstance()->getHeight(), 768u);
+        ASSERT_TRUE(shipped.ok());
+        previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(scratch.host());
+        Solitaire::ProfilManager::instance()->setFilePath(L"profile.prf");
+        win32::resetMessageQueue();
+        useCompiledEffectCache = false;
+        engine->getTimer()->setPause(1, false);
+        // A game's own card scale (Spider's) outlives the catalogue that the
+        // previous test cleared: every game here starts from the plain scale.
+        Solitaire::g_gameScaleFactor = 1.0f;
+        game = std::make_unique<SolitaireGame2>();
+        ASSERT_TRUE(game->isLoaded());
+        Solitaire::StoryManager::instance().clear();
+        Solitaire::Profil* player = gametest::addActivePlayer(*game, L"Ida");
+        player->setShowTutorials(false);
+        GUIMenuManagerN::getInstance()->activateMenu(L"HAUPTMENU", -1.0);
+        for (int i = 0; i < 5; ++i)
+            frame();
+    }
+
+    void TearDown() override {
+        game.reset();
+        std::filesystem::current_path(previousFolder);
+        win32::resetMessageQueue();
+        gametest::clearGameSingletons();
+    }
+
+    void frame(uint32_t ms = 20) {
+        clock.advanceMs(ms);
+        game->onTick();
+        engine->getTimer()->update();
+        game->update();
+        game->render();
+    }
+
+    // A free game of the variant, dealt from a fixed seed, with its cards come to rest.
+    void deal(const PlacementCase& c) {
+        ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", c.game, c.variant));
+        GUIWindow* window = GUISystem::getInstance()->findWindow(L"FG_SEED");
+        GUILabel* seed = dynamic_cast<GUILabel*>(window);
+        if (auto* button = dynamic_cast<GUIButton*>(window))
+            seed = button->getLabel();
+        ASSERT_NE(seed, nullptr);
+        seed->setText(L"4711");
+        GUIWindow* start = GUISystem::getInstance()->findWindow(L"FG_StartButton");
+        ASSERT_NE(start, nullptr);
+        game->onButtonClicked(*start);
+        GUIMenuN* menu = GUIMenuManagerN::getInstance()->findMenu(L"INGAMEMENU");
+        ASSERT_TRUE(menu && menu->isActive());
+        for (int i = 0; i < 50; ++i)
+            frame(60);
+        for (int i = 0; i < 450 && !atRest(); ++i)
+            frame(20);
+    }
+    static bool atRest() {
+        for (const Karte* card : gametest::cards().getCards())
+            if (card->getPendingMask() != 0 || card->getPositionProgress() < 1.0f)
+                return false;
+        return true;
+    }
+
+    testsupport::TestClock clock{5'000'000};
+    OstrelEngine* engine = nullptr;
+    testsupport::ShippedArchive shipped;
+    testsupport::ScratchFolder scratch{"tableplacement"};
+    std::filesystem::path previousFolder;
+    std::unique_ptr<SolitaireGame2> game;
+};
+
+TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
+    deal(GetParam());
+    GUIWindow* window = GUISystem::getInstance()->findWindow(L"I_RenderWindow");
+    ASSERT_NE(window, nullptr);
+    const FRECT inside = window->getRect();
+    const Solitaire::SolitaireCamera& camera = game->getTableCamera();
+    for (const Kartenstapel* pile : gametest::cards().getPiles()) {
+        // The pile's own place when it is empty, else where its first card lies.
+        const FRECT r = pile->getCards().empty()
+                            ? Solitaire::pileScreenRect(*pile, &camera)
+                            : Solitaire::cardScreenRect(*pile->getCards().front(), &camera, true);
+        const D3DXVECTOR2 corner = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.left, r.top));
+        EXPECT_TRUE(corner.x >= inside.left && corner.x < inside.right && corner.y >= inside.top &&
+                    corner.y < inside.bottom)
+            << gametest::narrow(pile->getName()) << " at " << corner.x << ", " << corner.y
+            << "; the table window spans " << inside.left << ", " << inside.top << " .. " << inside.right
+            << ", " << inside.bottom;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, TablePlacement,
+                         ::testing::Values(PlacementCase{"Klondike", L"KLONDIKE", L"KLONDIKE_1"},
+                                           PlacementCase{"FreeCell", L"FREECELL", L"FREECELL"},
+                                           PlacementCase{"Spider", L"SPIDER", L"SPIDER_2"},
+                                           PlacementCase{"Pyramid", L"PYRAMIDE", L"PYRAMIDE"},
+                                           PlacementCase{"Golf", L"GOLF", L"GOLF"},
+                                           PlacementCase{"TriPeaks", L"TRIPEAKS", L"TRIPEAKS"},
+                                           PlacementCase{"Yukon", L"YUKON", L"YUKON"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
