@@ -93,3 +93,41 @@ e2e_start_game() {
     wait_for 180 find_window || fail "no window \"Ostrel Solitaire\" appeared"
     wait_for 180 grep -q "Main loop running" "$log" || fail "the main loop did not start"
 }
+
+# Helpers of the runs that find windows by name: $places holds the lines of
+# windowplace ("NAME CX CY LEFT TOP RIGHT BOTTOM"), $probe the screen probe and
+# $window the game's window.
+place_of() {
+    local line
+    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
+    cut -d' ' -f2,3 <<<"$line"
+}
+# "CX CY LEFT TOP RIGHT BOTTOM" of a window.
+rect_of() {
+    local line
+    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
+    cut -d' ' -f2- <<<"$line"
+}
+# A pixel of the screen at X Y has the colour EXPECTED (RRGGBB) within TOLERANCE.
+expect_at() {
+    local x=$1 y=$2 expected=$3 tolerance=$4 what=$5
+    "$probe" screen "$x" "$y" "$expected" "$tolerance" >/dev/null ||
+        fail "$what at $x,$y shows $("$probe" screen "$x" "$y" "$expected" "$tolerance"), not $expected"
+}
+start_game() {
+    : >"$log"
+    e2e_start_game
+    wait_for 120 "$probe" drawn 3 || fail "no settled screen: $("$probe" drawn 3)"
+}
+stop_game() {
+    xdotool windowclose "$window" 2>/dev/null
+    local deadline=$((SECONDS + 60))
+    while kill -0 "$game_pid" 2>/dev/null; do
+        [ $SECONDS -ge $deadline ] && fail "the program did not end after its window was closed"
+        sleep 0.1
+    done
+    wait "$game_pid"
+    local status=$?
+    game_pid=""
+    [ "$status" = 0 ] || fail "the program ended with status $status"
+}

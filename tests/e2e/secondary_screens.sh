@@ -38,42 +38,8 @@ names="SM_Weiter NP_ProfilName_LABEL NP_OKButton NP_CancelButton T_HELP_CHECKBOX
        ST_Titel ST_BACK ACH_Titel ACH_BACK P_Titel P_Back P_Panel NP_Titel NP_Panel"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
-place_of() {
-    local line
-    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
-    cut -d' ' -f2,3 <<<"$line"
-}
-# "CX CY LEFT TOP RIGHT BOTTOM" of a window.
-rect_of() {
-    local line
-    line=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
-    cut -d' ' -f2- <<<"$line"
-}
-# A pixel of the screen at X Y has the colour EXPECTED (RRGGBB) within TOLERANCE.
-expect_at() {
-    local x=$1 y=$2 expected=$3 tolerance=$4 what=$5
-    "$probe" screen "$x" "$y" "$expected" "$tolerance" >/dev/null ||
-        fail "$what at $x,$y shows $("$probe" screen "$x" "$y" "$expected" "$tolerance"), not $expected"
-}
 
-start_game() {
-    : >"$log"
-    e2e_start_game
-    wait_for 120 "$probe" drawn 3 || fail "no settled screen: $("$probe" drawn 3)"
-}
 
-stop_game() {
-    xdotool windowclose "$window" 2>/dev/null
-    local deadline=$((SECONDS + 60))
-    while kill -0 "$game_pid" 2>/dev/null; do
-        [ $SECONDS -ge $deadline ] && fail "the program did not end after its window was closed"
-        sleep 0.1
-    done
-    wait "$game_pid"
-    local status=$?
-    game_pid=""
-    [ "$status" = 0 ] || fail "the program ended with status $status"
-}
 
 # Clicks a window where the data lays it out, then waits for the screen to
 # change from the picture BEFORE and settle.
