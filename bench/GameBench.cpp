@@ -122,8 +122,12 @@ void BM_InGameFrame(benchmark::State& state) {
         cards.startGame(L"1", false, {}, {}, 0.0f);
         fitCameraToTable(cards, g.game->getTableCamera());
     }
-    // Long enough for the deal's flights to land.
-    if (cards.getCards().size() != 52 || !openMenu(g, L"INGAMEMENU") || !openMenu(g, L"INGAMEMENU")) {
+    // Long enough for the deal's flights to land. A screen's tip may open over
+    // it once; the screen is opened again until it is the active one.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt)
+        shown = openMenu(g, L"INGAMEMENU");
+    if (cards.getCards().size() != 52 || !shown) {
         state.SkipWithError("no dealt game on the in-game screen");
         return;
     }
