@@ -1,22 +1,25 @@
 // A frame of the game object, as the main loop runs it: input poll, update
-// and render of the whole screen through the GUI system and the table
+// and the drawing of the whole screen through the GUI system and the table
 // renderer, on the shipped data at 1024 x 768 on the offscreen device.
-// Two screens: the main menu, and the in-game screen with a dealt Klondike
-// game whose deal has come to rest. The time is the main thread's CPU time
-// over the frame; the software rasteriser's own threads stay outside, so
-// what is measured is the update and the submission of the drawing.
+// Two screens: the main menu, and the in-game screen with a free Klondike
+// game, started as the free-play screen starts it, whose deal has come to
+// rest. The time is the main thread's CPU time over the update and the
+// submission of the drawing. Present, where the software rasteriser takes
+// the frame over (its threads rasterise, then the frame is copied to the
+// window), is measured apart and reported as the counter "present_us".
 // Target: under 1 ms of CPU time per frame on each screen.
 
 #include "bench/GameStart.h"
 #include "cards/rules/Kartenmanager.h"
-#include "cards/table/TableView.h"
-#include "core/data/XMLNode.h"
 #include "engine/OstrelEngine.h"
+#include "engine/display/D3DInterface.h"
 #include "game/SolitaireGame2.h"
+#include "gui/GUISystem.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
 #include "platform/crt/TickCount.h"
 #include "progress/Profil.h"
+#include "progress/SolitaireManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,8 +53,10 @@ Game& game() {
     Solitaire::ProfilManager::instance()->setFilePath(L"profile.prf");
     g.game = std::make_unique<SolitaireGame2>();
     g.ok = g.game->isLoaded();
-    // A player, so the start screen leads on to the main menu.
+    // A returning player: the start screen leads on to the main menu, and no
+    // first-visit tip lies over the measured screens.
     auto* player = new Solitaire::Profil(L"Bench");
+    player->setShowTutorials(false);
     Solitaire::ProfilManager::instance()->addProfil(player);
     Solitaire::ProfilManager::instance()->setActiveProfil(player);
     if (!g.ok)
@@ -59,12 +64,30 @@ Game& game() {
     return g;
 }
 
-void frame(Game& g) {
+double threadSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// One frame; its update and drawing time is returned, Present's is added
+// to `present`.
+double frame(Game& g, double& present) {
+    const double start = threadSeconds();
     g.clock.advanceMs(kFrameMs);
     g.game->onTick();
     OstrelEngine::getInstance()->getTimer()->update();
     g.game->update();
-    g.game->render();
+    g.game->drawFrame();
+    const double drawn = threadSeconds();
+    OstrelEngine::getInstance()->getD3DInterface()->getDevice()->Present(nullptr, nullptr, nullptr, nullptr);
+    present += threadSeconds() - drawn;
+    return drawn - start;
+}
+
+void frame(Game& g) {
+    double present = 0.0;
+    frame(g, present);
 }
 
 bool openMenu(Game& g, const wchar_t* name) {
@@ -78,18 +101,11 @@ bool openMenu(Game& g, const wchar_t* name) {
     return menu && menu->isActive();
 }
 
-double threadSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 void measureFrames(benchmark::State& state, Game& g) {
-    for (auto _ : state) {
-        const double start = threadSeconds();
-        frame(g);
-        state.SetIterationTime(threadSeconds() - start);
-    }
+    double present = 0.0;
+    for (auto _ : state)
+        state.SetIterationTime(frame(g, present));
+    state.counters["present_us"] = present * 1e6 / double(state.iterations());
 }
 
 void BM_MainMenuFrame(benchmark::State& state) {
@@ -103,8 +119,9 @@ void BM_MainMenuFrame(benchmark::State& state) {
 // A fixed count: every frame also waits for the software rasteriser.
 BENCHMARK(BM_MainMenuFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
-// The in-game screen over a dealt Klondike game, dealt through the rule
-// engine the way a game start deals it, with the table fitted to the screen.
+// The in-game screen over a free Klondike game, started as the free-play
+// screen starts it: dealt by the rule engine, with its record, so the header
+// shows the running time and combo.
 void BM_InGameFrame(benchmark::State& state) {
     Game& g = game();
     if (!g.ok) {
@@ -112,22 +129,17 @@ void BM_InGameFrame(benchmark::State& state) {
         return;
     }
     Solitaire::Kartenmanager& cards = Solitaire::Kartenmanager::instance();
+    Solitaire::SolitaireManager* games = Solitaire::SolitaireManager::instance();
     if (cards.getCards().empty()) {
-        XMLNode definition;
-        if (!definition.load(L"data\\Spiele\\Klondike1.dat")) {
-            state.SkipWithError("no game definition");
+        GUIWindow* start = GUISystem::getInstance()->findWindow(L"FG_StartButton");
+        if (!start || !games->selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1")) {
+            state.SkipWithError("no free game to start");
             return;
         }
-        cards.loadGameDefinition(definition);
-        cards.startGame(L"1", false, {}, {}, 0.0f);
-        fitCameraToTable(cards, g.game->getTableCamera());
+        g.game->onButtonClicked(*start);
     }
-    // Long enough for the deal's flights to land. A screen's tip may open over
-    // it once; the screen is opened again until it is the active one.
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt)
-        shown = openMenu(g, L"INGAMEMENU");
-    if (cards.getCards().size() != 52 || !shown) {
+    // Long enough for the deal's flights to land.
+    if (!openMenu(g, L"INGAMEMENU") || cards.getCards().size() != 52 || !games->getGameStatistik()) {
         state.SkipWithError("no dealt game on the in-game screen");
         return;
     }

@@ -745,6 +745,12 @@ void SolitaireGame2::updateBuildingPops(const double& realDt) {
 }
 
 void SolitaireGame2::render() {
+    drawFrame();
+    if (IDirect3DDevice9* device = m_d3d ? m_d3d->getDevice() : nullptr)
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void SolitaireGame2::drawFrame() {
     const D3DXVECTOR2 pointer = pointerPosition();
     IDirect3DDevice9* device = m_d3d ? m_d3d->getDevice() : nullptr;
     if (!device)
@@ -768,7 +774,6 @@ void SolitaireGame2::render() {
         }
         device->EndScene();
     }
-    device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
 void SolitaireGame2::drawPauseOverlay(const RECT& screen) {

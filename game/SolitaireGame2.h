@@ -135,8 +135,12 @@ public:
 
     // Per update step, per render step and per frame tick.
     virtual void update();
+    // drawFrame, then shows the back buffer in the window.
     virtual void render();
     virtual void onTick();
+    // The whole screen drawn into the back buffer: the GUI with the table,
+    // the pause overlay and the cursor.
+    void drawFrame();
 
     // Sets the loading bar, pumps the window messages and redraws the
     // loading screen; false when the window was closed.
