@@ -42,12 +42,13 @@ struct Game {
     bool ok = false;
 };
 
+bool gameStarted = false;
+
 Game& game() {
     static Game g;
-    static bool started = false;
-    if (started)
+    if (gameStarted)
         return g;
-    started = true;
+    gameStarted = true;
     if (!benchsupport::startGameEngine())
         return g;
     Solitaire::ProfilManager::instance()->setFilePath(L"profile.prf");
@@ -149,4 +150,16 @@ void BM_InGameFrame(benchmark::State& state) {
 BENCHMARK(BM_InGameFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The game ends before the engine's services, as at the program's end
+    // (at exit it would outlive the data it still holds).
+    if (gameStarted)
+        game().game.reset();
+    return 0;
+}

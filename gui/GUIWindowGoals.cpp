@@ -145,6 +145,15 @@ void GUIWindow::update(const double& dt) {
         m->update(step);
     if (!m_movers.empty())
         updateLayout();
+    // A hidden window's time stands still: its pictures, drawer, input times
+    // and the whole subtree go on where they stopped when it shows again.
+    // Its own blend above always runs, so a goal can show it, and a window
+    // that a blend shows updates its children in the same step. Most of a
+    // screen's windows are hidden; the walk no longer visits them.
+    if (!m_options.m_visible) {
+        release();
+        return;
+    }
     if (m_drawer && m_drawer != m_idleDrawer)
         m_drawer->update(step);
     if (m_drawOptions.m_aniNormal)
@@ -178,9 +187,9 @@ void GUIWindow::update(const double& dt) {
     }
     in.m_hoverBlend = in.m_hoverBlend < 0.0 ? 0.0 : (in.m_hoverBlend > 1.0 ? 1.0 : in.m_hoverBlend);
 
-    // A child's update may add or remove siblings: the list is read afresh at each step.
-    // Most of a screen's windows are hidden and idle, so the walk is bound by
-    // fetching each window: the next one is asked for ahead of time.
+    // A child's update may add or remove siblings: the list is read afresh at
+    // each step. The walk is bound by fetching each window: the next one is
+    // asked for ahead of time.
     for (size_t i = 0; i < m_children.size(); ++i) {
         if (i + 1 < m_children.size())
             m_children[i + 1]->prefetchForUpdate();

@@ -34,6 +34,7 @@
 #include "platform/win32/Window.h"
 #include "progress/CampaignResult.h"
 #include "progress/Profil.h"
+#include "progress/SolTutorialManager.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolitaireManager.h"
 #include "tests/support/Clock.h"
@@ -296,7 +297,16 @@ TEST_F(CampaignShopPowersTest, ABuildingAppearsOnceWithItsBounceAndTheFireworksP
     EXPECT_EQ(goalOf(buildings[1]), L"AUS");
     EXPECT_FALSE(p->hasUnlock(L"BUILDING_0_MUEHLE_SHOWN"));
 
-    // The unlock arrives while the map is closed: the next update blends the mill in.
+    // The unlock arrives while the map is closed: the next update, on the
+    // open map, blends the mill in.
+    openMenu(L"LEVELAUSWAHLMENU");
+    settle();
+    // (The map's tip is closed.)
+    while (currentMenu() == L"TUTORIALMENU" && Solitaire::SolTutorialManager::instance()->isShown()) {
+        Solitaire::SolTutorialManager::instance()->closeTutorial();
+        settle();
+    }
+    ASSERT_EQ(currentMenu(), L"LEVELAUSWAHLMENU");
     p->addUnlock(L"BUILDING_0_MUEHLE", false);
     game().updateCampaignMap();
     EXPECT_TRUE(p->hasUnlock(L"BUILDING_0_MUEHLE_SHOWN"));

@@ -236,3 +236,31 @@ TEST_F(Goals, HoverBlendRisesAndFalls) {
     w->update(0.01);
     EXPECT_DOUBLE_EQ(w->getInputTimes().m_hoverBlend, 0.0) << "INACTIVE_BLEND 0 drops it at once";
 }
+
+TEST_F(Goals, AHiddenWindowsSubtreeWaitsUntilItsOwnBlendShowsIt) {
+    GUIWindow* parent = guitest::addRoot(
+        L"<WINDOW NAME=\"P\"><WINDOW_PARAMS NAME=\"DEFAULT\">" + guitest::rectXml(0, 0, 400, 300) +
+        L"<OPTIONS VISIBLE=\"0\"/><ANIMATION_GOAL NAME=\"AN\"><OPTIONS VISIBLE=\"1\"/></ANIMATION_GOAL>"
+        L"</WINDOW_PARAMS>"
+        L"<WINDOW NAME=\"C\"><WINDOW_PARAMS NAME=\"DEFAULT\">" + guitest::rectXml(0, 0, 100, 50) +
+        L"<ANIMATION_GOAL NAME=\"RIGHT\">" + guitest::rectXml(200, 0, 100, 50) +
+        L"</ANIMATION_GOAL></WINDOW_PARAMS></WINDOW></WINDOW>");
+    GUIWindow* child = parent->findChild(L"C");
+    ASSERT_NE(child, nullptr);
+    ASSERT_FALSE(parent->getOptions().m_visible);
+
+    // Under a hidden parent the child's blend and times stand still.
+    child->blendToAnimationGoal(L"RIGHT", 1.0, false);
+    parent->update(0.5);
+    EXPECT_FLOAT_EQ(child->getBlend().m_elapsed, 0.0f);
+    EXPECT_FLOAT_EQ(child->getRect().left, 0.0f);
+    EXPECT_DOUBLE_EQ(child->getInputTimes().m_unhoverTime, 0.0);
+
+    // The parent's own blend shows it, and the child goes on in the same step.
+    parent->blendToAnimationGoal(L"AN", 1.0, false);
+    parent->update(0.25);
+    EXPECT_TRUE(parent->getOptions().m_visible);
+    EXPECT_FLOAT_EQ(child->getBlend().m_elapsed, 0.25f);
+    EXPECT_GT(child->getRect().left, 0.0f);
+    EXPECT_DOUBLE_EQ(child->getInputTimes().m_unhoverTime, 0.25);
+}
