@@ -20,6 +20,7 @@
 #include "engine/OstrelEngineServices.h"
 #include "game/SolitaireGame2.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -74,56 +75,30 @@ std::wstring goalOf(GUIWindow* w) {
 
 using gametest::narrow;
 
-// The engine on a back buffer of the size the screens are laid out for.
-OstrelEngine* startEngineAt(UINT width, UINT height) {
-    if (!win32::initVideo())
-        return nullptr;
-    OstrelEngine* engine = OstrelEngine::getInstance();
-    D3DInitParams& d3d = engine->getParams().m_d3d;
-    d3d.m_displayMode.Width = width;
-    d3d.m_displayMode.Height = height;
-    d3d.m_presentParams.Windowed = TRUE;
-    d3d.m_window->setSize(int(width), int(height), false);
-    return engine->init() ? engine : nullptr;
-}
-
 // The whole game on the shipped data, once per process.
 class CampaignShopPowersTest : public ::testing::Test {
 protected:
     static void startGame() {
-        if (s_game)
+        if (s_start.game)
             return;
-        s_clock = new testsupport::TestClock(5'000'000);
-        s_scratch = new testsupport::ScratchFolder("campaignshop");
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-        ASSERT_NE(startEngineAt(1024, 768), nullptr);
-        s_archive = new testsupport::ShippedArchive();
-        ASSERT_TRUE(s_archive->ok());
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
-        profiles().setFilePath(s_scratch->name(L"profile.prf"));
-        s_game = new SolitaireGame2();
+        ASSERT_NO_FATAL_FAILURE(s_start.start(
+            {.scratch = "campaignshop", .engine = [] { return gametest::startEngineAt(1024, 768); }}));
     }
     static void TearDownTestSuite() {
         profiles().clear();
-        delete s_game;
-        s_game = nullptr;
-        delete s_scratch;
-        delete s_archive;
-        delete s_clock;
+        s_start.stop();
     }
 
     void SetUp() override {
         startGame();
-        ASSERT_NE(s_game, nullptr);
+        ASSERT_NE(s_start.game, nullptr);
         ASSERT_TRUE(game().isLoaded());
         profiles().clear();
         game().setStoryGame(false);
     }
     void TearDown() override { profiles().clear(); }
 
-    static SolitaireGame2& game() { return *s_game; }
+    static SolitaireGame2& game() { return *s_start.game; }
 
     // A profile fitted to the campaign map, made active.
     static Profil* activeProfil(const std::wstring& name = L"Anna") {
@@ -144,7 +119,7 @@ protected:
     // A few frames of the GUI on real time so blends reach their goals.
     static void settle(int frames = 8) {
         for (int i = 0; i < frames; ++i) {
-            s_clock->advanceMs(250);
+            s_start.clock->advanceMs(250);
             GUIMenuManagerN::getInstance()->update(0.25);
             GUISystem::getInstance()->update(0.25);
         }
@@ -160,10 +135,7 @@ protected:
 
     static GUIWindow* window(const wchar_t* name) { return GUISystem::getInstance()->findWindow(name); }
 
-    static inline SolitaireGame2* s_game = nullptr;
-    static inline testsupport::TestClock* s_clock = nullptr;
-    static inline testsupport::ShippedArchive* s_archive = nullptr;
-    static inline testsupport::ScratchFolder* s_scratch = nullptr;
+    static inline gametest::GameTestStart<> s_start;
 };
 
 // --- the campaign map --------------------------------------------------------------
@@ -272,7 +244,7 @@ TEST_F(CampaignShopPowersTest, TheHighlightedLevelShowsPlainlyForTwoSecondsThenP
         PerfTimer* timer = OstrelEngine::getInstance()->getTimer();
         timer->update();
         for (int t = 0; t < row.elapsedMs; t += 100) {
-            s_clock->advanceMs(100);
+            s_start.clock->advanceMs(100);
             timer->update();
             game().update();
         }
@@ -704,7 +676,7 @@ TEST_F(Powers, TheHintRechargesInTenSecondsOfGameTimeOnTheTable) {
     };
     auto run = [&](int ms) {
         for (int t = 0; t < ms; t += 100) {
-            s_clock->advanceMs(100);
+            s_start.clock->advanceMs(100);
             timer->update();
             game().update();
         }

@@ -32,6 +32,7 @@
 #include "progress/SolCatalogue.h"
 #include "progress/SolTutorialManager.h"
 #include "progress/SolitaireManager.h"
+#include "tests/game/GameTestStart.h"
 #include "tests/support/Clock.h"
 #include "tests/support/EngineDevice.h"
 #include "tests/support/ScratchFolder.h"
@@ -104,19 +105,7 @@ constexpr float kLoseFlight = 4.0f;
 class FinishTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_clock = new testsupport::TestClock(5'000'000);
-        s_scratch = new testsupport::ScratchFolder("finish");
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-        ASSERT_NE(testsupport::startEngine(), nullptr);
-        s_archive = new testsupport::ShippedArchive();
-        ASSERT_TRUE(s_archive->ok());
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
-        // The game reads the profiles as it loads: this process's own file, never
-        // one another test left in the shared working folder.
-        profiles().setFilePath(profilePath());
-        s_game = new FinishProbe();
+        ASSERT_NO_FATAL_FAILURE(s_start.start({.scratch = "finish"}));
         // Extra records the shipped list may lack.
         XMLNode extra = parse(LR"(<A>
             <ACHIVEMENT NAME="EXTRACARDS_CPT_0" GOALS="2 4 6" UNLOCKED="1"/>
@@ -128,21 +117,18 @@ protected:
     }
     static void TearDownTestSuite() {
         profiles().clear();
-        delete s_game;
-        s_game = nullptr;
-        GUIMenuManagerN::getInstance()->clear();
-        GUISystem::getInstance()->clear();
-        TutorialRegistry::getInstance().clear();
-        delete s_scratch;
-        delete s_archive;
-        delete s_clock;
+        s_start.stop([] {
+            GUIMenuManagerN::getInstance()->clear();
+            GUISystem::getInstance()->clear();
+            TutorialRegistry::getInstance().clear();
+        });
     }
 
     void SetUp() override {
-        ASSERT_NE(s_game, nullptr);
+        ASSERT_NE(s_start.game, nullptr);
         profiles().clear();
         profiles().setFilePath(profilePath());
-        std::filesystem::remove(s_scratch->host("profile.prf"));
+        std::filesystem::remove(s_start.scratch->host("profile.prf"));
         Solitaire::Style* style = Solitaire::StyleManager::instance().getStyle();
         ASSERT_NE(style, nullptr);
         Solitaire::FlySplineList::instance().clear();
@@ -156,9 +142,9 @@ protected:
     }
     void TearDown() override { profiles().clear(); }
 
-    static FinishProbe& game() { return *s_game; }
-    static std::wstring profilePath() { return s_scratch->name(L"profile.prf"); }
-    static bool profileFileExists() { return std::filesystem::exists(s_scratch->host("profile.prf")); }
+    static FinishProbe& game() { return *s_start.game; }
+    static std::wstring profilePath() { return s_start.profilePath(); }
+    static bool profileFileExists() { return std::filesystem::exists(s_start.scratch->host("profile.prf")); }
 
     // A new active player with the shipped campaign of two chapters of four levels.
     static Profil* newPlayer() {
@@ -185,10 +171,7 @@ protected:
         game().m_runningLevel = -1;
     }
 
-    static inline testsupport::TestClock* s_clock = nullptr;
-    static inline testsupport::ScratchFolder* s_scratch = nullptr;
-    static inline testsupport::ShippedArchive* s_archive = nullptr;
-    static inline FinishProbe* s_game = nullptr;
+    static inline gametest::GameTestStart<FinishProbe> s_start;
 };
 
 TEST(GoalStanding, TheMarkerShowsTheMedalReachedAndTheGoalTheNextOne) {

@@ -27,6 +27,7 @@
 #include "progress/SolitaireManager.h"
 #include "progress/Statistik.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "tests/support/Clock.h"
 #include "tests/support/Image.h"
 #include "tests/support/ScratchFolder.h"
@@ -78,44 +79,31 @@ Texture2D* solidTexture(D3DCOLOR colour) {
 class FramedLabels : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_clock = new testsupport::TestClock(5'000'000);
-        s_scratch = new testsupport::ScratchFolder("framedlabels");
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-        ASSERT_TRUE(win32::initVideo());
-        OstrelEngine* engine = OstrelEngine::getInstance();
-        D3DInitParams& d3d = engine->getParams().m_d3d;
-        d3d.m_displayMode.Width = 1024;
-        d3d.m_displayMode.Height = 768;
-        d3d.m_presentParams.Windowed = TRUE;
-        d3d.m_window->setSize(1024, 768, false);
-        ASSERT_TRUE(engine->init());
-        s_archive = new testsupport::ShippedArchive();
-        ASSERT_TRUE(s_archive->ok());
-        // The settings object brings the frame sheet the labels are framed with.
-        s_globals = new Solitaire::MyGlobals();
-        engine->setUserGlobals(s_globals);
-        ASSERT_TRUE(s_globals->loadFrameRects(engine->getParams()));
-        ASSERT_NE(s_globals->getFrameTexture(), nullptr);
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
-        gametest::profiles().setFilePath(s_scratch->name(L"profile.prf"));
-        s_game = new FramesGame();
+        ASSERT_NO_FATAL_FAILURE(s_start.start({
+            .scratch = "framedlabels",
+            .engine = [] { return gametest::startEngineAt(1024, 768); },
+            .beforeGame =
+                [] {
+                    // The settings object brings the frame sheet the labels are framed with.
+                    OstrelEngine* engine = OstrelEngine::getInstance();
+                    s_globals = new Solitaire::MyGlobals();
+                    engine->setUserGlobals(s_globals);
+                    ASSERT_TRUE(s_globals->loadFrameRects(engine->getParams()));
+                    ASSERT_NE(s_globals->getFrameTexture(), nullptr);
+                },
+        }));
     }
     static void TearDownTestSuite() {
         gametest::profiles().clear();
-        delete s_game;
-        s_game = nullptr;
-        OstrelEngine::getInstance()->setUserGlobals(nullptr);
-        delete s_globals;
-        s_globals = nullptr;
-        delete s_archive;
-        delete s_scratch;
-        delete s_clock;
+        s_start.stop([] {
+            OstrelEngine::getInstance()->setUserGlobals(nullptr);
+            delete s_globals;
+            s_globals = nullptr;
+        });
     }
     void SetUp() override {
-        ASSERT_NE(s_game, nullptr);
-        ASSERT_TRUE(s_game->isLoaded());
+        ASSERT_NE(s_start.game, nullptr);
+        ASSERT_TRUE(s_start.game->isLoaded());
     }
     void TearDown() override {
         for (GUIWindow* w : m_windows) {
@@ -124,7 +112,7 @@ protected:
         m_windows.clear();
     }
 
-    static FramesGame& game() { return *s_game; }
+    static FramesGame& game() { return *s_start.game; }
 
     // A root window of the GUI built from its text, removed again after the test.
     GUIWindow* addWindow(const std::wstring& text) {
@@ -179,11 +167,8 @@ protected:
     }
 
     std::vector<GUIWindow*> m_windows;
-    static inline FramesGame* s_game = nullptr;
+    static inline gametest::GameTestStart<FramesGame> s_start;
     static inline Solitaire::MyGlobals* s_globals = nullptr;
-    static inline testsupport::TestClock* s_clock = nullptr;
-    static inline testsupport::ShippedArchive* s_archive = nullptr;
-    static inline testsupport::ScratchFolder* s_scratch = nullptr;
 };
 
 // --- framed labels -----------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "engine/OstrelEngineServices.h"
 #include "game/SolitaireGame2.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"
 #include "gui/GUISystem.h"
@@ -77,42 +78,26 @@ class GameBindTest : public ::testing::Test {
 protected:
     // Made at the first test of the process (a failure there fails the test).
     static void startGame() {
-        if (s_game)
+        if (s_start.game)
             return;
-        s_clock = new testsupport::TestClock(5'000'000);
-        s_scratch = new testsupport::ScratchFolder("gamebind");
-        // The engine holds the GUI and the fonts as the program gives them.
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-        ASSERT_NE(testsupport::startEngine(), nullptr);
-        s_archive = new testsupport::ShippedArchive();
-        ASSERT_TRUE(s_archive->ok());
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
-        // The game reads the profiles as it loads: this process's own file, never
-        // one another test left in the shared working folder.
-        profiles().setFilePath(s_scratch->name(L"profile.prf"));
-        s_game = new SolitaireGame2();
+        ASSERT_NO_FATAL_FAILURE(s_start.start({.scratch = "gamebind"}));
     }
     static void TearDownTestSuite() {
         profiles().clear();
-        delete s_game;
-        s_game = nullptr;
-        delete s_scratch;
-        menus().clear();
-        gui().clear();
-        TutorialRegistry::getInstance().clear();
-        delete s_archive;
-        delete s_clock;
+        s_start.stop([] {
+            menus().clear();
+            gui().clear();
+            TutorialRegistry::getInstance().clear();
+        });
     }
 
     // A test that left the new-profile dialog open would hand its pending
     // profile to the next one: that one gets a game of its own.
     static void renewGameAfterAnOpenDialog() {
-        if (!s_game || (!s_game->getNewProfil() && !s_game->isFirstProfilPending()))
+        if (!s_start.game || (!s_start.game->getNewProfil() && !s_start.game->isFirstProfilPending()))
             return;
-        delete s_game;
-        s_game = nullptr;
+        delete s_start.game;
+        s_start.game = nullptr;
         menus().clear();
         gui().clear();
         TutorialRegistry::getInstance().clear();
@@ -121,14 +106,14 @@ protected:
         Solitaire::ExtendedTutorialList::instance()->clear();
         Solitaire::AchivementList::instance()->clear();
         profiles().clear();
-        profiles().setFilePath(s_scratch->name(L"profile.prf"));
-        s_game = new SolitaireGame2();
+        profiles().setFilePath(s_start.profilePath());
+        s_start.game = new SolitaireGame2();
     }
 
     void SetUp() override {
         startGame();
         renewGameAfterAnOpenDialog();
-        ASSERT_NE(s_game, nullptr);
+        ASSERT_NE(s_start.game, nullptr);
         profiles().clear();
         profiles().setFilePath(scratch().name(L"profile.prf"));
         menus().clear();
@@ -159,7 +144,7 @@ protected:
         profiles().clear();
     }
 
-    static SolitaireGame2& game() { return *s_game; }
+    static SolitaireGame2& game() { return *s_start.game; }
 
     // A few frames of the GUI so blends reach their goals.
     void settle() {
@@ -191,7 +176,7 @@ protected:
         game().onMouseMove(up, ACHSE_X);
         MouseState down = guitest::mouseAt(x, y, true);
         game().onMouseDown(down, MOUSE_LEFT);
-        s_clock->advanceMs(50);
+        s_start.clock->advanceMs(50);
         gui().update(0.05);
         game().onMouseUp(up, MOUSE_LEFT);
         settle();
@@ -213,11 +198,8 @@ protected:
         return p;
     }
 
-    static inline SolitaireGame2* s_game = nullptr;
-    static inline testsupport::TestClock* s_clock = nullptr;
-    static inline testsupport::ShippedArchive* s_archive = nullptr;
-    static inline testsupport::ScratchFolder* s_scratch = nullptr;
-    static testsupport::ScratchFolder& scratch() { return *s_scratch; }
+    static inline gametest::GameTestStart<> s_start;
+    static testsupport::ScratchFolder& scratch() { return *s_start.scratch; }
 };
 
 TEST_F(GameBindTest, FindsWindowsByNameAndLogsTheMissingOnes) {

@@ -19,6 +19,7 @@
 #include "progress/Achivement.h"
 #include "progress/Profil.h"
 #include "progress/SolitaireManager.h"
+#include "tests/game/GameTestStart.h"
 #include "tests/support/Clock.h"
 #include "tests/support/EngineDevice.h"
 #include "tests/support/Image.h"
@@ -79,8 +80,9 @@ struct TableRecorder : Solitaire::TableMouse {
     }
 };
 
-class GameObjectTest : public ::testing::Test {
+class GameObjectTest : public ::testing::Test, protected gametest::GameTestRun {
 protected:
+    GameObjectTest() : GameTestRun("gameobj") {}
     static void SetUpTestSuite() {
         GUISystem::registerWindowType(L"GAMETEST_PROGRESSBAR", [](XMLNode& node) -> GUIWindow* {
             auto* bar = new GUIProgressBar(node);
@@ -90,27 +92,19 @@ protected:
     }
 
     void SetUp() override {
-        engine = testsupport::startEngine();
-        ASSERT_NE(engine, nullptr);
-        ASSERT_TRUE(shipped.ok());
         ASSERT_TRUE(scratch.write("data/GUI/Loadscreen.gui", readFixture("Loadscreen.gui")));
         ASSERT_TRUE(scratch.write("data/GUI/menus.mnu", readFixture("menus.mnu")));
         ASSERT_TRUE(scratch.write("data/GUI/gametest.gui", readFixture("gametest.gui")));
         // Screenshots go to the working folder, and the fixtures are found
         // there before the archive.
-        previousFolder = fs::current_path();
-        fs::current_path(scratch.host());
-        Solitaire::ProfilManager::instance()->setFilePath(L"profile.prf");
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
+        ASSERT_NO_FATAL_FAILURE(startRun(testsupport::startEngine(), true));
         g_progress = ProgressRecorder();
     }
 
     void TearDown() override {
         if (engine)
             engine->setRunState(0);
-        fs::current_path(previousFolder);
-        win32::resetMessageQueue();
+        stopRun();
         GUIMenuManagerN::getInstance()->clear();
         GUISystem::getInstance()->clear();
         TutorialRegistry::getInstance().clear();
@@ -153,12 +147,6 @@ protected:
         buttonUp(x, y);
     }
     static void pressKey(unsigned char key) { input().m_keyState.sigKeyPressed.emit(input().m_keyState, key); }
-
-    testsupport::TestClock clock{5'000'000};
-    OstrelEngine* engine = nullptr;
-    testsupport::ShippedArchive shipped;
-    testsupport::ScratchFolder scratch{"gameobj"};
-    fs::path previousFolder;
 };
 
 TEST_F(GameObjectTest, LoadingReportsItsProgressInOrderAndTheProfilesAreWrittenAtExit) {

@@ -22,6 +22,7 @@
 #include "platform/win32/Window.h"
 #include "progress/Profil.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "tests/gui/GUITestUtil.h"
 #include "tests/support/Clock.h"
 #include "tests/support/EngineDevice.h"
@@ -62,22 +63,19 @@ float heightOf(const GUIWindow& w) {
 class HelpScrollTest : public ::testing::Test {
 protected:
     static void startGame() {
-        if (s_game)
+        if (s_start.game)
             return;
-        s_clock = new testsupport::TestClock(5'000'000);
-        s_scratch = new testsupport::ScratchFolder("helpscroll");
-        setenv("XDG_DATA_HOME", s_scratch->host().c_str(), 1);
-        s_archive = new testsupport::ShippedArchive();
-        ASSERT_TRUE(s_archive->ok());
-        s_globals = new MyGlobals();
-        OstrelEngine::getInstance()->setUserGlobals(s_globals);
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-        ASSERT_NE(testsupport::startEngine(), nullptr);
-        win32::resetMessageQueue();
-        ProfilManager::instance()->setFilePath(s_scratch->name(L"profile.prf"));
-        s_game = new SolitaireGame2();
-        ASSERT_TRUE(s_game->isLoaded());
+        ASSERT_NO_FATAL_FAILURE(s_start.start({
+            .scratch = "helpscroll",
+            .beforeEngine =
+                [] {
+                    setenv("XDG_DATA_HOME", s_start.scratch->host().c_str(), 1);
+                    s_globals = new MyGlobals();
+                    OstrelEngine::getInstance()->setUserGlobals(s_globals);
+                },
+            .leaveEffectCache = true,
+        }));
+        ASSERT_TRUE(s_start.game->isLoaded());
         D3DInterface* d3d = D3DInterface::getInstance();
         for (const D3DDISPLAYMODE& mode : d3d->getDisplayModes())
             if (mode.Width == 1024 && mode.Height == 768) {
@@ -89,19 +87,16 @@ protected:
         D3DXFontInterface::getInstance()->createAllFonts();
     }
     static void TearDownTestSuite() {
-        delete s_game;
-        s_game = nullptr;
-        OstrelEngine::getInstance()->setUserGlobals(nullptr);
-        delete s_globals;
-        s_globals = nullptr;
-        delete s_archive;
-        delete s_scratch;
-        delete s_clock;
+        s_start.stop([] {
+            OstrelEngine::getInstance()->setUserGlobals(nullptr);
+            delete s_globals;
+            s_globals = nullptr;
+        });
     }
 
     void SetUp() override {
         startGame();
-        ASSERT_NE(s_game, nullptr);
+        ASSERT_NE(s_start.game, nullptr);
         ProfilManager::instance()->clear();
         auto* profil = new Profil(L"Anna");
         profil->setShowTutorials(false);
@@ -110,7 +105,7 @@ protected:
         open(L"HAUPTMENU");
     }
 
-    static SolitaireGame2& game() { return *s_game; }
+    static SolitaireGame2& game() { return *s_start.game; }
 
     static void settle(int frames = 4) {
         for (int i = 0; i < frames; ++i) {
@@ -147,11 +142,8 @@ protected:
         return testsupport::readBackBuffer(device);
     }
 
-    static inline SolitaireGame2* s_game = nullptr;
+    static inline gametest::GameTestStart<> s_start;
     static inline MyGlobals* s_globals = nullptr;
-    static inline testsupport::TestClock* s_clock = nullptr;
-    static inline testsupport::ShippedArchive* s_archive = nullptr;
-    static inline testsupport::ScratchFolder* s_scratch = nullptr;
 };
 
 // The shipped help text is longer than its panel in both languages: the

@@ -19,6 +19,7 @@
 #include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "graphics2d/TextureManager.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -66,25 +67,20 @@ using gametest::narrow;
 class OptionsHelpTest : public ::testing::Test {
 protected:
     static void startGame() {
-        if (s_game)
+        if (s_start.game)
             return;
-        s_clock = new testsupport::TestClock(5'000'000);
-        s_scratch = new testsupport::ScratchFolder("optionshelp");
-        // The profiles of the user data folder are the scratch folder's.
-        setenv("XDG_DATA_HOME", s_scratch->host().c_str(), 1);
-        s_archive = new testsupport::ShippedArchive();
-        ASSERT_TRUE(s_archive->ok());
-        s_globals = new MyGlobals();
-        OstrelEngine::getInstance()->setUserGlobals(s_globals);
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-        ASSERT_NE(testsupport::startEngine(), nullptr);
-        win32::resetMessageQueue();
-        // The game reads the profiles as it loads: this process's own file, never
-        // one another test left in the shared working folder.
-        ProfilManager::instance()->setFilePath(s_scratch->name(L"profile.prf"));
-        s_game = new SolitaireGame2();
-        ASSERT_TRUE(s_game->isLoaded());
+        ASSERT_NO_FATAL_FAILURE(s_start.start({
+            .scratch = "optionshelp",
+            .beforeEngine =
+                [] {
+                    // The profiles of the user data folder are the scratch folder's.
+                    setenv("XDG_DATA_HOME", s_start.scratch->host().c_str(), 1);
+                    s_globals = new MyGlobals();
+                    OstrelEngine::getInstance()->setUserGlobals(s_globals);
+                },
+            .leaveEffectCache = true,
+        }));
+        ASSERT_TRUE(s_start.game->isLoaded());
         // The screens are laid out for 1024 x 768: the window takes that size.
         D3DInterface* d3d = D3DInterface::getInstance();
         for (const D3DDISPLAYMODE& mode : d3d->getDisplayModes())
@@ -102,22 +98,19 @@ protected:
         ProfilManager::instance()->setActiveProfil(profil);
         // The game follows the mode it finds when its options open.
         menus().activateMenu(L"OPTIONENMENU", 0.0);
-        s_game->onDisplayModeConfirmed(false);
+        s_start.game->onDisplayModeConfirmed(false);
     }
     static void TearDownTestSuite() {
-        delete s_game;
-        s_game = nullptr;
-        OstrelEngine::getInstance()->setUserGlobals(nullptr);
-        delete s_globals;
-        s_globals = nullptr;
-        delete s_archive;
-        delete s_scratch;
-        delete s_clock;
+        s_start.stop([] {
+            OstrelEngine::getInstance()->setUserGlobals(nullptr);
+            delete s_globals;
+            s_globals = nullptr;
+        });
     }
 
     void SetUp() override {
         startGame();
-        ASSERT_NE(s_game, nullptr);
+        ASSERT_NE(s_start.game, nullptr);
         ProfilManager::instance()->clear();
         auto* profil = new Profil(L"Anna");
         profil->setShowTutorials(false);
@@ -135,7 +128,7 @@ protected:
             d3d->changeDisplayMode(s_startMode, 0, false);
     }
 
-    static SolitaireGame2& game() { return *s_game; }
+    static SolitaireGame2& game() { return *s_start.game; }
     static MyGlobals& settings() { return *s_globals; }
 
     void settle() {
@@ -167,7 +160,7 @@ protected:
         game().onMouseMove(up, ACHSE_X);
         MouseState down = guitest::mouseAt(x, y, true);
         game().onMouseDown(down, MOUSE_LEFT);
-        s_clock->advanceMs(50);
+        s_start.clock->advanceMs(50);
         gui().update(0.05);
         game().onMouseUp(up, MOUSE_LEFT);
         settle();
@@ -192,11 +185,8 @@ protected:
         return v ? v->getValue() : -1.0f;
     }
 
-    static inline SolitaireGame2* s_game = nullptr;
+    static inline gametest::GameTestStart<> s_start;
     static inline MyGlobals* s_globals = nullptr;
-    static inline testsupport::TestClock* s_clock = nullptr;
-    static inline testsupport::ShippedArchive* s_archive = nullptr;
-    static inline testsupport::ScratchFolder* s_scratch = nullptr;
     static inline D3DDISPLAYMODE s_startMode{};
 };
 
@@ -325,7 +315,7 @@ TEST_F(OptionsHelpTest, DisplayModeChangeIsKeptOnlyWhenConfirmed) {
         // The new mode is on and the dialog asks, counting down.
         EXPECT_EQ(d3d->getWidth(), modes[size_t(other)].Width);
         EXPECT_EQ(currentMenu(), L"USE_SETTINGS_MENU");
-        s_clock->advanceMs(3000);
+        s_start.clock->advanceMs(3000);
         d3d->updateModeConfirmation();
         EXPECT_EQ(window<GUILabel>(L"US_LABEL")->getText(), L"Die alte Anzeige kehrt in 7 Sekunden zurück.");
 
@@ -334,7 +324,7 @@ TEST_F(OptionsHelpTest, DisplayModeChangeIsKeptOnlyWhenConfirmed) {
         } else if (c.answer == kNo) {
             click(L"US_CANCEL");
         } else {
-            s_clock->advanceMs(7100);
+            s_start.clock->advanceMs(7100);
             d3d->updateModeConfirmation();
             settle();
         }
@@ -375,7 +365,7 @@ TEST_F(OptionsHelpTest, SettingsAreWrittenAndReadBackAsARestartReadsThem) {
     settings().setLanguage(L"EN");
 
     // As the game ends: the style selection into the settings, then the file.
-    const std::wstring path = s_scratch->name(L"config.cfg");
+    const std::wstring path = s_start.scratch->name(L"config.cfg");
     OstrelEngine* engine = OstrelEngine::getInstance();
     settings().getStyleSelection().clear();
     StyleManager::instance().saveSelection(settings().getStyleSelection());

@@ -16,6 +16,7 @@
 #include "graphics2d/Effect.h"
 #include "game/SolitaireGame2.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "game/TableMouseAdapter.h"
 #include "gui/GUIRect.h"
 #include "gui/GUISystem.h"
@@ -75,22 +76,13 @@ std::vector<std::wstring> layout() {
 
 using gametest::cardsOnPiles;
 
-class PlayStartTest : public ::testing::Test {
+class PlayStartTest : public ::testing::Test, protected gametest::GameTestRun {
 protected:
-    static void SetUpTestSuite() {
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-    }
+    PlayStartTest() : GameTestRun("playstart") {}
+    static void SetUpTestSuite() { gametest::installEngineServices(); }
 
     void SetUp() override {
-        engine = testsupport::startEngine();
-        ASSERT_NE(engine, nullptr);
-        ASSERT_TRUE(shipped.ok());
-        previousFolder = fs::current_path();
-        fs::current_path(scratch.host());
-        ProfilManager::instance()->setFilePath(L"profile.prf");
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
+        ASSERT_NO_FATAL_FAILURE(startRun(testsupport::startEngine(), true));
         engine->getTimer()->setPause(1, false);
         game = std::make_unique<SolitaireGame2>();
         ASSERT_TRUE(game->isLoaded());
@@ -104,8 +96,7 @@ protected:
         game.reset();
         if (engine)
             engine->setRunState(0);
-        fs::current_path(previousFolder);
-        win32::resetMessageQueue();
+        stopRun();
         gametest::clearGameSingletons();
     }
 
@@ -225,11 +216,6 @@ protected:
             D3DXVECTOR2((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f));
     }
 
-    testsupport::TestClock clock{5'000'000};
-    OstrelEngine* engine = nullptr;
-    testsupport::ShippedArchive shipped;
-    testsupport::ScratchFolder scratch{"playstart"};
-    fs::path previousFolder;
     std::unique_ptr<SolitaireGame2> game;
 };
 

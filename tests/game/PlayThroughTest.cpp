@@ -40,6 +40,7 @@
 #include "progress/Statistik.h"
 #include "progress/story/StoryManager.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "tests/support/Clock.h"
 #include "tests/support/EngineDevice.h"
 #include "tests/support/ScratchFolder.h"
@@ -121,21 +122,13 @@ Recording klondikeRecording() {
     return r;
 }
 
-class PlayThroughTest : public ::testing::Test {
+class PlayThroughTest : public ::testing::Test, protected gametest::GameTestRun {
 protected:
-    static void SetUpTestSuite() {
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-    }
+    PlayThroughTest() : GameTestRun("playthrough") {}
+    static void SetUpTestSuite() { gametest::installEngineServices(); }
 
     void SetUp() override {
-        engine = testsupport::startEngine();
-        ASSERT_NE(engine, nullptr);
-        ASSERT_TRUE(shipped.ok());
-        // This test's own profile file, set before the game reads the profiles.
-        ProfilManager::instance()->setFilePath(scratch.name(L"profile.prf"));
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
+        ASSERT_NO_FATAL_FAILURE(startRun(testsupport::startEngine(), false));
         engine->getTimer()->setPause(1, false);
         game = std::make_unique<PlayProbe>();
         ASSERT_TRUE(game->isLoaded());
@@ -148,7 +141,7 @@ protected:
         game.reset();
         if (engine)
             engine->setRunState(0);
-        win32::resetMessageQueue();
+        stopRun();
         gametest::clearGameSingletons();
     }
 
@@ -311,10 +304,6 @@ protected:
         return out;
     }
 
-    testsupport::TestClock clock{5'000'000};
-    OstrelEngine* engine = nullptr;
-    testsupport::ShippedArchive shipped;
-    testsupport::ScratchFolder scratch{"playthrough"};
     std::unique_ptr<PlayProbe> game;
 };
 

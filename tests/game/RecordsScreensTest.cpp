@@ -15,6 +15,7 @@
 #include "engine/display/D3DInterface.h"
 #include "game/SolitaireGame2.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
@@ -134,12 +135,8 @@ public:
 // The whole game with the shipped data, once per process.
 class RecordsScreens : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_clock = new testsupport::TestClock(5'000'000);
-        s_scratch = new testsupport::ScratchFolder("records");
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-        ASSERT_TRUE(win32::initVideo());
+    // The display the screens are laid out for: a desktop of 1024 x 768, no dialog boxes.
+    static void useTestDisplay() {
         setenv("OSTREL_NO_MESSAGEBOX", "1", 1);
         win32::TestDisplay display;
         display.desktop = {1024, 768, 60, 32};
@@ -147,39 +144,26 @@ protected:
         display.workAreaHeight = 768;
         display.modes = {{640, 480, 60, 32}, {1024, 768, 60, 32}};
         win32::setTestDisplay(display);
-        OstrelEngine* engine = OstrelEngine::getInstance();
-        D3DInitParams& d3d = engine->getParams().m_d3d;
-        d3d.m_displayMode.Width = 1024;
-        d3d.m_displayMode.Height = 768;
-        d3d.m_presentParams.Windowed = TRUE;
-        d3d.m_window->setSize(1024, 768, false);
-        ASSERT_TRUE(engine->init());
-        ASSERT_EQ(D3DInterface::getInstance()->getWidth(), 1024u);
-        ASSERT_EQ(D3DInterface::getInstance()->getHeight(), 768u);
-        s_archive = new testsupport::ShippedArchive();
-        ASSERT_TRUE(s_archive->ok());
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
-        profiles().setFilePath(s_scratch->name(L"profile.prf"));
-        s_game = new RecordsGame();
+    }
+    static void SetUpTestSuite() {
+        ASSERT_NO_FATAL_FAILURE(s_start.start({.scratch = "records", .engine = [] {
+                                                   return gametest::startEngineAt(1024, 768, useTestDisplay);
+                                               }}));
     }
     static void TearDownTestSuite() {
         profiles().clear();
-        delete s_game;
-        s_game = nullptr;
-        menus().clear();
-        gui().clear();
-        TutorialRegistry::getInstance().clear();
-        delete s_archive;
-        delete s_scratch;
-        delete s_clock;
+        s_start.stop([] {
+            menus().clear();
+            gui().clear();
+            TutorialRegistry::getInstance().clear();
+        });
     }
 
     void SetUp() override {
-        ASSERT_NE(s_game, nullptr);
+        ASSERT_NE(s_start.game, nullptr);
         ASSERT_TRUE(game().isLoaded());
         profiles().clear();
-        std::filesystem::remove(s_scratch->host("profile.prf"));
+        std::filesystem::remove(s_start.scratch->host("profile.prf"));
         useLanguage(L"DE");
         variant(); // a current variant for the screens that show one
     }
@@ -188,7 +172,7 @@ protected:
         Solitaire::ProfilManager::instance()->clear();
     }
 
-    static RecordsGame& game() { return *s_game; }
+    static RecordsGame& game() { return *s_start.game; }
 
     static void settle() {
         for (int i = 0; i < 6; ++i) {
@@ -289,7 +273,7 @@ protected:
     }
 
     static std::string profileFile() {
-        std::ifstream in(s_scratch->host("profile.prf"), std::ios::binary);
+        std::ifstream in(s_start.scratch->host("profile.prf"), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // UTF-16LE: the ASCII names are every other byte.
         std::string text;
@@ -299,10 +283,7 @@ protected:
         return text;
     }
 
-    static inline RecordsGame* s_game = nullptr;
-    static inline testsupport::TestClock* s_clock = nullptr;
-    static inline testsupport::ShippedArchive* s_archive = nullptr;
-    static inline testsupport::ScratchFolder* s_scratch = nullptr;
+    static inline gametest::GameTestStart<RecordsGame> s_start;
 };
 
 TEST(RecordsFigures, PointsAreWrittenInGroupsOfThreeDigits) {
@@ -507,7 +488,7 @@ TEST_F(RecordsScreens, HighscoreAndResetButtonsDoNothingWithoutASelectionOrAProf
         open(L"STATISTIKENGAMEMENU");
         if (GUILabel* seed = labelOf(L"FG_SEED"))
             seed->setText(L"kept");
-        std::filesystem::remove(s_scratch->host("profile.prf"));
+        std::filesystem::remove(s_start.scratch->host("profile.prf"));
 
         click(c.button);
         settle();
@@ -516,7 +497,7 @@ TEST_F(RecordsScreens, HighscoreAndResetButtonsDoNothingWithoutASelectionOrAProf
         EXPECT_EQ(StatistikSet::instance()->getDefault()->m_started, 9u);
         EXPECT_EQ(labelText(L"FG_SEED"), L"kept");
         EXPECT_EQ(menus().getCurrentMenu()->getName(), L"STATISTIKENGAMEMENU");
-        EXPECT_FALSE(std::filesystem::exists(s_scratch->host("profile.prf"))) << "nothing written";
+        EXPECT_FALSE(std::filesystem::exists(s_start.scratch->host("profile.prf"))) << "nothing written";
     }
     clearHighscores(variant());
 }

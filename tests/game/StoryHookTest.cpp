@@ -17,6 +17,7 @@
 #include "game/GameMusic.h"
 #include "game/SolitaireGame2.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -95,42 +96,29 @@ const wchar_t* const kTestStory =
 class StoryHookTest : public ::testing::Test {
 protected:
     static void startGame() {
-        if (s_game)
+        if (s_start.game)
             return;
-        s_clock = new testsupport::TestClock(5'000'000);
-        s_scratch = new testsupport::ScratchFolder("storyhook");
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
         // As the program does: the archive first, then the game's sound
         // settings (its music variables and categories) for the engine.
-        s_archive = new testsupport::ShippedArchive();
-        ASSERT_TRUE(s_archive->ok());
-        prepareGameSound(OstrelEngine::getInstance()->getParams());
-        ASSERT_NE(testsupport::startEngine(), nullptr);
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
-        // The game reads the profiles as it loads: this process's own file, never
-        // one another test left in the shared working folder.
-        profiles().setFilePath(s_scratch->name(L"profile.prf"));
-        s_game = new SolitaireGame2();
+        ASSERT_NO_FATAL_FAILURE(s_start.start({
+            .scratch = "storyhook",
+            .beforeEngine = [] { prepareGameSound(OstrelEngine::getInstance()->getParams()); },
+        }));
     }
     static void TearDownTestSuite() {
         profiles().clear();
-        delete s_game;
-        s_game = nullptr;
-        MinispielManager::getInstance()->clear();
-        StoryManager::instance().clear();
-        menus().clear();
-        gui().clear();
-        TutorialRegistry::getInstance().clear();
-        delete s_scratch;
-        delete s_archive;
-        delete s_clock;
+        s_start.stop([] {
+            MinispielManager::getInstance()->clear();
+            StoryManager::instance().clear();
+            menus().clear();
+            gui().clear();
+            TutorialRegistry::getInstance().clear();
+        });
     }
 
     void SetUp() override {
         startGame();
-        ASSERT_NE(s_game, nullptr);
+        ASSERT_NE(s_start.game, nullptr);
         ASSERT_TRUE(game().isLoaded());
         // Scenes an earlier test put in place of the shipped ones give way to them again.
         if (s_storyReplaced) {
@@ -142,11 +130,11 @@ protected:
         }
         ASSERT_NE(game().getMusic(), nullptr);
         profiles().clear();
-        profiles().setFilePath(s_scratch->name(L"profile.prf"));
+        profiles().setFilePath(s_start.profilePath());
     }
     void TearDown() override { profiles().clear(); }
 
-    static SolitaireGame2& game() { return *s_game; }
+    static SolitaireGame2& game() { return *s_start.game; }
 
     // A new player, active, with the campaign's chapters and no screen
     // tutorials, on the main screen.
@@ -177,7 +165,7 @@ protected:
     // Frames of the game as the main loop runs them, on the test clock.
     static void frames(int count, uint32_t ms = 50) {
         for (int i = 0; i < count; ++i) {
-            s_clock->advanceMs(ms);
+            s_start.clock->advanceMs(ms);
             OstrelEngine::getInstance()->getTimer()->update();
             game().update();
         }
@@ -195,7 +183,7 @@ protected:
         game().onMouseMove(up, ACHSE_X);
         MouseState down = guitest::mouseAt(x, y, true);
         game().onMouseDown(down, MOUSE_LEFT);
-        s_clock->advanceMs(50);
+        s_start.clock->advanceMs(50);
         gui().update(0.05);
         game().onMouseUp(up, MOUSE_LEFT);
         frames(1);
@@ -231,10 +219,7 @@ protected:
         return s ? s->getName() : L"<none>";
     }
 
-    static inline SolitaireGame2* s_game = nullptr;
-    static inline testsupport::TestClock* s_clock = nullptr;
-    static inline testsupport::ShippedArchive* s_archive = nullptr;
-    static inline testsupport::ScratchFolder* s_scratch = nullptr;
+    static inline gametest::GameTestStart<> s_start;
     static inline bool s_storyReplaced = false;
 };
 

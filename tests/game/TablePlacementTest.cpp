@@ -26,6 +26,7 @@
 #include "progress/SolitaireManager.h"
 #include "progress/story/StoryManager.h"
 #include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
 #include "tests/support/Clock.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ShippedArchive.h"
@@ -45,17 +46,7 @@ using Solitaire::SolitaireGame2;
 
 // The engine on a back buffer of 1024 x 768, started once per process.
 OstrelEngine* engineAt1024() {
-    static OstrelEngine* started = []() -> OstrelEngine* {
-        if (!win32::initVideo())
-            return nullptr;
-        OstrelEngine* engine = OstrelEngine::getInstance();
-        D3DInitParams& d3d = engine->getParams().m_d3d;
-        d3d.m_displayMode.Width = 1024;
-        d3d.m_displayMode.Height = 768;
-        d3d.m_presentParams.Windowed = TRUE;
-        d3d.m_window->setSize(1024, 768, false);
-        return engine->init() ? engine : nullptr;
-    }();
+    static OstrelEngine* started = gametest::startEngineAt(1024, 768);
     return started;
 }
 
@@ -65,24 +56,15 @@ struct PlacementCase {
     const wchar_t* variant;
 };
 
-class TablePlacement : public ::testing::TestWithParam<PlacementCase> {
+class TablePlacement : public ::testing::TestWithParam<PlacementCase>, protected gametest::GameTestRun {
 protected:
-    static void SetUpTestSuite() {
-        engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
-        installFontServices(engineServiceHooks());
-    }
+    TablePlacement() : GameTestRun("tableplacement") {}
+    static void SetUpTestSuite() { gametest::installEngineServices(); }
 
     void SetUp() override {
-        engine = engineAt1024();
-        ASSERT_NE(engine, nullptr);
+        ASSERT_NO_FATAL_FAILURE(startRun(engineAt1024(), true));
         ASSERT_EQ(D3DInterface::getInstance()->getWidth(), 1024u);
         ASSERT_EQ(D3DInterface::getInstance()->getHeight(), 768u);
-        ASSERT_TRUE(shipped.ok());
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(scratch.host());
-        Solitaire::ProfilManager::instance()->setFilePath(L"profile.prf");
-        win32::resetMessageQueue();
-        useCompiledEffectCache = false;
         engine->getTimer()->setPause(1, false);
         // A game's own card scale (Spider's) outlives the catalogue that the
         // previous test cleared: every game here starts from the plain scale.
@@ -99,8 +81,7 @@ protected:
 
     void TearDown() override {
         game.reset();
-        std::filesystem::current_path(previousFolder);
-        win32::resetMessageQueue();
+        stopRun();
         gametest::clearGameSingletons();
     }
 
@@ -138,11 +119,6 @@ protected:
         return true;
     }
 
-    testsupport::TestClock clock{5'000'000};
-    OstrelEngine* engine = nullptr;
-    testsupport::ShippedArchive shipped;
-    testsupport::ScratchFolder scratch{"tableplacement"};
-    std::filesystem::path previousFolder;
     std::unique_ptr<SolitaireGame2> game;
 };
 

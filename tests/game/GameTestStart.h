@@ -1,0 +1,177 @@
+#pragma once
+// The whole game on the shipped data for a suite of game-level tests: the
+// test clock, a scratch folder holding the suite's own profile file, the
+// engine started headless, the shipped archive and the game object, made in
+// that order and let go in reverse. A suite's own steps go in as hooks (what
+// the engine starts with, what the game finds when it loads) or as its own
+// lines after the start.
+
+#include "engine/OstrelEngine.h"
+#include "engine/OstrelEngineServices.h"
+#include "engine/display/D3DInterface.h"
+#include "engine/display/MainWindow.h"
+#include "game/SolitaireGame2.h"
+#include "graphics2d/Effect.h"
+#include "gui/GUISystem.h"
+#include "gui/fonts/FontServices.h"
+#include "platform/win32/Window.h"
+#include "progress/Profil.h"
+#include "tests/game/GameTestAccess.h"
+#include "tests/support/Clock.h"
+#include "tests/support/EngineDevice.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ShippedArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace gametest {
+
+// The engine reaches the GUI and the fonts through these hooks, set as the
+// program sets them before the engine starts.
+inline void installEngineServices() {
+    Ostrel::engineServiceHooks().guiSystem = [] { return Ostrel::GUISystem::getInstance(); };
+    Ostrel::installFontServices(Ostrel::engineServiceHooks());
+}
+
+// The engine on a windowed back buffer of width x height; beforeInit runs
+// once the video is up, before the engine starts (a test display, say).
+// Null, after a test failure, when it does not start at that size.
+inline Ostrel::OstrelEngine* startEngineAt(UINT width, UINT height,
+                                           const std::function<void()>& beforeInit = {}) {
+    if (!win32::initVideo()) {
+        ADD_FAILURE() << "no video";
+        return nullptr;
+    }
+    if (beforeInit)
+        beforeInit();
+    Ostrel::OstrelEngine* engine = Ostrel::OstrelEngine::getInstance();
+    Ostrel::D3DInitParams& d3d = engine->getParams().m_d3d;
+    d3d.m_displayMode.Width = width;
+    d3d.m_displayMode.Height = height;
+    d3d.m_presentParams.Windowed = TRUE;
+    d3d.m_window->setSize(int(width), int(height), false);
+    if (!engine->init()) {
+        ADD_FAILURE() << "the engine did not start";
+        return nullptr;
+    }
+    Ostrel::D3DInterface* device = Ostrel::D3DInterface::getInstance();
+    EXPECT_EQ(device->getWidth(), width);
+    EXPECT_EQ(device->getHeight(), height);
+    return device->getWidth() == width && device->getHeight() == height ? engine : nullptr;
+}
+
+// How a suite starts the game; the defaults are the common start.
+struct GameStartOptions {
+    // The scratch folder's tag.
+    std::string scratch = "game";
+    // Starts the engine; null when it does not.
+    std::function<Ostrel::OstrelEngine*()> engine = [] { return testsupport::startEngine(); };
+    // When set, the archive opens before the engine starts and this runs in
+    // between: what the engine is to start with (the game's settings, its sound).
+    std::function<void()> beforeEngine;
+    // Runs with the engine and the archive up, before the game is made.
+    std::function<void()> beforeGame;
+    // Leaves the effect cache as the process has it; otherwise every effect
+    // is built from its source, as the program builds them.
+    bool leaveEffectCache = false;
+};
+
+// Made once per suite (SetUpTestSuite or the suite's first test); start
+// through ASSERT_NO_FATAL_FAILURE, as a failed step leaves the game null.
+template <class Game = Solitaire::SolitaireGame2> struct GameTestStart {
+    testsupport::TestClock* clock = nullptr;
+    testsupport::ScratchFolder* scratch = nullptr;
+    testsupport::ShippedArchive* archive = nullptr;
+    Game* game = nullptr;
+
+    void start(const GameStartOptions& how) {
+        clock = new testsupport::TestClock(5'000'000);
+        scratch = new testsupport::ScratchFolder(how.scratch);
+        installEngineServices();
+        if (how.beforeEngine) {
+            ASSERT_NO_FATAL_FAILURE(openArchive());
+            ASSERT_NO_FATAL_FAILURE(how.beforeEngine());
+        }
+        ASSERT_NE(how.engine(), nullptr);
+        if (!how.beforeEngine)
+            ASSERT_NO_FATAL_FAILURE(openArchive());
+        if (how.beforeGame)
+            ASSERT_NO_FATAL_FAILURE(how.beforeGame());
+        win32::resetMessageQueue();
+        if (!how.leaveEffectCache)
+            Ostrel::useCompiledEffectCache = false;
+        // The game reads the profiles as it loads: this process's own file,
+        // never one another test left in the shared working folder.
+        profiles().setFilePath(profilePath());
+        game = new Game();
+    }
+
+    // Lets go of the game, then runs afterGame (what the suite clears), then
+    // lets go of the archive, the scratch folder and the clock.
+    void stop(const std::function<void()>& afterGame = {}) {
+        delete game;
+        game = nullptr;
+        if (afterGame)
+            afterGame();
+        delete archive;
+        archive = nullptr;
+        delete scratch;
+        scratch = nullptr;
+        delete clock;
+        clock = nullptr;
+    }
+
+    std::wstring profilePath() const { return scratch->name(L"profile.prf"); }
+
+private:
+    void openArchive() {
+        archive = new testsupport::ShippedArchive();
+        ASSERT_TRUE(archive->ok());
+    }
+};
+
+// The start of a suite whose every test makes its own game: a base of the
+// fixture, so the test clock, the shipped archive and the scratch folder live
+// as long as the test and go before anything the fixture holds.
+class GameTestRun {
+protected:
+    explicit GameTestRun(const std::string& scratchTag) : scratch(scratchTag) {}
+
+    // The engine as `started` gives it, the shipped archive found, the
+    // profile file in the scratch folder, which is the working folder for
+    // the test with workInScratch; an empty message queue, every effect
+    // built from its source.
+    void startRun(Ostrel::OstrelEngine* started, bool workInScratch) {
+        engine = started;
+        ASSERT_NE(engine, nullptr);
+        ASSERT_TRUE(shipped.ok());
+        if (workInScratch) {
+            previousFolder = std::filesystem::current_path();
+            std::filesystem::current_path(scratch.host());
+            profiles().setFilePath(L"profile.prf");
+        } else {
+            // This test's own profile file, set before the game reads the profiles.
+            profiles().setFilePath(scratch.name(L"profile.prf"));
+        }
+        win32::resetMessageQueue();
+        Ostrel::useCompiledEffectCache = false;
+    }
+    // Back to the working folder the test started in, the message queue empty.
+    void stopRun() {
+        if (!previousFolder.empty())
+            std::filesystem::current_path(previousFolder);
+        win32::resetMessageQueue();
+    }
+
+    testsupport::TestClock clock{5'000'000};
+    Ostrel::OstrelEngine* engine = nullptr;
+    testsupport::ShippedArchive shipped;
+    testsupport::ScratchFolder scratch;
+    std::filesystem::path previousFolder;
+};
+
+} // namespace gametest
