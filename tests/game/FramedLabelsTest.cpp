@@ -82,24 +82,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(s_start.start({
             .scratch = "framedlabels",
             .engine = [] { return gametest::startEngineAt(1024, 768); },
+            .settings = gametest::GameSettingsAt::gameStart,
             .beforeGame =
                 [] {
                     // The settings object brings the frame sheet the labels are framed with.
-                    OstrelEngine* engine = OstrelEngine::getInstance();
-                    s_globals = new Solitaire::MyGlobals();
-                    engine->setUserGlobals(s_globals);
-                    ASSERT_TRUE(s_globals->loadFrameRects(engine->getParams()));
-                    ASSERT_NE(s_globals->getFrameTexture(), nullptr);
+                    ASSERT_TRUE(s_start.globals->loadFrameRects(OstrelEngine::getInstance()->getParams()));
+                    ASSERT_NE(s_start.globals->getFrameTexture(), nullptr);
                 },
         }));
     }
     static void TearDownTestSuite() {
         gametest::profiles().clear();
-        s_start.stop([] {
-            OstrelEngine::getInstance()->setUserGlobals(nullptr);
-            delete s_globals;
-            s_globals = nullptr;
-        });
+        s_start.stop();
     }
     void SetUp() override {
         ASSERT_NE(s_start.game, nullptr);
@@ -168,7 +162,6 @@ protected:
 
     std::vector<GUIWindow*> m_windows;
     static inline gametest::GameTestStart<FramesGame> s_start;
-    static inline Solitaire::MyGlobals* s_globals = nullptr;
 };
 
 // --- framed labels -----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "engine/OstrelEngineServices.h"
 #include "engine/display/D3DInterface.h"
 #include "engine/display/MainWindow.h"
+#include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -64,12 +66,38 @@ inline Ostrel::OstrelEngine* startEngineAt(UINT width, UINT height,
     return device->getWidth() == width && device->getHeight() == height ? engine : nullptr;
 }
 
+// Switches the running device to its mode of width x height; a test failure
+// when it has none.
+inline void switchToMode(UINT width, UINT height) {
+    Ostrel::D3DInterface* d3d = Ostrel::D3DInterface::getInstance();
+    for (const D3DDISPLAYMODE& mode : d3d->getDisplayModes())
+        if (mode.Width == width && mode.Height == height) {
+            d3d->changeDisplayMode(mode, 0, false);
+            break;
+        }
+    ASSERT_EQ(d3d->getWidth(), width);
+}
+
+// When the game's settings object becomes the engine's settings hook.
+enum class GameSettingsAt {
+    never,
+    // Before the engine starts, so its sound starts with the game's sound settings.
+    engineStart,
+    // With the engine up, before the game is made.
+    gameStart,
+};
+
 // How a suite starts the game; the defaults are the common start.
 struct GameStartOptions {
     // The scratch folder's tag.
     std::string scratch = "game";
     // Starts the engine; null when it does not.
     std::function<Ostrel::OstrelEngine*()> engine = [] { return testsupport::startEngine(); };
+    // The user data folder (the profiles' home) is the scratch folder.
+    bool userDataInScratch = false;
+    // The game's settings object, which reads the archive: from engineStart
+    // on the archive opens before the engine starts.
+    GameSettingsAt settings = GameSettingsAt::never;
     // When set, the archive opens before the engine starts and this runs in
     // between: what the engine is to start with (the game's settings, its sound).
     std::function<void()> beforeEngine;
@@ -86,19 +114,28 @@ template <class Game = Solitaire::SolitaireGame2> struct GameTestStart {
     testsupport::TestClock* clock = nullptr;
     testsupport::ScratchFolder* scratch = nullptr;
     testsupport::ShippedArchive* archive = nullptr;
+    Solitaire::MyGlobals* globals = nullptr;
     Game* game = nullptr;
 
     void start(const GameStartOptions& how) {
         clock = new testsupport::TestClock(5'000'000);
         scratch = new testsupport::ScratchFolder(how.scratch);
+        if (how.userDataInScratch)
+            setenv("XDG_DATA_HOME", scratch->host().c_str(), 1);
         installEngineServices();
-        if (how.beforeEngine) {
+        const bool archiveFirst = how.beforeEngine || how.settings == GameSettingsAt::engineStart;
+        if (archiveFirst) {
             ASSERT_NO_FATAL_FAILURE(openArchive());
-            ASSERT_NO_FATAL_FAILURE(how.beforeEngine());
+            if (how.settings == GameSettingsAt::engineStart)
+                giveSettings();
+            if (how.beforeEngine)
+                ASSERT_NO_FATAL_FAILURE(how.beforeEngine());
         }
         ASSERT_NE(how.engine(), nullptr);
-        if (!how.beforeEngine)
+        if (!archiveFirst)
             ASSERT_NO_FATAL_FAILURE(openArchive());
+        if (how.settings == GameSettingsAt::gameStart)
+            giveSettings();
         if (how.beforeGame)
             ASSERT_NO_FATAL_FAILURE(how.beforeGame());
         win32::resetMessageQueue();
@@ -110,11 +147,17 @@ template <class Game = Solitaire::SolitaireGame2> struct GameTestStart {
         game = new Game();
     }
 
-    // Lets go of the game, then runs afterGame (what the suite clears), then
-    // lets go of the archive, the scratch folder and the clock.
+    // Lets go of the game and the settings object, then runs afterGame (what
+    // the suite clears), then lets go of the archive, the scratch folder and
+    // the clock.
     void stop(const std::function<void()>& afterGame = {}) {
         delete game;
         game = nullptr;
+        if (globals) {
+            Ostrel::OstrelEngine::getInstance()->setUserGlobals(nullptr);
+            delete globals;
+            globals = nullptr;
+        }
         if (afterGame)
             afterGame();
         delete archive;
@@ -128,6 +171,10 @@ template <class Game = Solitaire::SolitaireGame2> struct GameTestStart {
     std::wstring profilePath() const { return scratch->name(L"profile.prf"); }
 
 private:
+    void giveSettings() {
+        globals = new Solitaire::MyGlobals();
+        Ostrel::OstrelEngine::getInstance()->setUserGlobals(globals);
+    }
     void openArchive() {
         archive = new testsupport::ShippedArchive();
         ASSERT_TRUE(archive->ok());

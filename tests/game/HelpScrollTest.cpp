@@ -67,32 +67,16 @@ protected:
             return;
         ASSERT_NO_FATAL_FAILURE(s_start.start({
             .scratch = "helpscroll",
-            .beforeEngine =
-                [] {
-                    setenv("XDG_DATA_HOME", s_start.scratch->host().c_str(), 1);
-                    s_globals = new MyGlobals();
-                    OstrelEngine::getInstance()->setUserGlobals(s_globals);
-                },
+            .userDataInScratch = true,
+            .settings = gametest::GameSettingsAt::engineStart,
             .leaveEffectCache = true,
         }));
         ASSERT_TRUE(s_start.game->isLoaded());
-        D3DInterface* d3d = D3DInterface::getInstance();
-        for (const D3DDISPLAYMODE& mode : d3d->getDisplayModes())
-            if (mode.Width == 1024 && mode.Height == 768) {
-                d3d->changeDisplayMode(mode, 0, false);
-                break;
-            }
-        ASSERT_EQ(d3d->getWidth(), 1024u);
+        ASSERT_NO_FATAL_FAILURE(gametest::switchToMode(1024, 768));
         // Text is measured with the device's fonts, as on the screen.
         D3DXFontInterface::getInstance()->createAllFonts();
     }
-    static void TearDownTestSuite() {
-        s_start.stop([] {
-            OstrelEngine::getInstance()->setUserGlobals(nullptr);
-            delete s_globals;
-            s_globals = nullptr;
-        });
-    }
+    static void TearDownTestSuite() { s_start.stop(); }
 
     void SetUp() override {
         startGame();
@@ -143,7 +127,6 @@ protected:
     }
 
     static inline gametest::GameTestStart<> s_start;
-    static inline MyGlobals* s_globals = nullptr;
 };
 
 // The shipped help text is longer than its panel in both languages: the

@@ -69,26 +69,17 @@ protected:
     static void startGame() {
         if (s_start.game)
             return;
+        // The profiles of the user data folder are the scratch folder's.
         ASSERT_NO_FATAL_FAILURE(s_start.start({
             .scratch = "optionshelp",
-            .beforeEngine =
-                [] {
-                    // The profiles of the user data folder are the scratch folder's.
-                    setenv("XDG_DATA_HOME", s_start.scratch->host().c_str(), 1);
-                    s_globals = new MyGlobals();
-                    OstrelEngine::getInstance()->setUserGlobals(s_globals);
-                },
+            .userDataInScratch = true,
+            .settings = gametest::GameSettingsAt::engineStart,
             .leaveEffectCache = true,
         }));
         ASSERT_TRUE(s_start.game->isLoaded());
         // The screens are laid out for 1024 x 768: the window takes that size.
+        ASSERT_NO_FATAL_FAILURE(gametest::switchToMode(1024, 768));
         D3DInterface* d3d = D3DInterface::getInstance();
-        for (const D3DDISPLAYMODE& mode : d3d->getDisplayModes())
-            if (mode.Width == 1024 && mode.Height == 768) {
-                d3d->changeDisplayMode(mode, 0, false);
-                break;
-            }
-        ASSERT_EQ(d3d->getWidth(), 1024u);
         s_startMode = d3d->getInitParams()->m_displayMode;
         // A returning player: leaving the start menu with a profile goes on
         // to the menus without the new-profile dialog.
@@ -100,13 +91,7 @@ protected:
         menus().activateMenu(L"OPTIONENMENU", 0.0);
         s_start.game->onDisplayModeConfirmed(false);
     }
-    static void TearDownTestSuite() {
-        s_start.stop([] {
-            OstrelEngine::getInstance()->setUserGlobals(nullptr);
-            delete s_globals;
-            s_globals = nullptr;
-        });
-    }
+    static void TearDownTestSuite() { s_start.stop(); }
 
     void SetUp() override {
         startGame();
@@ -129,7 +114,7 @@ protected:
     }
 
     static SolitaireGame2& game() { return *s_start.game; }
-    static MyGlobals& settings() { return *s_globals; }
+    static MyGlobals& settings() { return *s_start.globals; }
 
     void settle() {
         for (int i = 0; i < 4; ++i) {
@@ -186,7 +171,6 @@ protected:
     }
 
     static inline gametest::GameTestStart<> s_start;
-    static inline MyGlobals* s_globals = nullptr;
     static inline D3DDISPLAYMODE s_startMode{};
 };
 
@@ -375,7 +359,7 @@ TEST_F(OptionsHelpTest, SettingsAreWrittenAndReadBackAsARestartReadsThem) {
     MyGlobals restarted;
     engine->setUserGlobals(&restarted);
     const bool read = engine->loadConfig(path);
-    engine->setUserGlobals(s_globals);
+    engine->setUserGlobals(s_start.globals);
     ASSERT_TRUE(read);
     EXPECT_EQ(restarted.getSoundVolume(), 30.0f);
     EXPECT_EQ(restarted.getMusicVolume(), 20.0f);
