@@ -95,11 +95,11 @@ struct GameStartOptions {
     std::function<Ostrel::OstrelEngine*()> engine = [] { return testsupport::startEngine(); };
     // The user data folder (the profiles' home) is the scratch folder.
     bool userDataInScratch = false;
-    // The game's settings object, which reads the archive: from engineStart
-    // on the archive opens before the engine starts.
+    // The game's settings object, which reads the archive: made before the
+    // engine starts, it has the archive open before the engine too.
     GameSettingsAt settings = GameSettingsAt::never;
     // When set, the archive opens before the engine starts and this runs in
-    // between: what the engine is to start with (the game's settings, its sound).
+    // between: what the engine is to start with (the game's sound, say).
     std::function<void()> beforeEngine;
     // Runs with the engine and the archive up, before the game is made.
     std::function<void()> beforeGame;
@@ -182,8 +182,8 @@ private:
 };
 
 // The start of a suite whose every test makes its own game: a base of the
-// fixture, so the test clock, the shipped archive and the scratch folder live
-// as long as the test and go before anything the fixture holds.
+// fixture, so the test clock, the shipped archive and the scratch folder
+// outlive everything the fixture holds (its game goes first).
 class GameTestRun {
 protected:
     explicit GameTestRun(const std::string& scratchTag) : scratch(scratchTag) {}
