@@ -96,6 +96,10 @@ GUIButton::GUIButton(const GUIButton& o) : GUIWindow(o) {
 void GUIButton::attachLabel() {
     m_label->getDrawOptions() = m_drawOptions;
     m_label->getDrawOptions().releaseResources();
+    // The caption fades with the button through the tree; a copy of the
+    // button's own alpha would fade it twice, and a button that starts on a
+    // goal with ALPHA 0 would keep its caption hidden for good.
+    m_label->getDrawOptions().m_alpha = 1.0;
     fill(*m_label);
     GUIWindow::addChild(m_label, true, true);
 }
@@ -336,6 +340,9 @@ GUICheckbox::GUICheckbox(XMLNode& node) : GUIWindow(node) {
     m_box->getDrawOptions().releaseResources();
     m_label->getDrawOptions() = m_drawOptions;
     m_label->getDrawOptions().releaseResources();
+    // Box and caption fade with the check box through the tree (see GUIButton).
+    m_box->getDrawOptions().m_alpha = 1.0;
+    m_label->getDrawOptions().m_alpha = 1.0;
     m_label->getOptions().m_inputIgnore = 1;
     m_box->getOptions().m_moveParent = true;
     if (XMLNode* params = node.findChild(L"CHECKBOX_PARAMS")) {

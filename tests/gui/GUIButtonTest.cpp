@@ -108,6 +108,49 @@ TEST_F(Buttons, ClickOnTheCaptionClicksTheButtonAndCopiesAreLive) {
     EXPECT_PIXEL(img, 350, 120, testsupport::colours::kWhite) << "the copied caption is drawn";
 }
 
+// A button that starts hidden on a goal with ALPHA 0 and is then shown by a
+// goal with ALPHA 1 draws its caption; half-way through the blend the caption
+// is faded with the button, not lost and not faded twice.
+TEST_F(Buttons, CaptionFollowsTheAlphaOfTheButtonsGoals) {
+    const std::wstring goals =
+        L"<ANIMATION_GOAL NAME=\"AN\" SPEED=\"1\" INTERPOLATE_GUIRECTS=\"0\"><OPTIONS VISIBLE=\"1\"/>"
+        L"<DRAWOPTIONS TEX_NORMAL=\"T_BLUE\" ALPHA=\"1\"/></ANIMATION_GOAL>"
+        L"<ANIMATION_GOAL NAME=\"AUS\" SPEED=\"1\" INTERPOLATE_GUIRECTS=\"0\"><OPTIONS VISIBLE=\"0\"/>"
+        L"<DRAWOPTIONS TEX_NORMAL=\"T_BLUE\" ALPHA=\"0\"/></ANIMATION_GOAL>";
+    auto* b = dynamic_cast<GUIButton*>(guitest::addRoot(
+        L"<WINDOW TYPE=\"BUTTON\" NAME=\"B\"><WINDOW_PARAMS NAME=\"DEFAULT\" ANIMATION_GOAL=\"AUS\">" +
+        rect(100, 100, 100, 40) + L"<DRAWOPTIONS TEX_NORMAL=\"T_BLUE\" ACTIVE_BLEND=\"0\" INACTIVE_BLEND=\"0\"/>" +
+        goals + L"</WINDOW_PARAMS><BUTTON_PARAMS><LABEL_PARAMS FONT_NAME=\"Fixed\" TEXT=\"ok\"/></BUTTON_PARAMS>"
+                L"</WINDOW>"));
+    ASSERT_NE(b, nullptr);
+    {
+        const testsupport::Image img = drawFrame();
+        EXPECT_PIXEL(img, 110, 105, testsupport::colours::kBlack) << "hidden at the start";
+    }
+    b->setAnimationGoal(L"AN");
+    {
+        const testsupport::Image img = drawFrame();
+        EXPECT_PIXEL(img, 110, 105, testsupport::colours::kBlue);
+        EXPECT_PIXEL(img, 150, 120, testsupport::colours::kWhite) << "the caption after a jump to the goal";
+    }
+    b->setAnimationGoal(L"AUS");
+    b->blendToAnimationGoal(L"AN", 1.0, false);
+    gui().update(0.5);
+    {
+        const testsupport::Image img = drawFrame();
+        EXPECT_PIXEL(img, 110, 105, 0xFF000080) << "the button half faded in";
+        // White at half strength over the half-faded blue: red shows the
+        // caption's own weight (a caption faded twice would give a quarter).
+        const D3DCOLOR caption = img.at(150, 120);
+        EXPECT_NEAR(int((caption >> 16) & 0xFF), 0x80, 12) << "the caption half faded in over it";
+    }
+    gui().update(1.0);
+    {
+        const testsupport::Image img = drawFrame();
+        EXPECT_PIXEL(img, 150, 120, testsupport::colours::kWhite) << "the caption after the blend";
+    }
+}
+
 TEST_F(Buttons, RadioGroupByMouse) {
     // Group names are looked up when the root's templates are applied again,
     // after its whole subtree exists.

@@ -89,7 +89,11 @@ TEST_F(StoryShippedDataTest, EveryNameTheStoryUsesIsShipped) {
     for (const StoryPart* s : manager.getParts()) {
         SCOPED_TRACE(storyText(s->getName()));
         EXPECT_GE(s->getSteps().size(), 3u);
-        ASSERT_NE(s->findElement(s->getSkipName()), nullptr) << "the skip element";
+        // The frame's own button leaves a scene; a scene that names a skip
+        // element of its own must have it.
+        if (!s->getSkipName().empty()) {
+            ASSERT_NE(s->findElement(s->getSkipName()), nullptr) << "the skip element";
+        }
         for (const StoryPartPart* e : s->getElements()) {
             SCOPED_TRACE(storyText(e->getName()));
             if (!e->getAnimationName().empty()) {

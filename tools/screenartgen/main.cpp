@@ -436,8 +436,10 @@ Canvas paintFerry() {
 Canvas paintPreviewFrame(bool hover) {
     Canvas c(256, 192, Rgba{0, 0, 0, 0});
     const Rgba gold = hover ? rgb(0xfff0a0) : rgb(0xd9b45a), dark = rgb(0x5a4318);
+    // The dark edge covers the picture's outermost pixels too: a frame whose
+    // own edge fades out lets the picture under it peek out past its rim.
     c.shape(0, 0, 256, 192, dark, [](float x, float y) {
-        const float outer = std::max(std::abs(x - 128) - 127, std::abs(y - 96) - 95);
+        const float outer = std::max(std::abs(x - 128) - 128, std::abs(y - 96) - 96);
         const float inner = std::max(std::abs(x - 128) - 117, std::abs(y - 96) - 85);
         return std::max(outer, -inner);
     });
