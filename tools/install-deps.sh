@@ -4,7 +4,7 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
-pkgs=(build-essential cmake ninja-build pkg-config clang libclang-rt-dev
+pkgs=(build-essential cmake ninja-build pkg-config clang lld libclang-rt-dev
       libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl1 mesa-utils-bin
       libfreetype-dev libpng-dev libjpeg62-turbo-dev libvorbis-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
