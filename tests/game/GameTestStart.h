@@ -100,9 +100,9 @@ struct GameStartOptions {
     GameSettingsAt settings = GameSettingsAt::never;
     // When set, the archive opens before the engine starts and this runs in
     // between: what the engine is to start with (the game's sound, say).
-    std::function<void()> beforeEngine;
+    std::function<void()> beforeEngine{};
     // Runs with the engine and the archive up, before the game is made.
-    std::function<void()> beforeGame;
+    std::function<void()> beforeGame{};
     // Leaves the effect cache as the process has it; otherwise every effect
     // is built from its source, as the program builds them.
     bool leaveEffectCache = false;
@@ -128,16 +128,19 @@ template <class Game = Solitaire::SolitaireGame2> struct GameTestStart {
             ASSERT_NO_FATAL_FAILURE(openArchive());
             if (how.settings == GameSettingsAt::engineStart)
                 giveSettings();
-            if (how.beforeEngine)
+            if (how.beforeEngine) {
                 ASSERT_NO_FATAL_FAILURE(how.beforeEngine());
+            }
         }
         ASSERT_NE(how.engine(), nullptr);
-        if (!archiveFirst)
+        if (!archiveFirst) {
             ASSERT_NO_FATAL_FAILURE(openArchive());
+        }
         if (how.settings == GameSettingsAt::gameStart)
             giveSettings();
-        if (how.beforeGame)
+        if (how.beforeGame) {
             ASSERT_NO_FATAL_FAILURE(how.beforeGame());
+        }
         win32::resetMessageQueue();
         if (!how.leaveEffectCache)
             Ostrel::useCompiledEffectCache = false;
