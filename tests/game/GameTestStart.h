@@ -6,6 +6,7 @@
 // the engine starts with, what the game finds when it loads) or as its own
 // lines after the start.
 
+#include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 #include "engine/display/D3DInterface.h"
@@ -215,6 +216,15 @@ protected:
         if (!previousFolder.empty())
             std::filesystem::current_path(previousFolder);
         win32::resetMessageQueue();
+    }
+
+    // One frame of the game as the main loop runs it, `ms` long.
+    void runFrame(Solitaire::SolitaireGame2& game, uint32_t ms) {
+        clock.advanceMs(ms);
+        game.onTick();
+        engine->getTimer()->update();
+        game.update();
+        game.render();
     }
 
     testsupport::TestClock clock{5'000'000};

@@ -136,13 +136,7 @@ protected:
         clickWindow(L"FG_StartButton");
     }
 
-    void frame(uint32_t ms = 20) {
-        clock.advanceMs(ms);
-        game->onTick();
-        engine->getTimer()->update();
-        game->update();
-        game->render();
-    }
+    void frame(uint32_t ms = 20) { runFrame(*game, ms); }
     // Three seconds of frames, and more while a card is still on its way
     // (a deal of many piles takes longer), at most twelve seconds. Nothing
     // here looks at a single frame, so the three seconds go in longer steps.

@@ -85,13 +85,7 @@ protected:
         gametest::clearGameSingletons();
     }
 
-    void frame(uint32_t ms = 20) {
-        clock.advanceMs(ms);
-        game->onTick();
-        engine->getTimer()->update();
-        game->update();
-        game->render();
-    }
+    void frame(uint32_t ms = 20) { runFrame(*game, ms); }
 
     // A free game of the variant, dealt from a fixed seed, with its cards come to rest.
     void deal(const PlacementCase& c) {
