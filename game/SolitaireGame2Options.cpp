@@ -12,7 +12,6 @@
 #include "core/text/Text.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
-#include "game/DisplayModeName.h"
 #include "game/MyGlobals.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -98,7 +97,7 @@ void SolitaireGame2::onResolutionSlider(Ostrel::GUISlider& slider, const float& 
         index = value >= float(count - 1) ? count - 1 : size_t(value);
     m_chosenModeIndex = int32_t(index);
     if (Ostrel::GUILabel* label = slider.getLabel())
-        label->setText(displayModeName(*d3d, d3d->getDisplayModes()[index]));
+        label->setText(d3d->getDisplayModeText(d3d->getDisplayModes()[index], L" "));
 }
 
 void SolitaireGame2::onFullscreenSlider(Ostrel::GUISlider& slider, const float& value) {

@@ -519,6 +519,10 @@ std::wstring D3DInterface::getDisplayModeText(const D3DDISPLAYMODE& mode,
     default:
         break;
     }
+    // A display that reports no refresh rate (a virtual X server, for one)
+    // lists its modes with rate 0: such a mode is named without one.
+    if (mode.RefreshRate == 0)
+        return t;
     return t + separator + std::to_wstring(mode.RefreshRate) + L" Hz";
 }
 

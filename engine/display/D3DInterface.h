@@ -79,6 +79,8 @@ public:
     const D3DDISPLAYMODE* findModeFor(const D3DDISPLAYMODE* wanted, bool windowed);
     const std::vector<D3DDISPLAYMODE>& getDisplayModes() const { return m_displayModes; }
     int findDisplayModeIndex(const D3DDISPLAYMODE& mode) const;
+    // "1024x768 32 bit", then the separator and the refresh rate ("75 Hz")
+    // where the display reports one.
     std::wstring getDisplayModeText(const D3DDISPLAYMODE& mode, const std::wstring& separator) const;
     bool changeDisplayMode(const D3DDISPLAYMODE& wanted, int fullscreen, const bool& confirm);
     void updateModeConfirmation();

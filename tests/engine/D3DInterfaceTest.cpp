@@ -164,6 +164,24 @@ TEST(DisplayModeScores, TheWorkedExamples) {
     win32::setTestDisplay(std::nullopt);
 }
 
+TEST(DisplayModeText, RateWrittenOnlyWhenTheDisplayReportsOne) {
+    const D3DInterface d3d;
+    const struct {
+        D3DDISPLAYMODE mode;
+        const wchar_t* want;
+    } cases[] = {
+        {mode(1024, 768, 75, D3DFMT_X8R8G8B8), L"1024x768 32 bit 75 Hz"},
+        {mode(1920, 1080, 60, D3DFMT_A2R10G10B10), L"1920x1080 A2R10G10B10 60 Hz"},
+        {mode(1024, 768, 0, D3DFMT_X8R8G8B8), L"1024x768 32 bit"},
+        {mode(800, 600, 0, D3DFMT_R5G6B5), L"800x600 16 bit"},
+        {mode(640, 480, 0, D3DFMT_UNKNOWN), L"640x480"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode.Width << "x" << c.mode.Height << " at " << c.mode.RefreshRate);
+        EXPECT_EQ(d3d.getDisplayModeText(c.mode, L" "), c.want);
+    }
+}
+
 TEST(DisplayModeScores, EmptyListAnswersTheWantedMode) {
     D3DInterface d3d;
     const D3DDISPLAYMODE w = mode(800, 600, 60, D3DFMT_R5G6B5);
