@@ -308,13 +308,14 @@ void Camera::setAttachPoint(AttachPoint* point) {
 }
 
 void Camera::setAttachObject(AttachPointOwner* object) {
-    if (m_attachObject)
-        m_attachObject->getAttachOwnerObject().sigDestroyed.disconnect(this);
+    if (m_attachObjectNamed)
+        m_attachObjectNamed->sigDestroyed.disconnect(this);
     m_attachObject = object;
+    m_attachObjectNamed = object ? &object->getAttachOwnerObject() : nullptr;
     m_attachIndex = 0xFFFFFFFFu;
     attachNext();
-    if (m_attachObject)
-        m_attachObject->getAttachOwnerObject().sigDestroyed.connect(this, &Camera::onAttachedObjectDestroyed);
+    if (m_attachObjectNamed)
+        m_attachObjectNamed->sigDestroyed.connect(this, &Camera::onAttachedObjectDestroyed);
 }
 
 AttachPoint* Camera::attachNext() {
@@ -341,7 +342,7 @@ AttachPoint* Camera::attachPrevious() {
 }
 
 void Camera::onAttachedObjectDestroyed(NamedObject* object) {
-    if (m_attachObject && object == &m_attachObject->getAttachOwnerObject())
+    if (m_attachObjectNamed && object == m_attachObjectNamed)
         setAttachObject(nullptr);
     if (object == m_attachPoint)
         setAttachPoint(nullptr);

@@ -201,6 +201,9 @@ protected:
     float m_moveSpeeds[KEY_COUNT] = {};
     bool m_keysDisabled = false;
     AttachPointOwner* m_attachObject = nullptr;
+    // The followed object as a named object, kept apart: its destruction
+    // signal comes when its derived parts are already gone.
+    NamedObject* m_attachObjectNamed = nullptr;
     uint32_t m_attachIndex = 0xFFFFFFFFu;
     float m_focalDistance = 0.0f;
     float m_focalTarget = 0.0f;
