@@ -19,6 +19,7 @@
 #include "graphics2d/TexInitParams.h"
 #include "gui/GUISystem.h"
 #include "platform/win32/Window.h"
+#include "render3d/camera/CameraManager.h"
 
 using namespace Ostrel;
 
@@ -84,6 +85,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     logger.showConsole(false);
 
     engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
+    engineServiceHooks().cameraManager = [] { return CameraManager::getInstance(); };
     installFontServices(engineServiceHooks());
     OstrelEngine* engine = OstrelEngine::getInstance();
     // The game compiles every effect from its source.

@@ -2,6 +2,7 @@
 // display changes, key movement, and what they save.
 
 #include "core/data/XMLNode.h"
+#include "engine/input/TastaturLayout.h"
 #include "render3d/camera/DirectionalCamera.h"
 #include "render3d/camera/LookAtCamera.h"
 #include "tests/render3d/CameraTestUtil.h"
@@ -274,6 +275,34 @@ TEST_F(CameraKinds, DirectionalCameraSavesItsKeys) {
     EXPECT_NEAR(savedFloat(*node.findChild(L"POSITION_EYE"), L"Y"), 40.0f, 1e-4f);
     EXPECT_EQ(savedFloat(*node.findChild(L"LOOKDIR"), L"Y"), 1.0f);
     EXPECT_NE(node.findChild(L"UP"), nullptr);
+}
+
+TEST_F(CameraKinds, KeyNamesComeFromTheActiveLayout) {
+    TastaturLayoutManager* layouts = TastaturLayoutManager::getInstance();
+    if (!layouts->getActiveLayout()) {
+        XMLNode root;
+        ASSERT_TRUE(root.load(L"<LAYOUTS><TASTATUR_LAYOUT NAME=\"Test\"/></LAYOUTS>", 1));
+        layouts->load(root);
+    }
+    const TastaturLayout* layout = layouts->getActiveLayout();
+    ASSERT_NE(layout, nullptr);
+    LookAtCamera camera(L"K");
+    camera.setMoveKey(Camera::KEY_FORWARD, 0x11, 1.0f);
+    camera.setMoveKey(Camera::KEY_ROT_X_M, 0x1E, 1.0f);
+    camera.setMoveKey(Camera::KEY_ROT_X_P, 0x20, 1.0f);
+    camera.setKeysDisabled(true);
+    XMLNode node(L"CAMERA");
+    camera.save(node);
+    const XMLNode* keys = node.findChild(L"KEYS");
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->getAttributeCount(), 13u);
+    EXPECT_EQ(savedText(keys, L"DISABLE_KEYS"), L"1");
+    EXPECT_EQ(keys->getAttribute(1)->getName(), L"FORWARD");
+    EXPECT_EQ(keys->getAttribute(7)->getName(), L"ROT_X_M");
+    EXPECT_EQ(savedText(keys, L"FORWARD"), layout->getKeyName(0x11));
+    EXPECT_EQ(savedText(keys, L"ROT_X_M"), layout->getKeyName(0x1E));
+    EXPECT_EQ(savedText(keys, L"ROT_X_P"), layout->getKeyName(0x20));
+    EXPECT_NE(layout->getKeyName(0x11), layout->getKeyName(0x1E));
 }
 
 } // namespace
