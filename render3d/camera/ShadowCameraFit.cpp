@@ -91,6 +91,19 @@ void fitLightProjection(D3DXMATRIX& view, D3DXMATRIX& projection, float& fittedF
     }
 }
 
+void computeSplitDistances(float* out, const int& n, float lambda, const float& zNear, const float& zFar) {
+    const int slabs = std::max(n, 0);
+    lambda = std::clamp(lambda, 0.0f, 1.0f);
+    for (int i = 0; i < slabs; ++i) {
+        const float part = static_cast<float>(i) / static_cast<float>(slabs);
+        const double logarithmic = zNear * std::pow(static_cast<double>(zFar / zNear), static_cast<double>(part));
+        const float uniform = zNear + (zFar - zNear) * part;
+        out[i] = static_cast<float>(lambda * logarithmic + (1.0f - lambda) * uniform);
+    }
+    out[0] = zNear;
+    out[slabs] = zFar;
+}
+
 void LookAtCamera::fitToCamera(Camera& viewer) {
     D3DXVECTOR3 corners[8], eye, lookAt, up;
     double zNear = 0.0, zFar = 0.0;

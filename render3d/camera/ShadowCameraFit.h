@@ -17,4 +17,10 @@ void computeFrustumCorners(D3DXVECTOR3 corners[8], const D3DXVECTOR3& eye, const
 void fitLightProjection(D3DXMATRIX& view, D3DXMATRIX& projection, float& fittedFar, D3DXVECTOR3 eye,
                         D3DXVECTOR3 target, float fov, float zNear, float zFar, const D3DXVECTOR3 corners[8]);
 
+// Split distances of n slabs between near and far (the practical split
+// scheme): lambda 0 spaces them evenly, 1 logarithmically; lambda is clamped
+// to [0, 1]. Writes n + 1 values, near first and far last; a negative n
+// counts as 0, which writes the single value far.
+void computeSplitDistances(float* out, const int& n, float lambda, const float& zNear, const float& zFar);
+
 } // namespace Ostrel

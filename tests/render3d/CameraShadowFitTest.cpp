@@ -164,6 +164,42 @@ TEST(ShadowFitProjection, CornersBehindTheLightAndDegenerateExtents) {
         EXPECT_TRUE(std::isfinite(static_cast<const float*>(projection)[i])) << i;
 }
 
+TEST(ShadowFitSplits, PracticalSplitSchemeTable) {
+    struct {
+        int n;
+        float lambda, zNear, zFar;
+        std::vector<double> expected;
+    } const cases[] = {
+        {3, 0.5f, 1, 1000, {1, 172, 383.5, 1000}},
+        {3, 0.0f, 1, 1000, {1, 334, 667, 1000}},
+        {3, 1.0f, 1, 1000, {1, 10, 100, 1000}},
+        {3, 7.0f, 1, 1000, {1, 10, 100, 1000}},   // lambda clamped to 1
+        {3, -2.0f, 1, 1000, {1, 334, 667, 1000}}, // and to 0
+        {4, 0.75f, 0.5f, 200, {0.5, 0.75 * 0.5 * std::pow(400.0, 0.25) + 0.25 * (0.5 + 199.5 * 0.25),
+                                0.75 * 0.5 * std::pow(400.0, 0.5) + 0.25 * (0.5 + 199.5 * 0.5),
+                                0.75 * 0.5 * std::pow(400.0, 0.75) + 0.25 * (0.5 + 199.5 * 0.75), 200}},
+        {1, 0.5f, 2, 50, {2, 50}},
+        {0, 0.5f, 2, 50, {50}},
+        {-3, 0.5f, 2, 50, {50}}, // a negative count writes no more than a count of 0
+    };
+    for (const auto& c : cases) {
+        std::vector<float> out(c.expected.size() + 1, -1.0f);
+        computeSplitDistances(out.data(), c.n, c.lambda, c.zNear, c.zFar);
+        const double lambda = std::clamp(c.lambda, 0.0f, 1.0f);
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            // The ideal value, and the definition with its float fraction i / n to a few ulps.
+            EXPECT_NEAR(out[i], c.expected[i], 2e-6 * c.expected[i]) << "n " << c.n << " lambda " << c.lambda << " d[" << i << "]";
+            if (i == 0 || i + 1 == c.expected.size())
+                continue;
+            const double part = static_cast<float>(i) / static_cast<float>(c.n);
+            const double defined = lambda * c.zNear * std::pow(double(c.zFar) / c.zNear, part) +
+                                   (1.0 - lambda) * (c.zNear + (double(c.zFar) - c.zNear) * part);
+            EXPECT_TRUE(nearUlps(out[i], defined, 4)) << "n " << c.n << " lambda " << c.lambda << " d[" << i << "]";
+        }
+        EXPECT_EQ(out.back(), -1.0f) << "nothing written past n + 1 values";
+    }
+}
+
 class ShadowFitCamera : public CameraDeviceTest {};
 
 TEST_F(ShadowFitCamera, LightCameraFitsTheViewerAndKeepsItsSettings) {
