@@ -214,17 +214,25 @@ TEST_F(CameraAttachment, DestroyedObjectOrPointIsLetGo) {
     camera.update(0.1); // nothing left to read
 
     // Only the point dies: the object is still followed, with no point.
-    AttachPoint* loose = new AttachPoint(L"Loose");
-    WorldObjectDouble holder(L"Holder", std::vector<AttachPoint*>{loose});
-    loose->addRef(); // this test's own reference
-    camera.setAttachObject(&holder);
-    ASSERT_EQ(camera.getAttachPoint(), loose);
-    const D3DXMATRIX lastView = camera.getViewMatrix();
-    loose->release();
-    loose->release(); // the holder's reference too: the point ends
-    EXPECT_EQ(camera.getAttachObject(), &holder);
-    EXPECT_EQ(camera.getAttachPoint(), nullptr);
-    EXPECT_EQ(camera.getViewMatrix(), lastView) << "the last composed view stays until the next change";
+    WorldObjectDouble holder(L"Holder", 2u);
+    DirectionalCamera follower(L"F");
+    follower.setAttachObject(&holder);
+    ASSERT_EQ(follower.getAttachPoint(), holder.getCameraAttachPoint(0));
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 3, 0, 0);
+    holder.moveTo(world);
+    follower.setEyePosition(D3DXVECTOR3(0, 0, 0));
+    const D3DXMATRIX composed = follower.getViewMatrix();
+    EXPECT_NE(composed, follower.getLocalViewMatrix());
+    holder.dropPoint(0);
+    EXPECT_EQ(follower.getAttachObject(), &holder);
+    EXPECT_EQ(follower.getAttachPoint(), nullptr);
+    EXPECT_EQ(follower.getViewMatrix(), composed) << "the last composed view stays until the next change";
+    follower.setEyePosition(D3DXVECTOR3(0, 0, 0));
+    EXPECT_EQ(follower.getViewMatrix(), follower.getLocalViewMatrix());
+    // The remaining point can still be chosen.
+    EXPECT_EQ(follower.attachNext(), holder.getCameraAttachPoint(0));
+    follower.setAttachObject(nullptr);
 }
 
 TEST_F(CameraAttachment, CloneStartsUnattachedAndSilent) {

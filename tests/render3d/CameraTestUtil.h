@@ -181,6 +181,13 @@ public:
     }
     Ostrel::NamedObject& getAttachOwnerObject() override { return *this; }
 
+    // Gives up one point: it ends unless someone else holds it.
+    void dropPoint(uint32_t index) {
+        Ostrel::AttachPoint* p = m_points.at(index);
+        m_points.erase(m_points.begin() + index);
+        p->release();
+    }
+
     void moveTo(const D3DXMATRIX& world) {
         for (Ostrel::AttachPoint* p : m_points)
             p->setParentMatrix(world);
