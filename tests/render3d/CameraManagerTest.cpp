@@ -241,8 +241,16 @@ TEST_F(CameraCommands, RegistryHoldsOneReferencePerCamera) {
     EXPECT_EQ(run(L"CAM_getAllCameraNames"), L"Held\n");
 }
 
-TEST(CameraManagerInstance, OneProcessWideRegistry) {
-    EXPECT_EQ(CameraManager::getInstance(), CameraManager::getInstance());
+TEST(CameraManagerInstance, OneProcessWideRegistryOnTheConsoleBus) {
+    CameraManager* manager = CameraManager::getInstance();
+    EXPECT_EQ(manager, CameraManager::getInstance());
+    // A line typed into the console reaches it through the bus.
+    TypedConsoleCommand line(L"CAM_setActiveCamera Nobody");
+    ConsoleCommandBus::getInstance().execute(line);
+    EXPECT_EQ(line.m_reply, L"Camera nicht gefunden!");
+    std::vector<std::wstring> candidates;
+    ConsoleCommandBus::getInstance().complete(TypedConsoleCommand(L"CAM_se"), candidates);
+    EXPECT_EQ(candidates, (std::vector<std::wstring>{L"CAM_setActiveCamera", L"CAM_setEyePosition"}));
 }
 
 } // namespace
