@@ -2,7 +2,9 @@
 // display changes, key movement, and what they save.
 
 #include "core/data/XMLNode.h"
+#include "engine/OstrelEngine.h"
 #include "engine/input/TastaturLayout.h"
+#include "platform/dinput/DInput.h"
 #include "render3d/camera/DirectionalCamera.h"
 #include "render3d/camera/LookAtCamera.h"
 #include "tests/render3d/CameraTestUtil.h"
@@ -192,6 +194,23 @@ TEST_F(CameraKeys, NothingMovesWithoutKeys) {
     D3DXVECTOR3 v;
     EXPECT_EQ(fresh.getEyePosition(v), D3DXVECTOR3(0, 0, -10));
     EXPECT_EQ(fresh.getViewMatrix(), before);
+}
+
+TEST_F(CameraKeys, AnOpenConsoleHoldsTheKeys) {
+    OstrelEngine* engine = OstrelEngine::getInstance();
+    ASSERT_TRUE(engine->parseCommandLine("-ENABLE_INGAME_CONSOLE 1"));
+    engine->onConsoleKey(HeldKey::keys(), DIK_GRAVE);
+    ASSERT_TRUE(engine->isConsoleActive());
+    {
+        HeldKey w(kW);
+        m_camera.update(0.5);
+    }
+    engine->onConsoleKey(HeldKey::keys(), DIK_GRAVE);
+    ASSERT_FALSE(engine->isConsoleActive());
+    EXPECT_EQ(eye(), D3DXVECTOR3(0, 0, -10)) << "typing into the console moves no camera";
+    HeldKey w(kW);
+    m_camera.update(0.5);
+    EXPECT_EQ(eye(), D3DXVECTOR3(0, 0, -9));
 }
 
 float savedFloat(const XMLNode& node, const wchar_t* name) {
