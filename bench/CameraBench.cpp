@@ -54,8 +54,8 @@ void BM_FrustumTest10000Boxes(benchmark::State& state) {
     state.counters["outside"] = counts[0];
     state.counters["crossing"] = counts[1];
     state.counters["inside"] = counts[2];
-    state.counters["per_box"] =
-        benchmark::Counter(kBoxes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_box"] = benchmark::Counter(kBoxes, benchmark::Counter::kIsIterationInvariantRate |
+                                                               benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrustumTest10000Boxes)->Unit(benchmark::kMicrosecond);
 

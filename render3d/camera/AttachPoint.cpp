@@ -42,7 +42,8 @@ AttachPoint::AttachPoint(XMLNode& node) : NamedObject(node) {
         readFloat(*rot, L"YAW", yaw);
         readFloat(*rot, L"PITCH", pitch);
         readFloat(*rot, L"ROLL", roll);
-        D3DXQuaternionRotationYawPitchRoll(&m_rotation, yaw * kAttachDegToRad, pitch * kAttachDegToRad, roll * kAttachDegToRad);
+        D3DXQuaternionRotationYawPitchRoll(&m_rotation, yaw * kAttachDegToRad, pitch * kAttachDegToRad,
+                                           roll * kAttachDegToRad);
     }
     if (const XMLNode* quat = node.findChild(L"ROTATION_QUAT")) {
         D3DXQUATERNION q(0.0f, 0.0f, 0.0f, 1.0f);

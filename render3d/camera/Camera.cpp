@@ -26,10 +26,12 @@ struct SavedKey {
     Camera::MoveKey slot;
 };
 constexpr SavedKey kSavedKeys[] = {
-    {L"FORWARD", Camera::KEY_FORWARD}, {L"BACKWARD", Camera::KEY_BACKWARD}, {L"LEFT", Camera::KEY_LEFT},
-    {L"RIGHT", Camera::KEY_RIGHT},     {L"UP", Camera::KEY_UP},             {L"DOWN", Camera::KEY_DOWN},
-    {L"ROT_X_M", Camera::KEY_ROT_X_M}, {L"ROT_X_P", Camera::KEY_ROT_X_P},   {L"ROT_Y_M", Camera::KEY_ROT_Y_M},
-    {L"ROT_Y_P", Camera::KEY_ROT_Y_P}, {L"ROT_Z_M", Camera::KEY_ROT_Z_M},   {L"ROT_Z_P", Camera::KEY_ROT_Z_P},
+    {L"FORWARD", Camera::KEY_FORWARD}, {L"BACKWARD", Camera::KEY_BACKWARD},
+    {L"LEFT", Camera::KEY_LEFT},       {L"RIGHT", Camera::KEY_RIGHT},
+    {L"UP", Camera::KEY_UP},           {L"DOWN", Camera::KEY_DOWN},
+    {L"ROT_X_M", Camera::KEY_ROT_X_M}, {L"ROT_X_P", Camera::KEY_ROT_X_P},
+    {L"ROT_Y_M", Camera::KEY_ROT_Y_M}, {L"ROT_Y_P", Camera::KEY_ROT_Y_P},
+    {L"ROT_Z_M", Camera::KEY_ROT_Z_M}, {L"ROT_Z_P", Camera::KEY_ROT_Z_P},
 };
 
 } // namespace
@@ -93,11 +95,12 @@ void Camera::buildPerspective() {
         m_device->getScreenRect(&screen);
         // Before the display exists its size is 0: the aspect stays as it was.
         if (screen.right - screen.left > 0 && screen.bottom - screen.top > 0)
-            m_aspect = static_cast<float>(screen.right - screen.left) / static_cast<float>(screen.bottom - screen.top);
+            m_aspect = static_cast<float>(screen.right - screen.left) /
+                       static_cast<float>(screen.bottom - screen.top);
     }
     const double radians = getEffectiveFov() * kProjectionDegToRad;
-    D3DXMatrixPerspectiveFovLH(&m_projection, static_cast<float>(radians), m_aspect, static_cast<float>(m_zNear),
-                               static_cast<float>(m_zFar));
+    D3DXMatrixPerspectiveFovLH(&m_projection, static_cast<float>(radians), m_aspect,
+                               static_cast<float>(m_zNear), static_cast<float>(m_zFar));
     m_projectionDirty = true;
 }
 
@@ -145,8 +148,12 @@ void Camera::extractFrustumPlanes() {
     const D3DXPLANE c2(m._12, m._22, m._32, m._42);
     const D3DXPLANE c3(m._13, m._23, m._33, m._43);
     const D3DXPLANE c4(m._14, m._24, m._34, m._44);
-    auto add = [](const D3DXPLANE& a, const D3DXPLANE& b) { return D3DXPLANE(a.a + b.a, a.b + b.b, a.c + b.c, a.d + b.d); };
-    auto sub = [](const D3DXPLANE& a, const D3DXPLANE& b) { return D3DXPLANE(a.a - b.a, a.b - b.b, a.c - b.c, a.d - b.d); };
+    auto add = [](const D3DXPLANE& a, const D3DXPLANE& b) {
+        return D3DXPLANE(a.a + b.a, a.b + b.b, a.c + b.c, a.d + b.d);
+    };
+    auto sub = [](const D3DXPLANE& a, const D3DXPLANE& b) {
+        return D3DXPLANE(a.a - b.a, a.b - b.b, a.c - b.c, a.d - b.d);
+    };
     m_frustumPlanes[0] = add(c4, c1);
     m_frustumPlanes[1] = sub(c4, c1);
     m_frustumPlanes[2] = sub(c4, c2);

@@ -34,16 +34,21 @@ CameraManager* CameraManager::getInstance() {
 }
 
 CameraManager::CameraManager() {
-    registerCommand(new ConsoleCommand(L"CAM_setActiveCamera", 1, L"CAM_setActiveCamera Cameraname; macht Camera aktiv!"));
-    registerCommand(new ConsoleCommand(L"CAM_getAllCameraNames", 0,
-                                       L"CAM_getAllCameraNames; gibt eine List der erstellten Cameras zurück!"));
-    registerCommand(new ConsoleCommand(L"CAM_setEyePosition", 4,
-                                       L"CAM_setEyePosition Cameraname x y z; setzt die Camera auf die angegebene Position"));
-    registerCommand(new ConsoleCommand(L"CAM_getEyePosition", 1,
-                                       L"CAM_getEyePosition Cameraname; gibt die Position der Camera zurück"));
-    registerCommand(new ConsoleCommand(L"CAM_turnPhysXOn", 1,
-                                       L"CAM_turnPhysXOn 0/1; soll aktuelle Camera PhysX zu Kollisionsberechnung nutzen"));
-    registerCommand(new ConsoleCommand(L"CAM_saveCamera", 1, L"CAM_saveCamera filename [name] ; Cameras speichern"));
+    registerCommand(new ConsoleCommand(L"CAM_setActiveCamera", 1,
+                                       L"CAM_setActiveCamera Cameraname; macht Camera aktiv!"));
+    registerCommand(
+        new ConsoleCommand(L"CAM_getAllCameraNames", 0,
+                           L"CAM_getAllCameraNames; gibt eine List der erstellten Cameras zurück!"));
+    registerCommand(new ConsoleCommand(
+        L"CAM_setEyePosition", 4,
+        L"CAM_setEyePosition Cameraname x y z; setzt die Camera auf die angegebene Position"));
+    registerCommand(new ConsoleCommand(
+        L"CAM_getEyePosition", 1, L"CAM_getEyePosition Cameraname; gibt die Position der Camera zurück"));
+    registerCommand(new ConsoleCommand(
+        L"CAM_turnPhysXOn", 1,
+        L"CAM_turnPhysXOn 0/1; soll aktuelle Camera PhysX zu Kollisionsberechnung nutzen"));
+    registerCommand(
+        new ConsoleCommand(L"CAM_saveCamera", 1, L"CAM_saveCamera filename [name] ; Cameras speichern"));
 }
 
 CameraManager::~CameraManager() {
@@ -103,7 +108,8 @@ void CameraManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& 
         }
         const float x = line.getArgFloat(1), y = line.getArgFloat(2), z = line.getArgFloat(3);
         camera->setEyePosition(D3DXVECTOR3(x, y, z));
-        line.m_reply = L"Camera auf Position " + streamed(x) + L" " + streamed(y) + L" " + streamed(z) + L" gesetzt!";
+        line.m_reply =
+            L"Camera auf Position " + streamed(x) + L" " + streamed(y) + L" " + streamed(z) + L" gesetzt!";
     } else if (command.isNamed(L"CAM_getEyePosition")) {
         const Camera* camera = findCamera(line.getArg(0));
         if (!camera) {
@@ -112,7 +118,8 @@ void CameraManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& 
         }
         D3DXVECTOR3 eye;
         camera->getEyePosition(eye);
-        line.m_reply = L"Camera auf Position " + streamed(eye.x) + L" " + streamed(eye.y) + L" " + streamed(eye.z);
+        line.m_reply =
+            L"Camera auf Position " + streamed(eye.x) + L" " + streamed(eye.y) + L" " + streamed(eye.z);
     } else if (command.isNamed(L"CAM_saveCamera")) {
         saveCameras(line);
     }
@@ -142,7 +149,8 @@ void CameraManager::saveCameras(TypedConsoleCommand& line) {
     const std::wstring path = savePath(fileName);
     if (path.empty()) {
         logWarning(L"CAM_saveCamera: \"" + fileName + L"\" is not a plain file name; nothing saved.");
-        line.m_reply = L"Ungültiger Dateiname \"" + fileName + L"\": nur ein Dateiname im Benutzerordner, keine Cameras gespeichert!";
+        line.m_reply = L"Ungültiger Dateiname \"" + fileName +
+                       L"\": nur ein Dateiname im Benutzerordner, keine Cameras gespeichert!";
         return;
     }
 
@@ -152,7 +160,8 @@ void CameraManager::saveCameras(TypedConsoleCommand& line) {
     for (Camera* camera : m_cameras) {
         if (!camera)
             continue;
-        const bool selected = args.size() == 1 || std::find(args.begin(), args.end(), camera->getName()) != args.end();
+        const bool selected =
+            args.size() == 1 || std::find(args.begin(), args.end(), camera->getName()) != args.end();
         if (!selected)
             continue;
         XMLNode* child = new XMLNode(L"CAMERA");
@@ -170,7 +179,8 @@ void CameraManager::saveCameras(TypedConsoleCommand& line) {
     line.m_reply = std::to_wstring(count) + L" Cameras saved!";
 }
 
-void CameraManager::completeArguments(const TypedConsoleCommand& line, std::vector<std::wstring>& candidates) {
+void CameraManager::completeArguments(const TypedConsoleCommand& line,
+                                      std::vector<std::wstring>& candidates) {
     const std::vector<std::wstring>& args = line.getArgs();
     if (line.isNamed(L"CAM_setActiveCamera") || line.isNamed(L"CAM_getEyePosition") ||
         line.isNamed(L"CAM_setEyePosition")) {

@@ -39,8 +39,8 @@ void DirectionalCamera::calcView() {
 void DirectionalCamera::calcProjection() {
     const double size = m_zoom * m_zFar * 2.0;
     const double farPlane = m_farDoubled ? m_distance * 2.0 : m_distance;
-    D3DXMatrixOrthoLH(&m_projection, static_cast<float>(size), static_cast<float>(size), static_cast<float>(m_zNear),
-                      static_cast<float>(farPlane));
+    D3DXMatrixOrthoLH(&m_projection, static_cast<float>(size), static_cast<float>(size),
+                      static_cast<float>(m_zNear), static_cast<float>(farPlane));
     m_projectionDirty = true;
     updateMatrices();
 }

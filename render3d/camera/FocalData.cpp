@@ -77,7 +77,8 @@ float Camera::calcFocalDistance() {
         }
         ++ring;
     } while (ring <= m_focal.rings);
-    m_focalTarget = m_focalHits > 0 ? m_focalTarget / static_cast<float>(m_focalHits) : static_cast<float>(m_zFar);
+    m_focalTarget =
+        m_focalHits > 0 ? m_focalTarget / static_cast<float>(m_focalHits) : static_cast<float>(m_zFar);
     return m_focalDistance;
 }
 
@@ -95,7 +96,8 @@ float Camera::getFocalLength() {
     const double range = m_zFar - m_zNear;
     // A camera whose near and far planes meet has no depth range to spread over.
     const double relative = range != 0.0 ? m_focalDistance / range : 0.0;
-    return static_cast<float>((relative * (m_focal.lengthMax - m_focal.lengthMin) + m_focal.lengthMin) * m_zFar);
+    return static_cast<float>((relative * (m_focal.lengthMax - m_focal.lengthMin) + m_focal.lengthMin) *
+                              m_zFar);
 }
 
 } // namespace Ostrel

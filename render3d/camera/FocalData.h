@@ -24,8 +24,8 @@ const wchar_t* focalCalcTypeName(uint32_t type);
 // One depth sample: the world position seen at texture coordinate uv of the
 // z-buffer pass's depth image for the camera. A request that is not negative
 // renders the pass for the camera first. False when nothing was hit.
-using FocalDepthProbe = std::function<bool(D3DXVECTOR3& out, Camera& camera, const D3DXVECTOR2& uv,
-                                           const int& request)>;
+using FocalDepthProbe =
+    std::function<bool(D3DXVECTOR3& out, Camera& camera, const D3DXVECTOR2& uv, const int& request)>;
 
 // Installed by the render manager, which owns the z-buffer pass; empty until
 // then, and a sample without a probe does not count.

@@ -12,7 +12,8 @@ constexpr float kFloatMax = 3.4028235e38f;
 } // namespace
 
 void computeFrustumCorners(D3DXVECTOR3 corners[8], const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt,
-                           const D3DXVECTOR3& up, float zNear, float zFar, float fov, float aspect, float scale) {
+                           const D3DXVECTOR3& up, float zNear, float zFar, float fov, float aspect,
+                           float scale) {
     D3DXVECTOR3 d, r, u, cross;
     const D3DXVECTOR3 ahead = lookAt - eye;
     D3DXVec3Normalize(&d, &ahead);
@@ -43,7 +44,8 @@ void computeFrustumCorners(D3DXVECTOR3 corners[8], const D3DXVECTOR3& eye, const
 }
 
 void fitLightProjection(D3DXMATRIX& view, D3DXMATRIX& projection, float& fittedFar, D3DXVECTOR3 eye,
-                        D3DXVECTOR3 target, float fov, float zNear, float zFar, const D3DXVECTOR3 corners[8]) {
+                        D3DXVECTOR3 target, float fov, float zNear, float zFar,
+                        const D3DXVECTOR3 corners[8]) {
     const D3DXVECTOR3 worldUp(0.0f, 1.0f, 0.0f);
     D3DXMatrixLookAtLH(&view, &eye, &target, &worldUp);
     D3DXMatrixPerspectiveFovLH(&projection, fov * kFitDegToRad, 1.0f, zNear, zFar);
@@ -96,7 +98,8 @@ void computeSplitDistances(float* out, const int& n, float lambda, const float& 
     lambda = std::clamp(lambda, 0.0f, 1.0f);
     for (int i = 0; i < slabs; ++i) {
         const float part = static_cast<float>(i) / static_cast<float>(slabs);
-        const double logarithmic = zNear * std::pow(static_cast<double>(zFar / zNear), static_cast<double>(part));
+        const double logarithmic =
+            zNear * std::pow(static_cast<double>(zFar / zNear), static_cast<double>(part));
         const float uniform = zNear + (zFar - zNear) * part;
         out[i] = static_cast<float>(lambda * logarithmic + (1.0f - lambda) * uniform);
     }
@@ -112,8 +115,9 @@ void LookAtCamera::fitToCamera(Camera& viewer) {
                           static_cast<float>(zNear), static_cast<float>(zFar),
                           static_cast<float>(viewer.getEffectiveFov()), viewer.getAspect(), 1.1f);
     float fittedFar = 0.0f;
-    fitLightProjection(m_localView, m_projection, fittedFar, m_eye, m_target, static_cast<float>(getEffectiveFov()),
-                       static_cast<float>(m_zNear), static_cast<float>(m_zFar), corners);
+    fitLightProjection(m_localView, m_projection, fittedFar, m_eye, m_target,
+                       static_cast<float>(getEffectiveFov()), static_cast<float>(m_zNear),
+                       static_cast<float>(m_zFar), corners);
     m_projectionDirty = true;
     m_viewDirty = true;
     updateMatrices();

@@ -10,7 +10,8 @@ namespace Ostrel {
 // The eight corners of a perspective frustum (fov in degrees), moved away
 // from their centroid by scale.
 void computeFrustumCorners(D3DXVECTOR3 corners[8], const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt,
-                           const D3DXVECTOR3& up, float zNear, float zFar, float fov, float aspect, float scale);
+                           const D3DXVECTOR3& up, float zNear, float zFar, float fov, float aspect,
+                           float scale);
 
 // The light's view (up is the world y axis) and its projection cropped to
 // the corners, with the fitted far plane. The light's aspect is 1.

@@ -32,14 +32,26 @@ TEST(AttachPointRead, ValuesFromTheNode) {
         D3DXVECTOR3 position, scale;
         D3DXQUATERNION rotation;
     } const cases[] = {
-        {L"<CAMERA_ATTACH NAME=\"A\"><POSITION X=\"1\" Y=\"2\" Z=\"3\"/></CAMERA_ATTACH>", {1, 2, 3}, {1, 1, 1}, {0, 0, 0, 1}},
+        {L"<CAMERA_ATTACH NAME=\"A\"><POSITION X=\"1\" Y=\"2\" Z=\"3\"/></CAMERA_ATTACH>",
+         {1, 2, 3},
+         {1, 1, 1},
+         {0, 0, 0, 1}},
         {L"<CAMERA_ATTACH><SCALE Y=\"2\"/></CAMERA_ATTACH>", {0, 0, 0}, {1, 2, 1}, {0, 0, 0, 1}},
         {L"<CAMERA_ATTACH><ROTATION_QUAT W=\"2\"/></CAMERA_ATTACH>", {0, 0, 0}, {1, 1, 1}, {0, 0, 0, 1}},
-        {L"<CAMERA_ATTACH><ROTATION_QUAT X=\"0\" Y=\"3\" Z=\"0\" W=\"4\"/></CAMERA_ATTACH>", {0, 0, 0}, {1, 1, 1}, {0, 0.6f, 0, 0.8f}},
+        {L"<CAMERA_ATTACH><ROTATION_QUAT X=\"0\" Y=\"3\" Z=\"0\" W=\"4\"/></CAMERA_ATTACH>",
+         {0, 0, 0},
+         {1, 1, 1},
+         {0, 0.6f, 0, 0.8f}},
         // ROTATION_QUAT wins over ROTATION.
-        {L"<CAMERA_ATTACH><ROTATION YAW=\"90\"/><ROTATION_QUAT X=\"1\" W=\"0\"/></CAMERA_ATTACH>", {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 0}},
+        {L"<CAMERA_ATTACH><ROTATION YAW=\"90\"/><ROTATION_QUAT X=\"1\" W=\"0\"/></CAMERA_ATTACH>",
+         {0, 0, 0},
+         {1, 1, 1},
+         {1, 0, 0, 0}},
         // Keys are exact: lower-case names are not read.
-        {L"<CAMERA_ATTACH><position X=\"5\"/><POSITION x=\"7\" Y=\"-1\"/></CAMERA_ATTACH>", {0, -1, 0}, {1, 1, 1}, {0, 0, 0, 1}},
+        {L"<CAMERA_ATTACH><position X=\"5\"/><POSITION x=\"7\" Y=\"-1\"/></CAMERA_ATTACH>",
+         {0, -1, 0},
+         {1, 1, 1},
+         {0, 0, 0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)));
@@ -47,8 +59,10 @@ TEST(AttachPointRead, ValuesFromTheNode) {
         AttachPoint point(*node);
         EXPECT_EQ(point.getPosition(), c.position);
         EXPECT_EQ(point.getScale(), c.scale);
-        EXPECT_TRUE(nearUlps(point.getRotation().x, c.rotation.x, 2) && nearUlps(point.getRotation().y, c.rotation.y, 2) &&
-                    nearUlps(point.getRotation().z, c.rotation.z, 2) && nearUlps(point.getRotation().w, c.rotation.w, 2));
+        EXPECT_TRUE(nearUlps(point.getRotation().x, c.rotation.x, 2) &&
+                    nearUlps(point.getRotation().y, c.rotation.y, 2) &&
+                    nearUlps(point.getRotation().z, c.rotation.z, 2) &&
+                    nearUlps(point.getRotation().w, c.rotation.w, 2));
     }
     auto named = attachNode(L"<CAMERA_ATTACH NAME=\"Bug\"/>");
     EXPECT_EQ(AttachPoint(*named).getName(), L"Bug");
@@ -80,7 +94,8 @@ TEST(AttachPointRead, YawInDegreesBecomesAQuaternion) {
 
 TEST(AttachPointRead, SaveAndReadAgainKeepsTheTransform) {
     auto node = attachNode(L"<CAMERA_ATTACH NAME=\"R\"><POSITION X=\"1.5\" Y=\"-2\" Z=\"0.25\"/>"
-                           L"<SCALE X=\"2\" Y=\"0.5\" Z=\"4\"/><ROTATION YAW=\"30\" PITCH=\"-20\" ROLL=\"10\"/></CAMERA_ATTACH>");
+                           L"<SCALE X=\"2\" Y=\"0.5\" Z=\"4\"/><ROTATION YAW=\"30\" PITCH=\"-20\" "
+                           L"ROLL=\"10\"/></CAMERA_ATTACH>");
     AttachPoint first(*node);
     XMLNode saved(L"CAMERA_ATTACH");
     first.save(saved);
@@ -96,7 +111,8 @@ TEST(AttachPointRead, SaveAndReadAgainKeepsTheTransform) {
     EXPECT_EQ(second.getScale(), first.getScale());
     // Six significant digits of each quaternion component survive.
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(static_cast<const float*>(second.getRotation())[i], static_cast<const float*>(first.getRotation())[i], 2e-6f);
+        EXPECT_NEAR(static_cast<const float*>(second.getRotation())[i],
+                    static_cast<const float*>(first.getRotation())[i], 2e-6f);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             EXPECT_NEAR(second.getLocalMatrix().m[i][j], first.getLocalMatrix().m[i][j], 1e-5f);

@@ -20,7 +20,8 @@ struct ProbeCall {
 class FocalProbeDouble {
 public:
     explicit FocalProbeDouble(bool hits, D3DXVECTOR3 hitPoint = D3DXVECTOR3(0, 0, 0)) {
-        focalDepthProbe() = [this, hits, hitPoint](D3DXVECTOR3& out, Camera&, const D3DXVECTOR2& uv, const int& request) {
+        focalDepthProbe() = [this, hits, hitPoint](D3DXVECTOR3& out, Camera&, const D3DXVECTOR2& uv,
+                                                   const int& request) {
             calls.push_back({uv, request});
             out = hitPoint;
             return hits;

@@ -73,7 +73,8 @@ TEST_F(CameraKinds, FieldOfViewFollowsTheDisplay) {
     camera.setFov(60.0);
     EXPECT_EQ(camera.getFovSetting().referenceAspect, 1.6f);
     EXPECT_FALSE(camera.getFovSetting().absolute);
-    EXPECT_TRUE(matrixNear(camera.getProjectionMatrix(), perspectiveFovLH(cameraRadians(60.0), 1.6f, 0.1f, 100.0f)));
+    EXPECT_TRUE(
+        matrixNear(camera.getProjectionMatrix(), perspectiveFovLH(cameraRadians(60.0), 1.6f, 0.1f, 100.0f)));
 
     display.to(1000, 800); // aspect 1.25: 60 x 1.25 / 1.6 = 46.875 degrees
     EXPECT_EQ(camera.getAspect(), 1.25f);
@@ -238,7 +239,8 @@ TEST_F(CameraKinds, LookAtCameraSavesItsKeys) {
     XMLNode node(L"CAMERA");
     camera.save(node);
 
-    const std::vector<std::wstring> order = {L"NAME", L"FOV", L"FOV_EXTREMA", L"ZNEAR", L"ZFAR", L"USER_STRING", L"USER_ID", L"TYPE"};
+    const std::vector<std::wstring> order = {L"NAME", L"FOV",         L"FOV_EXTREMA", L"ZNEAR",
+                                             L"ZFAR", L"USER_STRING", L"USER_ID",     L"TYPE"};
     ASSERT_EQ(node.getAttributeCount(), order.size());
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(node.getAttribute(uint32_t(i))->getName(), order[i]);

@@ -1,9 +1,9 @@
 // The camera registry and its "CAM_" console commands, run as the console
 // runs them: a typed line through the receiver, its reply read back.
 
+#include "render3d/camera/CameraManager.h"
 #include "core/data/XMLNode.h"
 #include "core/files/AppInfo.h"
-#include "render3d/camera/CameraManager.h"
 #include "render3d/camera/DirectionalCamera.h"
 #include "render3d/camera/LookAtCamera.h"
 #include "tests/render3d/CameraTestUtil.h"
@@ -95,9 +95,11 @@ TEST_F(CameraCommands, EmptyRegistry) {
 TEST_F(CameraCommands, HelpTextsAndTooFewArguments) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
         {L"CAM_setActiveCamera", L"CAM_setActiveCamera Cameraname; macht Camera aktiv!"},
-        {L"CAM_setEyePosition Main 1 2", L"CAM_setEyePosition Cameraname x y z; setzt die Camera auf die angegebene Position"},
+        {L"CAM_setEyePosition Main 1 2",
+         L"CAM_setEyePosition Cameraname x y z; setzt die Camera auf die angegebene Position"},
         {L"CAM_getEyePosition", L"CAM_getEyePosition Cameraname; gibt die Position der Camera zurück"},
-        {L"CAM_turnPhysXOn", L"CAM_turnPhysXOn 0/1; soll aktuelle Camera PhysX zu Kollisionsberechnung nutzen"},
+        {L"CAM_turnPhysXOn",
+         L"CAM_turnPhysXOn 0/1; soll aktuelle Camera PhysX zu Kollisionsberechnung nutzen"},
         {L"CAM_saveCamera", L"CAM_saveCamera filename [name] ; Cameras speichern"},
     };
     LookAtCamera* main = add<LookAtCamera>(L"Main");
@@ -132,7 +134,8 @@ TEST_F(CameraCommands, EyePositionSetAndAsked) {
     EXPECT_EQ(run(L"CAM_setEyePosition Main 1 2.5 3"), L"Camera auf Position 1 2.5 3 gesetzt!");
     D3DXVECTOR3 eye;
     EXPECT_EQ(main->getEyePosition(eye), D3DXVECTOR3(1, 2.5f, 3));
-    EXPECT_EQ(run(L"CAM_setEyePosition Main 0.1234567 -1e7 x"), L"Camera auf Position 0.123457 -1e+07 0 gesetzt!");
+    EXPECT_EQ(run(L"CAM_setEyePosition Main 0.1234567 -1e7 x"),
+              L"Camera auf Position 0.123457 -1e+07 0 gesetzt!");
     EXPECT_EQ(run(L"CAM_getEyePosition Main"), L"Camera auf Position 0.123457 -1e+07 0");
 }
 
@@ -192,11 +195,12 @@ TEST_F(CameraCommands, SavedFileReadsBackTheCameras) {
 
 TEST_F(CameraCommands, SaveWritesOnlyIntoTheUserFolder) {
     add<LookAtCamera>(L"A");
-    const std::wstring refused[] = {L"../escape.txt", L"/tmp/abs.txt", L"sub\\file.txt", L"sub/file.txt", L"..",
-                                    L"C:evil.txt"};
+    const std::wstring refused[] = {L"../escape.txt", L"/tmp/abs.txt", L"sub\\file.txt",
+                                    L"sub/file.txt",  L"..",           L"C:evil.txt"};
     for (const std::wstring& name : refused) {
         const std::wstring reply = run(L"CAM_saveCamera " + name);
-        EXPECT_NE(reply.find(L"keine Cameras gespeichert"), std::wstring::npos) << std::string(name.begin(), name.end());
+        EXPECT_NE(reply.find(L"keine Cameras gespeichert"), std::wstring::npos)
+            << std::string(name.begin(), name.end());
         EXPECT_EQ(reply.find(L"Cameras saved!"), std::wstring::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(m_scratch.host() + "/escape.txt"));
@@ -217,17 +221,20 @@ TEST_F(CameraCommands, ArgumentCompletion) {
     add<LookAtCamera>(L"B");
     add<LookAtCamera>(L"Ba");
     using Strings = std::vector<std::wstring>;
-    EXPECT_EQ(complete(L"CAM_saveCamera f.txt"), (Strings{L"CAM_saveCamera f.txt A", L"CAM_saveCamera f.txt B",
-                                                          L"CAM_saveCamera f.txt Ba"}));
-    EXPECT_EQ(complete(L"CAM_saveCamera f.txt A B"), (Strings{L"CAM_saveCamera f.txt A B", L"CAM_saveCamera f.txt A Ba"}));
+    EXPECT_EQ(complete(L"CAM_saveCamera f.txt"),
+              (Strings{L"CAM_saveCamera f.txt A", L"CAM_saveCamera f.txt B", L"CAM_saveCamera f.txt Ba"}));
+    EXPECT_EQ(complete(L"CAM_saveCamera f.txt A B"),
+              (Strings{L"CAM_saveCamera f.txt A B", L"CAM_saveCamera f.txt A Ba"}));
     EXPECT_EQ(complete(L"CAM_saveCamera"), Strings{});
-    EXPECT_EQ(complete(L"CAM_setActiveCamera B"), (Strings{L"CAM_setActiveCamera B", L"CAM_setActiveCamera Ba"}));
+    EXPECT_EQ(complete(L"CAM_setActiveCamera B"),
+              (Strings{L"CAM_setActiveCamera B", L"CAM_setActiveCamera Ba"}));
     EXPECT_EQ(complete(L"CAM_setActiveCamera Ba"), (Strings{L"CAM_setActiveCamera Ba"}));
     EXPECT_EQ(complete(L"CAM_getEyePosition"),
               (Strings{L"CAM_getEyePosition A", L"CAM_getEyePosition B", L"CAM_getEyePosition Ba"}));
     EXPECT_EQ(complete(L"CAM_setEyePosition A 1"), Strings{});
     EXPECT_EQ(complete(L"CAM_turnPhysXOn"), Strings{});
-    EXPECT_EQ(complete(L"CAM_getAll"), (Strings{L"CAM_getAllCameraNames"})) << "command names complete as usual";
+    EXPECT_EQ(complete(L"CAM_getAll"), (Strings{L"CAM_getAllCameraNames"}))
+        << "command names complete as usual";
 }
 
 TEST_F(CameraCommands, RegistryHoldsOneReferencePerCamera) {

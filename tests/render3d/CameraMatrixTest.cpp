@@ -29,7 +29,8 @@ TEST_F(CameraMatrices, PerspectiveProjectionTable) {
         {"fresh camera: 90 degrees at the display aspect", 90.0, -1.0, 0.0f, 0.1, 100.0, 90.0, 640.0 / 480.0},
         {"absolute 60 degrees, aspect set by hand", 60.0, 0.0, 1.6f, 1.0, 1000.0, 60.0, 1.6f},
         {"45 degrees at reference 1.0 seen at aspect 2", 45.0, 1.0, 2.0f, 0.5, 50.0, 90.0, 2.0},
-        {"75 degrees at reference 4:3 on the 4:3 display", 75.0, 4.0 / 3.0, 0.0f, 0.25, 4000.0, 75.0, 640.0 / 480.0},
+        {"75 degrees at reference 4:3 on the 4:3 display", 75.0, 4.0 / 3.0, 0.0f, 0.25, 4000.0, 75.0,
+         640.0 / 480.0},
         {"narrow 10 degrees, near and far close", 10.0, 0.0, 1.0f, 9.0, 11.0, 10.0, 1.0},
     };
     for (const ProjectionCase& c : cases) {
@@ -188,13 +189,10 @@ TEST_F(CameraFrustum, SphereTable) {
         double radius;
         bool visible;
     } const cases[] = {
-        {{0, 0, 5}, 1.0, true},
-        {{0, 0, 12}, 2.5, true},  // reaches back in over the far plane
-        {{0, 0, 12}, 2.0, false}, // touches the far plane from outside
-        {{0, 0, 12}, 1.0, false},
-        {{0, 0, -0.5}, 2.0, true}, // reaches over the near plane
-        {{0, 0, -0.5}, 1.0, false},
-        {{-10, 0, 5}, 1.0, false},
+        {{0, 0, 5}, 1.0, true},     {{0, 0, 12}, 2.5, true},   // reaches back in over the far plane
+        {{0, 0, 12}, 2.0, false},                              // touches the far plane from outside
+        {{0, 0, 12}, 1.0, false},   {{0, 0, -0.5}, 2.0, true}, // reaches over the near plane
+        {{0, 0, -0.5}, 1.0, false}, {{-10, 0, 5}, 1.0, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(m_camera.isSphereVisible(c.centre, c.radius), c.visible)

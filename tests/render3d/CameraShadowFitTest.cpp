@@ -14,19 +14,20 @@ namespace {
 
 TEST(ShadowFitCorners, UnitFrustumAndItsEnlargement) {
     D3DXVECTOR3 corners[8];
-    computeFrustumCorners(corners, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0), 1.0f, 2.0f, 90.0f,
-                          1.0f, 1.0f);
+    computeFrustumCorners(corners, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0), 1.0f,
+                          2.0f, 90.0f, 1.0f, 1.0f);
     std::vector<std::array<float, 3>> got;
     for (const D3DXVECTOR3& c : corners)
-        got.push_back({std::round(c.x * 1e5f) / 1e5f, std::round(c.y * 1e5f) / 1e5f, std::round(c.z * 1e5f) / 1e5f});
+        got.push_back(
+            {std::round(c.x * 1e5f) / 1e5f, std::round(c.y * 1e5f) / 1e5f, std::round(c.z * 1e5f) / 1e5f});
     std::sort(got.begin(), got.end());
     const std::vector<std::array<float, 3>> expected = {{-2, -2, 2}, {-2, 2, 2}, {-1, -1, 1}, {-1, 1, 1},
-                                                         {1, -1, 1},  {1, 1, 1},  {2, -2, 2},  {2, 2, 2}};
+                                                        {1, -1, 1},  {1, 1, 1},  {2, -2, 2},  {2, 2, 2}};
     EXPECT_EQ(got, expected);
 
     D3DXVECTOR3 grown[8];
-    computeFrustumCorners(grown, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0), 1.0f, 2.0f, 90.0f,
-                          1.0f, 1.1f);
+    computeFrustumCorners(grown, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), D3DXVECTOR3(0, 1, 0), 1.0f, 2.0f,
+                          90.0f, 1.0f, 1.1f);
     const D3DXVECTOR3 centroid(0, 0, 1.5f);
     for (int i = 0; i < 8; ++i) {
         const D3DXVECTOR3 expectedCorner = centroid + (corners[i] - centroid) * 1.1f;
@@ -37,8 +38,8 @@ TEST(ShadowFitCorners, UnitFrustumAndItsEnlargement) {
 }
 
 // The fit as its definition reads, in double precision.
-void fitInDouble(Mat& view, Mat& projection, double& fittedFar, const Vec& eye, const Vec& target, double fovDeg,
-                 double zNear, double zFar, const D3DXVECTOR3 corners[8]) {
+void fitInDouble(Mat& view, Mat& projection, double& fittedFar, const Vec& eye, const Vec& target,
+                 double fovDeg, double zNear, double zFar, const D3DXVECTOR3 corners[8]) {
     const double radians = static_cast<float>(fovDeg * static_cast<double>(0.017453292f));
     view = lookAtLH(eye, target, {0, 1, 0});
     const Mat m = view * perspectiveFovLH(radians, 1.0, zNear, zFar);
@@ -71,8 +72,8 @@ void fitInDouble(Mat& view, Mat& projection, double& fittedFar, const Vec& eye, 
         for (int j = 0; j < 4; ++j) {
             const double tolerance = relative * std::max(1.0, std::fabs(expected.m[i][j]));
             if (std::fabs(actual.m[i][j] - expected.m[i][j]) > tolerance)
-                return ::testing::AssertionFailure() << "_" << i + 1 << j + 1 << ": " << actual.m[i][j] << " vs "
-                                                     << expected.m[i][j];
+                return ::testing::AssertionFailure()
+                       << "_" << i + 1 << j + 1 << ": " << actual.m[i][j] << " vs " << expected.m[i][j];
         }
     return ::testing::AssertionSuccess();
 }
@@ -85,7 +86,15 @@ TEST(ShadowFitProjection, CropsTheLightToTheCorners) {
         Vec viewerEye, viewerAt;
         bool seenWhole; // the light's plain view holds every corner
     } const cases[] = {
-        {"light above, viewer in the middle", {0, 50, -20}, {0, 0, 0}, 60, 1, 200, {0, 2, -10}, {0, 0, 0}, true},
+        {"light above, viewer in the middle",
+         {0, 50, -20},
+         {0, 0, 0},
+         60,
+         1,
+         200,
+         {0, 2, -10},
+         {0, 0, 0},
+         true},
         {"light from the side", {-40, 30, 10}, {0, 0, 5}, 45, 2, 150, {5, 3, -5}, {0, 1, 10}, false},
         {"narrow light far away", {100, 80, 100}, {0, 0, 0}, 20, 10, 400, {-3, 1, -3}, {2, 0, 2}, false},
     };
@@ -99,11 +108,12 @@ TEST(ShadowFitProjection, CropsTheLightToTheCorners) {
         float fittedFar = 0;
         const D3DXVECTOR3 le(float(c.lightEye.x), float(c.lightEye.y), float(c.lightEye.z));
         const D3DXVECTOR3 lt(float(c.lightTarget.x), float(c.lightTarget.y), float(c.lightTarget.z));
-        fitLightProjection(view, projection, fittedFar, le, lt, float(c.fov), float(c.zNear), float(c.zFar), corners);
+        fitLightProjection(view, projection, fittedFar, le, lt, float(c.fov), float(c.zNear), float(c.zFar),
+                           corners);
         Mat expectedView, expectedProjection;
         double expectedFar = 0;
-        fitInDouble(expectedView, expectedProjection, expectedFar, toVec(le), toVec(lt), c.fov, float(c.zNear),
-                    float(c.zFar), corners);
+        fitInDouble(expectedView, expectedProjection, expectedFar, toVec(le), toVec(lt), c.fov,
+                    float(c.zNear), float(c.zFar), corners);
         EXPECT_TRUE(matrixNear(view, expectedView, 64));
         EXPECT_NEAR(fittedFar, expectedFar, 1e-4 * expectedFar);
         EXPECT_TRUE(closeMatrix(projection, expectedProjection, 1e-4));
@@ -138,16 +148,16 @@ TEST(ShadowFitProjection, CornersBehindTheLightAndDegenerateExtents) {
         behind[i] = D3DXVECTOR3(float(i % 2), float(i / 2 % 2), -10.0f - float(i / 4));
     D3DXMATRIX view, projection;
     float fittedFar = 0;
-    fitLightProjection(view, projection, fittedFar, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), 60.0f, 1.0f, 100.0f,
-                       behind);
+    fitLightProjection(view, projection, fittedFar, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), 60.0f, 1.0f,
+                       100.0f, behind);
     EXPECT_EQ(fittedFar, 2.5f);
 
     // All corners on the light's axis: no width to stretch, and no infinity or NaN comes out.
     D3DXVECTOR3 line[8];
     for (int i = 0; i < 8; ++i)
         line[i] = D3DXVECTOR3(0, 0, 5.0f + float(i));
-    fitLightProjection(view, projection, fittedFar, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), 60.0f, 1.0f, 100.0f,
-                       line);
+    fitLightProjection(view, projection, fittedFar, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), 60.0f, 1.0f,
+                       100.0f, line);
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE(std::isfinite(static_cast<const float*>(projection)[i])) << i;
     // The deepest corner's depth before the divide: (12 - near) x far / (far - near).
@@ -158,8 +168,8 @@ TEST(ShadowFitProjection, CornersBehindTheLightAndDegenerateExtents) {
     for (int i = 0; i < 8; ++i)
         withEye[i] = D3DXVECTOR3(float(i % 2) - 0.5f, float(i / 2 % 2) - 0.5f, 10.0f);
     withEye[0] = D3DXVECTOR3(3, 0, 0);
-    fitLightProjection(view, projection, fittedFar, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), 60.0f, 1.0f, 100.0f,
-                       withEye);
+    fitLightProjection(view, projection, fittedFar, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 1), 60.0f, 1.0f,
+                       100.0f, withEye);
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE(std::isfinite(static_cast<const float*>(projection)[i])) << i;
 }
@@ -175,9 +185,13 @@ TEST(ShadowFitSplits, PracticalSplitSchemeTable) {
         {3, 1.0f, 1, 1000, {1, 10, 100, 1000}},
         {3, 7.0f, 1, 1000, {1, 10, 100, 1000}},   // lambda clamped to 1
         {3, -2.0f, 1, 1000, {1, 334, 667, 1000}}, // and to 0
-        {4, 0.75f, 0.5f, 200, {0.5, 0.75 * 0.5 * std::pow(400.0, 0.25) + 0.25 * (0.5 + 199.5 * 0.25),
-                                0.75 * 0.5 * std::pow(400.0, 0.5) + 0.25 * (0.5 + 199.5 * 0.5),
-                                0.75 * 0.5 * std::pow(400.0, 0.75) + 0.25 * (0.5 + 199.5 * 0.75), 200}},
+        {4,
+         0.75f,
+         0.5f,
+         200,
+         {0.5, 0.75 * 0.5 * std::pow(400.0, 0.25) + 0.25 * (0.5 + 199.5 * 0.25),
+          0.75 * 0.5 * std::pow(400.0, 0.5) + 0.25 * (0.5 + 199.5 * 0.5),
+          0.75 * 0.5 * std::pow(400.0, 0.75) + 0.25 * (0.5 + 199.5 * 0.75), 200}},
         {1, 0.5f, 2, 50, {2, 50}},
         {0, 0.5f, 2, 50, {50}},
         {-3, 0.5f, 2, 50, {50}}, // a negative count writes no more than a count of 0
@@ -188,13 +202,15 @@ TEST(ShadowFitSplits, PracticalSplitSchemeTable) {
         const double lambda = std::clamp(c.lambda, 0.0f, 1.0f);
         for (size_t i = 0; i < c.expected.size(); ++i) {
             // The ideal value, and the definition with its float fraction i / n to a few ulps.
-            EXPECT_NEAR(out[i], c.expected[i], 2e-6 * c.expected[i]) << "n " << c.n << " lambda " << c.lambda << " d[" << i << "]";
+            EXPECT_NEAR(out[i], c.expected[i], 2e-6 * c.expected[i])
+                << "n " << c.n << " lambda " << c.lambda << " d[" << i << "]";
             if (i == 0 || i + 1 == c.expected.size())
                 continue;
             const double part = static_cast<float>(i) / static_cast<float>(c.n);
             const double defined = lambda * c.zNear * std::pow(double(c.zFar) / c.zNear, part) +
                                    (1.0 - lambda) * (c.zNear + (double(c.zFar) - c.zNear) * part);
-            EXPECT_TRUE(nearUlps(out[i], defined, 4)) << "n " << c.n << " lambda " << c.lambda << " d[" << i << "]";
+            EXPECT_TRUE(nearUlps(out[i], defined, 4))
+                << "n " << c.n << " lambda " << c.lambda << " d[" << i << "]";
         }
         EXPECT_EQ(out.back(), -1.0f) << "nothing written past n + 1 values";
     }
@@ -218,12 +234,12 @@ TEST_F(ShadowFitCamera, LightCameraFitsTheViewerAndKeepsItsSettings) {
     light.fitToCamera(viewer);
 
     D3DXVECTOR3 corners[8];
-    computeFrustumCorners(corners, D3DXVECTOR3(0, 2, -10), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 1, 0), 0.5f, 30.0f, 60.0f,
-                          4.0f / 3.0f, 1.1f);
+    computeFrustumCorners(corners, D3DXVECTOR3(0, 2, -10), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 1, 0), 0.5f,
+                          30.0f, 60.0f, 4.0f / 3.0f, 1.1f);
     D3DXMATRIX view, projection;
     float fittedFar;
-    fitLightProjection(view, projection, fittedFar, D3DXVECTOR3(0, 50, -20), D3DXVECTOR3(0, 0, 0), 60.0f, 1.0f, 200.0f,
-                       corners);
+    fitLightProjection(view, projection, fittedFar, D3DXVECTOR3(0, 50, -20), D3DXVECTOR3(0, 0, 0), 60.0f,
+                       1.0f, 200.0f, corners);
     EXPECT_EQ(light.getViewMatrix(), view);
     EXPECT_EQ(light.getProjectionMatrix(), projection);
     EXPECT_TRUE(matrixNear(light.getViewProjectionMatrix(), toMat(view) * toMat(projection), 4));
@@ -235,7 +251,8 @@ TEST_F(ShadowFitCamera, LightCameraFitsTheViewerAndKeepsItsSettings) {
 
     // The next projection rebuild puts the plain perspective back.
     light.setNearFar(1.0, 200.0);
-    EXPECT_TRUE(matrixNear(light.getProjectionMatrix(), perspectiveFovLH(cameraRadians(60.0), 1.0, 1.0, 200.0), 4));
+    EXPECT_TRUE(
+        matrixNear(light.getProjectionMatrix(), perspectiveFovLH(cameraRadians(60.0), 1.0, 1.0, 200.0), 4));
 }
 
 } // namespace
