@@ -9,7 +9,7 @@ namespace d3dx::fx {
 
 namespace {
 
-constexpr char kMagic[4] = {'O', 'F', 'X', '1'};
+constexpr char kMagic[4] = {'O', 'F', 'X', '2'};
 
 class Writer {
 public:
@@ -48,6 +48,7 @@ public:
         for (const StateAssignment& a : v.samplerStates) {
             state(a);
         }
+        u32(uint32_t(v.stage));
     }
     void variables(const std::vector<Variable>& list) {
         u32(uint32_t(list.size()));
@@ -117,6 +118,14 @@ public:
             if (!state(a)) {
                 return fail();
             }
+        }
+        uint32_t stage = 0;
+        if (!u32(stage)) {
+            return fail();
+        }
+        v.stage = int32_t(stage);
+        if (v.stage < -1 || v.stage >= int32_t(D3D_MAX_SAMPLERS) || (v.stage >= 0 && !v.isSampler())) {
+            return fail();
         }
         return true;
     }

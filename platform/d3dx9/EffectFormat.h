@@ -7,6 +7,7 @@
 //   float    g_Weights[3] = {0.25, 0.5, 0.25};
 //   texture  g_Textur0 < string UIName = "Bild"; >;
 //   sampler2D s_Textur0 = sampler_state { Texture = <g_Textur0>; MinFilter = Linear; AddressU = Clamp; };
+//   sampler2D s_Stage1 : register(s1) = sampler_state { MinFilter = Point; };
 //
 //   glsl { ...GLSL shared by every shader of the effect... }
 //   vertexshader VS2D { ...GLSL with void main()... }
@@ -25,7 +26,8 @@
 // effect's matrix is row r, column c of the GLSL matrix, so a GLSL row
 // vector times a matrix, v * M, is Direct3D's v × M), ints as int/ivecN,
 // bools as bool/bvecN, samplers as sampler2D/sampler3D/samplerCube bound to
-// unit i for the i-th sampler of the effect. Vertex shaders read attributes
+// unit i for the i-th sampler of the effect (a sampler bound to a device
+// stage with register(sN) samples unit N, and the others skip those units). Vertex shaders read attributes
 // at the locations OSTREL_POSITION, OSTREL_NORMAL, OSTREL_COLOR0,
 // OSTREL_COLOR1, OSTREL_TEXCOORD0..7, OSTREL_PSIZE, OSTREL_BLENDWEIGHT,
 // OSTREL_BLENDINDICES and OSTREL_TANGENT, and end with
@@ -71,6 +73,9 @@ struct Variable {
     std::string text; // strings
     std::vector<Variable> annotations;
     std::vector<StateAssignment> samplerStates;
+    // A sampler declared ": register(sN)" reads the texture on device stage N
+    // unless the effect gives it one; -1 for every other parameter.
+    int32_t stage = -1;
 
     uint32_t count() const { return elements ? elements : 1; }
     uint32_t componentsPerElement() const { return rows * columns; }

@@ -816,6 +816,31 @@ private:
         return expect(">");
     }
 
+    // ": register(sN)": the device stage a sampler reads.
+    bool samplerRegister(Variable& v, uint32_t line) {
+        advance(); // "register"
+        if (!expect("(")) {
+            return false;
+        }
+        std::string reg;
+        if (!ident(reg, "a sampler register")) {
+            return false;
+        }
+        const std::string number = reg.size() > 1 ? reg.substr(1) : std::string();
+        if ((reg[0] != 's' && reg[0] != 'S') || number.empty() || number.size() > 2 ||
+            number.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(number) >= int(D3D_MAX_SAMPLERS)) {
+            error("expected a sampler register s0 to s" + std::to_string(D3D_MAX_SAMPLERS - 1), line);
+            return false;
+        }
+        if (!v.isSampler()) {
+            error("only samplers are bound to a register", line);
+            return false;
+        }
+        v.stage = std::stoi(number);
+        return expect(")");
+    }
+
     void parameter() {
         Variable v;
         for (;;) {
@@ -863,7 +888,11 @@ private:
         }
         if (isPunct(":")) {
             advance();
-            if (!ident(v.semantic, "a semantic")) {
+            if (isIdent("register")) {
+                if (!samplerRegister(v, line)) {
+                    return;
+                }
+            } else if (!ident(v.semantic, "a semantic")) {
                 return;
             }
         }

@@ -153,10 +153,11 @@ struct EffectRuntime {
     std::vector<std::vector<uint32_t>> passHandle;
     std::vector<std::unique_ptr<PassProgram>> programs;
     std::vector<std::vector<PassProgram*>> passPrograms; // [technique][pass], null: fixed function
-    std::vector<IDirect3DStateBlock9*> savedStates;      // per technique, made on first use
+    std::vector<IDirect3DStateBlock9*> savedStates;      // per technique and saved parts, made on first use
     int technique = -1;
     bool begun = false;
     bool saving = false;
+    size_t savedBlock = 0; // which of savedStates Begin captured
     int activePass = -1;
 
     ~EffectRuntime() {
@@ -351,14 +352,35 @@ struct EffectRuntime {
         return values[param]->texture;
     }
 
-    void applyPass(uint32_t t, uint32_t p) {
+    // Whether the effect gives a sampler its texture; one bound to a stage
+    // without a texture of its own leaves that stage's texture alone.
+    bool setsSamplerTexture(size_t param) const {
+        const Variable& v = desc.parameters[param];
+        if (v.stage < 0 || values[param]->texture) {
+            return true;
+        }
+        for (const StateAssignment& a : v.samplerStates) {
+            if (a.kind == StateAssignment::SamplerTexture) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    enum ApplyParts : unsigned { ApplyRenderStates = 1, ApplyProgram = 2, ApplySamplers = 4, ApplyAll = 7 };
+
+    void applyPass(uint32_t t, uint32_t p, unsigned parts = ApplyAll) {
         const Pass& pass = desc.techniques[t].passes[p];
-        for (const StateAssignment& a : pass.states) {
-            device->SetRenderState(D3DRENDERSTATETYPE(a.state), stateValue(a));
+        if (parts & ApplyRenderStates) {
+            for (const StateAssignment& a : pass.states) {
+                device->SetRenderState(D3DRENDERSTATETYPE(a.state), stateValue(a));
+            }
         }
         PassProgram* program = passPrograms[t][p];
-        device->setShaderProgram(program);
-        if (!program) {
+        if (parts & ApplyProgram) {
+            device->setShaderProgram(program);
+        }
+        if (!program || !(parts & ApplySamplers)) {
             return;
         }
         for (size_t i = 0; i < desc.parameters.size(); ++i) {
@@ -366,7 +388,9 @@ struct EffectRuntime {
             if (unit < 0) {
                 continue;
             }
-            device->SetTexture(DWORD(unit), samplerTexture(i));
+            if (setsSamplerTexture(i)) {
+                device->SetTexture(DWORD(unit), samplerTexture(i));
+            }
             for (const StateAssignment& a : desc.parameters[i].samplerStates) {
                 if (a.kind == StateAssignment::SamplerState) {
                     device->SetSamplerState(DWORD(unit), D3DSAMPLERSTATETYPE(a.state), stateValue(a));
@@ -613,6 +637,13 @@ struct EffectRuntime {
 
     // Values (own or from the pool) and sampler units; false with the messages.
     bool buildValues(std::string& errors) {
+        // Units bound to stages first; the other samplers take the units left.
+        std::vector<bool> taken(D3D_MAX_SAMPLERS, false);
+        for (const Variable& v : desc.parameters) {
+            if (v.isSampler() && v.stage >= 0 && v.stage < int(D3D_MAX_SAMPLERS)) {
+                taken[size_t(v.stage)] = true;
+            }
+        }
         int units = 0;
         for (const Variable& v : desc.parameters) {
             std::shared_ptr<ValueStore> store;
@@ -641,7 +672,12 @@ struct EffectRuntime {
             store->columns = v.columns;
             store->elements = v.elements;
             values.push_back(store);
-            if (v.isSampler()) {
+            if (v.isSampler() && v.stage >= 0) {
+                samplerUnit.push_back(v.stage);
+            } else if (v.isSampler()) {
+                while (units < int(D3D_MAX_SAMPLERS) && taken[size_t(units)]) {
+                    ++units;
+                }
                 if (units >= int(D3D_MAX_SAMPLERS)) {
                     errors += "more than " + std::to_string(D3D_MAX_SAMPLERS) + " samplers\n";
                     return false;
@@ -913,7 +949,7 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT dataLe
                    messages.empty() ? std::string("error: the effect cannot be created\n") : messages);
         return E_FAIL;
     }
-    r.savedStates.assign(r.desc.techniques.size(), nullptr);
+    r.savedStates.assign(r.desc.techniques.size() * 8, nullptr);
     r.technique = r.desc.techniques.empty() ? -1 : 0;
     *effect = e;
     return D3D_OK;
@@ -1496,17 +1532,29 @@ HRESULT ID3DXEffect::Begin(UINT* passes, DWORD flags) {
         *passes = UINT(r.desc.techniques[t].passes.size());
     }
     r.saving = false;
+    r.savedBlock = 0;
     if (!(flags & D3DXFX_DONOTSAVESTATE)) {
-        // The block records exactly the states the technique's passes set.
-        if (!r.savedStates[t] && r.device->BeginStateBlock() == D3D_OK) {
-            for (uint32_t p = 0; p < r.desc.techniques[t].passes.size(); ++p) {
-                r.applyPass(uint32_t(t), p);
-            }
-            r.device->EndStateBlock(&r.savedStates[t]);
+        // The block records exactly the states the technique's passes set,
+        // less the shader or sampler states the caller keeps itself.
+        unsigned parts = EffectRuntime::ApplyAll;
+        if (flags & D3DXFX_DONOTSAVESHADERSTATE) {
+            parts &= ~unsigned(EffectRuntime::ApplyProgram);
         }
-        if (r.savedStates[t]) {
-            r.savedStates[t]->Capture();
+        if (flags & D3DXFX_DONOTSAVESAMPLERSTATE) {
+            parts &= ~unsigned(EffectRuntime::ApplySamplers);
+        }
+        const size_t block = t * 8 + parts;
+        IDirect3DStateBlock9*& saved = r.savedStates[block];
+        if (!saved && r.device->BeginStateBlock() == D3D_OK) {
+            for (uint32_t p = 0; p < r.desc.techniques[t].passes.size(); ++p) {
+                r.applyPass(uint32_t(t), p, parts);
+            }
+            r.device->EndStateBlock(&saved);
+        }
+        if (saved) {
+            saved->Capture();
             r.saving = true;
+            r.savedBlock = block;
         }
     }
     r.begun = true;
@@ -1549,8 +1597,8 @@ HRESULT ID3DXEffect::End() {
     }
     r.activePass = -1;
     r.begun = false;
-    if (r.saving && r.savedStates[size_t(r.technique)]) {
-        r.savedStates[size_t(r.technique)]->Apply();
+    if (r.saving && r.savedStates[r.savedBlock]) {
+        r.savedStates[r.savedBlock]->Apply();
     }
     r.saving = false;
     return D3D_OK;

@@ -88,7 +88,7 @@ TEST(EffectPreprocessor, MacrosAndConditions) {
     const Case cases[] = {
         {"#define A 3\nA + A", "3 + 3"},
         {"#define SQ(x) ((x) * (x))\nSQ(1 + 2)", "((1 + 2) * (1 + 2))"},
-        {"#define F(a, b) a##b\nF(1, 2)", "1##2"}, // no pasting: the body stays
+        {"#define F(a, b) a##b\nF(1, 2)", "12"},
         {"#define A A\nA", "A"},                   // no endless expansion
         {"#define A B\n#define B A\nA B", "A B"},
         {"#define A 1\n#undef A\nA", "A"},
@@ -105,6 +105,32 @@ TEST(EffectPreprocessor, MacrosAndConditions) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(words(pp(c.source, defines)), c.expected) << c.source;
+    }
+}
+
+// # and ## as C has them: operands are taken as written, the rest expanded,
+// and the pasted token is scanned again.
+TEST(EffectPreprocessor, StringizingAndPasting) {
+    struct Case {
+        const char* source;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"#define S(x) #x\nS(abc)", "\"abc\""},
+        {"#define S(x) #x\nS(  a   +\tb  )", "\"a + b\""},
+        {"#define S(x) #x\nS(\"q\\\\n\")", "\"\\\"q\\\\\\\\n\\\"\""},
+        {"#define S(x) # x\n#define V 7\nS(V)", "\"V\""}, // the operand is not expanded
+        {"#define P(a, b) a ## b\nP(g_Vec4_Param, 3)", "g_Vec4_Param3"},
+        {"#define P(a, b) a##b\n#define V 7\nP(V, V)", "VV"},
+        {"#define P(a, b) a##b\n#define VV 9\n#define V 7\nP(V, V)", "9"}, // rescanned
+        {"#define NAME(n) shadowMapDir_##n\nNAME(1) NAME(4)", "shadowMapDir_1 shadowMapDir_4"},
+        {"#define J(a) a + a##_x\n#define q 1\nJ(q)", "1 + q_x"},
+        {"#define O tex ## Coord\nO", "texCoord"},
+        {"#define D(x) x\n#define S(x) #x\nD(S(a b))", "\"a b\""},
+        {"#define H # x\nH", "# x"}, // # in an object-like macro is no operator
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(words(pp(c.source)), c.expected) << c.source;
     }
 }
 
