@@ -19,6 +19,7 @@
 #include "graphics2d/TexInitParams.h"
 #include "gui/GUISystem.h"
 #include "platform/win32/Window.h"
+#include "render3d/RenderServices.h"
 
 using namespace Ostrel;
 
@@ -85,6 +86,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
 
     engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
     installFontServices(engineServiceHooks());
+    installRenderServices(engineServiceHooks());
     OstrelEngine* engine = OstrelEngine::getInstance();
     // The game compiles every effect from its source.
     useCompiledEffectCache = false;
