@@ -438,3 +438,65 @@ TEST(EffectCompiledForm, TheCompilerGivesTheFormAndTextOnFailure) {
 }
 
 } // namespace
+
+// Structures: a type with number members, parameters and arrays of it, their
+// initial values by member type, and the compiled form.
+TEST(EffectParser, StructuresAndArraysOfThem) {
+    const char* source = R"(
+struct DirLight { float3 direction; float4 colour : COLOR; int shadows; float splits[2]; };
+DirLight g_Sun = {0, -1, 0,  1, 0.5, 0.25, 1,  3,  10, 20};
+DirLight g_Lights[2];
+sampler2D s_Stage2 : register(s2);
+)";
+    std::string errors;
+    const EffectDescription d = parseEffect(source, &errors);
+    ASSERT_EQ(d.parameters.size(), 3u) << errors;
+    ASSERT_EQ(d.structs.size(), 1u);
+    const Variable& sun = d.parameters[0];
+    EXPECT_EQ(sun.cls, D3DXPC_STRUCT);
+    EXPECT_EQ(sun.typeName, "DirLight");
+    ASSERT_EQ(sun.members.size(), 4u);
+    EXPECT_EQ(sun.members[1].semantic, "COLOR");
+    EXPECT_EQ(sun.componentsPerElement(), 3u + 4u + 1u + 2u);
+    EXPECT_EQ(sun.memberOffset(2), 7u);
+    ASSERT_EQ(sun.data.size(), 10u);
+    float f = 0;
+    std::memcpy(&f, &sun.data[5], 4);
+    EXPECT_EQ(f, 0.25f);
+    EXPECT_EQ(int32_t(sun.data[7]), 3) << "an int member's word is an integer";
+    std::memcpy(&f, &sun.data[9], 4);
+    EXPECT_EQ(f, 20.f);
+    EXPECT_EQ(d.parameters[1].elements, 2u);
+    EXPECT_EQ(d.parameters[1].data.size(), 20u);
+    EXPECT_EQ(d.parameters[2].stage, 2);
+
+    const std::vector<uint8_t> bytes = serialize(d);
+    EffectDescription back;
+    ASSERT_TRUE(deserialize(bytes.data(), bytes.size(), back));
+    EXPECT_EQ(serialize(back), bytes);
+    EXPECT_EQ(back.parameters[1].members[3].elements, 2u);
+    EXPECT_EQ(back.parameters[2].stage, 2);
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        EffectDescription cut;
+        EXPECT_FALSE(deserialize(bytes.data(), n, cut)) << n;
+    }
+
+    struct Case {
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"struct S { texture t; };", "must be a number"},
+        {"struct S { float a; float a; };", "declared twice"},
+        {"struct S { };", "no members"},
+        {"struct S { float a; }; struct S { float b; };", "declared twice"},
+        {"struct S { float a; }; S s = {1, 2};", "too many values"},
+        {"Unbekannt u;", "unknown type"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EffectDescription bad;
+        EXPECT_FALSE(compileSource(c.source, "test.fx", nullptr, nullptr, bad, err)) << c.source;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.source << "\n" << err;
+    }
+}

@@ -754,4 +754,85 @@ TEST_F(EffectRuntime, BeginKeepsStatesThePassesLeaveAloneAndTheFlagsChooseWhatIs
     EXPECT_EQ(e->Release(), 0u);
 }
 
+// Lights as an array of structures, read by the pixel shader.
+const char* kStructs = R"(
+struct PointLight { float4 colour; float2 position; float radius; int on; };
+PointLight g_Lights[3];
+PointLight g_Single = {0.25, 0.5, 0.75, 1,  1, 2,  3,  1};
+vertexshader VS {
+    layout(location = OSTREL_POSITION) in vec4 inPosition;
+    void main() { gl_Position = ostrelPretransformed(inPosition); }
+}
+pixelshader PS {
+    void main() {
+        PointLight l = g_Lights[2];
+        COLOR0 = l.on != 0 ? vec4(l.colour.rgb * l.radius, 1.0) : vec4(g_Single.colour.rgb, 1.0);
+    }
+}
+technique T { pass { AlphaBlendEnable = false; VertexShader = VS; PixelShader = PS; } }
+)";
+
+TEST_F(EffectRuntime, StructuresAreSetWholeByElementAndByMember) {
+    ID3DXEffect* e = create(kStructs);
+    ASSERT_NE(e, nullptr);
+    D3DXHANDLE lights = e->GetParameterByName(nullptr, "g_Lights");
+    D3DXPARAMETER_DESC d;
+    ASSERT_EQ(e->GetParameterDesc(lights, &d), D3D_OK);
+    EXPECT_EQ(d.Class, D3DXPC_STRUCT);
+    EXPECT_EQ(d.Elements, 3u);
+    EXPECT_EQ(d.Bytes, 3u * 8u * 4u);
+    EXPECT_EQ(d.StructMembers, 0u) << "an array has elements, its elements have members";
+    D3DXHANDLE third = e->GetParameterElement(lights, 2);
+    ASSERT_EQ(e->GetParameterDesc(third, &d), D3D_OK);
+    EXPECT_EQ(d.StructMembers, 4u);
+    EXPECT_EQ(d.Bytes, 32u);
+
+    // Members by index, by name under a parent, and by the dotted name, are one handle.
+    D3DXHANDLE radius = e->GetParameter(third, 2);
+    ASSERT_NE(radius, nullptr);
+    EXPECT_EQ(e->GetParameterByName(third, "radius"), radius);
+    EXPECT_EQ(e->GetParameterByName(nullptr, "g_Lights[2].radius"), radius);
+    EXPECT_EQ(e->GetParameter(third, 4), nullptr);
+    EXPECT_EQ(e->GetParameterByName(lights, "radius"), nullptr) << "the array itself has no members";
+    EXPECT_EQ(e->GetParameterByName(nullptr, "g_Lights.radius"), nullptr);
+    EXPECT_EQ(e->GetParameterByName(nullptr, "g_Lights[3].radius"), nullptr);
+    ASSERT_EQ(e->GetParameterDesc(radius, &d), D3D_OK);
+    EXPECT_STREQ(d.Name, "radius");
+    EXPECT_EQ(d.Bytes, 4u);
+    EXPECT_EQ(d.Class, D3DXPC_SCALAR);
+
+    // Raw bytes over the whole array, then typed sets of single members.
+    std::vector<float> words(24, 0.f);
+    ASSERT_EQ(e->SetValue(lights, words.data(), UINT(words.size() * 4)), D3D_OK);
+    const D3DXVECTOR4 colour(0.2f, 0.4f, 0.8f, 1.f);
+    ASSERT_EQ(e->SetVector("g_Lights[2].colour", &colour), D3D_OK);
+    ASSERT_EQ(e->SetFloat(radius, 0.5f), D3D_OK);
+    ASSERT_EQ(e->SetInt(e->GetParameterByName(third, "on"), 1), D3D_OK);
+    float back[8] = {};
+    ASSERT_EQ(e->GetValue(third, back, sizeof back), D3D_OK);
+    EXPECT_EQ(back[0], 0.2f);
+    EXPECT_EQ(back[6], 0.5f);
+    int32_t on = 0;
+    std::memcpy(&on, &back[7], 4);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(e->SetFloat(lights, 1.f), D3DERR_INVALIDCALL) << "a structure takes raw bytes only";
+
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    drawEffect(e);
+    D3DCOLOR c = pixel(8, 8);
+    EXPECT_NEAR(int((c >> 16) & 0xFF), 26, 1);
+    EXPECT_NEAR(int((c >> 8) & 0xFF), 51, 1);
+    EXPECT_NEAR(int(c & 0xFF), 102, 1);
+
+    // Switched off, the shader falls back to the other structure's initial colour.
+    ASSERT_EQ(e->SetInt("g_Lights[2].on", 0), D3D_OK);
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    drawEffect(e);
+    c = pixel(8, 8);
+    EXPECT_NEAR(int((c >> 16) & 0xFF), 64, 1);
+    EXPECT_NEAR(int((c >> 8) & 0xFF), 128, 1);
+    EXPECT_NEAR(int(c & 0xFF), 191, 1);
+    EXPECT_EQ(e->Release(), 0u);
+}
+
 } // namespace
