@@ -11,13 +11,13 @@ namespace Ostrel {
 
 namespace {
 
-struct CommandSpec {
+struct CommandEntry {
     const wchar_t* name;
     int32_t minArgs;
     const wchar_t* help;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {L"RP_POST_addActiveEffect", 1, L"RP_POST_addActiveEffect Name; fügt Posteffekt hinzu"},
     {L"RP_POST_removeActiveEffect", 1, L"RP_POST_removeActiveEffect Name; entfernt Posteffekt"},
     {L"RP_POST_setParamFloat", 2, L"RP_POST_setParamFloat Name Wert; setzt einen Posteffect Parameter Float"},
@@ -69,7 +69,7 @@ const wchar_t* const kReplyDeferredMissing = L"Deferred-Renderer ist nicht vorha
 const wchar_t* const kReplyBadFolder = L"ungültiger Ordnername, nur ein einfacher Name ist erlaubt";
 
 void RenderManager::registerCommands() {
-    for (const CommandSpec& c : kCommands) {
+    for (const CommandEntry& c : kCommands) {
         registerCommand(new ConsoleCommand(c.name, c.minArgs, c.help));
     }
 }
