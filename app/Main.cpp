@@ -20,6 +20,7 @@
 #include "gui/GUISystem.h"
 #include "platform/win32/Window.h"
 #include "render3d/camera/CameraManager.h"
+#include "render3d/RenderServices.h"
 
 using namespace Ostrel;
 
@@ -87,6 +88,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     engineServiceHooks().guiSystem = [] { return GUISystem::getInstance(); };
     engineServiceHooks().cameraManager = [] { return CameraManager::getInstance(); };
     installFontServices(engineServiceHooks());
+    installRenderServices(engineServiceHooks());
     OstrelEngine* engine = OstrelEngine::getInstance();
     // The game compiles every effect from its source.
     useCompiledEffectCache = false;

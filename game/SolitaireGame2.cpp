@@ -40,6 +40,7 @@
 #include "gui/tutorial/TutorialRegistry.h"
 #include "platform/crt/TickCount.h"
 #include "platform/d3dx9/D3DXFont.h"
+#include "render3d/RenderManager.h"
 #include "platform/d3dx9/D3DXTexture.h"
 #include "platform/win32/Window.h"
 #include "progress/Achivement.h"
@@ -171,6 +172,13 @@ SolitaireGame2::SolitaireGame2()
     m_countUp.m_active = true;
     m_countUp.m_speed = 0.33f;
     m_countUp.m_progress = 0.0f;
+
+    // The engine's 3D pipeline reads its passes; it answers the console and draws nothing.
+    if (Ostrel::RenderManager* passes = m_engine->getRenderManager()) {
+        Ostrel::XMLNode root;
+        if (root.load(L"data\\GUI\\renderpass.rp"))
+            passes->load(root);
+    }
 
     // 4. and 5. Rule engine and engine phases.
     connectRuleEngine();

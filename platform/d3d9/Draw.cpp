@@ -602,14 +602,18 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     const size_t units = s.program ? D3D_MAX_SAMPLERS : D3D_MAX_TEXTURE_STAGES;
     for (size_t i = 0; i < units; ++i) {
         IDirect3DBaseTexture9* t = s.textures[i];
-        if (!t) {
+        const GLuint name = t ? t->prepareForDraw() : 0;
+        if (!name) {
+            // An effect sampling an empty stage reads black, as on Direct3D,
+            // not whatever texture that unit held before.
+            if (s.program) {
+                m_gl->bindTexture(GLuint(i), GL_TEXTURE_2D, 0);
+                m_gl->bindTexture(GLuint(i), GL_TEXTURE_CUBE_MAP, 0);
+                m_gl->bindTexture(GLuint(i), GL_TEXTURE_3D, 0);
+            }
             continue;
         }
         const GLenum target = t->glTarget();
-        const GLuint name = t->prepareForDraw();
-        if (!name) {
-            continue;
-        }
         if (i < targets.size()) {
             targets[i] = target;
         }

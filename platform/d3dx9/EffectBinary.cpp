@@ -9,7 +9,7 @@ namespace d3dx::fx {
 
 namespace {
 
-constexpr char kMagic[4] = {'O', 'F', 'X', '1'};
+constexpr char kMagic[4] = {'O', 'F', 'X', '2'};
 
 class Writer {
 public:
@@ -48,6 +48,9 @@ public:
         for (const StateAssignment& a : v.samplerStates) {
             state(a);
         }
+        u32(uint32_t(v.stage));
+        str(v.typeName);
+        variables(v.members);
     }
     void variables(const std::vector<Variable>& list) {
         u32(uint32_t(list.size()));
@@ -93,14 +96,16 @@ public:
             !u32(v.elements) || !u32(shared) || !count(n, 4)) {
             return fail();
         }
-        if (cls > D3DXPC_OBJECT || type > D3DXPT_SAMPLERCUBE || v.rows < 1 || v.rows > 4 || v.columns < 1 ||
-            v.columns > 4 || v.elements > 1024) {
+        if (cls > D3DXPC_STRUCT || type > D3DXPT_SAMPLERCUBE || v.rows < 1 || v.rows > 4 || v.columns < 1 ||
+            v.columns > 4 || v.elements > 1024 || (cls == D3DXPC_STRUCT && type != D3DXPT_VOID)) {
             return fail();
         }
         v.cls = D3DXPARAMETER_CLASS(cls);
         v.type = D3DXPARAMETER_TYPE(type);
         v.shared = shared != 0;
-        if (v.isNumeric() ? n != size_t(v.componentsPerElement()) * v.count() : n != 0) {
+        // The words are checked against the members once those are read.
+        const uint32_t words = n;
+        if (!v.isStruct() && (v.isNumeric() ? n != size_t(v.componentsPerElement()) * v.count() : n != 0)) {
             return fail();
         }
         v.data.resize(n);
@@ -117,6 +122,29 @@ public:
             if (!state(a)) {
                 return fail();
             }
+        }
+        uint32_t stage = 0;
+        if (!u32(stage)) {
+            return fail();
+        }
+        v.stage = int32_t(stage);
+        if (v.stage < -1 || v.stage >= int32_t(D3D_MAX_SAMPLERS) || (v.stage >= 0 && !v.isSampler())) {
+            return fail();
+        }
+        // Only a top-level structure has members, and they are numbers.
+        if (!str(v.typeName) || !variables(v.members, depth + 1)) {
+            return fail();
+        }
+        if (v.isStruct() != !v.members.empty() || (!v.members.empty() && depth > 0)) {
+            return fail();
+        }
+        for (const Variable& m : v.members) {
+            if (!m.isNumeric() || m.elements > 1024) {
+                return fail();
+            }
+        }
+        if (v.isStruct() && size_t(words) != size_t(v.componentsPerElement()) * v.count()) {
+            return fail();
         }
         return true;
     }
@@ -157,6 +185,7 @@ std::vector<uint8_t> serialize(const EffectDescription& d) {
     Writer w;
     for (size_t i = 0; i < 4; ++i)
         w.m_out.push_back(uint8_t(kMagic[i]));
+    w.variables(d.structs);
     w.variables(d.parameters);
     w.u32(uint32_t(d.techniques.size()));
     for (const Technique& t : d.techniques) {
@@ -194,7 +223,7 @@ bool deserialize(const void* data, size_t size, EffectDescription& out) {
     Reader r(static_cast<const uint8_t*>(data) + 4, size - 4);
     EffectDescription d;
     uint32_t n = 0;
-    if (!r.variables(d.parameters, 0) || !r.count(n, 12)) {
+    if (!r.variables(d.structs, 0) || !r.variables(d.parameters, 0) || !r.count(n, 12)) {
         return false;
     }
     d.techniques.resize(n);

@@ -6,7 +6,11 @@
 //   float4   g_Tint = {1, 1, 1, 1};
 //   float    g_Weights[3] = {0.25, 0.5, 0.25};
 //   texture  g_Textur0 < string UIName = "Bild"; >;
+//   struct Light { float3 position; float4 colour; float radius[2]; };
+//   Light    g_Lights[4];   // set whole (SetValue), by element or by member: "g_Lights[1].colour"
+
 //   sampler2D s_Textur0 = sampler_state { Texture = <g_Textur0>; MinFilter = Linear; AddressU = Clamp; };
+//   sampler2D s_Stage1 : register(s1) = sampler_state { MinFilter = Point; };
 //
 //   glsl { ...GLSL shared by every shader of the effect... }
 //   vertexshader VS2D { ...GLSL with void main()... }
@@ -24,8 +28,9 @@
 // name in every shader: floats as float/vecN/matCxR (element [r][c] of the
 // effect's matrix is row r, column c of the GLSL matrix, so a GLSL row
 // vector times a matrix, v * M, is Direct3D's v × M), ints as int/ivecN,
-// bools as bool/bvecN, samplers as sampler2D/sampler3D/samplerCube bound to
-// unit i for the i-th sampler of the effect. Vertex shaders read attributes
+// bools as bool/bvecN, structures as GLSL structures of the same name, samplers as sampler2D/sampler3D/samplerCube bound to
+// unit i for the i-th sampler of the effect (a sampler bound to a device
+// stage with register(sN) samples unit N, and the others skip those units). Vertex shaders read attributes
 // at the locations OSTREL_POSITION, OSTREL_NORMAL, OSTREL_COLOR0,
 // OSTREL_COLOR1, OSTREL_TEXCOORD0..7, OSTREL_PSIZE, OSTREL_BLENDWEIGHT,
 // OSTREL_BLENDINDICES and OSTREL_TANGENT, and end with
@@ -71,9 +76,35 @@ struct Variable {
     std::string text; // strings
     std::vector<Variable> annotations;
     std::vector<StateAssignment> samplerStates;
+    // A sampler declared ": register(sN)" reads the texture on device stage N
+    // unless the effect gives it one; -1 for every other parameter.
+    int32_t stage = -1;
+    // A structure: its type's name and its members (numbers), in order; the
+    // data holds the members' words one after the other, element by element.
+    std::string typeName;
+    std::vector<Variable> members;
 
     uint32_t count() const { return elements ? elements : 1; }
-    uint32_t componentsPerElement() const { return rows * columns; }
+    // Words of one element: its components, or all words of a structure's members.
+    uint32_t componentsPerElement() const {
+        if (!isStruct()) {
+            return rows * columns;
+        }
+        uint32_t n = 0;
+        for (const Variable& m : members) {
+            n += m.componentsPerElement() * m.count();
+        }
+        return n;
+    }
+    // Where a member's words start within one element of a structure.
+    uint32_t memberOffset(size_t member) const {
+        uint32_t n = 0;
+        for (size_t i = 0; i < member && i < members.size(); ++i) {
+            n += members[i].componentsPerElement() * members[i].count();
+        }
+        return n;
+    }
+    bool isStruct() const { return cls == D3DXPC_STRUCT; }
     bool isNumeric() const { return type == D3DXPT_BOOL || type == D3DXPT_INT || type == D3DXPT_FLOAT; }
     bool isTexture() const { return type >= D3DXPT_TEXTURE && type <= D3DXPT_TEXTURECUBE; }
     bool isSampler() const { return type >= D3DXPT_SAMPLER && type <= D3DXPT_SAMPLERCUBE; }
@@ -102,6 +133,7 @@ struct Shader {
 };
 
 struct EffectDescription {
+    std::vector<Variable> structs; // declared structure types: name and members
     std::vector<Variable> parameters;
     std::vector<Technique> techniques;
     std::vector<Shader> shaders;

@@ -670,13 +670,21 @@ private:
         if (single && total > 1) {
             values.assign(total, values[0]);
         }
+        // The type of each word: a structure's words follow its members.
+        std::vector<D3DXPARAMETER_TYPE> types;
+        if (v.isStruct()) {
+            for (const Variable& m : v.members) {
+                types.insert(types.end(), size_t(m.componentsPerElement()) * m.count(), m.type);
+            }
+        }
         for (size_t i = 0; i < values.size(); ++i) {
             const double d = values[i];
+            const D3DXPARAMETER_TYPE type = types.empty() ? v.type : types[i % types.size()];
             uint32_t w = 0;
-            if (v.type == D3DXPT_FLOAT) {
+            if (type == D3DXPT_FLOAT) {
                 const float f = float(d);
                 std::memcpy(&w, &f, 4);
-            } else if (v.type == D3DXPT_INT) {
+            } else if (type == D3DXPT_INT) {
                 w = uint32_t(int32_t(std::max(-2147483648.0, std::min(2147483647.0, d))));
             } else {
                 w = d != 0 ? 1u : 0u;
@@ -816,6 +824,126 @@ private:
         return expect(">");
     }
 
+    const Variable* findStruct(const std::string& name) const {
+        for (const Variable& t : m_d.structs) {
+            if (t.name == name) {
+                return &t;
+            }
+        }
+        return nullptr;
+    }
+
+    // "struct Name { type member[N] [: SEMANTIC]; ... };" with members that are numbers.
+    void structure() {
+        advance(); // "struct"
+        Variable t;
+        t.cls = D3DXPC_STRUCT;
+        t.type = D3DXPT_VOID;
+        const uint32_t line = m_tok.line;
+        if (!ident(t.name, "a structure name") || !expect("{")) {
+            return;
+        }
+        if (findStruct(t.name)) {
+            error("structure '" + t.name + "' is declared twice", line);
+            return;
+        }
+        while (m_ok && !isPunct("}")) {
+            Variable m;
+            std::string typeName;
+            const uint32_t memberLine = m_tok.line;
+            if (!ident(typeName, "a member type")) {
+                return;
+            }
+            if (!typeFromName(typeName, m) || !m.isNumeric()) {
+                error("a structure member must be a number, not '" + typeName + "'", memberLine);
+                return;
+            }
+            if (!ident(m.name, "a member name") || !arraySize(m)) {
+                return;
+            }
+            if (isPunct(":")) {
+                advance();
+                if (!ident(m.semantic, "a semantic")) {
+                    return;
+                }
+            }
+            if (!expect(";")) {
+                return;
+            }
+            for (const Variable& other : t.members) {
+                if (other.name == m.name) {
+                    error("member '" + m.name + "' is declared twice", memberLine);
+                    return;
+                }
+            }
+            m.data.assign(size_t(m.componentsPerElement()) * m.count(), 0);
+            t.members.push_back(std::move(m));
+            if (t.members.size() > 64) {
+                error("too many members in '" + t.name + "'", line);
+                return;
+            }
+        }
+        if (!expect("}")) {
+            return;
+        }
+        if (t.members.empty()) {
+            error("structure '" + t.name + "' has no members", line);
+            return;
+        }
+        if (isPunct(";")) {
+            advance();
+        }
+        t.data.assign(t.componentsPerElement(), 0); // a type is kept as a parameter of it would be
+        m_d.structs.push_back(std::move(t));
+    }
+
+    // "[N]" after a name, when present.
+    bool arraySize(Variable& v) {
+        if (!isPunct("[")) {
+            return true;
+        }
+        advance();
+        double n = 0;
+        bool integer = false;
+        if (m_tok.type != Token::Number || !numberValue(false, n, integer)) {
+            if (m_ok) {
+                error("expected an array size");
+            }
+            return false;
+        }
+        if (!integer || n < 1 || n > 1024) {
+            error("array size out of range (1 to 1024)");
+            return false;
+        }
+        v.elements = uint32_t(n);
+        return expect("]");
+    }
+
+    // ": register(sN)": the device stage a sampler reads.
+    bool samplerRegister(Variable& v, uint32_t line) {
+        advance(); // "register"
+        if (!expect("(")) {
+            return false;
+        }
+        std::string reg;
+        if (!ident(reg, "a sampler register")) {
+            return false;
+        }
+        const std::string number = reg.size() > 1 ? reg.substr(1) : std::string();
+        if ((reg[0] != 's' && reg[0] != 'S') || number.empty() || number.size() > 2 ||
+            number.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(number) >= int(D3D_MAX_SAMPLERS)) {
+            error("expected a sampler register s0 to s" + std::to_string(D3D_MAX_SAMPLERS - 1), line);
+            return false;
+        }
+        if (!v.isSampler()) {
+            error("only samplers are bound to a register", line);
+            return false;
+        }
+        v.stage = std::stoi(number);
+        return expect(")");
+    }
+
     void parameter() {
         Variable v;
         for (;;) {
@@ -831,7 +959,13 @@ private:
         if (!ident(typeName, "a declaration")) {
             return;
         }
-        if (!typeFromName(typeName, v)) {
+        if (const Variable* t = findStruct(typeName)) {
+            v.cls = D3DXPC_STRUCT;
+            v.type = D3DXPT_VOID;
+            v.rows = v.columns = 1;
+            v.typeName = t->name;
+            v.members = t->members;
+        } else if (!typeFromName(typeName, v)) {
             error("unknown type '" + typeName + "'", line);
             return;
         }
@@ -856,21 +990,25 @@ private:
             if (!expect("]")) {
                 return;
             }
-            if (!v.isNumeric()) {
-                error("only numbers can be arrays", line);
+            if (!v.isNumeric() && !v.isStruct()) {
+                error("only numbers and structures can be arrays", line);
                 return;
             }
         }
         if (isPunct(":")) {
             advance();
-            if (!ident(v.semantic, "a semantic")) {
+            if (isIdent("register")) {
+                if (!samplerRegister(v, line)) {
+                    return;
+                }
+            } else if (!ident(v.semantic, "a semantic")) {
                 return;
             }
         }
         if (!annotations(v.annotations)) {
             return;
         }
-        if (v.isNumeric()) {
+        if (v.isNumeric() || v.isStruct()) {
             v.data.assign(size_t(v.componentsPerElement()) * v.count(), 0);
         }
         if (isPunct("=")) {
@@ -999,6 +1137,8 @@ private:
             }
         } else if (isIdent("technique") || isIdent("technique9")) {
             technique();
+        } else if (isIdent("struct")) {
+            structure();
         } else {
             parameter();
         }

@@ -1,6 +1,6 @@
 // The effect preprocessor: comments, line continuations, object- and
-// function-like macros, conditionals and includes, as C has them (without
-// the # and ## operators).
+// function-like macros with the # and ## operators, conditionals and
+// includes, as C has them.
 
 #include "platform/d3dx9/EffectFormat.h"
 #include "platform/win32/CodePage.h"
@@ -136,6 +136,8 @@ private:
     bool directive(const std::string& text, const std::string& file, uint32_t line, std::vector<Cond>& conds,
                    const void* parentData, int depth);
     std::string expand(const std::string& text, std::set<std::string>& disabled, int depth);
+    static std::string substitute(const Macro& macro, const std::vector<std::string>& raw,
+                                  const std::vector<std::string>& expanded);
     bool evalCondition(const std::string& expr, const std::string& file, uint32_t line, bool& value);
 
     ID3DXInclude* m_include;
@@ -174,6 +176,119 @@ bool collectArgs(const std::string& text, size_t& pos, std::vector<std::string>&
     return false;
 }
 
+// The text of #argument: blanks collapse to one, quotes and backslashes of
+// literals are escaped.
+std::string stringize(const std::string& arg) {
+    std::string out = "\"";
+    bool blank = false;
+    bool inLiteral = false;
+    for (const char c : trim(arg)) {
+        if (!inLiteral && std::isspace(static_cast<unsigned char>(c))) {
+            blank = true;
+            continue;
+        }
+        if (blank) {
+            out += ' ';
+            blank = false;
+        }
+        if (c == '"') {
+            inLiteral = !inLiteral;
+        }
+        if (c == '"' || (c == '\\' && inLiteral)) {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A macro's body with its parameters replaced: operands of # and ## take the
+// argument as written, every other use takes it expanded; ## joins its two
+// neighbours without the blanks between them.
+std::string Preprocessor::substitute(const Macro& macro, const std::vector<std::string>& raw,
+                                     const std::vector<std::string>& expanded) {
+    const std::string& b = macro.body;
+    auto paramIndex = [&](const std::string& word) {
+        for (size_t a = 0; a < macro.params.size() && a < raw.size(); ++a) {
+            if (macro.params[a] == word) {
+                return int(a);
+            }
+        }
+        return -1;
+    };
+    auto skipBlanks = [&](size_t p) {
+        while (p < b.size() && (b[p] == ' ' || b[p] == '\t')) {
+            ++p;
+        }
+        return p;
+    };
+    auto nextIsPaste = [&](size_t p) {
+        p = skipBlanks(p);
+        return p + 1 < b.size() && b[p] == '#' && b[p + 1] == '#';
+    };
+    std::string out;
+    bool pasting = false;
+    for (size_t p = 0; p < b.size();) {
+        if (b[p] == '#' && p + 1 < b.size() && b[p + 1] == '#') {
+            while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) {
+                out.pop_back();
+            }
+            pasting = true;
+            p = skipBlanks(p + 2);
+            continue;
+        }
+        if (b[p] == '#' && macro.function) {
+            const size_t q = skipBlanks(p + 1);
+            size_t e = q;
+            while (e < b.size() && isIdentChar(b[e])) {
+                ++e;
+            }
+            const int a = e > q ? paramIndex(b.substr(q, e - q)) : -1;
+            if (a >= 0) {
+                out += stringize(raw[size_t(a)]);
+                pasting = false;
+                p = e;
+                continue;
+            }
+        }
+        if (b[p] == '"') {
+            size_t q = p + 1;
+            while (q < b.size() && b[q] != '"') {
+                q += (b[q] == '\\' && q + 1 < b.size()) ? 2 : 1;
+            }
+            q = std::min(b.size(), q + 1);
+            out.append(b, p, q - p);
+            pasting = false;
+            p = q;
+            continue;
+        }
+        if (isIdentChar(b[p])) {
+            size_t q = p;
+            while (q < b.size() && isIdentChar(b[q])) {
+                ++q;
+            }
+            const std::string word = b.substr(p, q - p);
+            const int a = isIdentStart(b[p]) ? paramIndex(word) : -1;
+            if (a < 0) {
+                out += word;
+            } else if (pasting || nextIsPaste(q)) {
+                out += trim(raw[size_t(a)]);
+            } else {
+                out += expanded[size_t(a)];
+            }
+            pasting = false;
+            p = q;
+            continue;
+        }
+        out += b[p++];
+        pasting = false;
+        if (out.size() > kMaxOutput) {
+            break;
+        }
+    }
+    return out;
+}
+
 std::string Preprocessor::expand(const std::string& text, std::set<std::string>& disabled, int depth) {
     m_work += text.size() + 32;
     if (depth > kMaxExpansionDepth || m_work > kMaxWork) {
@@ -204,7 +319,8 @@ std::string Preprocessor::expand(const std::string& text, std::set<std::string>&
             const Macro& macro = it->second; // no directive runs during an expansion
             if (!macro.function) {
                 disabled.insert(ident);
-                out += expand(macro.body, disabled, depth + 1);
+                out += expand(macro.body.find("##") == std::string::npos ? macro.body : substitute(macro, {}, {}),
+                              disabled, depth + 1);
                 disabled.erase(ident);
                 i = j;
                 continue;
@@ -227,37 +343,14 @@ std::string Preprocessor::expand(const std::string& text, std::set<std::string>&
                 i = j;
                 continue;
             }
-            for (std::string& a : args) {
-                a = expand(a, disabled, depth + 1);
+            std::vector<std::string> expanded(args.size());
+            for (size_t a = 0; a < args.size(); ++a) {
+                expanded[a] = expand(args[a], disabled, depth + 1);
             }
-            std::string body;
-            const std::string& b = macro.body;
-            for (size_t p = 0; p < b.size();) {
-                if (isIdentStart(b[p])) {
-                    size_t q = p;
-                    while (q < b.size() && isIdentChar(b[q])) {
-                        ++q;
-                    }
-                    const std::string word = b.substr(p, q - p);
-                    bool replaced = false;
-                    for (size_t a = 0; a < macro.params.size(); ++a) {
-                        if (macro.params[a] == word) {
-                            body += args[a];
-                            replaced = true;
-                            break;
-                        }
-                    }
-                    if (!replaced) {
-                        body += word;
-                    }
-                    p = q;
-                } else {
-                    body += b[p++];
-                }
-                if (body.size() > kMaxOutput) {
-                    m_tooLarge = true;
-                    return out;
-                }
+            const std::string body = substitute(macro, args, expanded);
+            if (body.size() > kMaxOutput) {
+                m_tooLarge = true;
+                return out;
             }
             disabled.insert(ident);
             out += expand(body, disabled, depth + 1);

@@ -110,6 +110,8 @@ public:
     EffectRuntime& m_owner;
     GLuint m_program;
     std::vector<GLint> m_locations;   // per parameter, -1 when the program does not use it
+    // Per structure parameter: one location per element and member.
+    std::vector<std::vector<GLint>> m_memberLocations;
     std::vector<uint64_t> m_uploaded; // serial of the value last uploaded, per parameter
     GLint m_alphaFunc = -1;
     GLint m_alphaRef = -1;
@@ -117,10 +119,12 @@ public:
 };
 
 struct HandleTarget {
-    enum Kind { Parameter, Element, Annotation, Technique, Pass };
+    enum Kind { Parameter, Element, Annotation, Technique, Pass, Member };
+    static constexpr uint32_t kNoElement = 0xFFFFFFFFu;
     Kind kind = Parameter;
     uint32_t a = 0; // parameter, technique
-    uint32_t b = 0; // element, pass
+    uint32_t b = 0; // element (kNoElement for a member of a structure that is no array), pass
+    uint32_t c = 0; // member
     const Variable* variable = nullptr;
 };
 
@@ -148,15 +152,17 @@ struct EffectRuntime {
     std::unique_ptr<char[]> handleBase;
     std::vector<uint32_t> paramHandle;   // per parameter
     std::vector<uint32_t> elementHandle; // per parameter: handle of element 0
+    std::vector<uint32_t> memberHandle;  // per parameter: handle of element 0's first member
     std::map<const Variable*, uint32_t> annotationHandle;
     std::vector<uint32_t> techniqueHandle;
     std::vector<std::vector<uint32_t>> passHandle;
     std::vector<std::unique_ptr<PassProgram>> programs;
     std::vector<std::vector<PassProgram*>> passPrograms; // [technique][pass], null: fixed function
-    std::vector<IDirect3DStateBlock9*> savedStates;      // per technique, made on first use
+    std::vector<IDirect3DStateBlock9*> savedStates;      // per technique and saved parts, made on first use
     int technique = -1;
     bool begun = false;
     bool saving = false;
+    size_t savedBlock = 0; // which of savedStates Begin captured
     int activePass = -1;
 
     ~EffectRuntime() {
@@ -230,6 +236,9 @@ struct EffectRuntime {
                 out.elements = 0;
                 return true;
             }
+            if (t.kind == HandleTarget::Member) {
+                return resolveMember(t.a, t.b, t.c, out);
+            }
             if (t.kind == HandleTarget::Parameter) {
                 param = int(t.a);
             } else if (t.kind == HandleTarget::Element) {
@@ -240,6 +249,24 @@ struct EffectRuntime {
             }
         } else {
             std::string name = h;
+            const size_t dot = name.find('.');
+            if (dot != std::string::npos) {
+                // "structure.member" or "structure[i].member".
+                ValueRef whole;
+                const std::string left = name.substr(0, dot);
+                if (!resolveValue(left.c_str(), whole) || !whole.variable->isStruct() || !whole.store ||
+                    (whole.variable->elements && !whole.element)) {
+                    return false;
+                }
+                const int m = findMember(*whole.variable, name.substr(dot + 1));
+                if (m < 0) {
+                    return false;
+                }
+                const auto p = uint32_t(whole.variable - desc.parameters.data());
+                const uint32_t e = whole.element ? whole.first / whole.variable->componentsPerElement()
+                                                 : HandleTarget::kNoElement;
+                return resolveMember(p, e, uint32_t(m), out);
+            }
             const size_t bracket = name.find('[');
             if (bracket != std::string::npos && name.back() == ']') {
                 const std::string number = name.substr(bracket + 1, name.size() - bracket - 2);
@@ -263,7 +290,7 @@ struct EffectRuntime {
                 return false;
             }
             out.first = uint32_t(element) * v.componentsPerElement();
-            out.count = v.isNumeric() ? v.componentsPerElement() : 0;
+            out.count = v.isNumeric() || v.isStruct() ? v.componentsPerElement() : 0;
             out.elements = 0;
             out.element = true;
         } else {
@@ -272,6 +299,42 @@ struct EffectRuntime {
             out.elements = v.elements;
         }
         return true;
+    }
+
+    static int findMember(const Variable& v, const std::string& name) {
+        for (size_t i = 0; i < v.members.size(); ++i) {
+            if (v.members[i].name == name) {
+                return int(i);
+            }
+        }
+        return -1;
+    }
+
+    bool resolveMember(uint32_t param, uint32_t element, uint32_t member, ValueRef& out) const {
+        const Variable& v = desc.parameters[param];
+        if (member >= v.members.size()) {
+            return false;
+        }
+        const Variable& m = v.members[member];
+        out.variable = &m;
+        out.store = values[param].get();
+        out.first = (element == HandleTarget::kNoElement ? 0 : element * v.componentsPerElement()) +
+                    v.memberOffset(member);
+        out.count = m.componentsPerElement() * m.count();
+        out.elements = m.elements;
+        out.element = false;
+        return true;
+    }
+
+    // The handle of a member, or -1.
+    int memberHandleOf(uint32_t param, uint32_t element, uint32_t member) const {
+        const Variable& v = desc.parameters[param];
+        if (!v.isStruct() || member >= v.members.size() ||
+            (v.elements ? element >= v.elements : element != HandleTarget::kNoElement)) {
+            return -1;
+        }
+        const uint32_t e = v.elements ? element : 0;
+        return int(memberHandle[param] + e * uint32_t(v.members.size()) + member);
     }
 
     // A parameter, technique or pass (for annotations): its annotation list.
@@ -351,14 +414,35 @@ struct EffectRuntime {
         return values[param]->texture;
     }
 
-    void applyPass(uint32_t t, uint32_t p) {
+    // Whether the effect gives a sampler its texture; one bound to a stage
+    // without a texture of its own leaves that stage's texture alone.
+    bool setsSamplerTexture(size_t param) const {
+        const Variable& v = desc.parameters[param];
+        if (v.stage < 0 || values[param]->texture) {
+            return true;
+        }
+        for (const StateAssignment& a : v.samplerStates) {
+            if (a.kind == StateAssignment::SamplerTexture) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    enum ApplyParts : unsigned { ApplyRenderStates = 1, ApplyProgram = 2, ApplySamplers = 4, ApplyAll = 7 };
+
+    void applyPass(uint32_t t, uint32_t p, unsigned parts = ApplyAll) {
         const Pass& pass = desc.techniques[t].passes[p];
-        for (const StateAssignment& a : pass.states) {
-            device->SetRenderState(D3DRENDERSTATETYPE(a.state), stateValue(a));
+        if (parts & ApplyRenderStates) {
+            for (const StateAssignment& a : pass.states) {
+                device->SetRenderState(D3DRENDERSTATETYPE(a.state), stateValue(a));
+            }
         }
         PassProgram* program = passPrograms[t][p];
-        device->setShaderProgram(program);
-        if (!program) {
+        if (parts & ApplyProgram) {
+            device->setShaderProgram(program);
+        }
+        if (!program || !(parts & ApplySamplers)) {
             return;
         }
         for (size_t i = 0; i < desc.parameters.size(); ++i) {
@@ -366,7 +450,9 @@ struct EffectRuntime {
             if (unit < 0) {
                 continue;
             }
-            device->SetTexture(DWORD(unit), samplerTexture(i));
+            if (setsSamplerTexture(i)) {
+                device->SetTexture(DWORD(unit), samplerTexture(i));
+            }
             for (const StateAssignment& a : desc.parameters[i].samplerStates) {
                 if (a.kind == StateAssignment::SamplerState) {
                     device->SetSamplerState(DWORD(unit), D3DSAMPLERSTATETYPE(a.state), stateValue(a));
@@ -379,13 +465,34 @@ struct EffectRuntime {
         for (size_t i = 0; i < desc.parameters.size(); ++i) {
             const GLint loc = pp.m_locations[i];
             const ValueStore& s = *values[i];
-            if (loc < 0 || pp.m_uploaded[i] == s.serial) {
+            const Variable& v = desc.parameters[i];
+            const bool structure = v.isStruct() && !pp.m_memberLocations[i].empty();
+            if ((loc < 0 && !structure) || pp.m_uploaded[i] == s.serial) {
                 continue;
             }
             pp.m_uploaded[i] = s.serial;
-            const Variable& v = desc.parameters[i];
+            if (!structure) {
+                uploadNumbers(loc, v, s.words.data());
+                continue;
+            }
+            const std::vector<GLint>& locs = pp.m_memberLocations[i];
+            const size_t members = v.members.size();
+            for (uint32_t e = 0; e < v.count(); ++e) {
+                for (size_t m = 0; m < members; ++m) {
+                    const GLint ml = locs[e * members + m];
+                    if (ml >= 0) {
+                        uploadNumbers(ml, v.members[m],
+                                      s.words.data() + e * v.componentsPerElement() + v.memberOffset(m));
+                    }
+                }
+            }
+        }
+    }
+
+    // One numeric uniform (all its elements) from its words.
+    static void uploadNumbers(GLint loc, const Variable& v, const uint32_t* w) {
+        {
             const GLsizei n = GLsizei(v.count());
-            const uint32_t* w = s.words.data();
             const uint32_t rows = v.rows, cols = v.columns;
             if (v.type == D3DXPT_FLOAT) {
                 const auto* f = reinterpret_cast<const GLfloat*>(w);
@@ -433,12 +540,33 @@ struct EffectRuntime {
         }
     }
 
+    static std::string glslNumberType(const Variable& v) {
+        const uint32_t n = v.rows * v.columns;
+        if (v.type == D3DXPT_FLOAT && v.cls == D3DXPC_MATRIX_ROWS && v.rows > 1 && v.columns > 1) {
+            return v.rows == v.columns ? "mat" + std::to_string(v.rows)
+                                       : "mat" + std::to_string(v.columns) + "x" + std::to_string(v.rows);
+        }
+        const char* scalar = v.type == D3DXPT_FLOAT ? "float" : v.type == D3DXPT_INT ? "int" : "bool";
+        const char* vec = v.type == D3DXPT_FLOAT ? "vec" : v.type == D3DXPT_INT ? "ivec" : "bvec";
+        return n == 1 ? std::string(scalar) : vec + std::to_string(n);
+    }
+
     std::string uniformDeclarations() const {
         std::string out;
+        for (const Variable& t : desc.structs) {
+            out += "struct " + t.name + " {\n";
+            for (const Variable& m : t.members) {
+                out += "    " + glslNumberType(m) + " " + m.name +
+                       (m.elements ? "[" + std::to_string(m.elements) + "]" : std::string()) + ";\n";
+            }
+            out += "};\n";
+        }
         for (size_t i = 0; i < desc.parameters.size(); ++i) {
             const Variable& v = desc.parameters[i];
             std::string type;
-            if (v.isSampler()) {
+            if (v.isStruct()) {
+                type = v.typeName;
+            } else if (v.isSampler()) {
                 type = v.type == D3DXPT_SAMPLER3D     ? "sampler3D"
                        : v.type == D3DXPT_SAMPLERCUBE ? "samplerCube"
                                                       : "sampler2D";
@@ -539,9 +667,26 @@ struct EffectRuntime {
                 auto pp = std::make_unique<PassProgram>(*this, program);
                 device->gl().useProgram(program);
                 pp->m_locations.assign(desc.parameters.size(), -1);
+                pp->m_memberLocations.assign(desc.parameters.size(), {});
                 pp->m_uploaded.assign(desc.parameters.size(), 0);
                 for (size_t i = 0; i < desc.parameters.size(); ++i) {
                     const Variable& v = desc.parameters[i];
+                    if (v.isStruct()) {
+                        bool used = false;
+                        for (uint32_t e = 0; e < v.count(); ++e) {
+                            const std::string base =
+                                v.name + (v.elements ? "[" + std::to_string(e) + "]" : std::string()) + ".";
+                            for (const Variable& m : v.members) {
+                                const GLint ml = glGetUniformLocation(program, (base + m.name).c_str());
+                                pp->m_memberLocations[i].push_back(ml);
+                                used = used || ml >= 0;
+                            }
+                        }
+                        if (!used) {
+                            pp->m_memberLocations[i].clear();
+                        }
+                        continue;
+                    }
                     if (!v.isNumeric() && !v.isSampler()) {
                         continue;
                     }
@@ -590,6 +735,18 @@ struct EffectRuntime {
                 el.b = e;
                 add(el);
             }
+            memberHandle.push_back(uint32_t(handles.size()));
+            const Variable& v = desc.parameters[i];
+            for (uint32_t e = 0; v.isStruct() && e < v.count(); ++e) {
+                for (uint32_t m = 0; m < v.members.size(); ++m) {
+                    HandleTarget mh;
+                    mh.kind = HandleTarget::Member;
+                    mh.a = uint32_t(i);
+                    mh.b = v.elements ? e : HandleTarget::kNoElement;
+                    mh.c = m;
+                    add(mh);
+                }
+            }
             addAnnotations(desc.parameters[i].annotations);
         }
         passHandle.resize(desc.techniques.size());
@@ -613,6 +770,13 @@ struct EffectRuntime {
 
     // Values (own or from the pool) and sampler units; false with the messages.
     bool buildValues(std::string& errors) {
+        // Units bound to stages first; the other samplers take the units left.
+        std::vector<bool> taken(D3D_MAX_SAMPLERS, false);
+        for (const Variable& v : desc.parameters) {
+            if (v.isSampler() && v.stage >= 0 && v.stage < int(D3D_MAX_SAMPLERS)) {
+                taken[size_t(v.stage)] = true;
+            }
+        }
         int units = 0;
         for (const Variable& v : desc.parameters) {
             std::shared_ptr<ValueStore> store;
@@ -641,7 +805,12 @@ struct EffectRuntime {
             store->columns = v.columns;
             store->elements = v.elements;
             values.push_back(store);
-            if (v.isSampler()) {
+            if (v.isSampler() && v.stage >= 0) {
+                samplerUnit.push_back(v.stage);
+            } else if (v.isSampler()) {
+                while (units < int(D3D_MAX_SAMPLERS) && taken[size_t(units)]) {
+                    ++units;
+                }
                 if (units >= int(D3D_MAX_SAMPLERS)) {
                     errors += "more than " + std::to_string(D3D_MAX_SAMPLERS) + " samplers\n";
                     return false;
@@ -715,6 +884,7 @@ void PassProgram::onDraw(IDirect3DDevice9& device) {
 using d3dx::fx::EffectRuntime;
 using d3dx::fx::ValueRef;
 using d3dx::fx::Variable;
+using d3dx::fx::HandleTarget;
 
 namespace {
 
@@ -913,7 +1083,7 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT dataLe
                    messages.empty() ? std::string("error: the effect cannot be created\n") : messages);
         return E_FAIL;
     }
-    r.savedStates.assign(r.desc.techniques.size(), nullptr);
+    r.savedStates.assign(r.desc.techniques.size() * 8, nullptr);
     r.technique = r.desc.techniques.empty() ? -1 : 0;
     *effect = e;
     return D3D_OK;
@@ -947,9 +1117,11 @@ HRESULT ID3DXEffect::GetParameterDesc(D3DXHANDLE parameter, D3DXPARAMETER_DESC* 
     desc->Columns = v.columns;
     desc->Elements = r.element ? 0 : v.elements;
     desc->Annotations = r.element ? 0 : UINT(v.annotations.size());
-    desc->StructMembers = 0;
+    desc->StructMembers = v.isStruct() && (r.element || !v.elements) ? UINT(v.members.size()) : 0;
     desc->Flags = (v.shared ? D3DX_PARAMETER_SHARED : 0) | (r.store ? 0 : D3DX_PARAMETER_ANNOTATION);
-    desc->Bytes = v.isNumeric() ? r.count * 4 : v.isTexture() || v.isSampler() ? UINT(sizeof(void*)) : 0;
+    desc->Bytes = v.isNumeric() || v.isStruct() ? r.count * 4
+                  : v.isTexture() || v.isSampler() ? UINT(sizeof(void*))
+                                                   : 0;
     return D3D_OK;
 }
 
@@ -978,18 +1150,61 @@ HRESULT ID3DXEffect::GetPassDesc(D3DXHANDLE pass, D3DXPASS_DESC* desc) {
     return D3D_OK;
 }
 
+namespace {
+
+// The structure parameter and element a handle stands for, when it is one
+// whose members can be asked for (a structure, or an element of an array of them).
+bool structureOf(EffectRuntime& r, D3DXHANDLE h, uint32_t& param, uint32_t& element) {
+    ValueRef v;
+    if (!r.resolveValue(h, v) || !v.store || !v.variable->isStruct() ||
+        (v.variable->elements && !v.element)) {
+        return false;
+    }
+    param = uint32_t(v.variable - r.desc.parameters.data());
+    if (param >= r.desc.parameters.size()) {
+        return false;
+    }
+    element = v.element ? v.first / v.variable->componentsPerElement() : HandleTarget::kNoElement;
+    return true;
+}
+
+} // namespace
+
 D3DXHANDLE ID3DXEffect::GetParameter(D3DXHANDLE parent, UINT index) {
     EffectRuntime& r = *m_runtime;
     if (!parent) {
         return index < r.desc.parameters.size() ? r.handle(r.paramHandle[index]) : nullptr;
+    }
+    uint32_t param = 0, element = 0;
+    if (structureOf(r, parent, param, element)) {
+        const int h = r.memberHandleOf(param, element, index);
+        return h >= 0 ? r.handle(uint32_t(h)) : nullptr;
     }
     return GetParameterElement(parent, index);
 }
 
 D3DXHANDLE ID3DXEffect::GetParameterByName(D3DXHANDLE parent, const char* name) {
     EffectRuntime& r = *m_runtime;
-    if (!name || parent) {
-        return nullptr; // there are no structures
+    if (!name) {
+        return nullptr;
+    }
+    uint32_t param = 0, element = 0;
+    if (parent) {
+        if (!structureOf(r, parent, param, element)) {
+            return nullptr;
+        }
+        const int m = EffectRuntime::findMember(r.desc.parameters[param], name);
+        const int h = m >= 0 ? r.memberHandleOf(param, element, uint32_t(m)) : -1;
+        return h >= 0 ? r.handle(uint32_t(h)) : nullptr;
+    }
+    if (const char* dot = std::strchr(name, '.')) {
+        const std::string left(name, dot);
+        if (!structureOf(r, left.c_str(), param, element)) {
+            return nullptr;
+        }
+        const int m = EffectRuntime::findMember(r.desc.parameters[param], dot + 1);
+        const int h = m >= 0 ? r.memberHandleOf(param, element, uint32_t(m)) : -1;
+        return h >= 0 ? r.handle(uint32_t(h)) : nullptr;
     }
     ValueRef v;
     if (!r.resolveValue(name, v) || !v.store) {
@@ -1496,17 +1711,29 @@ HRESULT ID3DXEffect::Begin(UINT* passes, DWORD flags) {
         *passes = UINT(r.desc.techniques[t].passes.size());
     }
     r.saving = false;
+    r.savedBlock = 0;
     if (!(flags & D3DXFX_DONOTSAVESTATE)) {
-        // The block records exactly the states the technique's passes set.
-        if (!r.savedStates[t] && r.device->BeginStateBlock() == D3D_OK) {
-            for (uint32_t p = 0; p < r.desc.techniques[t].passes.size(); ++p) {
-                r.applyPass(uint32_t(t), p);
-            }
-            r.device->EndStateBlock(&r.savedStates[t]);
+        // The block records exactly the states the technique's passes set,
+        // less the shader or sampler states the caller keeps itself.
+        unsigned parts = EffectRuntime::ApplyAll;
+        if (flags & D3DXFX_DONOTSAVESHADERSTATE) {
+            parts &= ~unsigned(EffectRuntime::ApplyProgram);
         }
-        if (r.savedStates[t]) {
-            r.savedStates[t]->Capture();
+        if (flags & D3DXFX_DONOTSAVESAMPLERSTATE) {
+            parts &= ~unsigned(EffectRuntime::ApplySamplers);
+        }
+        const size_t block = t * 8 + parts;
+        IDirect3DStateBlock9*& saved = r.savedStates[block];
+        if (!saved && r.device->BeginStateBlock() == D3D_OK) {
+            for (uint32_t p = 0; p < r.desc.techniques[t].passes.size(); ++p) {
+                r.applyPass(uint32_t(t), p, parts);
+            }
+            r.device->EndStateBlock(&saved);
+        }
+        if (saved) {
+            saved->Capture();
             r.saving = true;
+            r.savedBlock = block;
         }
     }
     r.begun = true;
@@ -1549,8 +1776,8 @@ HRESULT ID3DXEffect::End() {
     }
     r.activePass = -1;
     r.begun = false;
-    if (r.saving && r.savedStates[size_t(r.technique)]) {
-        r.savedStates[size_t(r.technique)]->Apply();
+    if (r.saving && r.savedStates[r.savedBlock]) {
+        r.savedStates[r.savedBlock]->Apply();
     }
     r.saving = false;
     return D3D_OK;

@@ -88,7 +88,7 @@ TEST(EffectPreprocessor, MacrosAndConditions) {
     const Case cases[] = {
         {"#define A 3\nA + A", "3 + 3"},
         {"#define SQ(x) ((x) * (x))\nSQ(1 + 2)", "((1 + 2) * (1 + 2))"},
-        {"#define F(a, b) a##b\nF(1, 2)", "1##2"}, // no pasting: the body stays
+        {"#define F(a, b) a##b\nF(1, 2)", "12"},
         {"#define A A\nA", "A"},                   // no endless expansion
         {"#define A B\n#define B A\nA B", "A B"},
         {"#define A 1\n#undef A\nA", "A"},
@@ -105,6 +105,32 @@ TEST(EffectPreprocessor, MacrosAndConditions) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(words(pp(c.source, defines)), c.expected) << c.source;
+    }
+}
+
+// # and ## as C has them: operands are taken as written, the rest expanded,
+// and the pasted token is scanned again.
+TEST(EffectPreprocessor, StringizingAndPasting) {
+    struct Case {
+        const char* source;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"#define S(x) #x\nS(abc)", "\"abc\""},
+        {"#define S(x) #x\nS(  a   +\tb  )", "\"a + b\""},
+        {"#define S(x) #x\nS(\"q\\\\n\")", "\"\\\"q\\\\\\\\n\\\"\""},
+        {"#define S(x) # x\n#define V 7\nS(V)", "\"V\""}, // the operand is not expanded
+        {"#define P(a, b) a ## b\nP(g_Vec4_Param, 3)", "g_Vec4_Param3"},
+        {"#define P(a, b) a##b\n#define V 7\nP(V, V)", "VV"},
+        {"#define P(a, b) a##b\n#define VV 9\n#define V 7\nP(V, V)", "9"}, // rescanned
+        {"#define NAME(n) shadowMapDir_##n\nNAME(1) NAME(4)", "shadowMapDir_1 shadowMapDir_4"},
+        {"#define J(a) a + a##_x\n#define q 1\nJ(q)", "1 + q_x"},
+        {"#define O tex ## Coord\nO", "texCoord"},
+        {"#define D(x) x\n#define S(x) #x\nD(S(a b))", "\"a b\""},
+        {"#define H # x\nH", "# x"}, // # in an object-like macro is no operator
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(words(pp(c.source)), c.expected) << c.source;
     }
 }
 
@@ -412,3 +438,65 @@ TEST(EffectCompiledForm, TheCompilerGivesTheFormAndTextOnFailure) {
 }
 
 } // namespace
+
+// Structures: a type with number members, parameters and arrays of it, their
+// initial values by member type, and the compiled form.
+TEST(EffectParser, StructuresAndArraysOfThem) {
+    const char* source = R"(
+struct DirLight { float3 direction; float4 colour : COLOR; int shadows; float splits[2]; };
+DirLight g_Sun = {0, -1, 0,  1, 0.5, 0.25, 1,  3,  10, 20};
+DirLight g_Lights[2];
+sampler2D s_Stage2 : register(s2);
+)";
+    std::string errors;
+    const EffectDescription d = parseEffect(source, &errors);
+    ASSERT_EQ(d.parameters.size(), 3u) << errors;
+    ASSERT_EQ(d.structs.size(), 1u);
+    const Variable& sun = d.parameters[0];
+    EXPECT_EQ(sun.cls, D3DXPC_STRUCT);
+    EXPECT_EQ(sun.typeName, "DirLight");
+    ASSERT_EQ(sun.members.size(), 4u);
+    EXPECT_EQ(sun.members[1].semantic, "COLOR");
+    EXPECT_EQ(sun.componentsPerElement(), 3u + 4u + 1u + 2u);
+    EXPECT_EQ(sun.memberOffset(2), 7u);
+    ASSERT_EQ(sun.data.size(), 10u);
+    float f = 0;
+    std::memcpy(&f, &sun.data[5], 4);
+    EXPECT_EQ(f, 0.25f);
+    EXPECT_EQ(int32_t(sun.data[7]), 3) << "an int member's word is an integer";
+    std::memcpy(&f, &sun.data[9], 4);
+    EXPECT_EQ(f, 20.f);
+    EXPECT_EQ(d.parameters[1].elements, 2u);
+    EXPECT_EQ(d.parameters[1].data.size(), 20u);
+    EXPECT_EQ(d.parameters[2].stage, 2);
+
+    const std::vector<uint8_t> bytes = serialize(d);
+    EffectDescription back;
+    ASSERT_TRUE(deserialize(bytes.data(), bytes.size(), back));
+    EXPECT_EQ(serialize(back), bytes);
+    EXPECT_EQ(back.parameters[1].members[3].elements, 2u);
+    EXPECT_EQ(back.parameters[2].stage, 2);
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        EffectDescription cut;
+        EXPECT_FALSE(deserialize(bytes.data(), n, cut)) << n;
+    }
+
+    struct Case {
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"struct S { texture t; };", "must be a number"},
+        {"struct S { float a; float a; };", "declared twice"},
+        {"struct S { };", "no members"},
+        {"struct S { float a; }; struct S { float b; };", "declared twice"},
+        {"struct S { float a; }; S s = {1, 2};", "too many values"},
+        {"Unbekannt u;", "unknown type"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EffectDescription bad;
+        EXPECT_FALSE(compileSource(c.source, "test.fx", nullptr, nullptr, bad, err)) << c.source;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.source << "\n" << err;
+    }
+}

@@ -481,4 +481,358 @@ TEST_F(EffectRuntime, LostDeviceGivesUpDefaultPoolTexturesSoTheDeviceResets) {
     t->Release();
 }
 
+
+// The arrays the post effects and the HDR chain fill with raw bytes.
+const char* kArrays = R"(
+float2 g_avSampleOffsets[16] < string ConvertPixelsToTexels = "g_avTexelOffsets"; >;
+float2 g_avTexelOffsets[8];
+float4 g_avSampleWeights[16];
+float splitpositions[5];
+float4x4 viewToLightProj[4];
+float g_fScalar;
+texture g_Tex;
+vertexshader VS {
+    layout(location = OSTREL_POSITION) in vec4 inPosition;
+    void main() { gl_Position = ostrelPretransformed(inPosition); }
+}
+pixelshader PS {
+    void main() {
+        vec4 p = vec4(0.0, 0.0, 1.0, 1.0) * viewToLightProj[3];
+        COLOR0 = vec4(g_avSampleOffsets[15].y, g_avSampleWeights[15].w, splitpositions[4] * p.x, 1.0);
+    }
+}
+technique RenderPost {
+    pass P0 < float fScaleX = 0.5; float fScaleY = 0.25; > { VertexShader = VS; PixelShader = PS; }
+    pass P1 < float fScaleX = 1; > { VertexShader = VS; PixelShader = PS; }
+}
+)";
+
+TEST_F(EffectRuntime, RawBytesFillWholeArraysAndReachTheShader) {
+    ID3DXEffect* e = create(kArrays);
+    ASSERT_NE(e, nullptr);
+    float offsets[32], weights[64], splits[5], mats[64];
+    for (int i = 0; i < 32; ++i) {
+        offsets[i] = float(i) / 64.f;
+    }
+    for (int i = 0; i < 64; ++i) {
+        weights[i] = float(i) / 128.f;
+        mats[i] = 0.f;
+    }
+    for (int i = 0; i < 5; ++i) {
+        splits[i] = 0.1f * float(i + 1);
+    }
+    mats[48 + 8] = 0.75f; // matrix 3, row 2 (z), column 0: what (0, 0, 1, 1) x M gives in x
+    ASSERT_EQ(e->SetValue("g_avSampleOffsets", offsets, sizeof offsets), D3D_OK);
+    ASSERT_EQ(e->SetValue("g_avSampleWeights", weights, sizeof weights), D3D_OK);
+    ASSERT_EQ(e->SetValue("splitpositions", splits, sizeof splits), D3D_OK);
+    ASSERT_EQ(e->SetValue("viewToLightProj", mats, sizeof mats), D3D_OK);
+
+    // Element reads see the bytes in order: element i of a float2 array is bytes 8i..8i+7.
+    D3DXVECTOR4 v;
+    ASSERT_EQ(e->GetVector("g_avSampleWeights[15]", &v), D3D_OK);
+    EXPECT_FLOAT_EQ(v.w, 63.f / 128.f);
+    float pair[2] = {};
+    ASSERT_EQ(e->GetFloatArray("g_avSampleOffsets[3]", pair, 2), D3D_OK);
+    EXPECT_FLOAT_EQ(pair[0], 6.f / 64.f);
+    EXPECT_FLOAT_EQ(pair[1], 7.f / 64.f);
+    D3DXMATRIX m;
+    ASSERT_EQ(e->GetMatrix("viewToLightProj[3]", &m), D3D_OK);
+    EXPECT_FLOAT_EQ(m._31, 0.75f);
+
+    // Fewer bytes change only the first elements; more are cut at the array's end.
+    const float two[2] = {9.f, 8.f};
+    ASSERT_EQ(e->SetValue("splitpositions", two, sizeof two), D3D_OK);
+    float back[5] = {};
+    ASSERT_EQ(e->GetFloatArray("splitpositions", back, 5), D3D_OK);
+    EXPECT_EQ(back[0], 9.f);
+    EXPECT_EQ(back[1], 8.f);
+    EXPECT_FLOAT_EQ(back[2], 0.3f);
+    EXPECT_FLOAT_EQ(back[4], 0.5f);
+    std::vector<float> tooMany(80, 0.25f);
+    ASSERT_EQ(e->SetValue("g_fScalar", tooMany.data(), UINT(tooMany.size() * 4)), D3D_OK);
+    float scalar = 0;
+    ASSERT_EQ(e->GetFloat("g_fScalar", &scalar), D3D_OK);
+    EXPECT_EQ(scalar, 0.25f);
+    ASSERT_EQ(e->SetValue("splitpositions", splits, sizeof splits), D3D_OK);
+
+    // The shader sees element 15 of each array, element 4 of the floats times what matrix 3 gives.
+    ASSERT_EQ(e->SetTechnique("RenderPost"), D3D_OK);
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(e->BeginPass(0), D3D_OK);
+    drawQuad();
+    e->EndPass();
+    e->End();
+    const D3DCOLOR c = pixel(8, 8);
+    EXPECT_NEAR(int((c >> 16) & 0xFF), int(31.f / 64.f * 255.f + 0.5f), 1);
+    EXPECT_NEAR(int((c >> 8) & 0xFF), int(63.f / 128.f * 255.f + 0.5f), 1);
+    EXPECT_NEAR(int(c & 0xFF), int(0.5f * 0.75f * 255.f + 0.5f), 1);
+    EXPECT_EQ(e->Release(), 0u);
+}
+
+TEST_F(EffectRuntime, TopLevelParametersAndAnnotationsTellTheirSizes) {
+    ID3DXEffect* e = create(kArrays);
+    ASSERT_NE(e, nullptr);
+    struct Case {
+        const char* name;
+        UINT bytes;
+        UINT elements;
+    };
+    const Case cases[] = {{"g_avSampleOffsets", 128, 16}, {"g_avTexelOffsets", 64, 8},
+                          {"g_avSampleWeights", 256, 16}, {"splitpositions", 20, 5},
+                          {"viewToLightProj", 256, 4},    {"g_fScalar", 4, 0}};
+    D3DXEFFECT_DESC ed;
+    ASSERT_EQ(e->GetDesc(&ed), D3D_OK);
+    size_t seen = 0;
+    for (UINT i = 0; i < ed.Parameters; ++i) {
+        D3DXHANDLE h = e->GetParameter(nullptr, i);
+        D3DXPARAMETER_DESC d;
+        ASSERT_EQ(e->GetParameterDesc(h, &d), D3D_OK);
+        for (const Case& c : cases) {
+            if (std::string(d.Name) == c.name) {
+                EXPECT_EQ(d.Bytes, c.bytes) << c.name;
+                EXPECT_EQ(d.Elements, c.elements) << c.name;
+                ++seen;
+            }
+        }
+    }
+    EXPECT_EQ(seen, std::size(cases));
+
+    // The texel annotation names its target by a string.
+    D3DXHANDLE offsets = e->GetParameterByName(nullptr, "g_avSampleOffsets");
+    D3DXHANDLE note = e->GetAnnotationByName(offsets, "ConvertPixelsToTexels");
+    ASSERT_NE(note, nullptr);
+    const char* target = nullptr;
+    ASSERT_EQ(e->GetString(note, &target), D3D_OK);
+    EXPECT_STREQ(target, "g_avTexelOffsets");
+    D3DXPARAMETER_DESC nd;
+    ASSERT_EQ(e->GetParameterDesc(note, &nd), D3D_OK);
+    EXPECT_EQ(nd.Type, D3DXPT_STRING);
+    EXPECT_NE(nd.Flags & D3DX_PARAMETER_ANNOTATION, 0u);
+    EXPECT_EQ(e->GetAnnotationByName(offsets, "fScaleX"), nullptr);
+
+    // Pass annotations by name; a pass without one answers null.
+    D3DXHANDLE tech = e->GetTechniqueByName("RenderPost");
+    struct PassCase {
+        UINT pass;
+        const char* name;
+        bool present;
+        float value;
+    };
+    const PassCase passCases[] = {
+        {0, "fScaleX", true, 0.5f}, {0, "fScaleY", true, 0.25f}, {1, "fScaleX", true, 1.f}, {1, "fScaleY", false, 0}};
+    for (const PassCase& c : passCases) {
+        D3DXHANDLE a = e->GetAnnotationByName(e->GetPass(tech, c.pass), c.name);
+        ASSERT_EQ(a != nullptr, c.present) << c.pass << " " << c.name;
+        if (a) {
+            float f = 0;
+            ASSERT_EQ(e->GetFloat(a, &f), D3D_OK);
+            EXPECT_EQ(f, c.value);
+            D3DXPARAMETER_DESC ad;
+            ASSERT_EQ(e->GetParameterDesc(a, &ad), D3D_OK);
+            EXPECT_EQ(ad.Bytes, 4u);
+        }
+    }
+    EXPECT_EQ(e->SetFloat(e->GetAnnotationByName(e->GetPass(tech, 0), "fScaleX"), 2.f), D3DERR_INVALIDCALL)
+        << "annotations are read-only";
+    EXPECT_EQ(e->Release(), 0u);
+}
+
+// Samplers bound to device stages read what the caller set there.
+const char* kStages = R"(
+texture g_Own;
+sampler2D s_Own = sampler_state { Texture = <g_Own>; MinFilter = Point; MagFilter = Point; };
+sampler2D s_Stage1 : register(s1) = sampler_state { MinFilter = Point; MagFilter = Point; };
+sampler2D s_Stage0 : register(s0);
+vertexshader VS {
+    layout(location = OSTREL_POSITION) in vec4 inPosition;
+    void main() { gl_Position = ostrelPretransformed(inPosition); }
+}
+pixelshader PS {
+    void main() {
+        COLOR0 = vec4(texture(s_Stage0, vec2(0.5)).r, texture(s_Stage1, vec2(0.5)).g, texture(s_Own, vec2(0.5)).b, 1.0);
+    }
+}
+technique T { pass { AlphaBlendEnable = false; VertexShader = VS; PixelShader = PS; } }
+)";
+
+TEST_F(EffectRuntime, SamplersBoundToStagesReadTheDeviceStage) {
+    ID3DXEffect* e = create(kStages);
+    ASSERT_NE(e, nullptr);
+    IDirect3DTexture9* red = texture({0xFFFF0000}, 1, 1);
+    IDirect3DTexture9* green = texture({0xFF00FF00}, 1, 1);
+    IDirect3DTexture9* blue = texture({0xFF0000FF}, 1, 1);
+    ASSERT_EQ(e->SetTexture("g_Own", blue), D3D_OK);
+    m_dev->SetTexture(0, red);
+    m_dev->SetTexture(1, green);
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    drawEffect(e);
+    EXPECT_EQ(pixel(8, 8) & 0xFFFFFF, 0xFFFFFFu) << "stage 0 red, stage 1 green, own texture blue";
+
+    // The stage textures stay the caller's; the own sampler took a unit above the bound ones.
+    IDirect3DBaseTexture9* t = nullptr;
+    m_dev->GetTexture(1, &t);
+    EXPECT_EQ(t, green);
+    t->Release();
+    m_dev->GetTexture(0, &t);
+    EXPECT_EQ(t, red);
+    t->Release();
+
+    // A stage without a texture reads black; a texture set on the bound sampler itself wins.
+    m_dev->SetTexture(1, nullptr);
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    drawEffect(e);
+    EXPECT_EQ(pixel(8, 8) & 0x00FF00, 0u);
+    ASSERT_EQ(e->SetTexture("s_Stage1", green), D3D_OK);
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    drawEffect(e);
+    EXPECT_EQ(pixel(8, 8) & 0x00FF00, 0x00FF00u);
+
+    m_dev->SetTexture(0, nullptr);
+    m_dev->SetTexture(1, nullptr);
+    EXPECT_EQ(e->Release(), 0u);
+    EXPECT_EQ(red->Release(), 0u);
+    EXPECT_EQ(green->Release(), 0u);
+    EXPECT_EQ(blue->Release(), 0u);
+
+    std::string errors;
+    EXPECT_EQ(create("float f : register(s1);", nullptr, &errors), nullptr);
+    EXPECT_NE(errors.find("only samplers"), std::string::npos) << errors;
+    EXPECT_EQ(create("sampler2D s : register(s16);", nullptr, &errors), nullptr);
+    EXPECT_EQ(create("sampler2D s : register(c1);", nullptr, &errors), nullptr);
+}
+
+TEST_F(EffectRuntime, BeginKeepsStatesThePassesLeaveAloneAndTheFlagsChooseWhatIsSaved) {
+    ID3DXEffect* e = create(kTextured);
+    ASSERT_NE(e, nullptr);
+    // Additive blending, a clip plane and a scissor set before Begin survive a pass that sets none of them.
+    m_dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    m_dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    m_dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    m_dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    m_dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    m_dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+
+    struct Case {
+        DWORD flags;
+        bool programKept;       // the pass's program is still set after End
+        bool samplerStateKept;  // the pass's MinFilter is still set after End
+    };
+    const Case cases[] = {{0, false, false},
+                          {D3DXFX_DONOTSAVESHADERSTATE, true, false},
+                          {D3DXFX_DONOTSAVESAMPLERSTATE, false, true},
+                          {D3DXFX_DONOTSAVESHADERSTATE | D3DXFX_DONOTSAVESAMPLERSTATE, true, true}};
+    for (const Case& c : cases) {
+        m_dev->setShaderProgram(nullptr);
+        m_dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        m_dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        UINT passes = 0;
+        ASSERT_EQ(e->Begin(&passes, c.flags), D3D_OK);
+        ASSERT_EQ(e->BeginPass(0), D3D_OK);
+        DWORD v = 0;
+        m_dev->GetSamplerState(0, D3DSAMP_MINFILTER, &v);
+        EXPECT_EQ(v, DWORD(D3DTEXF_POINT));
+        e->EndPass();
+        e->End();
+        EXPECT_EQ(m_dev->shaderProgram() != nullptr, c.programKept) << c.flags;
+        m_dev->GetSamplerState(0, D3DSAMP_MINFILTER, &v);
+        EXPECT_EQ(v, c.samplerStateKept ? DWORD(D3DTEXF_POINT) : DWORD(D3DTEXF_LINEAR)) << c.flags;
+        m_dev->GetRenderState(D3DRS_ALPHATESTENABLE, &v);
+        EXPECT_EQ(v, DWORD(TRUE)) << "render states are saved with every one of these flags";
+        const std::pair<D3DRENDERSTATETYPE, DWORD> kept[] = {{D3DRS_SRCBLEND, D3DBLEND_ONE},
+                                                             {D3DRS_DESTBLEND, D3DBLEND_ONE},
+                                                             {D3DRS_CLIPPLANEENABLE, 1},
+                                                             {D3DRS_SCISSORTESTENABLE, TRUE}};
+        for (const auto& [state, value] : kept) {
+            m_dev->GetRenderState(state, &v);
+            EXPECT_EQ(v, value) << "state " << state << " flags " << c.flags;
+        }
+    }
+    m_dev->setShaderProgram(nullptr);
+    m_dev->SetTexture(0, nullptr);
+    EXPECT_EQ(e->Release(), 0u);
+}
+
+// Lights as an array of structures, read by the pixel shader.
+const char* kStructs = R"(
+struct PointLight { float4 colour; float2 position; float radius; int on; };
+PointLight g_Lights[3];
+PointLight g_Single = {0.25, 0.5, 0.75, 1,  1, 2,  3,  1};
+vertexshader VS {
+    layout(location = OSTREL_POSITION) in vec4 inPosition;
+    void main() { gl_Position = ostrelPretransformed(inPosition); }
+}
+pixelshader PS {
+    void main() {
+        PointLight l = g_Lights[2];
+        COLOR0 = l.on != 0 ? vec4(l.colour.rgb * l.radius, 1.0) : vec4(g_Single.colour.rgb, 1.0);
+    }
+}
+technique T { pass { AlphaBlendEnable = false; VertexShader = VS; PixelShader = PS; } }
+)";
+
+TEST_F(EffectRuntime, StructuresAreSetWholeByElementAndByMember) {
+    ID3DXEffect* e = create(kStructs);
+    ASSERT_NE(e, nullptr);
+    D3DXHANDLE lights = e->GetParameterByName(nullptr, "g_Lights");
+    D3DXPARAMETER_DESC d;
+    ASSERT_EQ(e->GetParameterDesc(lights, &d), D3D_OK);
+    EXPECT_EQ(d.Class, D3DXPC_STRUCT);
+    EXPECT_EQ(d.Elements, 3u);
+    EXPECT_EQ(d.Bytes, 3u * 8u * 4u);
+    EXPECT_EQ(d.StructMembers, 0u) << "an array has elements, its elements have members";
+    D3DXHANDLE third = e->GetParameterElement(lights, 2);
+    ASSERT_EQ(e->GetParameterDesc(third, &d), D3D_OK);
+    EXPECT_EQ(d.StructMembers, 4u);
+    EXPECT_EQ(d.Bytes, 32u);
+
+    // Members by index, by name under a parent, and by the dotted name, are one handle.
+    D3DXHANDLE radius = e->GetParameter(third, 2);
+    ASSERT_NE(radius, nullptr);
+    EXPECT_EQ(e->GetParameterByName(third, "radius"), radius);
+    EXPECT_EQ(e->GetParameterByName(nullptr, "g_Lights[2].radius"), radius);
+    EXPECT_EQ(e->GetParameter(third, 4), nullptr);
+    EXPECT_EQ(e->GetParameterByName(lights, "radius"), nullptr) << "the array itself has no members";
+    EXPECT_EQ(e->GetParameterByName(nullptr, "g_Lights.radius"), nullptr);
+    EXPECT_EQ(e->GetParameterByName(nullptr, "g_Lights[3].radius"), nullptr);
+    ASSERT_EQ(e->GetParameterDesc(radius, &d), D3D_OK);
+    EXPECT_STREQ(d.Name, "radius");
+    EXPECT_EQ(d.Bytes, 4u);
+    EXPECT_EQ(d.Class, D3DXPC_SCALAR);
+
+    // Raw bytes over the whole array, then typed sets of single members.
+    std::vector<float> words(24, 0.f);
+    ASSERT_EQ(e->SetValue(lights, words.data(), UINT(words.size() * 4)), D3D_OK);
+    const D3DXVECTOR4 colour(0.2f, 0.4f, 0.8f, 1.f);
+    ASSERT_EQ(e->SetVector("g_Lights[2].colour", &colour), D3D_OK);
+    ASSERT_EQ(e->SetFloat(radius, 0.5f), D3D_OK);
+    ASSERT_EQ(e->SetInt(e->GetParameterByName(third, "on"), 1), D3D_OK);
+    float back[8] = {};
+    ASSERT_EQ(e->GetValue(third, back, sizeof back), D3D_OK);
+    EXPECT_EQ(back[0], 0.2f);
+    EXPECT_EQ(back[6], 0.5f);
+    int32_t on = 0;
+    std::memcpy(&on, &back[7], 4);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(e->SetFloat(lights, 1.f), D3DERR_INVALIDCALL) << "a structure takes raw bytes only";
+
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    drawEffect(e);
+    D3DCOLOR c = pixel(8, 8);
+    EXPECT_NEAR(int((c >> 16) & 0xFF), 26, 1);
+    EXPECT_NEAR(int((c >> 8) & 0xFF), 51, 1);
+    EXPECT_NEAR(int(c & 0xFF), 102, 1);
+
+    // Switched off, the shader falls back to the other structure's initial colour.
+    ASSERT_EQ(e->SetInt("g_Lights[2].on", 0), D3D_OK);
+    m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    drawEffect(e);
+    c = pixel(8, 8);
+    EXPECT_NEAR(int((c >> 16) & 0xFF), 64, 1);
+    EXPECT_NEAR(int((c >> 8) & 0xFF), 128, 1);
+    EXPECT_NEAR(int(c & 0xFF), 191, 1);
+    EXPECT_EQ(e->Release(), 0u);
+}
+
 } // namespace

@@ -1,0 +1,14 @@
+#include "render3d/RenderServices.h"
+
+#include "engine/OstrelEngineServices.h"
+#include "render3d/RenderManager.h"
+
+namespace Ostrel {
+
+void installRenderServices(EngineServiceHooks& hooks) {
+    hooks.createRenderManager = [](int32_t width, int32_t height) { return new RenderManager(width, height); };
+    hooks.deleteRenderManager = [](RenderManager* manager) { delete manager; };
+    hooks.setSceneGraph = [](RenderManager& manager, SceneGraph* graph) { manager.setSceneGraph(graph); };
+}
+
+} // namespace Ostrel
