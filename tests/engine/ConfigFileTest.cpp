@@ -91,4 +91,37 @@ TEST_F(ConfigFileTest, ASecondUnreadableFileKeepsTheFirstCopy) {
     EXPECT_TRUE(log.contains(L"config.cfg.unreadable2")) << log.text();
 }
 
+// Damaged files of every kind: what the player had stays on the disk next to
+// the new file, whether the reader made something of it or not.
+TEST_F(ConfigFileTest, ADamagedFileIsKeptAsideAndSurvivesTheNextSave) {
+    std::string noise(4096, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    ASSERT_TRUE(engine->saveConfig(path));
+    std::string cut = readHost(dir.host("config.cfg"));
+    cut.resize(cut.size() * 2 / 3);
+    const std::pair<const char*, std::string> cases[] = {
+        {"random bytes", noise},
+        {"random bytes behind a byte-order mark", "\xFF\xFE" + noise},
+        {"another program's file", "<OtherParams><ENGINE_PARAMS/></OtherParams>"},
+        {"a file cut at two thirds", cut},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        for (const char* leftover : {"config.cfg", "config.cfg.unreadable", "config.cfg.unreadable2"})
+            fs::remove(dir.host(leftover));
+        ASSERT_TRUE(dir.write("config.cfg", bytes));
+        LogCapture log;
+        engine->loadConfig(path);
+        EXPECT_EQ(readHost(dir.host("config.cfg.unreadable")), bytes);
+        EXPECT_TRUE(log.contains(L"config.cfg.unreadable")) << log.text();
+        ASSERT_TRUE(engine->saveConfig(path));
+        EXPECT_EQ(readHost(dir.host("config.cfg.unreadable")), bytes);
+        EXPECT_FALSE(fs::exists(dir.host("config.cfg.unreadable2")));
+    }
+}
+
 } // namespace

@@ -192,6 +192,10 @@ const CodeName kTexts[] = {
     {L"text", L"LA_LEVEL_INFO_P_C", L"sssiidididi"},
     {L"text", L"LA_LEVEL_INFO_P_I", L"sssiidididi"},
     {L"text", L"LA_LEVEL_INFO_P_C_I", L"sssiidiidiidii"},
+    // The notices about the profile file, in the warning box "W_Text".
+    {L"text", L"WARNUNG_NICHT_GESPEICHERT", nullptr},
+    {L"text", L"WARNUNG_PROFIL_WIEDERHERGESTELLT", nullptr},
+    {L"text", L"WARNUNG_PROFIL_BESCHAEDIGT", nullptr},
 };
 
 std::vector<CodeName> build() {
