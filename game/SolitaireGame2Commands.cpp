@@ -84,7 +84,7 @@ void SolitaireGame2::saveProfiles() {
     }
     if (!m_saveFailureTold) {
         m_saveFailureTold = true;
-        showNotice(L"WARNUNG_NICHT_GESPEICHERT");
+        queueNotice(L"WARNUNG_NICHT_GESPEICHERT");
     }
 }
 
@@ -100,10 +100,10 @@ void SolitaireGame2::tellProfilFileTrouble() {
     m_fileTroubleTold = true;
     switch (ProfilManager::instance()->getFileTrouble()) {
     case ProfilFileTrouble::restored:
-        showNotice(L"WARNUNG_PROFIL_WIEDERHERGESTELLT");
+        queueNotice(L"WARNUNG_PROFIL_WIEDERHERGESTELLT");
         break;
     case ProfilFileTrouble::damaged:
-        showNotice(L"WARNUNG_PROFIL_BESCHAEDIGT");
+        queueNotice(L"WARNUNG_PROFIL_BESCHAEDIGT");
         break;
     case ProfilFileTrouble::none:
         break;
