@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # A damaged profile file beside a whole last good copy, on a real X display
 # (Xvfb) driven by xdotool: the profile file is random bytes, its copy
-# profile.prf.bak holds the player "Erika". The game reads the copy, tells
-# the player in its warning box after the start menu (not the new-player
-# dialog), and at exit neither the copy nor the damaged bytes (kept as
-# profile.prf.bad) are overwritten. Screenshots go to SHOT_DIR.
+# profile.prf.bak holds the players "Erika" and "Bernd". The game reads the
+# copy, tells the player in its warning box after the start menu (not the
+# new-player dialog), and at exit neither the copy nor the damaged bytes
+# (kept as profile.prf.bad) are overwritten. Then a save that cannot be
+# written (a folder in the file's place, as a full disk would refuse it) is
+# told in the same box, and the exit save, with the way free again, writes.
+# Screenshots go to SHOT_DIR.
 #
 #   damaged_profile.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE SHOT_DIR [WIDTHxHEIGHT]
 set -uo pipefail
@@ -24,7 +27,7 @@ e2e_prepare ostrel_e2e_damaged
 mkdir -p "$shots" "$user_dir"
 e2e_start_xvfb "${width}x${height}"
 
-names="SM_Weiter W_Panel W_OK HM_Panel HM_FreiesSpiel NP_Panel"
+names="SM_Weiter W_Panel W_OK HM_Panel HM_FreiesSpiel HM_Profile P_Panel P_DELButton"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
 
@@ -34,6 +37,9 @@ cat >"$user_dir/profile.prf.bak" <<'EOF'
 	<PROFIL NAME="Erika" POINTS="1234">
 		<TUTORIAL SHOW="0"/>
 		<UNLOCKS> "|GOD0|" </UNLOCKS>
+	</PROFIL>
+	<PROFIL NAME="Bernd">
+		<TUTORIAL SHOW="0"/>
 	</PROFIL>
 	<HIGHSCORES/>
 </PROFILE>
@@ -119,8 +125,28 @@ start_game
 "$probe" grab "$work/start2.png" || fail "the screen cannot be read"
 click_window SM_Weiter "$work/start2.png"
 until_shown main_menu_shown
+[ ! -e "$user_dir/profile.prf.bad1" ] || fail "a whole file was set aside as damaged"
+
+step "a save that cannot be written is told in the warning box"
+mv "$user_dir/profile.prf" "$work/written.prf"
+mkdir "$user_dir/profile.prf"
+"$probe" grab "$work/main2.png" || fail "the screen cannot be read"
+click_window HM_Profile "$work/main2.png"
+"$probe" grab "$work/profiles.png" || fail "the screen cannot be read"
+# Deleting the active player writes the profile file.
+click_window P_DELButton "$work/profiles.png"
+until_shown warning_shown
+"$probe" grab "$shots/save_failed_notice_${screen_size}.png" || fail "the screen cannot be read"
+grep -q "cannot write.*profile.prf" "$log" || fail "the log does not name the file that could not be written"
+click_window W_OK "$shots/save_failed_notice_${screen_size}.png"
+warning_shown && fail "the warning box stayed after its button"
+
+step "with the way free again the exit save writes the file"
+rmdir "$user_dir/profile.prf"
 stop_game
 cmp -s "$user_dir/profile.prf.bad" "$work/damaged.prf" || fail "the damaged bytes kept aside changed"
-[ ! -e "$user_dir/profile.prf.bad1" ] || fail "a whole file was set aside as damaged"
+text=$(tr -d '\000' <"$user_dir/profile.prf")
+grep -q 'NAME="Bernd"' <<<"$text" || fail "the exit save did not write the remaining player"
+grep -q 'NAME="Erika"' <<<"$text" && fail "the exit save still holds the deleted player"
 
 echo "PASS"
