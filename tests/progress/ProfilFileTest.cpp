@@ -421,6 +421,7 @@ TEST_F(ProfilFileTest, ExitSavesKilledAtRandomMomentsLoseNothing) {
     for (int i = 0; i < 40; ++i)
         manager()->addProfil(fullProfile(L"Spieler " + std::to_wstring(i)));
     ASSERT_TRUE(manager()->save());
+    ASSERT_TRUE(manager()->save()); // the copy exists from the start
     manager()->clear();
     std::mt19937 random(38);
     std::uniform_int_distribution<int> delay(0, 20000);
