@@ -20,11 +20,18 @@ inline std::string readWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A folder in memory for the written files (the writer flushes each one to the disk).
+// A folder in memory for the written files (the writer flushes each one to
+// the disk), removed when the run ends.
 inline const std::string& configFolder() {
     static const std::string folder = [] {
         std::string f = "/dev/shm/ostrel-fuzz-config-" + std::to_string(::getpid());
         ::mkdir(f.c_str(), 0700);
+        std::atexit([] {
+            const std::string base = "/dev/shm/ostrel-fuzz-config-" + std::to_string(::getpid());
+            for (const char* leaf : {"/first.cfg", "/second.cfg"})
+                ::unlink((base + leaf).c_str());
+            ::rmdir(base.c_str());
+        });
         return f;
     }();
     return folder;
