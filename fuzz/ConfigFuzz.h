@@ -3,7 +3,7 @@
 // start, written at exit, read at the next start and written again. The
 // second written file must equal the first: nothing drifts across runs.
 
-#include "FuzzSupport.h"
+#include "core/files/Path.h"
 #include "engine/OstrelEngine.h"
 
 #include <cstdlib>
@@ -26,9 +26,11 @@ inline const std::string& configFolder() {
     static const std::string folder = [] {
         std::string f = "/dev/shm/ostrel-fuzz-config-" + std::to_string(::getpid());
         ::mkdir(f.c_str(), 0700);
+        // Files outside the program's folders are refused: this one is let in.
+        Ostrel::searchDirectories.emplace_back(f.begin(), f.end());
         std::atexit([] {
             const std::string base = "/dev/shm/ostrel-fuzz-config-" + std::to_string(::getpid());
-            for (const char* leaf : {"/first.cfg", "/second.cfg"})
+            for (const char* leaf : {"/config.cfg", "/first.cfg", "/second.cfg"})
                 ::unlink((base + leaf).c_str());
             ::rmdir(base.c_str());
         });
@@ -38,17 +40,21 @@ inline const std::string& configFolder() {
 }
 
 inline int configFile(const uint8_t* data, size_t size) {
-    MemoryFile input(data, size);
-    if (!input.ok())
-        return 0;
     Ostrel::OstrelEngine* engine = Ostrel::OstrelEngine::getInstance();
-    const std::string first = configFolder() + "/first.cfg", second = configFolder() + "/second.cfg";
-    const std::wstring firstWide(first.begin(), first.end()), secondWide(second.begin(), second.end());
-    engine->loadConfig(input.path());
-    if (!engine->saveConfig(firstWide))
+    const std::string& folder = configFolder();
+    const std::string input = folder + "/config.cfg", first = folder + "/first.cfg", second = folder + "/second.cfg";
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    engine->loadConfig(std::wstring(input.begin(), input.end()));
+    // What the reader set aside, so that the next input starts alike.
+    ::unlink(input.c_str());
+    ::unlink((input + ".unreadable").c_str());
+    if (!engine->saveConfig(std::wstring(first.begin(), first.end())))
         return 0;
-    engine->loadConfig(firstWide);
-    engine->saveConfig(secondWide);
+    engine->loadConfig(std::wstring(first.begin(), first.end()));
+    engine->saveConfig(std::wstring(second.begin(), second.end()));
     if (readWhole(first) != readWhole(second))
         std::abort(); // a value changed between two starts
     return 0;

@@ -1,9 +1,12 @@
 // fuzz-link: ostrel_engine
 #include "ConfigFuzz.h"
 #include "FuzzSupport.h"
+#include "core/files/File.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ostrelfuzz::silenceLog();
+    // The plain file system as the search order, as the program has it.
+    Ostrel::GOBManager::instance()->buildDefaultOrder(0);
     return 0;
 }
 

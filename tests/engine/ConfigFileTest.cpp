@@ -124,4 +124,34 @@ TEST_F(ConfigFileTest, ADamagedFileIsKeptAsideAndSurvivesTheNextSave) {
     }
 }
 
+// Start, exit, start again, exit again: the second file equals the first,
+// whatever odd values the player wrote into the first.
+TEST_F(ConfigFileTest, OddValuesDoNotDriftAcrossTwoStarts) {
+    ASSERT_TRUE(engine->saveConfig(path));
+    const std::string written = readHost(dir.host("config.cfg"));
+    std::u16string text(reinterpret_cast<const char16_t*>(written.data() + 2), (written.size() - 2) / 2);
+    const std::pair<std::u16string, std::u16string> edits[] = {
+        {u"LOOK_AHEAD_TIME=\"0\"", u"LOOK_AHEAD_TIME=\"-1\""},
+        {u"MOUSE_SENSITIVITY=\"1\"", u"MOUSE_SENSITIVITY=\"1e39\""},
+    };
+    for (const auto& [from, to] : edits) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::u16string::npos);
+        text.replace(at, from.size(), to);
+    }
+    ASSERT_TRUE(dir.write("config.cfg", written.substr(0, 2) + std::string(reinterpret_cast<const char*>(text.data()),
+                                                                          text.size() * 2)));
+    std::string first;
+    for (int start = 0; start < 2; ++start) {
+        engine->loadConfig(path);
+        ASSERT_TRUE(engine->saveConfig(path));
+        const std::string now = readHost(dir.host("config.cfg"));
+        if (start == 1) {
+            EXPECT_EQ(now, first);
+        }
+        first = now;
+    }
+    EXPECT_EQ(first.find(std::string("i\0n\0f\0", 6)), std::string::npos) << "no infinite value is written";
+}
+
 } // namespace
