@@ -4,6 +4,7 @@
 // second written file must equal the first: nothing drifts across runs.
 
 #include "core/files/Path.h"
+#include "engine/ConfigCheck.h"
 #include "engine/OstrelEngine.h"
 
 #include <cstdlib>
@@ -48,6 +49,9 @@ inline int configFile(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     engine->loadConfig(std::wstring(input.begin(), input.end()));
+    // The program starts on usable values also when the file gave none
+    // (its first start has no file): the check a read file goes through.
+    Ostrel::checkStartParams(engine->getParams());
     // What the reader set aside, so that the next input starts alike.
     ::unlink(input.c_str());
     ::unlink((input + ".unreadable").c_str());
