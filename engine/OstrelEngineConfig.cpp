@@ -71,25 +71,49 @@ bool OstrelEngine::parseCommandLine(const char* line) {
 namespace {
 
 // A file that is there but cannot be read would be replaced by the defaults
-// at exit; it is kept under another name instead, so the player's settings
-// are not lost without a trace. A copy kept before is never overwritten: the
-// next one gets a number.
-void keepUnreadableFile(const std::wstring& path) {
+// at exit; it is kept under another name instead (moved, or copied when what
+// can be read of it is used), so the player's settings are not lost without
+// a trace. A copy kept before is never overwritten: the next one gets a number.
+void keepDamagedFile(const std::wstring& path, bool move) {
     std::string host;
     if (!win32::resolvePath(path, host))
         return;
+    std::string bytes;
+    if (!move) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(host, ec);
+        bytes.resize(ec ? 0 : size_t(size));
+        FILE* f = std::fopen(host.c_str(), "rb");
+        if (!f)
+            return;
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
     for (int n = 1; n <= 99; ++n) {
         const std::string suffix = n == 1 ? ".unreadable" : ".unreadable" + std::to_string(n);
         std::error_code ec;
         if (std::filesystem::exists(host + suffix, ec) || ec)
             continue;
-        if (std::rename(host.c_str(), (host + suffix).c_str()) != 0)
+        const bool kept = move ? std::rename(host.c_str(), (host + suffix).c_str()) == 0
+                               : writeFileAtomically(win32::hostToWide(host + suffix), bytes);
+        if (!kept)
             break;
-        logWarning(L"The configuration file \"" + path + L"\" cannot be read; it is kept as \"" + path +
-                   win32::hostToWide(suffix) + L"\" and the start values are used.");
+        logWarning(L"The configuration file \"" + path +
+                   (move ? L"\" cannot be read; it is kept as \"" : L"\" is damaged or incomplete; a copy is kept as \"") +
+                   path + win32::hostToWide(suffix) +
+                   (move ? L"\" and the start values are used." : L"\" and what can be read of it is used."));
         return;
     }
     logWarning(L"The configuration file \"" + path + L"\" cannot be read; the start values are used.");
+}
+
+// Every file the program writes has this root, and the engine's block, which
+// comes last, ends with the texture settings: without them the file was cut
+// short or is not a configuration file.
+bool isWholeConfig(XMLNode& root) {
+    const XMLNode* engine = root.findChild(L"ENGINE_PARAMS");
+    return root.getName() == L"OstrelParams" && root.findChild(L"API_PARAMS") && engine &&
+           engine->findChild(L"TEXINITPARAMS");
 }
 
 } // namespace
@@ -100,9 +124,11 @@ bool OstrelEngine::loadConfig(std::wstring path) {
     XMLNode root;
     if (!root.load(path)) {
         if (File::exists(path, nullptr))
-            keepUnreadableFile(path);
+            keepDamagedFile(path, true);
         return false;
     }
+    if (!isWholeConfig(root))
+        keepDamagedFile(path, false);
     bool result = true;
     if (XMLNode* engine = root.findChild(L"ENGINE_PARAMS")) {
         m_params.read(*engine);

@@ -52,6 +52,7 @@
 #include "minigames/MinispielManager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Solitaire {
 
@@ -510,6 +511,8 @@ void SolitaireGame2::update() {
         m_guiSystem->update(realDt);
     m_menus->update(realDt);
     m_tutorialRegistry->update(realDt);
+    if (const wchar_t* notice = std::exchange(m_queuedNotice, nullptr))
+        showNotice(notice);
 
     // 2. Texture clock in whole milliseconds (the nudge keeps a product such
     // as 6.9999999 from losing one); idle textures are checked once a second.

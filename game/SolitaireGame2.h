@@ -613,7 +613,18 @@ private:
     void styleProfilEntries(Profil* active);
     void showSelectedProfilEntry();
     void fillShopLabel(Ostrel::GUIWindow* window, float number);
+    // Writes the profile file; a failed write is told once, in the warning
+    // box, until a save succeeds again (each save tries anew).
     void saveProfiles();
+    bool m_saveFailureTold = false;
+    // The warning box with one of its notices: at once, or at the next update,
+    // after the menu changes of the step that asked for it.
+    void showNotice(const wchar_t* textId);
+    void queueNotice(const wchar_t* textId) { m_queuedNotice = textId; }
+    const wchar_t* m_queuedNotice = nullptr;
+    // A damaged profile file found at start, told once after the start screen.
+    void tellProfilFileTrouble();
+    bool m_fileTroubleTold = false;
     void releaseProfilEntries();
     void clearBinding();
     // Campaign map, shop and powers.

@@ -78,7 +78,36 @@ void SolitaireGame2::countAchivement(const wchar_t* name) {
 }
 
 void SolitaireGame2::saveProfiles() {
-    ProfilManager::instance()->save();
+    if (ProfilManager::instance()->save()) {
+        m_saveFailureTold = false;
+        return;
+    }
+    if (!m_saveFailureTold) {
+        m_saveFailureTold = true;
+        queueNotice(L"WARNUNG_NICHT_GESPEICHERT");
+    }
+}
+
+void SolitaireGame2::showNotice(const wchar_t* textId) {
+    if (Ostrel::GUILabel* text = bindWindow(L"W_Text", kLabel))
+        text->setTextId(textId);
+    activateMenu(L"WARNINGMENU");
+}
+
+void SolitaireGame2::tellProfilFileTrouble() {
+    if (m_fileTroubleTold)
+        return;
+    m_fileTroubleTold = true;
+    switch (ProfilManager::instance()->getFileTrouble()) {
+    case ProfilFileTrouble::restored:
+        queueNotice(L"WARNUNG_PROFIL_WIEDERHERGESTELLT");
+        break;
+    case ProfilFileTrouble::damaged:
+        queueNotice(L"WARNUNG_PROFIL_BESCHAEDIGT");
+        break;
+    case ProfilFileTrouble::none:
+        break;
+    }
 }
 
 std::wstring SolitaireGame2::wallpaperFileName(const std::wstring& userId) {

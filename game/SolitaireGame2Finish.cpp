@@ -212,7 +212,7 @@ void SolitaireGame2::onGameFinished(const bool won, const float score, const flo
     m_catalogue->addHighscore();
     m_catalogue->endGame(won);
     if (profil)
-        m_profiles->save();
+        saveProfiles();
 }
 
 void SolitaireGame2::updateLevelGoals() {

@@ -97,6 +97,7 @@ void SolitaireGame2::onMenuOpened(Ostrel::GUIMenuN& menu, Ostrel::GUIMenuN* prev
                 m_tutorialsHeldBack = true;
                 openNewProfilDialog();
             }
+            tellProfilFileTrouble();
             return;
         }
         if (before == L"WALLPAPER_FOLDER") {

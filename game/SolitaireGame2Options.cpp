@@ -185,7 +185,7 @@ void SolitaireGame2::layoutOptionsPanel(GUIWindow&, Ostrel::GUIAnimationsGoal&) 
 // --- the display-mode change ------------------------------------------------------
 
 void SolitaireGame2::onDisplayModeWarning() {
-    activateMenu(L"WARNINGMENU");
+    showNotice(L"WARNUNG_AUFLOESUNG");
 }
 
 void SolitaireGame2::onDisplayModeChanged() {

@@ -29,9 +29,14 @@ AnimationLibrary& AnimationLibrary::instance() {
 }
 
 AnimationLibrary::~AnimationLibrary() {
+    clear();
+}
+
+void AnimationLibrary::clear() {
     for (Texture2DAnimation* animation : m_animations)
         animation->release();
     m_animations.clear();
+    m_textures.releaseAll();
 }
 
 void AnimationLibrary::load(XMLNode& root) {

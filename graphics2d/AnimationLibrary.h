@@ -27,6 +27,9 @@ public:
     // Exact, case-sensitive; the library keeps the object (no reference is added).
     Texture2DAnimation* findAnimation(const std::wstring& name) const;
 
+    // Every animation and texture let go (a reader run again from the start).
+    void clear();
+
     TextureManager& getTextures() { return m_textures; }
     const std::vector<Texture2DAnimation*>& getAnimations() const { return m_animations; }
 

@@ -239,6 +239,7 @@ void ProfilManager::clear() {
         p->release();
     m_profiles.clear();
     m_saveBlocked = false;
+    m_fileTrouble = ProfilFileTrouble::none;
 }
 
 void ProfilManager::addProfil(Profil* profil) {

@@ -99,6 +99,15 @@ private:
     float m_points = 0.0f;
 };
 
+// What the last read of the profile file found wrong with it.
+enum class ProfilFileTrouble {
+    none,
+    // The file was damaged or cut short; the last good copy was read.
+    restored,
+    // The file was damaged or cut short and no whole copy was left.
+    damaged,
+};
+
 class ProfilManager {
 public:
     static ProfilManager* instance();
@@ -131,6 +140,8 @@ public:
     // True while a damaged profile file could not be set aside: writing would
     // replace the only copy of the player's data, so saves are refused.
     bool isSaveBlocked() const { return m_saveBlocked; }
+    // Set by load; the player is to be told of anything but none.
+    ProfilFileTrouble getFileTrouble() const { return m_fileTrouble; }
 
     // Drops every profile without signals (tests, process exit).
     void clear();
@@ -143,6 +154,7 @@ private:
     Profil* m_active = nullptr;
     std::wstring m_path;
     bool m_saveBlocked = false;
+    ProfilFileTrouble m_fileTrouble = ProfilFileTrouble::none;
 };
 
 } // namespace Solitaire

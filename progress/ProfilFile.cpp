@@ -232,6 +232,31 @@ bool ProfilManager::parseFile(const std::string& hostPath, XMLNode& root, bool& 
     return root.load(text, 1);
 }
 
+namespace {
+
+// Every file this program writes has the root "PROFILE" and ends with the
+// highscores: a file without them was cut short or is not a profile file.
+bool isWholeFile(const XMLNode& root) {
+    return root.getName() == L"PROFILE" && root.findChild(L"HIGHSCORES");
+}
+
+bool hasProfiles(const XMLNode& root) {
+    return root.findChild(L"PROFIL") != nullptr;
+}
+
+// What a save cut short leaves: the temporary files of the file and of its
+// copy, and the second name the copy is made through. The file is read once
+// at start, before any save of this run, so none of them is a save in progress.
+void removeLeftovers(const std::string& host) {
+    for (const std::string& file : {host, host + ".bak"})
+        Ostrel::removeStaleWrites(win32::hostToWide(file), 0);
+    const std::string link = host + ".bak.tmp";
+    if (fileExists(link) && ::unlink(link.c_str()) == 0)
+        Ostrel::logWarning(L"Removed \"" + wide(link) + L"\" left by a save that was cut short.");
+}
+
+} // namespace
+
 void ProfilManager::loadRoot(XMLNode& root) {
     for (XMLNode* child : root.getChildren())
         if (child->getName() == L"PROFIL")
@@ -255,45 +280,53 @@ void ProfilManager::load() {
     m_profiles.clear();
     sigListChanged.emit();
     m_saveBlocked = false;
+    m_fileTrouble = ProfilFileTrouble::none;
 
     const std::wstring path = getFilePath();
     std::string host;
     if (!win32::resolvePath(path, host, true))
         host = win32::toHostPath(path);
     const std::string backup = host + ".bak";
+    removeLeftovers(host);
 
     XMLNode root;
     bool exists = false;
-    if (parseFile(host, root, exists)) {
-        if (!root.findChild(L"HIGHSCORES")) {
-            // Every file this program writes ends with the highscores: without
-            // them the file may be cut short. Keep a copy of it as it is.
-            std::string bytes;
-            const std::string aside = asideName(host);
-            if (readHostFile(host, bytes) && Ostrel::writeFileAtomically(win32::hostToWide(aside), bytes))
-                Ostrel::logWarning(L"profile file \"" + path + L"\" looks incomplete; a copy is kept as \"" +
-                                   wide(aside) + L"\"");
-        }
+    const bool parsed = parseFile(host, root, exists);
+    if (parsed && isWholeFile(root)) {
         loadRoot(root);
         return;
     }
     if (exists) {
-        // Unreadable: move it aside so that no later save can replace it.
+        // Damaged or cut short: moved aside, so that no later save makes it
+        // the last good copy and the player's data in it stays on the disk.
+        m_fileTrouble = ProfilFileTrouble::damaged;
         const std::string aside = asideName(host);
         if (::rename(host.c_str(), aside.c_str()) == 0) {
-            Ostrel::logError(L"profile file \"" + path + L"\" cannot be read; it is kept as \"" + wide(aside) + L"\"");
+            Ostrel::logError(L"profile file \"" + path + L"\" is damaged or incomplete; it is kept as \"" +
+                             wide(aside) + L"\"");
         } else {
-            Ostrel::logError(L"profile file \"" + path + L"\" cannot be read nor moved aside (" +
+            Ostrel::logError(L"profile file \"" + path + L"\" is damaged and cannot be moved aside (" +
                              win32::hostToWide(std::strerror(errno)) + L"); profiles will not be saved");
             m_saveBlocked = true;
-            return;
         }
     }
     // The last good copy, when there is one.
     XMLNode last;
     bool backupExists = false;
-    if (parseFile(backup, last, backupExists)) {
+    const bool backupParsed = parseFile(backup, last, backupExists);
+    if (backupParsed && isWholeFile(last)) {
         Ostrel::logWarning(L"profiles are read from the last good copy \"" + wide(backup) + L"\"");
+        if (exists)
+            m_fileTrouble = ProfilFileTrouble::restored;
+        loadRoot(last);
+        return;
+    }
+    // No whole copy anywhere: what can still be read of either.
+    if (parsed && hasProfiles(root)) {
+        Ostrel::logWarning(L"profiles are read from what is left of \"" + path + L"\"");
+        loadRoot(root);
+    } else if (backupParsed && hasProfiles(last)) {
+        Ostrel::logWarning(L"profiles are read from what is left of \"" + wide(backup) + L"\"");
         loadRoot(last);
     }
 }
@@ -325,21 +358,28 @@ bool ProfilManager::save() {
         Ostrel::logError(L"profiles are not saved: the folder of \"" + path + L"\" does not exist");
         return false;
     }
-    // The file about to be replaced becomes the last good copy. A second name
-    // for the same file, renamed over the copy, keeps the file itself in place
-    // the whole time; where links are not possible the bytes are copied.
-    if (fileExists(host)) {
+    // The file about to be replaced becomes the last good copy, but only a
+    // whole one: a damaged file never takes the place of a good copy. A
+    // second name for the same file, renamed over the copy, keeps the file
+    // itself in place the whole time; where links are not possible the bytes
+    // are copied.
+    XMLNode current;
+    bool exists = false;
+    if (parseFile(host, current, exists) && isWholeFile(current)) {
         const std::string backup = host + ".bak";
         const std::string link = host + ".bak.tmp";
         ::unlink(link.c_str());
         bool kept = ::link(host.c_str(), link.c_str()) == 0 && ::rename(link.c_str(), backup.c_str()) == 0;
+        // Renaming a name over another name of the same file leaves both.
+        ::unlink(link.c_str());
         if (!kept) {
-            ::unlink(link.c_str());
             std::string bytes;
             kept = readHostFile(host, bytes) && Ostrel::writeFileAtomically(win32::hostToWide(backup), bytes);
         }
         if (!kept)
             Ostrel::logWarning(L"no copy of the previous profile file could be kept");
+    } else if (exists) {
+        Ostrel::logWarning(L"the profile file \"" + path + L"\" is not whole; it is not kept as the last good copy");
     }
     return root.save(path);
 }

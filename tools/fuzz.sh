@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/fuzz_*.cpp) with clang in their own build
-# folder and runs each for a bounded time (FUZZ_SECONDS, default 30). A crash
+# folder and runs each for a bounded time. The targets share one budget of
+# FUZZ_BUDGET seconds (default 330), split evenly, at least 10 s each, so that
+# adding a target does not make the run longer; FUZZ_SECONDS, when set, gives
+# every target that time instead (a long run of one target, say). A crash
 # fails the script; the input is kept in build-fuzz/artifacts/ and belongs in
 # tests/fixtures/fuzz/<target>/ afterwards, where the test suite replays it.
 #
 # Seeds of target NAME: every file of fuzz/seeds/NAME/ and of
 # build-fuzz/seeds/NAME/ (made below), and the files matched by the globs
-# listed in fuzz/NAME.seeds (one per line, relative to the repository).
+# listed in fuzz/NAME.seeds (one per line, relative to the repository). A
+# line "[c] glob" puts the character c before each file's bytes: targets that
+# read several formats pick the reader by their input's first byte.
 # fuzz/NAME.dict, when present, is passed as the dictionary, and the lines of
 # fuzz/NAME.options as further flags. Adding a target is adding its .cpp
 # (and, if it wants them, these files).
@@ -17,7 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${FUZZ_BUILD_DIR:-build-fuzz}
-seconds=${FUZZ_SECONDS:-30}
+budget=${FUZZ_BUDGET:-330}
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
@@ -46,7 +51,15 @@ shopt -s globstar nullglob
 status=0
 parallel=${FUZZ_PARALLEL:-$(nproc)}
 names=()
-for src in fuzz/fuzz_*.cpp; do
+sources=(fuzz/fuzz_*.cpp)
+if [ -n "${FUZZ_SECONDS:-}" ]; then
+    seconds=$FUZZ_SECONDS
+else
+    seconds=$(( budget / ${#sources[@]} ))
+    [ "$seconds" -ge 10 ] || seconds=10
+fi
+echo "fuzzing ${#sources[@]} targets for ${seconds}s each, $parallel at a time"
+for src in "${sources[@]}"; do
     name=$(basename "$src" .cpp)
     corpus="$build/corpus/$name"
     mkdir -p "$corpus" "$build/artifacts"
@@ -56,8 +69,15 @@ for src in fuzz/fuzz_*.cpp; do
     if [ -f "fuzz/$name.seeds" ]; then
         while IFS= read -r pattern; do
             [ -z "$pattern" ] || [[ "$pattern" == \#* ]] && continue
+            prefix=""
+            if [[ "$pattern" =~ ^\[(.)\]\ (.*)$ ]]; then
+                prefix=${BASH_REMATCH[1]}
+                pattern=${BASH_REMATCH[2]}
+            fi
             for f in $pattern; do
-                [ -f "$f" ] && cp "$f" "$corpus/seed_$(echo "$f" | tr '/' '_')"
+                [ -f "$f" ] || continue
+                seed="$corpus/seed_${prefix:+${prefix}_}$(echo "$f" | tr '/' '_')"
+                { printf '%s' "$prefix"; cat "$f"; } > "$seed"
             done
         done < "fuzz/$name.seeds"
     fi

@@ -96,6 +96,10 @@ void Karte::saveState(XMLNode& node) const {
     node.addAttribute(new XMLAttribute(L"VISIBLE", isVisible()));
     node.addAttribute(new XMLAttribute(L"LOCK", vectorText(getLock())));
     node.addAttribute(new XMLAttribute(L"KEY", vectorText(getKey())));
+    // The deal draws the marks from the visual random source, so a fresh deal
+    // of the same seed need not carry them again.
+    node.addAttribute(new XMLAttribute(L"WILDCARD", isWildcard()));
+    node.addAttribute(new XMLAttribute(L"JOKER", isJoker()));
 }
 
 void Karte::loadState(const XMLNode& node) {
@@ -106,6 +110,10 @@ void Karte::loadState(const XMLNode& node) {
         setLock(*lock, 0.0f, 0.0f);
     if (parseVector(node, L"KEY", key) && key)
         setKey(*key, 0.0f, 0.0f);
+    if (const XMLAttribute* a = node.findAttribute(L"WILDCARD"))
+        setWildcard(a->asBool());
+    if (const XMLAttribute* a = node.findAttribute(L"JOKER"))
+        setJoker(a->asBool());
 }
 
 void Anordnung::saveState(XMLNode& node) const {
@@ -211,9 +219,11 @@ bool Kartenmanager::loadQuickSave(const XMLNode& node) {
             if (!id || !parseIndex(id->getValue(), index) || !findCard(index))
                 return refuse(L"a card entry names no card of this game");
             CardState s{findCard(index), child, {}, {}};
-            const XMLAttribute* visible = child->findAttribute(L"VISIBLE");
-            if (visible && visible->getValue() != L"0" && visible->getValue() != L"1")
-                return refuse(L"a card's VISIBLE is not 0 or 1");
+            for (const wchar_t* flag : {L"VISIBLE", L"WILDCARD", L"JOKER"}) {
+                const XMLAttribute* a = child->findAttribute(flag);
+                if (a && a->getValue() != L"0" && a->getValue() != L"1")
+                    return refuse(L"a card's " + std::wstring(flag) + L" is not 0 or 1");
+            }
             if (!parseVector(*child, L"LOCK", s.lock) || !parseVector(*child, L"KEY", s.key))
                 return refuse(L"a card's LOCK or KEY is not a list of numbers");
             cardStates.push_back(s);

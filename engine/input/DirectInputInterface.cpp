@@ -1,5 +1,6 @@
 #include "engine/input/DirectInputInterface.h"
 
+#include "core/Logger.h"
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
 #include "engine/EngineParams.h"
@@ -9,6 +10,7 @@
 #include "platform/win32/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Ostrel {
@@ -673,8 +675,15 @@ bool DInputInitParams::read(XMLNode& node) {
         if (const XMLAttribute* a = node.findAttribute(key))
             field = a->asInt();
     };
-    if (const XMLAttribute* a = node.findAttribute(L"MOUSE_SENSITIVITY"))
-        m_mouseSensitivity = a->asFloat();
+    if (const XMLAttribute* a = node.findAttribute(L"MOUSE_SENSITIVITY")) {
+        // Too large for a float it would move the pointer to infinity, and it
+        // would be written as "inf", which reads back as 0.
+        const float sensitivity = a->asFloat();
+        if (std::isfinite(sensitivity))
+            m_mouseSensitivity = sensitivity;
+        else
+            logWarning(L"MOUSE_SENSITIVITY \"" + a->getValue() + L"\" is no usable number; it is left as it was.");
+    }
     readBool(L"SCAN_DBL_CLICKS", m_reportDoubleClicks);
     readBool(L"USE_WINAPI", m_mouseFromWindowMessages);
     readBool(L"USE_HW_CURSOR", m_hardwareCursor);

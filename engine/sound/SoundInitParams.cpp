@@ -16,7 +16,8 @@ bool SoundInitParams::read(XMLNode& node) {
     }
     if (XMLNode* runtime = node.findChild(L"RUNTIME_PARAMS")) {
         if (const XMLAttribute* a = runtime->findAttribute(L"LOOK_AHEAD_TIME"))
-            runtimeParameters.lookAheadTime = static_cast<uint32_t>(a->asInt());
+            // Read as it is written, unsigned: "-1" is 4294967295 both ways.
+            runtimeParameters.lookAheadTime = static_cast<uint32_t>(a->asLong());
     }
     if (const XMLAttribute* a = node.findAttribute(L"INIT_3D"))
         init3D = a->asBool();

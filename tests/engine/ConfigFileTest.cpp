@@ -91,4 +91,67 @@ TEST_F(ConfigFileTest, ASecondUnreadableFileKeepsTheFirstCopy) {
     EXPECT_TRUE(log.contains(L"config.cfg.unreadable2")) << log.text();
 }
 
+// Damaged files of every kind: what the player had stays on the disk next to
+// the new file, whether the reader made something of it or not.
+TEST_F(ConfigFileTest, ADamagedFileIsKeptAsideAndSurvivesTheNextSave) {
+    std::string noise(4096, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    ASSERT_TRUE(engine->saveConfig(path));
+    std::string cut = readHost(dir.host("config.cfg"));
+    cut.resize(cut.size() * 2 / 3);
+    const std::pair<const char*, std::string> cases[] = {
+        {"random bytes", noise},
+        {"random bytes behind a byte-order mark", "\xFF\xFE" + noise},
+        {"another program's file", "<OtherParams><ENGINE_PARAMS/></OtherParams>"},
+        {"a file cut at two thirds", cut},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        for (const char* leftover : {"config.cfg", "config.cfg.unreadable", "config.cfg.unreadable2"})
+            fs::remove(dir.host(leftover));
+        ASSERT_TRUE(dir.write("config.cfg", bytes));
+        LogCapture log;
+        engine->loadConfig(path);
+        EXPECT_EQ(readHost(dir.host("config.cfg.unreadable")), bytes);
+        EXPECT_TRUE(log.contains(L"config.cfg.unreadable")) << log.text();
+        ASSERT_TRUE(engine->saveConfig(path));
+        EXPECT_EQ(readHost(dir.host("config.cfg.unreadable")), bytes);
+        EXPECT_FALSE(fs::exists(dir.host("config.cfg.unreadable2")));
+    }
+}
+
+// Start, exit, start again, exit again: the second file equals the first,
+// whatever odd values the player wrote into the first.
+TEST_F(ConfigFileTest, OddValuesDoNotDriftAcrossTwoStarts) {
+    ASSERT_TRUE(engine->saveConfig(path));
+    const std::string written = readHost(dir.host("config.cfg"));
+    std::u16string text(reinterpret_cast<const char16_t*>(written.data() + 2), (written.size() - 2) / 2);
+    const std::pair<std::u16string, std::u16string> edits[] = {
+        {u"LOOK_AHEAD_TIME=\"0\"", u"LOOK_AHEAD_TIME=\"-1\""},
+        {u"MOUSE_SENSITIVITY=\"1\"", u"MOUSE_SENSITIVITY=\"1e39\""},
+    };
+    for (const auto& [from, to] : edits) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::u16string::npos);
+        text.replace(at, from.size(), to);
+    }
+    ASSERT_TRUE(dir.write("config.cfg", written.substr(0, 2) + std::string(reinterpret_cast<const char*>(text.data()),
+                                                                          text.size() * 2)));
+    std::string first;
+    for (int start = 0; start < 2; ++start) {
+        engine->loadConfig(path);
+        ASSERT_TRUE(engine->saveConfig(path));
+        const std::string now = readHost(dir.host("config.cfg"));
+        if (start == 1) {
+            EXPECT_EQ(now, first);
+        }
+        first = now;
+    }
+    EXPECT_EQ(first.find(std::string("i\0n\0f\0", 6)), std::string::npos) << "no infinite value is written";
+}
+
 } // namespace

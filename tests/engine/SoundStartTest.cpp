@@ -73,6 +73,32 @@ TEST(SoundStart, ReadingClearsFlagsTheSectionDoesNotSet) {
     EXPECT_EQ(p.runtimeParameters.lookAheadTime, 300u);
 }
 
+// The value goes out as it came in: a start, an exit, a second start and a
+// second exit write the same text, whatever the player typed.
+TEST(SoundStart, LookAheadTimeDoesNotDriftAcrossSaves) {
+    const std::pair<const wchar_t*, uint32_t> cases[] = {
+        {L"-1", 4294967295u}, {L"4294967295", 4294967295u}, {L"2147483648", 2147483648u}, {L"17", 17u}};
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(text).size() << " chars");
+        std::wstring file = std::wstring(L"<SOUNDINITPARAMS><RUNTIME_PARAMS LOOK_AHEAD_TIME=\"") + text +
+                            L"\"/></SOUNDINITPARAMS>";
+        std::wstring written;
+        for (int round = 0; round < 3; ++round) {
+            SoundInitParams p;
+            ASSERT_TRUE(p.read(*parse(file)));
+            EXPECT_EQ(p.runtimeParameters.lookAheadTime, value);
+            XMLNode out(L"SOUNDINITPARAMS");
+            p.write(out);
+            const std::wstring now =
+                out.findChild(L"RUNTIME_PARAMS")->findAttribute(L"LOOK_AHEAD_TIME")->getValue();
+            if (round > 0)
+                EXPECT_EQ(now, written);
+            written = now;
+            file = L"<SOUNDINITPARAMS><RUNTIME_PARAMS LOOK_AHEAD_TIME=\"" + now + L"\"/></SOUNDINITPARAMS>";
+        }
+    }
+}
+
 TEST(SoundStart, InitStartsOnceAndNeedsParameters) {
     SoundInterface sound;
     EXPECT_FALSE(sound.init(nullptr));

@@ -4,7 +4,11 @@
 #include "progress/Highscore.h"
 #include "progress/SolCatalogue.h"
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <functional>
+#include <random>
 #include <sys/wait.h>
 
 using namespace Solitaire;
@@ -268,6 +272,196 @@ TEST_F(ProfilFileTest, KillDuringASaveLeavesAWholeFile) {
         }
         manager()->clear();
     }
+}
+
+// --- damaged files with a whole copy beside them --------------------------
+
+std::string noiseBytes(size_t n, uint32_t seed) {
+    std::string out(n, '\0');
+    for (char& c : out) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    return out;
+}
+
+std::vector<std::string> folderEntries(const progresstest::ScratchFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.host()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Two saves of the same profiles: the file and its copy are whole and equal.
+std::string saveTwoGoodFiles(const progresstest::ScratchFolder& folder) {
+    auto* manager = ProfilManager::instance();
+    manager->addProfil(fullProfile(L"Anna"));
+    manager->addProfil(fullProfile(L"Bernd"));
+    manager->addProfil(new Profil(L"Carla"));
+    EXPECT_TRUE(manager->save());
+    EXPECT_TRUE(manager->save());
+    const std::string good = folder.read("profile.prf");
+    EXPECT_EQ(folder.read("profile.prf.bak"), good);
+    manager->clear();
+    return good;
+}
+
+TEST_F(ProfilFileTest, ADamagedFileGivesWayToTheWholeCopyAndNeverReplacesIt) {
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"cut inside the first profile", [](const std::string& good) { return good.substr(0, 300); }},
+        {"cut before the highscores",
+         [](const std::string& good) {
+             const std::string mark("<\0H\0I\0G\0H\0S\0C\0O\0R\0E\0S\0", 22);
+             return good.substr(0, good.find(mark));
+         }},
+        {"random bytes", [](const std::string&) { return noiseBytes(6000, 7); }},
+        {"random bytes behind a byte-order mark", [](const std::string&) { return "\xFF\xFE" + noiseBytes(6000, 8); }},
+        {"an empty file", [](const std::string&) { return std::string(); }},
+        {"another program's file", [](const std::string&) { return std::string("<OTHER><PROFIL NAME=\"X\"/></OTHER>"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : folderEntries(folder))
+            std::filesystem::remove(folder.host(name));
+        const std::string good = saveTwoGoodFiles(folder);
+        const std::string damaged = c.damage(good);
+        folder.write("profile.prf", damaged);
+
+        Ostrel::LogCapture log;
+        manager()->load();
+        EXPECT_EQ(manager()->getProfilCount(), 3u);
+        EXPECT_EQ(manager()->getFileTrouble(), ProfilFileTrouble::restored);
+        EXPECT_EQ(folder.read("profile.prf.bad"), damaged);
+        EXPECT_TRUE(log.contains(L"profile.prf.bad")) << log.text();
+        ASSERT_NE(manager()->getActiveProfil(), nullptr);
+        EXPECT_EQ(manager()->getActiveProfil()->getName(), L"Anna");
+
+        // The exit save, twice: the copy is never the damaged file.
+        EXPECT_TRUE(manager()->save());
+        EXPECT_EQ(folder.read("profile.prf.bak"), good);
+        EXPECT_TRUE(manager()->save());
+        EXPECT_NE(folder.read("profile.prf.bak"), damaged);
+        EXPECT_EQ(folder.read("profile.prf.bad"), damaged);
+        manager()->clear();
+        manager()->load();
+        EXPECT_EQ(manager()->getProfilCount(), 3u);
+        EXPECT_EQ(manager()->getFileTrouble(), ProfilFileTrouble::none);
+        manager()->clear();
+    }
+}
+
+TEST_F(ProfilFileTest, WithoutAWholeCopyWhatCanBeReadIsKeptAndThePlayerIsToBeTold) {
+    const std::string good = saveTwoGoodFiles(folder);
+    std::filesystem::remove(folder.host("profile.prf.bak"));
+    const std::string cut = good.substr(0, good.size() / 2);
+    folder.write("profile.prf", cut);
+    manager()->load();
+    EXPECT_EQ(manager()->getFileTrouble(), ProfilFileTrouble::damaged);
+    EXPECT_GE(manager()->getProfilCount(), 1u);
+    EXPECT_EQ(manager()->getProfilAt(0)->getName(), L"Anna");
+    EXPECT_EQ(folder.read("profile.prf.bad"), cut);
+    EXPECT_TRUE(manager()->save());
+    EXPECT_FALSE(folder.exists("profile.prf.bak"));
+    EXPECT_EQ(folder.read("profile.prf.bad"), cut);
+    manager()->clear();
+
+    // Nothing readable at all: no profiles, the bytes set aside.
+    const std::string noise = noiseBytes(3000, 3);
+    folder.write("profile.prf", noise);
+    std::filesystem::remove(folder.host("profile.prf.bak"));
+    manager()->load();
+    EXPECT_EQ(manager()->getFileTrouble(), ProfilFileTrouble::damaged);
+    EXPECT_EQ(manager()->getProfilCount(), 0u);
+    EXPECT_EQ(folder.read("profile.prf.bad1"), noise);
+}
+
+TEST_F(ProfilFileTest, LeftoversOfCutSavesGoAtTheNextStart) {
+    const std::string good = saveTwoGoodFiles(folder);
+    // Young ones too: at start no save of this program is under way.
+    folder.write(".profile.prf.tmpAb12Cd", good.substr(0, 100));
+    folder.write(".profile.prf.bak.tmpXy34Zw", good);
+    folder.write("profile.prf.bak.tmp", good);
+    folder.write(".other.tmpAb12Cd", "not ours");
+    manager()->load();
+    EXPECT_EQ(manager()->getProfilCount(), 3u);
+    EXPECT_EQ(folderEntries(folder),
+              (std::vector<std::string>{".other.tmpAb12Cd", "profile.prf", "profile.prf.bak"}));
+
+    // The file and its copy already one file: the save leaves no second name.
+    std::filesystem::remove(folder.host("profile.prf.bak"));
+    std::filesystem::create_hard_link(folder.host("profile.prf"), folder.host("profile.prf.bak"));
+    EXPECT_TRUE(manager()->save());
+    EXPECT_FALSE(folder.exists("profile.prf.bak.tmp"));
+    EXPECT_EQ(folder.read("profile.prf.bak"), good);
+}
+
+TEST_F(ProfilFileTest, AFailedSaveSaysSoAndTheNextOneWritesAgain) {
+    const std::string good = saveTwoGoodFiles(folder);
+    manager()->load();
+    // Something in the way of the file (as a full disk would be): the write fails.
+    std::filesystem::rename(folder.host("profile.prf"), folder.host("kept"));
+    std::filesystem::create_directory(folder.host("profile.prf"));
+    EXPECT_FALSE(manager()->save());
+    EXPECT_EQ(folder.read("profile.prf.bak"), good);
+    std::filesystem::remove(folder.host("profile.prf"));
+    EXPECT_TRUE(manager()->save());
+    manager()->clear();
+    manager()->load();
+    EXPECT_EQ(manager()->getProfilCount(), 3u);
+}
+
+// The exit save killed at random moments, a hundred times: each next start
+// reads every profile whole, and no temporary file outlives it.
+TEST_F(ProfilFileTest, ExitSavesKilledAtRandomMomentsLoseNothing) {
+    for (int i = 0; i < 40; ++i)
+        manager()->addProfil(fullProfile(L"Spieler " + std::to_wstring(i)));
+    ASSERT_TRUE(manager()->save());
+    ASSERT_TRUE(manager()->save()); // the copy exists from the start
+    manager()->clear();
+    std::mt19937 random(38);
+    std::uniform_int_distribution<int> delay(0, 20000);
+    int interrupted = 0;
+    for (int trial = 0; trial < 100; ++trial) {
+        SCOPED_TRACE(trial);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            manager()->load(); // the start
+            const char ready = 1;
+            if (::write(fds[1], &ready, 1) != 1)
+                ::_exit(1);
+            for (uint32_t n = 0;; ++n) {
+                manager()->getProfilAt(n % 40)->setPoints(float(n));
+                manager()->save(); // the exit save, again and again until killed
+            }
+        }
+        ::close(fds[1]);
+        char ready;
+        ASSERT_EQ(::read(fds[0], &ready, 1), 1);
+        ::close(fds[0]);
+        ::usleep(useconds_t(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        interrupted += WIFSIGNALED(status) ? 1 : 0;
+
+        manager()->load();
+        ASSERT_EQ(manager()->getProfilCount(), 40u);
+        EXPECT_EQ(manager()->getFileTrouble(), ProfilFileTrouble::none);
+        for (uint32_t i = 0; i < 40; ++i)
+            EXPECT_EQ(manager()->getProfilAt(i)->getWildcards().size(), 2u);
+        EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"profile.prf", "profile.prf.bak"}));
+        manager()->clear();
+    }
+    EXPECT_EQ(interrupted, 100);
 }
 
 } // namespace

@@ -127,6 +127,8 @@ const Group kGroups[] = {
      L"I_Undo_Start:ST I_Undo_Start:FG I_Redo_End:ST I_Redo_End:FG I_Load:ST I_Load:FG I_Save:ST I_Save:FG"},
     // The effect everything 2D is drawn with.
     {L"effect", L"Sprite"},
+    // The warning box's text, set to the notice shown.
+    {L"window", L"W_Text"},
 };
 
 // Names the game looks up but goes on without (nothing is shown).
@@ -192,6 +194,10 @@ const CodeName kTexts[] = {
     {L"text", L"LA_LEVEL_INFO_P_C", L"sssiidididi"},
     {L"text", L"LA_LEVEL_INFO_P_I", L"sssiidididi"},
     {L"text", L"LA_LEVEL_INFO_P_C_I", L"sssiidiidiidii"},
+    // The notices about the profile file, in the warning box "W_Text".
+    {L"text", L"WARNUNG_NICHT_GESPEICHERT", nullptr},
+    {L"text", L"WARNUNG_PROFIL_WIEDERHERGESTELLT", nullptr},
+    {L"text", L"WARNUNG_PROFIL_BESCHAEDIGT", nullptr},
 };
 
 std::vector<CodeName> build() {

@@ -1,0 +1,11 @@
+#include "FuzzSupport.h"
+#include "LanguageFuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ostrelfuzz::silenceLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return ostrelfuzz::languageFile(data, size);
+}
