@@ -51,7 +51,7 @@ struct MenuFileReport {
 };
 
 namespace detail {
-struct ClickCounter : sigslot::has_slots<> {
+struct ClickCounter : sigslot::has_slots {
     size_t left = 0, right = 0;
     void onLeft(Ostrel::GUIWindow&) { ++left; }
     void onRight(Ostrel::GUIWindow&) { ++right; }

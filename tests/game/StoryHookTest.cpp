@@ -431,6 +431,7 @@ TEST_F(StoryHookTest, TheStoryRaisesTheBuildingsAndTheFireworksOnTheMap) {
     ASSERT_EQ(runningName(), L"STORY_KAPITEL_0_ENDE");
     EXPECT_FALSE(p->hasUnlock(L"BUILDING_0_MUEHLE"));
     LogCapture log;
+    frames(25);
     clickWindow(L"T_END_STORY_CLICK");
     EXPECT_TRUE(p->hasUnlock(L"BUILDING_0_MUEHLE"));
     EXPECT_TRUE(p->hasUnlock(L"BUILDING_0_MUEHLE_SHOWN")) << "the map has shown it";
@@ -444,6 +445,7 @@ TEST_F(StoryHookTest, TheStoryRaisesTheBuildingsAndTheFireworksOnTheMap) {
     menus().activateMenu(L"HAUPTMENU", 0.0);
     menus().activateMenu(L"LEVELAUSWAHLMENU", 0.0);
     ASSERT_EQ(runningName(), L"STORY_ENDE");
+    frames(25);
     clickWindow(L"T_END_STORY_CLICK");
     EXPECT_TRUE(p->hasUnlock(L"BUILDING_1_BURG_SHOWN"));
     EXPECT_EQ(building(L"BUILDING_1_BURG")->getLastGoal().getName(), L"AN");
