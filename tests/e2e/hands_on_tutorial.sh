@@ -94,27 +94,40 @@ click_window FG_StartButton "$work/freeplay_read.png"
 settled dealt
 read_tips ingame
 
+# A page of the hands-on tutorial shows its text on a light paper box, at the
+# top of the screen or, when its arrows need the top, at the bottom.
+box_x=380
+box_top_y=40
+box_bottom_y=984
+page_shown() {
+    "$probe" screen "$box_x" "$box_top_y" F0E0B0 30 || "$probe" screen "$box_x" "$box_bottom_y" F0E0B0 30
+}
+
 step "the hands-on tutorial's first page: the stock"
-wait_for 60 tip_shown || fail "the hands-on tutorial shows no page"
+wait_for 60 page_shown || fail "the hands-on tutorial shows no page"
 settled page1
 cp "$work/page1.png" "$shots/tutorial_page1.png"
-"$probe" differs "$work/dealt.png" 8 >/dev/null || fail "the first page shows nothing over the table"
-# shellcheck disable=SC2086
-set -- $stock
-sx=$1 sy=$2
-click_window T_Weiter "$work/page1.png"
+"$probe" dark "$work/page1.png" 400 30 900 130 100 40 >/dev/null || fail "the first page's box shows no text"
+# The player reads it and clicks the box, which closes it.
+xdotool mousemove 660 80
+wait_for 30 "$probe" drawn 2 || true
+xdotool click 1
+park
+wait_for 60 "$probe" differs "$work/page1.png" 8 || fail "a click on the box does not close the first page"
 settled page1_read
 
 step "a real click on the stock turns to the second page: the aces"
-xdotool mousemove "$sx" "$sy"
+# shellcheck disable=SC2086
+set -- $stock
+xdotool mousemove "$1" "$2"
 wait_for 30 "$probe" drawn 2 || true
 xdotool click 1
 park
 wait_for 60 "$probe" differs "$work/page1_read.png" 4 || fail "the click on the stock changed nothing"
-wait_for 60 tip_shown || fail "the second page shows no box"
+wait_for 60 page_shown || fail "the second page shows no box"
 settled page2
 cp "$work/page2.png" "$shots/tutorial_page2.png"
-"$probe" differs "$work/page1.png" 8 >/dev/null || fail "the second page looks like the first"
+"$probe" changed "$work/page1.png" 400 30 900 130 >/dev/null || fail "the second page shows the first one's text"
 
 step "closing the window ends the program cleanly"
 stop_game
