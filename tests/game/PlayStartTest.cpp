@@ -86,7 +86,7 @@ protected:
     static void SetUpTestSuite() { gametest::installEngineServices(); }
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startRun(testsupport::startEngine(), true));
+        ASSERT_NO_FATAL_FAILURE(startRun(gametest::startEngineWithGameSound(), true));
         engine->getTimer()->setPause(1, false);
         game = std::make_unique<SolitaireGame2>();
         ASSERT_TRUE(game->isLoaded());
