@@ -97,7 +97,20 @@ OstrelEngine* startEngine() {
     d3d.m_displayMode.Height = 480;
     d3d.m_presentParams.Windowed = TRUE;
     d3d.m_window->setSize(640, 480, false);
-    return engine->init() ? engine : nullptr;
+    if (!engine->init())
+        return nullptr;
+    // An engine an earlier suite of the process started keeps its device:
+    // it goes back to the size every suite starts with.
+    D3DInterface* device = D3DInterface::getInstance();
+    if (device->getDevice() && (device->getWidth() != 640 || device->getHeight() != 480)) {
+        D3DDISPLAYMODE mode{};
+        mode.Width = 640;
+        mode.Height = 480;
+        mode.RefreshRate = 60;
+        mode.Format = D3DFMT_X8R8G8B8;
+        device->changeDisplayMode(mode, -1, false);
+    }
+    return engine;
 }
 
 void EngineDeviceTest::SetUp() {
