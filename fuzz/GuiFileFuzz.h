@@ -25,7 +25,14 @@ inline Ostrel::MouseState guiMouseAt(float x, float y, bool down) {
     return m;
 }
 
-inline int guiFile(const uint8_t* data, size_t size) {
+// What one input gave, for the tests that replay the kept inputs.
+struct GuiFileReport {
+    bool read = false;               // the text gave a document
+    std::vector<std::wstring> roots; // the root windows built, in order
+    size_t windows = 0;              // every window of the trees
+};
+
+inline int guiFile(const uint8_t* data, size_t size, GuiFileReport* report) {
     using namespace Ostrel;
     const std::wstring text = crt::decodeTextFile(data, size);
     XMLNode root;
@@ -33,6 +40,14 @@ inline int guiFile(const uint8_t* data, size_t size) {
         return 0;
     GUISystem* gui = GUISystem::getInstance();
     gui->loadGui(root);
+    if (report) {
+        report->read = true;
+        for (GUIWindow* w : gui->getRoots())
+            report->roots.push_back(w->getName());
+        std::vector<GUIWindow*> all;
+        gui->collectAllWindows(all);
+        report->windows = all.size();
+    }
     gui->updateAllLayouts();
     for (int i = 0; i < 3; ++i)
         gui->update(0.25);
@@ -58,6 +73,10 @@ inline int guiFile(const uint8_t* data, size_t size) {
             copy->release();
     gui->clear();
     return 0;
+}
+
+inline int guiFile(const uint8_t* data, size_t size) {
+    return guiFile(data, size, nullptr);
 }
 
 } // namespace ostrelfuzz

@@ -17,6 +17,7 @@
 #include "gui/tutorial/TutorialRegistry.h"
 #include "platform/crt/Utf16.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,7 +41,24 @@ inline void clearMenusAndTutorials() {
     Ostrel::GUISystem::getInstance()->clear();
 }
 
-inline int menuFile(const uint8_t* data, size_t size) {
+// What one input gave, for the tests that replay the kept inputs.
+struct MenuFileReport {
+    std::vector<std::wstring> menus;    // the menus the file built, in order
+    size_t windows = 0;                 // GUI windows standing before the clicks
+    size_t clicks = 0;                  // left clicks the windows reported
+    size_t rightClicks = 0;             // right clicks the windows reported
+    std::vector<std::wstring> strips;   // strips shown, in order
+};
+
+namespace detail {
+struct ClickCounter : sigslot::has_slots {
+    size_t left = 0, right = 0;
+    void onLeft(Ostrel::GUIWindow&) { ++left; }
+    void onRight(Ostrel::GUIWindow&) { ++right; }
+};
+} // namespace detail
+
+inline int menuFile(const uint8_t* data, size_t size, MenuFileReport* report) {
     using namespace Ostrel;
     loadPlainKeyboardLayout();
     const std::wstring text = crt::decodeTextFile(data, size);
@@ -76,6 +94,17 @@ inline int menuFile(const uint8_t* data, size_t size) {
     std::vector<std::wstring> names;
     for (const GUIMenuN* m : menus->getMenus())
         names.push_back(m->getName());
+    detail::ClickCounter counter;
+    if (report) {
+        report->menus = names;
+        std::vector<GUIWindow*> built;
+        gui->collectAllWindows(built);
+        report->windows = built.size();
+        for (GUIWindow* w : built) {
+            w->sigClicked.connect(&counter, &detail::ClickCounter::onLeft);
+            w->sigRightClicked.connect(&counter, &detail::ClickCounter::onRight);
+        }
+    }
     for (size_t i = 0; i < names.size() && i < 32; ++i)
         menus->activateMenu(names[i], -1.0);
     for (size_t i = 0; i < menus->getMenus().size() && i < 32; ++i) {
@@ -108,6 +137,12 @@ inline int menuFile(const uint8_t* data, size_t size) {
     }
     for (GUIWindow* w : windows)
         w->release();
+    if (report) {
+        // The harness's own emissions above are not the file's clicks.
+        const size_t own = std::min<size_t>(windows.size(), 64);
+        report->clicks = counter.left - std::min(counter.left, own);
+        report->rightClicks = counter.right - std::min(counter.right, own);
+    }
     for (double dt : {0.0, 0.1, 0.5, 1e9})
         menus->update(dt);
     menus->stepHistory(-1, 0.0);
@@ -126,6 +161,8 @@ inline int menuFile(const uint8_t* data, size_t size) {
                 TutorialStrip* s = tutorials.selectStrip(strips[i]);
                 if (!s)
                     continue;
+                if (report)
+                    report->strips.push_back(strips[i]);
                 for (size_t p = 0; p <= s->getPages().size() && p < 16; ++p) {
                     double dt = 0.5;
                     tutorials.update(dt);
@@ -137,6 +174,10 @@ inline int menuFile(const uint8_t* data, size_t size) {
     }
     clearMenusAndTutorials();
     return 0;
+}
+
+inline int menuFile(const uint8_t* data, size_t size) {
+    return menuFile(data, size, nullptr);
 }
 
 } // namespace ostrelfuzz

@@ -321,7 +321,8 @@ SolitaireGame2::SolitaireGame2()
         onScreenSizeChanged(m_d3d->getWidth(), m_d3d->getHeight());
     }
 
-    // 18. The campaign map.
+    // 18. Each goal the free-play screen reaches scrolls its panels to the marks.
+    m_catalogue->buildFreePlayFrame();
     updateCampaignMap();
 
     // 19. The time spent loading does not reach the first frame.
@@ -538,7 +539,7 @@ void SolitaireGame2::update() {
     } else {
         // 6. Outside the game card and menu animations go on in real time.
         m_edgeScrollFlags = 0;
-        m_particles->update(float(realDt), 2);
+        m_particles->update(float(realDt), ExtendedTutorialList::instance()->isRunning() ? 0xFFFF : 2);
         m_cards->update(0.0, realDt, m_tableRenderer.screenToTable(pointer));
     }
 
@@ -625,8 +626,9 @@ void SolitaireGame2::update() {
 }
 
 void SolitaireGame2::updateInGame(const double& realDt, const double& gameDt, const D3DXVECTOR2& pointer) {
-    // 5.1 (the scripted tutorials have no runner yet).
+    // 5.1
     m_stepAccumulator += gameDt;
+    ExtendedTutorialList::instance()->update(float(gameDt));
 
     // 5.2 The accumulated steps run as one step of at most a second.
     if (m_stepAccumulator > m_stepLength) {
@@ -664,6 +666,9 @@ void SolitaireGame2::updateInGame(const double& realDt, const double& gameDt, co
     // 5.3 With the game clock paused the cards still animate on real time,
     // except behind the strip of a found extra card.
     if (gameDt == 0.0) {
+        // The hands-on tutorial's sparks go on while its strip holds the clock.
+        if (ExtendedTutorialList::instance()->isRunning())
+            m_particles->update(float(realDt), 0xFFFF);
         Ostrel::TutorialStrip* strip = m_tutorialRegistry->getCurrentStrip();
         const bool frozen =
             isMenuActive(L"TUTORIALMENU") && strip && strip->getName() == L"EXTRACARD_FOUND";

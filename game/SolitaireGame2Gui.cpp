@@ -5,6 +5,7 @@
 #include "game/SolitaireGame2.h"
 
 #include "cards/styles/StyleFactors.h"
+#include "cards/styles/StyleManager.h"
 #include "core/Logger.h"
 #include "core/text/LanguageManager.h"
 #include "core/text/Text.h"
@@ -228,9 +229,15 @@ void SolitaireGame2::bindGui() {
         {L"O_CARDSETSET1", &SolitaireGame2::onCardSetSet1Checked},
         {L"O_CARDSETSET2", &SolitaireGame2::onCardSetSet2Checked},
     };
-    for (const auto& row : cardSets) {
+    // The box of the set in use is the one ticked, whatever the screen file
+    // ticks; an unknown set counts as the first.
+    const StyleManager& styles = StyleManager::instance();
+    const int32_t setInUse = std::max(0, styles.indexOfCardsetSet(styles.getCardsetSet()));
+    for (int32_t n = 0; n < 3; ++n) {
+        const auto& row = cardSets[n];
         if (Ostrel::GUICheckbox* box = bindWindow(row.name, kCheckbox)) {
             if (Ostrel::GUICheckboxButton* button = box->getButton()) {
+                button->setChecked(n == setInUse);
                 button->sigCheckedChanged.connect(this, row.slot);
                 for (const auto& other : cardSets) {
                     if (other.name != row.name)

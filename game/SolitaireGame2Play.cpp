@@ -119,7 +119,8 @@ uint32_t SolitaireGame2::startGame(bool seedFromField, bool storyGame, const std
         m_endGameButton->setAnimationGoal(L"AUS");
     activateMenu(L"INGAMEMENU");
 
-    // 8.
+    // 8. The hands-on tutorial of an earlier game ends with that game.
+    ExtendedTutorialList::instance()->stop();
     bool tutorialStarted = false;
     if (!variant->m_extendedTutorial.empty()) {
         if (showTutorial)

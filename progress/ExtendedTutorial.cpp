@@ -305,6 +305,12 @@ bool ExtendedTutorial::onCardEvent(const std::wstring& object, const bool& acted
     return follow(code, next);
 }
 
+void ExtendedTutorial::stop() {
+    if (m_current)
+        m_current->setActive(false);
+    m_current = nullptr;
+}
+
 // ---------------------------------------------------------------- the list
 
 ExtendedTutorialList* ExtendedTutorialList::instance() {
@@ -353,6 +359,12 @@ bool ExtendedTutorialList::onButtonClicked(const std::wstring& window) {
 
 bool ExtendedTutorialList::onCardEvent(const std::wstring& object, const bool& acted) {
     return m_running && m_running->onCardEvent(object, acted);
+}
+
+void ExtendedTutorialList::stop() {
+    if (m_running)
+        m_running->stop();
+    m_running = nullptr;
 }
 
 void ExtendedTutorialList::update(const float& dt) {

@@ -97,6 +97,8 @@ public:
     bool start();
     bool onButtonClicked(const std::wstring& window);
     bool onCardEvent(const std::wstring& object, const bool& acted);
+    // Leaves the current page; the tutorial is over.
+    void stop();
 
     ExtendedTutorialPage* findPage(const std::wstring& name) const;
     ExtendedTutorialPage* getCurrentPage() const { return m_current; }
@@ -129,6 +131,9 @@ public:
     bool onCardEvent(const std::wstring& object, const bool& acted);
     // Game frame time in seconds, while the game screen is active.
     void update(const float& dt);
+    // The running tutorial ends with its game: it leaves its page and no
+    // longer refuses buttons or follows clicks.
+    void stop();
 
     ExtendedTutorial* getRunning() const { return m_running; }
     const std::vector<ExtendedTutorial*>& getTutorials() const { return m_tutorials; }

@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
 #include "progress/CatalogueServices.h"
+#include "progress/ExtendedTutorial.h"
 #include "progress/Highscore.h"
 #include "progress/Profil.h"
 #include "progress/RecordFormat.h"
@@ -257,6 +258,8 @@ bool SolitaireManager::startVariant() {
 }
 
 bool SolitaireManager::endGame(const bool& won) {
+    // A hands-on tutorial belongs to its game.
+    ExtendedTutorialList::instance()->stop();
     if (m_gameStatistik && m_variantStatistik) {
         if (won)
             StatistikSet::instance()->countWon();

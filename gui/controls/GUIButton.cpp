@@ -276,20 +276,29 @@ bool GUICheckboxButton::removeChild(GUIWindow*) {
 
 void GUICheckboxButton::reapplyTemplates() {
     GUIWindow::reapplyTemplates();
-    for (const std::wstring& name : m_groupNames) {
-        auto* member = dynamic_cast<GUICheckboxButton*>(GUISystem::getInstance()->findWindow(name));
-        // A button that names itself would uncheck itself on every check.
-        if (!member || member == this)
-            continue;
-        if (std::find(m_groupMembers.begin(), m_groupMembers.end(), member) != m_groupMembers.end())
-            continue;
-        member->sigDestroyed.connect(this, &GUICheckboxButton::onMemberDestroyed);
-        m_groupMembers.push_back(member);
-    }
+    for (const std::wstring& name : m_groupNames)
+        joinGroupMember(name);
     sigMouseEnter.disconnect(this);
     sigMouseLeave.disconnect(this);
     sigMouseEnter.connect(this, &GUICheckboxButton::onMouseEnterIgnored);
     sigMouseLeave.connect(this, &GUICheckboxButton::onMouseLeaveKeepAnimation);
+}
+
+void GUICheckboxButton::addGroupName(const std::wstring& name) {
+    m_groupNames.push_back(name);
+    joinGroupMember(name);
+}
+
+void GUICheckboxButton::joinGroupMember(const std::wstring& name) {
+    GUISystem* system = GUISystem::getInstance();
+    auto* member = system ? dynamic_cast<GUICheckboxButton*>(system->findWindow(name)) : nullptr;
+    // A button that names itself would uncheck itself on every check.
+    if (!member || member == this)
+        return;
+    if (std::find(m_groupMembers.begin(), m_groupMembers.end(), member) != m_groupMembers.end())
+        return;
+    member->sigDestroyed.connect(this, &GUICheckboxButton::onMemberDestroyed);
+    m_groupMembers.push_back(member);
 }
 
 void GUICheckboxButton::onMemberDestroyed(NamedObject* member) {

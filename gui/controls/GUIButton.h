@@ -57,7 +57,9 @@ public:
 
     void setChecked(bool checked);
     bool isChecked() const { return m_checked; }
-    void addGroupName(const std::wstring& name) { m_groupNames.push_back(name); }
+    // A button of that name already built joins the group at once; later ones
+    // join when the templates are applied again.
+    void addGroupName(const std::wstring& name);
     const std::vector<std::wstring>& getGroupNames() const { return m_groupNames; }
     const std::vector<GUICheckboxButton*>& getGroupMembers() const { return m_groupMembers; }
     int32_t getOneWayClick() const { return m_oneWayClick; }
@@ -68,6 +70,7 @@ private:
     friend class GUICheckbox;
 
     void onMemberDestroyed(NamedObject* member);
+    void joinGroupMember(const std::wstring& name);
     void onMouseEnterIgnored(GUIWindow& w);
     void onMouseLeaveKeepAnimation(GUIWindow& w);
     void initDefaults();

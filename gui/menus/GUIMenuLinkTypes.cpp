@@ -62,6 +62,22 @@ void GUIMenuCreateClickN::load(XMLNode& node) {
     }
 }
 
+namespace {
+
+// A right click needs a press that lasted some time, and the press made here
+// is released at once: it is given a moment, so that it counts as the click
+// it stands for. The press lands where the window hands its input on.
+void lengthenSyntheticPress(GUIWindow& window) {
+    GUIWindow* receiver = &window;
+    while (receiver->getOptions().m_inputToParent && receiver->getParent())
+        receiver = receiver->getParent();
+    WindowInputTimes& times = receiver->getInputTimes();
+    if (times.m_pressTime <= 0.0)
+        times.m_pressTime = 0.001;
+}
+
+} // namespace
+
 bool GUIMenuCreateClickN::execute() {
     GUIMenuManagerN* manager = GUIMenuManagerN::getInstance();
     GUIMenuManagerN::WorkScope work(*manager);
@@ -85,6 +101,7 @@ bool GUIMenuCreateClickN::execute() {
                     return m_breakAfterAction;
                 w->addRef();
                 w->onRightDown(mouse);
+                lengthenSyntheticPress(*w);
                 w->onRightUp(mouse);
                 w->release();
             }

@@ -9,7 +9,9 @@
 # button, the painted map, every level marker at its place on the trail, the
 # first one open and pulsing, the others locked or hidden, the gold title
 # plate, the info band with its button and, on a screen larger than the
-# map, the frame around it.
+# map, the frame around it. The German player then has the first chapter
+# done as the story tells it: the map shows the first chapter's building
+# (SHOT_DIR/de_map_chapter1.png) and not yet the last one's.
 # Every English screen must show other words than the German one.
 #
 #   campaign_map.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
@@ -217,6 +219,40 @@ run_language() {
 }
 
 run_language de
+
+# The first chapter done as the story tells it: its closing scene played,
+# which raises the chapter's building on the map, and the mini-game after it.
+step "de: the map after the first chapter shows its building"
+profile="$user_dir/profile.prf"
+[ -f "$profile" ] || fail "no profile file in $user_dir"
+text=$(iconv -f UTF-16 -t UTF-8 "$profile") || fail "the profile file is not UTF-16"
+done_unlocks='"|BUILDING_0_MUEHLE|" "|KAPITEL_0_FINISHED|" "|STORY_KAPITEL_0_ENDE|" "|MINIGAME_0_FINISHED|"'
+{
+    printf '\xff\xfe'
+    sed -e "s#<UNLOCKS/>#<UNLOCKS>$done_unlocks</UNLOCKS>#" -e "s#<UNLOCKS>#<UNLOCKS>$done_unlocks #" \
+        -e 's#KAPITEL="0" RESULT="[0-9]"#KAPITEL="0" RESULT="2"#' \
+        -e 's#KAPITEL="1" RESULT="[0-9]"#KAPITEL="1" RESULT="1"#' <<<"$text" | iconv -f UTF-8 -t UTF-16LE
+} >"$profile.new" && mv "$profile.new" "$profile"
+grep -q BUILDING_0_MUEHLE <(iconv -f UTF-16 -t UTF-8 "$profile") || fail "the profile file could not be edited"
+start_game
+"$probe" grab "$work/de_start2.png" || fail "the screen cannot be read"
+click_window SM_Weiter "$work/de_start2.png"
+"$probe" grab "$work/de_main2.png" || fail "the screen cannot be read"
+# shellcheck disable=SC2046
+xdotool mousemove $(place_of HM_Kampagne) click 1
+xdotool mousemove 2 2
+wait_for 30 "$probe" differs "$work/de_main2.png" 8 || fail "the campaign button changed nothing"
+wait_for 60 "$probe" drawn 3 || fail "no settled map"
+"$probe" grab "$shots/de_map_chapter1.png" || fail "the screen cannot be read"
+read -r cx cy left top right bottom <<<"$(rect_of BUILDING_0_MUEHLE)"
+mill=$(png_colour "$shots/de_map_chapter1.png" "$cx" "$cy")
+"$probe" png "$shots/de_map.png" "$cx" "$cy" "$mill" 24 >/dev/null &&
+    fail "the mill at $cx,$cy looks as the map did before the first chapter ($mill)"
+read -r cx cy left top right bottom <<<"$(rect_of BUILDING_1_BURG)"
+castle=$(png_colour "$shots/de_map_chapter1.png" "$cx" "$cy")
+"$probe" png "$shots/de_map.png" "$cx" "$cy" "$castle" 24 >/dev/null ||
+    fail "the castle of the last chapter shows at $cx,$cy before its time"
+stop_game
 
 step "a new player in English"
 config="$user_dir/config.cfg"

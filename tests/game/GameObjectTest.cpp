@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(scratch.write("data/GUI/gametest.gui", readFixture("gametest.gui")));
         // Screenshots go to the working folder, and the fixtures are found
         // there before the archive.
-        ASSERT_NO_FATAL_FAILURE(startRun(testsupport::startEngine(), true));
+        ASSERT_NO_FATAL_FAILURE(startRun(gametest::startEngineWithGameSound(), true));
         g_progress = ProgressRecorder();
     }
 

@@ -15,7 +15,12 @@
 #include "progress/Achivement.h"
 #include "progress/ExtendedTutorial.h"
 #include "progress/Profil.h"
+#include "progress/SolTutorialManager.h"
 #include "progress/SolitaireManager.h"
+#include "progress/story/StoryManager.h"
+#include "minigames/MinispielManager.h"
+#include "engine/OstrelEngine.h"
+#include "core/time/PerfTimer.h"
 #include "tests/support/Image.h"
 
 #include <string>
@@ -83,14 +88,24 @@ inline size_t cardsOnPiles() {
 }
 
 // Empties what a game leaves in the process-wide managers, so the next game starts from nothing.
+// Also run before a game is made, so a game never meets what an earlier suite
+// of the same process left: strips shown or queued, story scenes, mini-games,
+// a paused game clock.
 inline void clearGameSingletons() {
     Solitaire::ExtendedTutorialList::instance()->clear();
+    Solitaire::SolTutorialManager::instance()->clear();
+    Solitaire::StoryManager::instance().clear();
+    Solitaire::MinispielManager::getInstance()->clear();
     menus().clear();
     gui().clear();
     Ostrel::TutorialRegistry::getInstance().clear();
     Solitaire::SolitaireManager::instance()->clear();
     Solitaire::AchivementList::instance()->clear();
     profiles().clear();
+    if (Ostrel::OstrelEngine* engine = Ostrel::OstrelEngine::getInstance())
+        if (Ostrel::PerfTimer* timer = engine->getTimer())
+            for (unsigned char slot = 0; slot < 32; ++slot)
+                timer->setPause(slot, false);
 }
 
 // A player as the new-profile dialog makes one (the game's campaign levels, tips off), made active.

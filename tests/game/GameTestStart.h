@@ -11,6 +11,7 @@
 #include "engine/OstrelEngineServices.h"
 #include "engine/display/D3DInterface.h"
 #include "engine/display/MainWindow.h"
+#include "engine/sound/SoundGameSettings.h"
 #include "game/MyGlobals.h"
 #include "game/SolitaireGame2.h"
 #include "graphics2d/Effect.h"
@@ -65,6 +66,15 @@ inline Ostrel::OstrelEngine* startEngineAt(UINT width, UINT height,
     EXPECT_EQ(device->getWidth(), width);
     EXPECT_EQ(device->getHeight(), height);
     return device->getWidth() == width && device->getHeight() == height ? engine : nullptr;
+}
+
+// The engine as the program starts it, with the game's sound settings from
+// the shipped archive (which must be open): the engine is one per process,
+// and whichever suite starts it first, every later one finds the game's
+// sound variables.
+inline Ostrel::OstrelEngine* startEngineWithGameSound() {
+    Ostrel::prepareGameSound(Ostrel::OstrelEngine::getInstance()->getParams());
+    return testsupport::startEngine();
 }
 
 // Switches the running device to its mode of width x height; a test failure
@@ -124,9 +134,12 @@ template <class Game = Solitaire::SolitaireGame2> struct GameTestStart {
         if (how.userDataInScratch)
             setenv("XDG_DATA_HOME", scratch->host().c_str(), 1);
         installEngineServices();
-        const bool archiveFirst = how.beforeEngine || how.settings == GameSettingsAt::engineStart;
+        // The archive first, so the engine starts with the game's sound
+        // settings, whichever suite of the process starts it.
+        const bool archiveFirst = true;
         if (archiveFirst) {
             ASSERT_NO_FATAL_FAILURE(openArchive());
+            Ostrel::prepareGameSound(Ostrel::OstrelEngine::getInstance()->getParams());
             if (how.settings == GameSettingsAt::engineStart)
                 giveSettings();
             if (how.beforeEngine) {
@@ -137,6 +150,8 @@ template <class Game = Solitaire::SolitaireGame2> struct GameTestStart {
         if (!archiveFirst) {
             ASSERT_NO_FATAL_FAILURE(openArchive());
         }
+        // Whatever an earlier suite of this process left goes first.
+        clearGameSingletons();
         if (how.settings == GameSettingsAt::gameStart)
             giveSettings();
         if (how.beforeGame) {
@@ -199,6 +214,8 @@ protected:
     void startRun(Ostrel::OstrelEngine* started, bool workInScratch) {
         engine = started;
         ASSERT_NE(engine, nullptr);
+        // Whatever an earlier suite of this process left goes first.
+        clearGameSingletons();
         ASSERT_TRUE(shipped.ok());
         if (workInScratch) {
             previousFolder = std::filesystem::current_path();

@@ -346,6 +346,19 @@ TEST_F(OptionsHelpTest, SettingsAreWrittenAndReadBackAsARestartReadsThem) {
     slider(L"ScaleSlider")->setValue(70.0f);
     slider(L"RandomSlider")->setValue(40.0f);
     click(L"O_Cursor2");
+    // The card sets form one group: the box clicked is the only one ticked.
+    auto ticked = [](const wchar_t* box) {
+        GUICheckbox* b = window<GUICheckbox>(box);
+        return b && b->getButton() && b->getButton()->isChecked();
+    };
+    click(L"O_CARDSETSET2");
+    click(L"O_CARDSETSET1");
+    EXPECT_FALSE(ticked(L"O_CARDSETSET0"));
+    EXPECT_TRUE(ticked(L"O_CARDSETSET1"));
+    EXPECT_FALSE(ticked(L"O_CARDSETSET2"));
+    ASSERT_NE(StyleManager::instance().getCardsetSet(), nullptr);
+    const std::wstring modern = StyleManager::instance().getCardsetSet()->getName();
+    EXPECT_EQ(StyleManager::instance().indexOfCardsetSet(StyleManager::instance().getCardsetSet()), 1);
     settings().setLanguage(L"EN");
 
     // As the game ends: the style selection into the settings, then the file.
@@ -367,15 +380,28 @@ TEST_F(OptionsHelpTest, SettingsAreWrittenAndReadBackAsARestartReadsThem) {
     EXPECT_EQ(restarted.getLanguage(), L"EN");
     Solitaire::g_cardScale = 0.5f;
     Solitaire::g_randomFactor = 0.0f;
+    StyleManager::instance().setCardsetSetByIndex(0);
+    for (const wchar_t* box : {L"O_CARDSETSET0", L"O_CARDSETSET1", L"O_CARDSETSET2"})
+        window<GUICheckbox>(box)->getButton()->setChecked(box == std::wstring(L"O_CARDSETSET0"));
     StyleManager::instance().loadSelection(restarted.getStyleSelection());
     EXPECT_FLOAT_EQ(Solitaire::g_cardScale, 0.7f);
     EXPECT_FLOAT_EQ(Solitaire::g_randomFactor, 0.4f);
+    ASSERT_NE(StyleManager::instance().getCardsetSet(), nullptr);
+    EXPECT_EQ(StyleManager::instance().getCardsetSet()->getName(), modern);
 
     // The screen shows the values read, and binding it keeps them.
     game().bindGui();
     EXPECT_EQ(slider(L"ScaleSlider")->getValue(), 70.0f);
     EXPECT_EQ(slider(L"RandomSlider")->getValue(), 40.0f);
     EXPECT_FLOAT_EQ(Solitaire::g_cardScale, 0.7f);
+    EXPECT_FALSE(ticked(L"O_CARDSETSET0")) << "the set read is the one ticked";
+    EXPECT_TRUE(ticked(L"O_CARDSETSET1"));
+    EXPECT_FALSE(ticked(L"O_CARDSETSET2"));
+    EXPECT_EQ(StyleManager::instance().getCardsetSet()->getName(), modern);
+    open(L"OPTIONENMENU");
+    click(L"O_CARDSETSET0");
+    EXPECT_FALSE(ticked(L"O_CARDSETSET1"));
+    EXPECT_EQ(StyleManager::instance().indexOfCardsetSet(StyleManager::instance().getCardsetSet()), 0);
 
     // The language is taken once the texts are read.
     LanguageManager* texts = engine->getLanguageManager();

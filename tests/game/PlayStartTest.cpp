@@ -1,8 +1,9 @@
 // Starting games in process, headless, on the test clock, with the shipped
 // data: a free game dealt from the seed field, the same seed dealing the same
 // cards, campaign levels with and without a player, the player's carried
-// cards and points, the card tooltip, and the mouse on the dealt table
-// (a drag, the stock, undo) through the game's own input routing.
+// cards and points, the card tooltip, the mouse on the dealt table (a drag,
+// the stock, undo) through the game's own input routing, and the hands-on
+// tutorial of a new player's first Klondike, followed and abandoned.
 
 #include "cards/rules/Karte.h"
 #include "cards/rules/Kartenmanager.h"
@@ -27,6 +28,7 @@
 #include "gui/fonts/FontServices.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
+#include "gui/tutorial/TutorialPage.h"
 #include "gui/tutorial/TutorialRegistry.h"
 #include "platform/win32/Window.h"
 #include "progress/Achivement.h"
@@ -34,6 +36,7 @@
 #include "progress/ExtendedTutorial.h"
 #include "progress/Profil.h"
 #include "progress/SolCatalogue.h"
+#include "progress/SolTutorialManager.h"
 #include "progress/SolitaireManager.h"
 #include "progress/Statistik.h"
 #include "progress/story/StoryManager.h"
@@ -44,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,7 +86,7 @@ protected:
     static void SetUpTestSuite() { gametest::installEngineServices(); }
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startRun(testsupport::startEngine(), true));
+        ASSERT_NO_FATAL_FAILURE(startRun(gametest::startEngineWithGameSound(), true));
         engine->getTimer()->setPause(1, false);
         game = std::make_unique<SolitaireGame2>();
         ASSERT_TRUE(game->isLoaded());
@@ -211,6 +215,80 @@ protected:
     }
 
     std::unique_ptr<SolitaireGame2> game;
+};
+
+// The injected button stays held between frames: the real device is not polled.
+struct PlayStartNoPolling {
+    uint32_t before = DirectInputInterface::getInstance()->getInputState()->m_mousePollInterval;
+    PlayStartNoPolling() { DirectInputInterface::getInstance()->getInputState()->m_mousePollInterval = 0xFFFFFFFFu; }
+    ~PlayStartNoPolling() { DirectInputInterface::getInstance()->getInputState()->m_mousePollInterval = before; }
+};
+
+std::wstring shownStrip() {
+    const TutorialStrip* strip = TutorialRegistry::getInstance().getCurrentStrip();
+    return Solitaire::SolTutorialManager::instance()->isShown() && strip ? strip->getName() : std::wstring();
+}
+
+std::wstring scriptedPage() {
+    const Solitaire::ExtendedTutorialList* list = Solitaire::ExtendedTutorialList::instance();
+    const Solitaire::ExtendedTutorial* running = list->getRunning();
+    const Solitaire::ExtendedTutorialPage* page = running ? running->getCurrentPage() : nullptr;
+    return page ? page->getName() : std::wstring();
+}
+
+bool tutorialScreenActive() {
+    GUIMenuN* menu = GUIMenuManagerN::getInstance()->findMenu(L"TUTORIALMENU");
+    return menu && menu->isActive();
+}
+
+class HandsOnTutorialTest : public PlayStartTest {
+protected:
+    // A new player, who sees every tip.
+    Profil* newPlayer(const std::wstring& name) {
+        Profil* profil = addPlayer(name);
+        profil->setShowTutorials(true);
+        return profil;
+    }
+    // The player reads the strip shown and clicks its box through to the end.
+    void readStrip() {
+        const std::wstring strip = shownStrip();
+        for (int i = 0; i < 20 && !strip.empty() && shownStrip() == strip; ++i) {
+            clickWindow(L"TUT_BOX");
+            for (int f = 0; f < 5; ++f)
+                frame();
+        }
+        EXPECT_NE(shownStrip(), strip) << "the box does not close the strip";
+    }
+    // Frames of `seconds` of game time in steps of 50 ms.
+    void playFor(double seconds) {
+        for (double t = 0.0; t < seconds - 1e-6; t += 0.05)
+            frame(50);
+    }
+    void clickOn(const D3DXVECTOR2& at) {
+        press(at);
+        frame();
+        release(at);
+        frame();
+    }
+    // The arrow ends of the shown strip's page, on the screen.
+    static std::vector<D3DXVECTOR2> arrowEnds() {
+        std::vector<D3DXVECTOR2> ends;
+        const TutorialStrip* strip = TutorialRegistry::getInstance().getCurrentStrip();
+        const TutorialPage* page = strip ? strip->getCurrentPage() : nullptr;
+        if (page)
+            for (const TutArrow& arrow : page->getArrows()) {
+                D3DXVECTOR2 end(0.0f, 0.0f);
+                if (arrow.m_goal && arrow.m_goal->getEndPoint(end))
+                    ends.push_back(end);
+            }
+        return ends;
+    }
+    FRECT screenRectOf(const Kartenstapel& pile) {
+        const FRECT r = Solitaire::pileScreenRect(pile, &game->getTableCamera());
+        const D3DXVECTOR2 a = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.left, r.top));
+        const D3DXVECTOR2 b = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.right, r.bottom));
+        return FRECT(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    }
 };
 
 TEST_F(PlayStartTest, TheStartButtonDealsAFreeGameFromTheSeedField) {
@@ -489,6 +567,113 @@ TEST_F(PlayStartTest, TheMouseDragsACardClicksTheStockAndUndoTakesItBack) {
     release(at);
     settle();
     EXPECT_EQ(layout(), before);
+}
+
+TEST_F(HandsOnTutorialTest, ANewPlayersFirstKlondikeExplainsItselfPageByPage) {
+    PlayStartNoPolling noPolling;
+    Profil* player = newPlayer(L"Neu");
+    startFreeGame(L"KLONDIKE_1", nullptr);
+    ASSERT_EQ(scriptedPage(), L"EXT_K1_VORRAT");
+    EXPECT_TRUE(player->shouldShowTutorial(L"SOLITAIRE_KLONDIKE_1")) << "the variant's own help stays unseen";
+    EXPECT_FALSE(Solitaire::ExtendedTutorialList::instance()->isButtonAllowed(L"I_Undo_Step"));
+
+    // The game screen's own tips come first; the player reads them.
+    for (int i = 0; i < 5 && !shownStrip().empty(); ++i)
+        readStrip();
+    ASSERT_TRUE(inGame());
+    playFor(1.0);
+    for (int i = 0; i < 5 && !shownStrip().empty() && shownStrip() != L"EXT_K1_VORRAT"; ++i)
+        readStrip();
+
+    // The first page's strip, with its arrow on the stock.
+    ASSERT_EQ(shownStrip(), L"EXT_K1_VORRAT");
+    EXPECT_TRUE(tutorialScreenActive());
+    Kartenstapel* stock = cards().findPile(L"STAPEL_VORRAT");
+    ASSERT_NE(stock, nullptr);
+    const FRECT stockRect = screenRectOf(*stock);
+    const std::vector<D3DXVECTOR2> onStock = arrowEnds();
+    ASSERT_EQ(onStock.size(), 1u);
+    EXPECT_GE(onStock[0].x, stockRect.left);
+    EXPECT_LE(onStock[0].x, stockRect.right);
+    EXPECT_GE(onStock[0].y, stockRect.top);
+    EXPECT_LE(onStock[0].y, stockRect.bottom);
+    readStrip();
+    ASSERT_TRUE(inGame());
+    settle();
+
+    // Only the stock may be touched: a tableau card stays where it lies.
+    Kartenstapel* tableau = cards().findPile(L"STAPEL_TABLEAU_7");
+    if (tableau && !tableau->getCards().empty()) {
+        const std::vector<std::wstring> before = layout();
+        drag(pointOn(*tableau->getCards().back()), pointOn(*stock));
+        settle();
+        EXPECT_EQ(layout(), before);
+        EXPECT_EQ(scriptedPage(), L"EXT_K1_VORRAT");
+    }
+
+    // A real click on the stock turns to the aces, whose strip comes after its delay.
+    const size_t stockBefore = stock->getCards().size();
+    clickOn(pointOn(*stock));
+    EXPECT_LT(stock->getCards().size(), stockBefore);
+    EXPECT_EQ(scriptedPage(), L"EXT_K1_ASS");
+    frame(100);
+    EXPECT_NE(shownStrip(), L"EXT_K1_ASS") << "shown before its delay";
+    playFor(1.0);
+    ASSERT_EQ(shownStrip(), L"EXT_K1_ASS");
+    EXPECT_EQ(arrowEnds().size(), 5u) << "an arrow on each ace and one on the help button";
+    readStrip();
+    settle();
+
+    // The help button moves on to the last page, which frees the table and ends at the next click.
+    clickWindow(L"I_Help");
+    EXPECT_EQ(scriptedPage(), L"EXT_K1_FREI");
+    playFor(1.0);
+    EXPECT_EQ(shownStrip(), L"EXT_K1_FREI");
+    readStrip();
+    settle();
+    EXPECT_TRUE(Solitaire::ExtendedTutorialList::instance()->isButtonAllowed(L"I_Undo_Step"));
+    clickOn(pointOn(*stock));
+    EXPECT_EQ(scriptedPage(), L"") << "the tutorial has ended";
+}
+
+TEST_F(HandsOnTutorialTest, AnAbandonedTutorialEndsWithItsGame) {
+    PlayStartNoPolling noPolling;
+    newPlayer(L"Neu");
+    startFreeGame(L"KLONDIKE_1", nullptr);
+    ASSERT_EQ(scriptedPage(), L"EXT_K1_VORRAT");
+
+    // Pause and End.
+    clickWindow(L"P_ENDE");
+    EXPECT_FALSE(Solitaire::ExtendedTutorialList::instance()->isRunning());
+    EXPECT_TRUE(Solitaire::ExtendedTutorialList::instance()->isButtonAllowed(L"I_Undo_Step"));
+
+    // The next game, draw three: the stock is its own, and undo takes a move back.
+    startFreeGame(L"KLONDIKE_3", L"Ostrel 7");
+    for (int i = 0; i < 5 && !shownStrip().empty(); ++i)
+        readStrip();
+    ASSERT_TRUE(inGame());
+    settle();
+    Kartenstapel* stock = cards().findPile(L"STAPEL_VORRAT");
+    ASSERT_NE(stock, nullptr);
+    clickOn(pointOn(*stock));
+    settle();
+    EXPECT_EQ(scriptedPage(), L"");
+    const std::vector<std::wstring> turned = layout();
+    cards().collectHints();
+    const Solitaire::MoveHint* move = nullptr;
+    for (const Solitaire::MoveHint& hint : cards().getHints())
+        if (hint.move && hint.card && hint.target && !move)
+            move = &hint;
+    ASSERT_NE(move, nullptr) << "the deal offers no move";
+    Karte* card = move->card;
+    Kartenstapel* source = move->source;
+    drag(pointOn(*card), pointOn(*move->target));
+    settle();
+    ASSERT_NE(layout(), turned);
+    clickWindow(L"I_Undo_Step");
+    settle();
+    EXPECT_EQ(card->getOwnerPile(), source);
+    EXPECT_EQ(layout(), turned);
 }
 
 } // namespace

@@ -128,7 +128,7 @@ protected:
     static void SetUpTestSuite() { gametest::installEngineServices(); }
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(startRun(testsupport::startEngine(), false));
+        ASSERT_NO_FATAL_FAILURE(startRun(gametest::startEngineWithGameSound(), false));
         engine->getTimer()->setPause(1, false);
         game = std::make_unique<PlayProbe>();
         ASSERT_TRUE(game->isLoaded());

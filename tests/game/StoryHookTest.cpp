@@ -408,6 +408,51 @@ TEST_F(StoryHookTest, TheSceneAfterTheFirstChapterHandsOverToAMinigameAndOpensTh
     minigames.clear();
 }
 
+TEST_F(StoryHookTest, TheStoryRaisesTheBuildingsAndTheFireworksOnTheMap) {
+    MinispielManager::getInstance()->clear();
+    Profil* p = newPlayer(L"Baumeister");
+    p->addUnlock(L"STORY_ANFANG", false);
+    auto building = [](const wchar_t* name) -> GUIWindow* {
+        for (GUIWindow* w : game().getBuildingWindows())
+            if (w && w->getName() == name)
+                return w;
+        return nullptr;
+    };
+    ASSERT_NE(building(L"BUILDING_0_MUEHLE"), nullptr);
+    ASSERT_NE(building(L"BUILDING_1_BURG"), nullptr);
+    menus().activateMenu(L"LEVELAUSWAHLMENU", 0.0);
+    frames(4);
+    EXPECT_EQ(building(L"BUILDING_0_MUEHLE")->getLastGoal().getName(), L"AUS") << "no building before its chapter";
+
+    // The first chapter done: the scene after it raises the mill as it ends.
+    p->addUnlock(L"KAPITEL_0_FINISHED", false);
+    menus().activateMenu(L"HAUPTMENU", 0.0);
+    menus().activateMenu(L"LEVELAUSWAHLMENU", 0.0);
+    ASSERT_EQ(runningName(), L"STORY_KAPITEL_0_ENDE");
+    EXPECT_FALSE(p->hasUnlock(L"BUILDING_0_MUEHLE"));
+    LogCapture log;
+    frames(25);
+    clickWindow(L"T_END_STORY_CLICK");
+    EXPECT_TRUE(p->hasUnlock(L"BUILDING_0_MUEHLE"));
+    EXPECT_TRUE(p->hasUnlock(L"BUILDING_0_MUEHLE_SHOWN")) << "the map has shown it";
+    EXPECT_EQ(building(L"BUILDING_0_MUEHLE")->getLastGoal().getName(), L"AN");
+    EXPECT_EQ(building(L"BUILDING_1_BURG")->getLastGoal().getName(), L"AUS");
+    EXPECT_FALSE(p->hasUnlock(L"FIREWORKS"));
+    EXPECT_EQ(currentMenu(), L"LEVELAUSWAHLMENU");
+
+    // The last chapter done: the closing scene raises the castle, with fireworks.
+    p->addUnlock(L"KAPITEL_1_FINISHED", false);
+    menus().activateMenu(L"HAUPTMENU", 0.0);
+    menus().activateMenu(L"LEVELAUSWAHLMENU", 0.0);
+    ASSERT_EQ(runningName(), L"STORY_ENDE");
+    frames(25);
+    clickWindow(L"T_END_STORY_CLICK");
+    EXPECT_TRUE(p->hasUnlock(L"BUILDING_1_BURG_SHOWN"));
+    EXPECT_EQ(building(L"BUILDING_1_BURG")->getLastGoal().getName(), L"AN");
+    EXPECT_TRUE(p->hasUnlock(L"FIREWORKS_SHOWN"));
+    EXPECT_EQ(building(L"BUILDING_0_MUEHLE")->getLastGoal().getName(), L"AN");
+}
+
 TEST_F(StoryHookTest, DamagedMinigameCommandsUnlockNothing) {
     struct Case {
         const wchar_t* keys;

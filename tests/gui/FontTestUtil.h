@@ -66,17 +66,17 @@ inline void writeFixtures() {
 
 inline void startDevice() {
     using namespace Ostrel;
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
     testsupport::DisplaySetup setup;
     setup.desktopWidth = 1920;
     setup.desktopHeight = 1200;
     setup.modes = {{1024, 768}, {1280, 720}, {1920, 1080}};
     setup.width = 1024;
     setup.height = 768;
-    ASSERT_TRUE(testsupport::startDeviceInterface(setup));
+    ASSERT_TRUE(testsupport::useDeviceInterface(setup));
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
     GOBFile* gob = new GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
     ASSERT_NE(gob->getHandle(), nullptr) << "build the vexar_gob target first";
     GOBManager::instance()->addArchive(gob);

@@ -5,7 +5,7 @@
 
 #include "ControlTestUtil.h"
 
-#include "../../fuzz/GuiFileFuzz.h"
+#include "GuiReplayUtil.h"
 #include "gui/GUITooltipParam.h"
 #include "gui/controls/GUIButton.h"
 #include "gui/controls/GUIFrame.h"
@@ -147,21 +147,21 @@ TEST_F(ControlsScreen, BrokenFileGivesWhatCouldBeBuilt) {
 }
 
 TEST_F(ControlsScreen, GuiFilesReplayAsTheFuzzTargetReadsThem) {
-    // The shipped screens, broken variants and any finding kept for the target.
-    std::vector<std::filesystem::path> inputs = {
-        std::filesystem::path(OSTREL_SOURCE_DIR) / "data" / "GUI" / "controls.gui",
-        std::filesystem::path(OSTREL_SOURCE_DIR) / "data" / "GUI" / "showcase.gui"};
+    // The shipped screens whole and cut, and any finding kept for the target.
+    for (const char* file : {"controls.gui", "showcase.gui"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(std::filesystem::path(OSTREL_SOURCE_DIR) / "data" / "GUI" / file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        guireplay::expectShippedFileReplays(bytes);
+    }
     const std::filesystem::path findings = std::filesystem::path(OSTREL_FIXTURES_DIR) / "fuzz" / "fuzz_gui_file";
     if (std::filesystem::is_directory(findings))
-        for (const auto& e : std::filesystem::directory_iterator(findings))
-            inputs.push_back(e.path());
-    for (const auto& path : inputs) {
-        SCOPED_TRACE(path.string());
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (size_t size : {bytes.size(), bytes.size() / 2, bytes.size() / 3})
-            ostrelfuzz::guiFile(reinterpret_cast<const uint8_t*>(bytes.data()), size);
-    }
+        for (const auto& e : std::filesystem::directory_iterator(findings)) {
+            SCOPED_TRACE(e.path().string());
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            guireplay::replay(bytes, bytes.size());
+        }
     const std::string odd[] = {
         "<GUI><WINDOW TYPE=\"SLIDER\"><SLIDER_PARAMS VALUE_RANGE=\"3 3\" SHOW_BUTTONS=\"1\" ALTERNATE_MODE=\"1\"/>"
         "</WINDOW></GUI>",
@@ -173,8 +173,11 @@ TEST_F(ControlsScreen, GuiFilesReplayAsTheFuzzTargetReadsThem) {
         "<GUI><WINDOW TYPE=\"CHECKBOX_BUTTON\" NAME=\"A\"><CHECKBOX_BUTTON_PARAMS ENABLE_TIMER=\"0\">"
         "<GROUP_NAMES>\"|A|\"</GROUP_NAMES></CHECKBOX_BUTTON_PARAMS></WINDOW></GUI>",
     };
+    // Each odd control is still built, worked and dropped.
     for (const std::string& text : odd) {
         SCOPED_TRACE(text);
-        ostrelfuzz::guiFile(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        const ostrelfuzz::GuiFileReport r = guireplay::replay(text, text.size());
+        EXPECT_TRUE(r.read);
+        EXPECT_EQ(r.roots.size(), 1u);
     }
 }

@@ -28,17 +28,13 @@
 namespace guitest {
 
 inline void startDevice() {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
     testsupport::DisplaySetup setup;
     setup.desktopWidth = 1280;
     setup.desktopHeight = 1024;
     setup.modes = {{1024, 768}, {1280, 1024}};
     setup.width = 1024;
     setup.height = 768;
-    ASSERT_TRUE(testsupport::startDeviceInterface(setup));
+    ASSERT_TRUE(testsupport::useDeviceInterface(setup));
     ASSERT_EQ(Ostrel::D3DInterface::getInstance()->getWidth(), 1024u);
 }
 

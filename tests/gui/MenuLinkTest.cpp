@@ -340,21 +340,26 @@ TEST_F(MenuTest, CreateClickPressesWindowsAndCutsClickCycles) {
                  L" <GUIMENULINK NAME=\"TWICE\" TYPE=\"CREATE_CLICK\" N_TIMES=\"2\">"
                  L"  <TRIGGER_KEYS><TRIGGER_KEYCOMBO>\"|C|\"</TRIGGER_KEYCOMBO></TRIGGER_KEYS>"
                  L"  <CREATE_LCLICK>\"|TARGET|\" \"|GHOST|\"</CREATE_LCLICK>"
+                 L"  <CREATE_RCLICK>\"|TARGET|\"</CREATE_RCLICK>"
                  L"  <ACTIVATE_MENUS>\"|N|\"</ACTIVATE_MENUS></GUIMENULINK>"
                  L" <GUIMENULINK NAME=\"COUNT\"><TRIGGER_WINDOW_LCLICK>\"|TARGET|\"</TRIGGER_WINDOW_LCLICK>"
                  L"  <CALL_EVENTS>\"|CLICKED|\"</CALL_EVENTS></GUIMENULINK>"
+                 // The made right click is a right click, though released at once.
+                 L" <GUIMENULINK NAME=\"RCOUNT\"><TRIGGER_WINDOW_RCLICK>\"|TARGET|\"</TRIGGER_WINDOW_RCLICK>"
+                 L"  <CALL_EVENTS>\"|RCLICKED|\"</CALL_EVENTS></GUIMENULINK>"
                  // Clicking SELF runs a link that clicks SELF again.
                  L" <GUIMENULINK NAME=\"LOOP\" TYPE=\"CREATE_CLICK\">"
                  L"  <TRIGGER_WINDOW_LCLICK>\"|SELF|\"</TRIGGER_WINDOW_LCLICK>"
                  L"  <CREATE_LCLICK>\"|SELF|\"</CREATE_LCLICK></GUIMENULINK>"
                  L" <GUIMENULINK NAME=\"NEG\" TYPE=\"CREATE_CLICK\" N_TIMES=\"-1\"/>"
                  L" <GUIMENULINK NAME=\"HUGE\" TYPE=\"CREATE_CLICK\" N_TIMES=\"100000\"/>"
-                 L"</GUIMENU><GUIMENU NAME=\"N\" MENU_ID=\"2\"/><GUIEVENT NAME=\"CLICKED\"/>"));
+                 L"</GUIMENU><GUIMENU NAME=\"N\" MENU_ID=\"2\"/><GUIEVENT NAME=\"CLICKED\"/>"
+                 L"<GUIEVENT NAME=\"RCLICKED\"/>"));
     menus().activateMenu(L"M", 0.0);
-    Events events{L"CLICKED"};
+    Events events{L"CLICKED", L"RCLICKED"};
     Keys keys;
     keys.press(DIK_C);
-    EXPECT_EQ(events.m_log, L"CLICKED CLICKED");
+    EXPECT_EQ(events.m_log, L"CLICKED RCLICKED CLICKED RCLICKED");
     EXPECT_EQ(menus().getCurrentMenu(), menu(L"M")) << "CREATE_CLICK keeps no ACTIVATE_MENUS";
 
     int selfClicks = 0;

@@ -7,7 +7,7 @@
 #include "ControlTestUtil.h"
 #include "MenuTestUtil.h"
 
-#include "../../fuzz/GuiFileFuzz.h"
+#include "GuiReplayUtil.h"
 #include "core/Logger.h"
 #include "graphics2d/AnimationLibrary.h"
 #include "gui/controls/GUIButton.h"
@@ -476,8 +476,7 @@ TEST_F(ShippedMenus, ScreenFilesReplayAsTheFuzzTargetReadsThem) {
         std::ifstream in(folder / file, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
-        for (size_t size : {bytes.size(), bytes.size() / 2, bytes.size() / 3})
-            ostrelfuzz::guiFile(reinterpret_cast<const uint8_t*>(bytes.data()), size);
+        guireplay::expectShippedFileReplays(bytes);
     }
 }
 

@@ -205,17 +205,27 @@ TEST_F(WindowTest, MouseEventsBecomeMessagesWithWin32Packing) {
     w.wheel.y = -2;
     SDL_PushEvent(&w);
     drain();
-    ASSERT_EQ(g_seenMessages.size(), 4u);
-    EXPECT_EQ(g_seenMessages[0].message, WM_MOUSEMOVE);
-    EXPECT_EQ(GET_X_LPARAM(g_seenMessages[0].lParam), 17);
-    EXPECT_EQ(GET_Y_LPARAM(g_seenMessages[0].lParam), 42);
-    EXPECT_EQ(g_seenMessages[1].message, WM_RBUTTONDOWN);
-    EXPECT_EQ(g_seenMessages[1].wParam, MK_RBUTTON); // the pressed button is in the flags on the way down
-    EXPECT_EQ(g_seenMessages[1].lParam, MAKELPARAM(18, 43));
-    EXPECT_EQ(g_seenMessages[2].message, WM_RBUTTONUP);
-    EXPECT_EQ(g_seenMessages[2].wParam, 0u);
-    EXPECT_EQ(g_seenMessages[3].message, WM_MOUSEWHEEL);
-    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(g_seenMessages[3].wParam), -240);
+    // A real display may slip in a pointer move, a focus change or a size of
+    // its own among the pushed events; only the pushed ones are in question.
+    std::vector<SeenMessage> seen;
+    for (const SeenMessage& s : g_seenMessages) {
+        if (s.message == WM_ACTIVATE || s.message == WM_SIZE)
+            continue;
+        if (s.message == WM_MOUSEMOVE && s.lParam != MAKELPARAM(17, 42))
+            continue;
+        seen.push_back(s);
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].message, WM_MOUSEMOVE);
+    EXPECT_EQ(GET_X_LPARAM(seen[0].lParam), 17);
+    EXPECT_EQ(GET_Y_LPARAM(seen[0].lParam), 42);
+    EXPECT_EQ(seen[1].message, WM_RBUTTONDOWN);
+    EXPECT_EQ(seen[1].wParam, MK_RBUTTON); // the pressed button is in the flags on the way down
+    EXPECT_EQ(seen[1].lParam, MAKELPARAM(18, 43));
+    EXPECT_EQ(seen[2].message, WM_RBUTTONUP);
+    EXPECT_EQ(seen[2].wParam, 0u);
+    EXPECT_EQ(seen[3].message, WM_MOUSEWHEEL);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(seen[3].wParam), -240);
 }
 
 TEST_F(WindowTest, DoubleClickComesInOsOrder) {

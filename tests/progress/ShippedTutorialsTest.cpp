@@ -139,10 +139,10 @@ TEST_F(ShippedTutorialsTest, TheHandsOnTutorialPlaysThroughOnItsVariant) {
     rules.loadGameDefinition(definition);
     resetRuleRandomStandIn();
     rules.startGame(L"1", true, {}, {}, 0.0f);
-    tutorials().showTutorial(L"SOLITAIRE_KLONDIKE_1", false);
     ASSERT_TRUE(list.start(L"EXT_KLONDIKE_1"));
-    EXPECT_FALSE(tutorials().isShown()) << "the user tutorial it replaces is closed";
-    EXPECT_FALSE(profil->shouldShowTutorial(L"SOLITAIRE_KLONDIKE_1")) << "and marked seen";
+    EXPECT_FALSE(profil->shouldShowTutorial(L"EXT_KLONDIKE_1"));
+    EXPECT_TRUE(profil->shouldShowTutorial(L"SOLITAIRE_KLONDIKE_1"))
+        << "the variant's own help stays for the player to read later";
 
     // Only the stock reacts: a face-up tableau card may not move anywhere.
     Kartenstapel* tableau = rules.findPile(L"STAPEL_TABLEAU_1");

@@ -49,6 +49,40 @@ bool startDeviceInterface(const DisplaySetup& setup) {
     return true;
 }
 
+bool useDeviceInterface(const DisplaySetup& setup) {
+    static bool installed = false;
+    static DisplaySetup last;
+    D3DInterface* d3d = D3DInterface::getInstance();
+    const bool same = installed && last.desktopWidth == setup.desktopWidth &&
+                      last.desktopHeight == setup.desktopHeight && last.modes == setup.modes &&
+                      last.width == setup.width && last.height == setup.height;
+    if (same && d3d->getDevice() && d3d->getWidth() == setup.width && d3d->getHeight() == setup.height)
+        return true;
+    last = setup;
+    if (!d3d->getDevice()) {
+        installed = startDeviceInterface(setup);
+        return installed;
+    }
+    // A started device stays: the display under it changes, and its mode.
+    win32::TestDisplay display;
+    display.desktop = {setup.desktopWidth, setup.desktopHeight, 60, 32};
+    display.workAreaWidth = setup.desktopWidth;
+    display.workAreaHeight = setup.desktopHeight;
+    for (const auto& [w, h] : setup.modes)
+        display.modes.push_back({w, h, 60, 32});
+    win32::setTestDisplay(display);
+    d3d->buildDisplayModeList();
+    D3DDISPLAYMODE mode{};
+    mode.Width = setup.width;
+    mode.Height = setup.height;
+    mode.RefreshRate = 60;
+    mode.Format = D3DFMT_X8R8G8B8;
+    d3d->changeDisplayMode(mode, -1, false);
+    installed = d3d->getWidth() == setup.width && d3d->getHeight() == setup.height;
+    EXPECT_TRUE(installed) << "the device does not take " << setup.width << " x " << setup.height;
+    return installed;
+}
+
 IDirect3DDevice9* engineDevice() {
     D3DInterface* d3d = startDeviceInterface();
     return d3d ? d3d->getDevice() : nullptr;
@@ -63,7 +97,20 @@ OstrelEngine* startEngine() {
     d3d.m_displayMode.Height = 480;
     d3d.m_presentParams.Windowed = TRUE;
     d3d.m_window->setSize(640, 480, false);
-    return engine->init() ? engine : nullptr;
+    if (!engine->init())
+        return nullptr;
+    // An engine an earlier suite of the process started keeps its device:
+    // it goes back to the size every suite starts with.
+    D3DInterface* device = D3DInterface::getInstance();
+    if (device->getDevice() && (device->getWidth() != 640 || device->getHeight() != 480)) {
+        D3DDISPLAYMODE mode{};
+        mode.Width = 640;
+        mode.Height = 480;
+        mode.RefreshRate = 60;
+        mode.Format = D3DFMT_X8R8G8B8;
+        device->changeDisplayMode(mode, -1, false);
+    }
+    return engine;
 }
 
 void EngineDeviceTest::SetUp() {

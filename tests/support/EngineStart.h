@@ -27,5 +27,9 @@ Ostrel::D3DInterface* startDeviceInterface();
 // Installs the setup's test display and starts (or starts again) the device
 // interface on it, windowed; false after a test failure.
 bool startDeviceInterface(const DisplaySetup& setup);
+// The same, skipped while the setup is the one last installed and the device
+// still has its size: suites that share a process each find their own display,
+// whatever an earlier suite installed or left.
+bool useDeviceInterface(const DisplaySetup& setup);
 
 } // namespace testsupport

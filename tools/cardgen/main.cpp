@@ -397,7 +397,9 @@ const CardsetLook kLooks[3] = {
      1,
      false,
      false,
-     {"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "B", "D", "K"},
+     // The cards are drawn once for every language: J, Q and K read as the
+     // court cards in German and English alike, B and D only in German.
+     {"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"},
      0x2E3A52},
     {"Grossdruck",
      "GROSSDRUCK",
