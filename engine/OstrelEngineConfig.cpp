@@ -85,11 +85,11 @@ void keepUnreadableFile(const std::wstring& path) {
             continue;
         if (std::rename(host.c_str(), (host + suffix).c_str()) != 0)
             break;
-        logWarning(L"The configuration file \"" + path + L"\" cannot be read; it is kept as \"" + path +
-                   win32::hostToWide(suffix) + L"\" and the start values are used.");
+        logWarning(L"The configuration file \"" + win32::hostToWide(host) + L"\" cannot be read; it is kept as \"" +
+                   win32::hostToWide(host + suffix) + L"\" and the start values are used.");
         return;
     }
-    logWarning(L"The configuration file \"" + path + L"\" cannot be read; the start values are used.");
+    logWarning(L"The configuration file \"" + shownPath(path) + L"\" cannot be read; the start values are used.");
 }
 
 } // namespace
@@ -121,7 +121,7 @@ bool OstrelEngine::saveConfig(std::wstring path) {
     XMLNode* engine = root.addChild(new XMLNode(L"ENGINE_PARAMS"));
     m_params.write(*engine);
     if (!root.save(path))
-        logWarning(L"The configuration file \"" + path + L"\" could not be written.");
+        logWarning(L"The configuration file \"" + shownPath(path) + L"\" could not be written.");
     return true;
 }
 
