@@ -211,7 +211,7 @@ std::wstring printableHead(const std::wstring& text, size_t length) {
 
 std::wstring describe(const std::wstring& source, int32_t mode) {
     if (mode == 0)
-        return L"\"" + source + L"\"";
+        return L"\"" + shownPath(source) + L"\"";
     const std::wstring head = printableHead(source, 40);
     return L"text \"" + head + (source.size() > 40 ? L"...\"" : L"\"") + L" (" + std::to_wstring(source.size()) +
            L" characters)";

@@ -27,6 +27,7 @@
 #include "tests/game/GameTestAccess.h"
 #include "tests/game/GameTestStart.h"
 #include "tests/support/EngineDevice.h"
+#include "tests/support/Input.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,10 @@ protected:
     }
 
     void frames(int count, uint32_t ms = 20) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            testsupport::ScriptedInput::pump();
             runFrame(*game, ms);
+        }
     }
 
     static std::wstring currentMenu() {
@@ -109,21 +112,20 @@ protected:
         mouse.sigButtonUp.emit(mouse, MOUSE_LEFT);
         frames(25);
     }
+    // A key pressed and let go, as the keyboard reports it.
     void pressKey(unsigned char key) {
-        KeyState& keys = input().m_keyState;
-        keys.m_keys[key] = 0x80;
-        keys.sigKeyPressed.emit(keys, key);
-        frames(1);
-        keys.m_keys[key] = 0;
-        keys.sigKeyReleased.emit(keys, key);
+        testsupport::ScriptedInput keys;
+        keys.keyDown(key);
+        frames(2);
+        keys.keyUp(key);
         frames(25);
     }
 
-    // A free game of Klondike dealt from a fixed seed.
-    void startFreeGame() {
+    // A free game of the variant (FreeCell unless named).
+    void startFreeGame(const wchar_t* game = L"FREECELL", const wchar_t* variant = L"FREECELL") {
         click(L"HM_FreiesSpiel");
         ASSERT_EQ(currentMenu(), L"FREIESSPIELMENU");
-        ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1"));
+        ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", game, variant));
         click(L"FG_StartButton");
         ASSERT_TRUE(isActive(L"INGAMEMENU"));
         frames(100, 40);
@@ -200,8 +202,9 @@ TEST_F(ScreenPathsTest, HowToPlayShowsOncePerPlayerAndNeverOverATip) {
     EXPECT_FALSE(player->shouldShowTutorial(L"TUTORIALMENU"));
 
     // Every later screen shows only its own tip.
-    while (tips->getCurrentStrip() && isActive(L"TUTORIALMENU"))
+    for (int i = 0; i < 5 && isActive(L"TUTORIALMENU"); ++i)
         pressKey(DIK_ESCAPE);
+    ASSERT_FALSE(isActive(L"TUTORIALMENU")) << "Escape does not close the tips";
     click(L"HM_FreiesSpiel");
     ASSERT_NE(tips->getCurrentStrip(), nullptr);
     EXPECT_EQ(tips->getCurrentStrip()->getName(), L"FREIESSPIELMENU");
@@ -216,14 +219,14 @@ TEST_F(ScreenPathsTest, TheRulesOfTheRunningGameAreShown) {
     auto* help = dynamic_cast<GUILabel*>(GUISystem::getInstance()->findWindow(L"I_Help"));
     ASSERT_NE(help, nullptr);
     const std::wstring rules = help->getText();
-    EXPECT_NE(rules.find(L"Klondike"), std::wstring::npos) << gametest::narrow(rules);
+    EXPECT_NE(rules.find(L"FreeCell"), std::wstring::npos) << gametest::narrow(rules);
 
     click(L"I_Menue");
     click(L"P_HILFE");
     ASSERT_TRUE(isActive(L"TUTORIALMENU"));
     Solitaire::SolTutorialManager* tips = Solitaire::SolTutorialManager::instance();
     ASSERT_NE(tips->getCurrentStrip(), nullptr);
-    EXPECT_EQ(tips->getCurrentStrip()->getName(), L"SOLITAIRE_KLONDIKE_1");
+    EXPECT_EQ(tips->getCurrentStrip()->getName(), L"SOLITAIRE_FREECELL");
     auto* box = dynamic_cast<GUILabel*>(GUISystem::getInstance()->findWindow(L"TUT_BOX_TEXT"));
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->getText().empty()) << "the rules box is empty";
