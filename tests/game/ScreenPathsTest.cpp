@@ -46,6 +46,8 @@ protected:
     static void SetUpTestSuite() { gametest::installEngineServices(); }
 
     void SetUp() override {
+        // A tip left open by the test before is no business of this one.
+        Solitaire::SolTutorialManager::instance()->clear();
         ASSERT_NO_FATAL_FAILURE(startRun(testsupport::startEngine(), true));
         engine->getTimer()->setPause(1, false);
         game = std::make_unique<SolitaireGame2>();
