@@ -201,6 +201,13 @@ TEST_F(ScreenPathsTest, HowToPlayShowsOncePerPlayerAndNeverOverATip) {
     ASSERT_NE(tips->getCurrentStrip(), nullptr) << "the main menu's tip waited behind the dialog";
     EXPECT_EQ(tips->getCurrentStrip()->getName(), L"HAUPTMENU");
     EXPECT_EQ(rules->getLastGoal().getName(), L"AUS");
+    GUIWindow* box = GUISystem::getInstance()->findWindow(L"TUT_BOX");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(isActive(L"TUTORIALMENU"));
+    EXPECT_NE(box->getLastGoal().getName(), L"AUS") << "the tip's box is shown";
+    frames(30);
+    EXPECT_TRUE(box->getOptions().m_visible);
+    EXPECT_GT(box->getEffectiveAlpha(), 0.9);
     EXPECT_FALSE(player->shouldShowTutorial(L"TUTORIALMENU"));
 
     // Every later screen shows only its own tip.
