@@ -159,7 +159,9 @@ void SolitaireGame2::showHelpPage(int32_t page, int32_t subPage) {
 
     // The text below the picture tells about the page shown: the language
     // text "H_HELP_S<page>_TEXT" where there is one, else the label's own.
-    if (auto* text = dynamic_cast<Ostrel::GUILabel*>(findWindow(L"H_HilfeLabel"))) {
+    // Set when another page comes up; the same page keeps its text and place.
+    auto* text = page != m_helpPage ? dynamic_cast<Ostrel::GUILabel*>(findWindow(L"H_HilfeLabel")) : nullptr;
+    if (text) {
         Ostrel::LanguageManager* languages = Ostrel::OstrelEngine::getInstance()->getLanguageManager();
         Ostrel::Text* pageText =
             creditsPage ? nullptr : languages->getText(L"H_HELP_S" + std::to_wstring(page) + L"_TEXT");
