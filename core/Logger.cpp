@@ -5,6 +5,9 @@
 #include "platform/win32/FileSystem.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cwchar>
 #include <iostream>
 
 namespace Ostrel {
@@ -41,6 +44,18 @@ constexpr WORD kindColour(int32_t kind) {
 
 } // namespace
 
+std::wstring logTimeStamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    wchar_t buffer[32];
+    std::swprintf(buffer, 32, L"%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, int(millis));
+    return buffer;
+}
+
 // The log file side: written through at every insertion, as UTF-8 so that no
 // character can stop the log.
 class LogFileBuffer : public std::wstreambuf {
@@ -70,12 +85,25 @@ private:
         LogCapture::append(std::wstring(s, n));
         if (!m_file.isOpen())
             return;
+        // Every line of the file begins with the local time it was started at.
+        std::wstring text;
+        text.reserve(n + 16);
+        for (size_t i = 0; i < n; ++i) {
+            if (m_lineStart) {
+                text += logTimeStamp();
+                m_lineStart = false;
+            }
+            text += s[i];
+            if (s[i] == L'\n')
+                m_lineStart = true;
+        }
         // A full disk or a removed file closes it: the log stops rather than spins.
-        const std::string bytes = win32::wideToUtf8(s, n);
+        const std::string bytes = win32::wideToUtf8(text.data(), text.size());
         m_file.write(bytes.data(), bytes.size());
     }
 
     win32::OutputFile m_file;
+    bool m_lineStart = true;
 };
 
 MyLogger_buff& MyLogger_buff::getInstance() {

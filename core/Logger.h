@@ -82,6 +82,9 @@ private:
     bool m_fileNoticeGiven = false;
 };
 
+// "HH:MM:SS.mmm " of the local time: the start of every line of the log file.
+std::wstring logTimeStamp();
+
 // One diagnostic line (importance 200, a line break appended). Safe from
 // static initialisers and at exit: after the logger is gone the line goes
 // straight to standard error.

@@ -3,6 +3,7 @@
 #include "core/FRect.h"
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/FileSystem.h"
 
 #include <algorithm>
 
@@ -89,6 +90,15 @@ InstanceRegistry::~InstanceRegistry() {
     m_shuttingDown = true;
     m_values.clear();
     m_shuttingDown = false;
+}
+
+std::wstring shownPath(const std::wstring& path) {
+    std::string host;
+    if (!path.empty() && win32::resolvePath(path, host, true))
+        return win32::hostToWide(host);
+    std::wstring shown = path;
+    std::replace(shown.begin(), shown.end(), L'\\', L'/');
+    return shown;
 }
 
 } // namespace Ostrel

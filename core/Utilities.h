@@ -47,6 +47,11 @@ template <class List> typename List::value_type findNamedObject(const List& list
 std::string wideToAnsi(const std::wstring& text);
 std::wstring ansiToWide(const std::string& text);
 
+// A path the program keeps in its own form ("C:\\folder\\file", "data\\x")
+// as the player's system writes it, for messages and the log: the file's real
+// place where it can be found, else the path with "/" between its parts.
+std::wstring shownPath(const std::wstring& path);
+
 // Walks the integer points of a line (Bresenham), emitting itself with each
 // point's x and y. A slot ends the walk by clearing m_running.
 class LineWalker : public sigslot::signal2<const int32_t&, const int32_t&> {

@@ -98,13 +98,13 @@ void keepDamagedFile(const std::wstring& path, bool move) {
                                : writeFileAtomically(win32::hostToWide(host + suffix), bytes);
         if (!kept)
             break;
-        logWarning(L"The configuration file \"" + path +
+        logWarning(L"The configuration file \"" + win32::hostToWide(host) +
                    (move ? L"\" cannot be read; it is kept as \"" : L"\" is damaged or incomplete; a copy is kept as \"") +
-                   path + win32::hostToWide(suffix) +
+                   win32::hostToWide(host + suffix) +
                    (move ? L"\" and the start values are used." : L"\" and what can be read of it is used."));
         return;
     }
-    logWarning(L"The configuration file \"" + path + L"\" cannot be read; the start values are used.");
+    logWarning(L"The configuration file \"" + shownPath(path) + L"\" cannot be read; the start values are used.");
 }
 
 // Every file the program writes has this root, and the engine's block, which
@@ -147,7 +147,7 @@ bool OstrelEngine::saveConfig(std::wstring path) {
     XMLNode* engine = root.addChild(new XMLNode(L"ENGINE_PARAMS"));
     m_params.write(*engine);
     if (!root.save(path))
-        logWarning(L"The configuration file \"" + path + L"\" could not be written.");
+        logWarning(L"The configuration file \"" + shownPath(path) + L"\" could not be written.");
     return true;
 }
 

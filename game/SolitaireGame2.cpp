@@ -7,6 +7,7 @@
 #include "cards/RuleEngineLink.h"
 #include "cards/styles/StyleManager.h"
 #include "cards/table/FlySpline.h"
+#include "core/Utilities.h"
 #include "core/data/XMLNode.h"
 #include "core/files/File.h"
 #include "core/Logger.h"
@@ -278,11 +279,21 @@ SolitaireGame2::SolitaireGame2()
         return;
     XMLNode* selection = m_globals ? &m_globals->getStyleSelection() : nullptr;
     for (DataLoadStep& step : dataLoadSteps(selection)) {
+        // A step may name a file in two places, and the dot texture and the
+        // mini-games are optional: an absent one is passed over without a
+        // word; a step none of whose files is there is said once.
+        bool found = false;
         for (const std::wstring& file : step.files) {
             XMLNode root;
-            root.load(file);
+            if (Ostrel::File::exists(file, nullptr)) {
+                found = true;
+                root.load(file);
+            }
             step.read(root);
         }
+        const std::wstring& first = step.files.front();
+        if (!found && first != L"data\\menu\\dot.tex" && first != L"data\\Games\\minigames.min")
+            Ostrel::logWarning(L"data file not found: \"" + Ostrel::shownPath(first) + L"\"");
         if (step.files.front() == L"data\\Story\\Story.str") {
             m_story->sigStdMusicOn.connect(this, &SolitaireGame2::onStoryStartStdMusic);
             m_story->sigStdMusicOff.connect(this, &SolitaireGame2::onStoryStopStdMusic);
@@ -357,8 +368,10 @@ void SolitaireGame2::connectRuleEngine() {
 }
 
 void SolitaireGame2::showPublisherSplash(bool& quit) {
+    // The publisher's splash is shown only where a publisher's texture comes with the game.
     XMLNode root;
-    if (!root.load(L"data\\textures\\publisher.tex"))
+    if (!Ostrel::File::exists(L"data\\textures\\publisher.tex", nullptr) ||
+        !root.load(L"data\\textures\\publisher.tex"))
         return;
     loadTextures(root, Ostrel::TextureSizeLimits(1, 0xFFFFFFFFu, true, true));
     Ostrel::TextureManager* textures = textureManager();

@@ -8,6 +8,7 @@
 #include "cards/rules/ScoreStyle.h"
 #include "cards/styles/GameStyle.h"
 #include "cards/styles/StyleManager.h"
+#include "core/Utilities.h"
 #include "core/Logger.h"
 #include "core/files/AppInfo.h"
 #include "core/text/LanguageManager.h"
@@ -158,6 +159,12 @@ void SolitaireGame2::onButtonClicked(GUIWindow& window) {
     SolitaireManager* catalogue = SolitaireManager::instance();
     ProfilManager* profiles = ProfilManager::instance();
     if (name == L"FG_StartButton" || name == L"FG_Preview") {
+        // The game chosen on the free-play screen, not the campaign level
+        // played last, which left its selection in the catalogue.
+        if (catalogue->isStoryCategory() && catalogue->getMarkedCategory() && catalogue->getMarkedGame() &&
+            catalogue->getMarkedVariant())
+            catalogue->setCurrent(catalogue->getMarkedCategory(), catalogue->getMarkedGame(),
+                                  catalogue->getMarkedVariant());
         startGame(true, false, std::wstring(), true, true);
     } else if (name == L"HSE_COPYSEED") {
         // Only with an entry chosen on the highscore list.
@@ -385,7 +392,7 @@ void SolitaireGame2::exportWallpaper(GUIWindow& window) {
     win32::shellOpen(folder);
     if (Ostrel::GUILabel* status = bindWindow(L"EWS_STATUS", kLabel)) {
         if (Ostrel::Text* t = commandTexts()->getText(status->getTextId()))
-            status->setText(t->format(1, file));
+            status->setText(t->format(1, Ostrel::shownPath(file)));
     }
     activateMenu(L"EXTRASMENUW_SAVED");
 }

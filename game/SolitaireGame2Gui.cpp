@@ -29,6 +29,7 @@
 #include "gui/controls/GUIProgressBar.h"
 #include "gui/controls/GUISlider.h"
 #include "progress/Achivement.h"
+#include "progress/Figures.h"
 #include "progress/Profil.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolitaireManager.h"
@@ -526,9 +527,9 @@ void SolitaireGame2::drawStatisticsFrame(GUIWindow& window, bool&, bool&) {
         return;
     // Set only when it changed: a new text is laid out again by the label.
     const std::wstring counters =
-        text->format(8, double(record->m_mouseKm) / 1000.0, record->m_clicks, record->m_doubleClicks,
-                     record->m_failedDoubleClicks, record->m_undos, double(record->m_time), record->m_tipps,
-                     record->m_moved);
+        text->format(8, travelText(double(record->m_mouseKm), currentNumberStyle()), record->m_clicks,
+                     record->m_doubleClicks, record->m_failedDoubleClicks, record->m_undos,
+                     durationText(record->m_time), record->m_tipps, record->m_moved);
     if (label->getText() != counters)
         label->setText(counters);
     const double alpha = window.getEffectiveAlpha();

@@ -157,6 +157,25 @@ void SolitaireGame2::showHelpPage(int32_t page, int32_t subPage) {
     if (picture)
         picture->getDrawOptions().setTexBackground(currentPicture);
 
+    // The text below the picture tells about the page shown: the language
+    // text "H_HELP_S<page>_TEXT" where there is one, else the label's own.
+    // Set when another page comes up; the same page keeps its text and place.
+    auto* text = page != m_helpPage ? dynamic_cast<Ostrel::GUILabel*>(findWindow(L"H_HilfeLabel")) : nullptr;
+    if (text) {
+        Ostrel::LanguageManager* languages = Ostrel::OstrelEngine::getInstance()->getLanguageManager();
+        Ostrel::Text* pageText =
+            creditsPage ? nullptr : languages->getText(L"H_HELP_S" + std::to_wstring(page) + L"_TEXT");
+        if (!pageText)
+            pageText = languages->getText(text->getTextId());
+        const std::wstring shown = pageText ? pageText->getText() : std::wstring();
+        if (shown != text->getText()) {
+            text->setText(shown);
+            layoutHelpLabel(*text);
+            if (auto* panel = dynamic_cast<Ostrel::GUIScrollPanel*>(findWindow(L"HILFE_PANEL")))
+                panel->setScrollPosition(0.0f, 0.0f);
+        }
+    }
+
     m_helpSubPage = subPage;
     m_helpPage = page;
 }

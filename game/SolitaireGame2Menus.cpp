@@ -23,6 +23,7 @@
 #include "gui/menus/GUIMenuN.h"
 #include "gui/tutorial/TutorialRegistry.h"
 #include "platform/win32/Shell.h"
+#include "progress/Figures.h"
 #include "progress/Profil.h"
 #include "progress/SolTutorialManager.h"
 #include "progress/SolitaireManager.h"
@@ -42,18 +43,6 @@ Ostrel::PerfTimer* gameClock() {
     return Ostrel::OstrelEngine::getInstance()->getTimer();
 }
 
-// Digit groups of three separated by ".", a leading "-" for negatives.
-std::wstring groupedDigits(int64_t value) {
-    const bool negative = value < 0;
-    std::wstring digits = std::to_wstring(negative ? -value : value);
-    std::wstring out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += L'.';
-        out += digits[i];
-    }
-    return negative ? L"-" + out : out;
-}
 
 } // namespace
 
@@ -119,7 +108,10 @@ void SolitaireGame2::onMenuOpened(Ostrel::GUIMenuN& menu, Ostrel::GUIMenuN* prev
     const int32_t kindBefore = m_musicKind;
 
     if (!m_tutorialsHeldBack) {
-        showTutorial(L"TUTORIALMENU");
+        // "How to play" waits for a screen of the game: over the name dialog
+        // it would take the keys meant for the name.
+        if (now != L"NEUESPROFIL")
+            showTutorial(L"TUTORIALMENU");
         if (now == L"INGAMEMENU")
             showTutorial(m_storyGame ? L"INGAMEMENU_STORY" : L"INGAMEMENU_FG");
         else if (now == L"STATISTIKENGAMEMENU")
@@ -223,6 +215,9 @@ void SolitaireGame2::onMenuOpened(Ostrel::GUIMenuN& menu, Ostrel::GUIMenuN* prev
             frame->sigGoalReached.disconnect(this);
             frame->sigGoalReached.connect(this, &SolitaireGame2::layoutOptionsPanel);
         }
+        // A build that names no page for new versions offers no button that does nothing.
+        if (GUIWindow* update = bindWindow(L"O_UPDATE"))
+            update->getOptions().m_visible = win32::isWebAddress(Ostrel::AppInfo::getInstance()->getUpdatePage());
     }
     if (now == L"HILFEMENU") {
         m_musicKind = 0;
@@ -285,7 +280,7 @@ void SolitaireGame2::fillShopLabel(GUIWindow* window, float number) {
     if (!text)
         return;
     // The label keeps its text id as the template of the next fill.
-    label->setText(text->format(1, groupedDigits(int64_t(number))));
+    label->setText(text->format(1, groupedNumber(int64_t(number), currentNumberStyle())));
 }
 
 void SolitaireGame2::onHelpFrameGoalReached(GUIWindow&, Ostrel::GUIAnimationsGoal&) {

@@ -18,6 +18,7 @@
 #include "gui/controls/GUIButton.h"
 #include "gui/controls/GUILabel.h"
 #include "gui/controls/GUIScrollPanel.h"
+#include "progress/Figures.h"
 #include "progress/Highscore.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolitaireManager.h"
@@ -68,20 +69,8 @@ int32_t undoCost(const Statistik& record) {
 } // namespace
 
 std::wstring& SolitaireGame2::formatPoints(std::wstring& out, int32_t value) {
-    // Unsigned, so that the smallest 32-bit value has its magnitude too.
-    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    std::wstring reversed;
-    int digits = 0;
-    do {
-        if (digits > 0 && digits % 3 == 0)
-            reversed += L'.';
-        reversed += wchar_t(L'0' + magnitude % 10u);
-        magnitude /= 10u;
-        ++digits;
-    } while (magnitude != 0u);
-    if (value < 0)
-        reversed += L'-';
-    out.assign(reversed.rbegin(), reversed.rend());
+    // Grouped as the shown language groups: 1.234 in German, 1,234 in English.
+    out = groupedNumber(value, currentNumberStyle());
     return out;
 }
 
@@ -121,7 +110,7 @@ void SolitaireGame2::fillEvaluationScreen(const int32_t& medal, const bool& show
     };
 
     if (m_storyGame) {
-        formatLabel(bindWindow(L"A_ST_Zeit", kLabel), double(cards.getGameTime()));
+        formatLabel(bindWindow(L"A_ST_Zeit", kLabel), durationText(cards.getGameTime()));
         jump(bindWindow(L"A_ST_Points"), pointsMissed ? L"AUS" : L"AN");
         jump(bindWindow(L"A_ST_Points_Lose"), pointsMissed ? L"AN" : L"AUS");
         GUILabel* pointsLabel = bindWindow(L"A_ST_Points", kLabel);
@@ -141,8 +130,12 @@ void SolitaireGame2::fillEvaluationScreen(const int32_t& medal, const bool& show
             }
             formatLabel(bindWindow(L"A_ST_Multi", kLabel), double(game->m_maxMultiplier));
         }
-        jump(bindWindow(L"A_ST_Rohstoff"), starsMissed ? L"AUS" : L"AN");
-        jump(bindWindow(L"A_ST_Rohstoff_Lose"), starsMissed ? L"AN" : L"AUS");
+        // A level without star cards has no star row: "0 of 0" says nothing.
+        const SolVariant* current = catalogue->getCurrentVariant();
+        const bool starRow = !current || current->m_starCount > 0 || cards.getStarsFound() > 0;
+        jump(bindWindow(L"A_ST_Rohstoff"), starRow && !starsMissed ? L"AN" : L"AUS");
+        jump(bindWindow(L"A_ST_Rohstoff_Lose"), starRow && starsMissed ? L"AN" : L"AUS");
+        jump(bindWindow(L"A_ST_Rohstoffbild"), starRow ? L"AN" : L"AUS");
         const int32_t found = whole(cards.getStarsFound());
         for (GUILabel* stars : {bindWindow(L"A_ST_Rohstoff", kLabel), bindWindow(L"A_ST_Rohstoff_Lose", kLabel)}) {
             if (SolVariant* variant = catalogue->getCurrentVariant())
@@ -162,7 +155,7 @@ void SolitaireGame2::fillEvaluationScreen(const int32_t& medal, const bool& show
             }
         }
     } else {
-        formatLabel(bindWindow(L"A_FG_Zeit", kLabel), double(cards.getGameTime()));
+        formatLabel(bindWindow(L"A_FG_Zeit", kLabel), durationText(cards.getGameTime()));
         m_countUpLabel = bindWindow(L"A_FG_Points", kLabel);
         startCountUp();
         if (game) {
@@ -225,6 +218,7 @@ void SolitaireGame2::fillHighscoreList() {
         Ostrel::Text* text = templLabel ? Ostrel::OstrelEngine::getInstance()->getLanguageManager()->getText(
                                               templLabel->getTextId())
                                         : nullptr;
+        const NumberStyle style = currentNumberStyle();
         const size_t count = std::min<size_t>(variant->m_highscores.size(), 5);
         for (size_t i = 0; i < count; ++i) {
             HighscoreEintrag* entry = variant->m_highscores[i];
@@ -233,8 +227,8 @@ void SolitaireGame2::fillHighscoreList() {
                 const Statistik* record = entry->m_statistik;
                 if (text) {
                     label->setText(text->format(
-                        11, int32_t(i + 1), entry->getName(), double(entry->m_score),
-                        record ? double(record->m_time) : 0.0, whole(entry->m_day), whole(entry->m_month),
+                        11, int32_t(i + 1), entry->getName(), groupedNumber(int64_t(entry->m_score), style),
+                        durationText(record ? double(record->m_time) : 0.0), whole(entry->m_day), whole(entry->m_month),
                         whole(entry->m_year), whole(entry->m_hour), whole(entry->m_minute),
                         record ? whole(record->m_maxCombo) : 0, record ? whole(record->m_undos) : 0));
                 } else {
@@ -257,7 +251,7 @@ void SolitaireGame2::fillHighscoreList() {
     if (GUILabel* figures = bindWindow(L"STG_GAMESTATISTIKEN", kLabel); figures && variant) {
         if (const Statistik* record = variant->m_statistik)
             formatLabel(figures, whole(record->m_started), whole(record->m_won), whole(record->m_undos),
-                        double(record->m_time), whole(record->m_maxCombo), whole(record->m_moved));
+                        durationText(record->m_time), whole(record->m_maxCombo), whole(record->m_moved));
         else
             figures->setText(std::wstring());
     }
@@ -295,7 +289,7 @@ void SolitaireGame2::fillStatisticsScreen() {
     // Whole seconds; hours are not limited to a day.
     const float time = record->m_time;
     const uint32_t t = time > 0.0f ? (time < 4294967040.0f ? uint32_t(time) : 4294967040u) : 0u;
-    formatLabel(label, double(float(record->m_mouseKm)) / 1000.0, whole(record->m_clicks),
+    formatLabel(label, travelText(double(record->m_mouseKm), currentNumberStyle()), whole(record->m_clicks),
                 whole(record->m_doubleClicks), whole(record->m_failedDoubleClicks), whole(record->m_started),
                 whole(record->m_won), whole(record->m_undos), whole(t / 3600u), whole((t / 60u) % 60u),
                 whole(t % 60u), whole(record->m_maxCombo), whole(record->m_moved));

@@ -116,6 +116,9 @@ GUIButton* makeEntry(GUIButton& source, const std::wstring& textId, void* item) 
         label->setTextId(textId);
     entry->setUserData(item);
     entry->getOptions().m_visible = true;
+    // The panels lay their entries out in list order: a clicked entry brought
+    // to the front would move to the end of its list, under the next click.
+    entry->getOptions().m_canBringToFront = false;
     return entry;
 }
 
@@ -188,6 +191,7 @@ void SolitaireManager::buildGamePanel() {
                 GUIWindow* banner = (second ? bannerTemplate2 : bannerTemplate)->clone();
                 banner->getOptions().m_visible = true;
                 banner->getOptions().m_usableForLayoutManager = true;
+                banner->getOptions().m_canBringToFront = false;
                 GUIButton* entry = makeEntry(second ? *entryTemplate2 : *entryTemplate, game->m_textId, game);
                 entry->sigClicked.connect(this, &SolitaireManager::onGameEntryClicked);
                 m_gameEntries.push_back(entry);

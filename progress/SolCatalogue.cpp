@@ -112,7 +112,7 @@ SolVariant::SolVariant(XMLNode& node) : NamedObject(node) {
             m_previewFile = stem + L".png";
         }
     }
-    readText(node, L"TUTORIAL_FILE", m_tutorialFile);
+    m_tutorialFileNamed = readText(node, L"TUTORIAL_FILE", m_tutorialFile);
     readText(node, L"START_TUTORIAL", m_startTutorial);
     readText(node, L"SHOW_TUTORIAL", m_showTutorial);
     readText(node, L"SHOW_EXTENDEDTUTORIAL", m_extendedTutorial);

@@ -52,6 +52,8 @@ public:
 
     std::wstring m_file;
     std::wstring m_tutorialFile;
+    // Named in the data (a file that should be there), not made from the game file's name.
+    bool m_tutorialFileNamed = false;
     std::wstring m_helpFile;
     Ostrel::Texture2D* m_preview = nullptr;
     std::wstring m_previewFile;

@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
+#include "core/files/File.h"
 #include "progress/CatalogueServices.h"
 #include "progress/ExtendedTutorial.h"
 #include "progress/Highscore.h"
@@ -251,7 +252,11 @@ bool SolitaireManager::startVariant() {
         services.setUseRightMouse(rightMouse > 0);
 
     definition.clear();
-    if (!m_currentVariant->m_tutorialFile.empty() && definition.load(m_currentVariant->m_tutorialFile, 0))
+    // The tutorial file named after the game's file is optional: most games
+    // have none, and a deal does not say so every time.
+    const std::wstring& tutorialFile = m_currentVariant->m_tutorialFile;
+    const bool tutorialThere = m_currentVariant->m_tutorialFileNamed || Ostrel::File::exists(tutorialFile, nullptr);
+    if (!tutorialFile.empty() && tutorialThere && definition.load(tutorialFile, 0))
         services.loadTutorials(definition);
     services.selectRandomBackgroundTexture();
     return true;

@@ -1,4 +1,5 @@
 #include "cards/table/SolitaireTable.h"
+#include "cards/table/TableView.h"
 
 #include "cards/particles/PartikelManager.h"
 #include "cards/particles/SolPartikelEmitter.h"
@@ -89,8 +90,7 @@ D3DXVECTOR2 SolitaireTable::tableToScreen(const D3DXVECTOR2& p) {
 }
 
 void SolitaireTable::viewRectChanged() {
-    const auto& v = m_engine.m_viewRect;
-    m_camera.setBounds(v[0], v[1], v[2], v[3]);
+    growCameraBounds(m_camera, m_engine.m_viewRect);
 }
 
 void SolitaireTable::updateBounds() {
@@ -102,8 +102,7 @@ void SolitaireTable::updateBounds() {
         r[2] = std::max(r[2], rt);
         r[3] = std::max(r[3], b);
     }
-    if (r != m_camera.getBounds())
-        m_camera.setBounds(r[0], r[1], r[2], r[3]);
+    growCameraBounds(m_camera, r);
 }
 
 void SolitaireTable::playCue(const std::wstring& cue) {

@@ -3,6 +3,8 @@
 #include "cards/rules/Kartenmanager.h"
 #include "cards/table/SolitaireCamera.h"
 
+#include <algorithm>
+
 namespace Solitaire {
 
 void fitCameraToTable(Kartenmanager& engine, SolitaireCamera& camera) {
@@ -13,6 +15,20 @@ void fitCameraToTable(Kartenmanager& engine, SolitaireCamera& camera) {
     if (engine.getPlayBounds(l, t, r, b))
         camera.fitRect(D3DXVECTOR2(l, t), D3DXVECTOR2(r, b), 0.0f, true);
     engine.m_viewRectDirty = false;
+}
+
+void growCameraBounds(SolitaireCamera& camera, const std::array<float, 4>& table) {
+    const RECT& view = camera.getViewRect();
+    // The view's corners in table units, where the camera is headed.
+    const D3DXVECTOR2 topLeft = camera.viewToTable(D3DXVECTOR2(float(view.left), float(view.top)), true);
+    const D3DXVECTOR2 bottomRight = camera.viewToTable(D3DXVECTOR2(float(view.right), float(view.bottom)), true);
+    std::array<float, 4> bounds = table;
+    bounds[0] = std::min(bounds[0], topLeft.x);
+    bounds[1] = std::min(bounds[1], topLeft.y);
+    bounds[2] = std::max(bounds[2], bottomRight.x);
+    bounds[3] = std::max(bounds[3], bottomRight.y);
+    if (bounds != camera.getBounds())
+        camera.setBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
 }
 
 } // namespace Solitaire

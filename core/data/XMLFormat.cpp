@@ -19,6 +19,7 @@
 // The reader turns exactly these four references back in every value; any
 // other "&" is plain text, so ordinary data reads as before.
 
+#include "core/Utilities.h"
 #include "core/files/AtomicWrite.h"
 #include "core/files/File.h"
 #include "core/Logger.h"
@@ -198,14 +199,22 @@ void writeUtf8(std::ostream& out, const std::wstring& text) {
 }
 
 // A short quote of the source for log lines: the file name, or the start of a text.
+// A damaged file's bytes would go into the log as they are: only plain
+// printable characters are shown, each other one as "?".
+std::wstring printableHead(const std::wstring& text, size_t length) {
+    std::wstring head = text.substr(0, length);
+    for (wchar_t& c : head)
+        if (c < L' ' || c > L'~')
+            c = L'?';
+    return head;
+}
+
 std::wstring describe(const std::wstring& source, int32_t mode) {
     if (mode == 0)
-        return L"\"" + source + L"\"";
-    std::wstring head = source.substr(0, 40);
-    for (wchar_t& c : head)
-        if (c < L' ')
-            c = L' ';
-    return L"text \"" + head + (source.size() > 40 ? L"...\"" : L"\"");
+        return L"\"" + shownPath(source) + L"\"";
+    const std::wstring head = printableHead(source, 40);
+    return L"text \"" + head + (source.size() > 40 ? L"...\"" : L"\"") + L" (" + std::to_wstring(source.size()) +
+           L" characters)";
 }
 
 } // namespace
@@ -443,7 +452,7 @@ bool XMLNode::load(const std::wstring& source, int32_t mode) {
     if (mode == 0) {
         File file(L"OstrelXMLNode_" + source);
         if (!file.open(source, GOBManager::instance()->findOrder(L"DEFAULT"))) {
-            logWarning(L"XMLNode::load: file not found: \"" + source + L"\"");
+            logWarning(L"XMLNode::load: file not found: \"" + shownPath(source) + L"\"");
             return false;
         }
         text = file.readAll();
@@ -476,7 +485,7 @@ bool XMLNode::load(const std::wstring& source, int32_t mode) {
     // The root takes everything up to the end when its closing tag never
     // comes: taken as it stands, but a file cut off in the middle is said.
     if (index >= tokens.size() && tokens.front().type != XMLToken::SelfClosingTag)
-        logWarning(L"XMLNode::load: the element <" + root.getName() + L"> is not closed; " + describe(source, mode) +
+        logWarning(L"XMLNode::load: the element <" + printableHead(root.getName(), 40) + L"> is not closed; " + describe(source, mode) +
                    L" may be cut off");
     appendContentOf(root);
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/data/XMLNode.h"
 #include "engine/OstrelEngine.h"
+#include "engine/input/TastaturLayout.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Window.h"
 
@@ -218,6 +219,10 @@ LRESULT MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_PAINT:
         ValidateRect(hwnd, nullptr);
+        return 0;
+    case WM_INPUTLANGCHANGE:
+        // Typed characters follow the layout the player has switched to.
+        TastaturLayoutManager::getInstance()->hostLayoutChanged();
         return 0;
     case WM_NCMOUSEMOVE:
         if (g_nonClientPress) {

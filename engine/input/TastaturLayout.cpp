@@ -113,9 +113,15 @@ std::wstring EditText::getText(const bool& withCursor) const {
     return m_textBefore + m_textAfter;
 }
 
-TastaturLayout::TastaturLayout(XMLNode& node) {
+TastaturLayout::TastaturLayout(XMLNode& node) : m_source(std::make_unique<XMLNode>(node)) {
     buildFromHost();
     apply(node);
+}
+
+void TastaturLayout::refreshFromHost() {
+    buildFromHost();
+    if (m_source)
+        apply(*m_source);
 }
 
 TastaturLayout::~TastaturLayout() = default;
@@ -450,6 +456,11 @@ void TastaturLayoutManager::load(XMLNode& root) {
             sigActiveLayoutChanged.emit(old, found);
         }
     }
+}
+
+void TastaturLayoutManager::hostLayoutChanged() {
+    for (TastaturLayout* layout : m_layouts)
+        layout->refreshFromHost();
 }
 
 TastaturLayout* TastaturLayoutManager::findLayout(const std::wstring& name) const {

@@ -10,6 +10,7 @@
 #include "engine/input/InputState.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,17 @@ public:
     const std::wstring& getJoystickButtonName(int button) const;
     const std::wstring& getJoystickAxisName(OstrelAchse axis) const;
 
+    // Reads the host's keys again (the player switched the keyboard layout),
+    // then the layout file's own entries over them as at the start.
+    void refreshFromHost();
+
 private:
     void buildFromHost();
     void apply(XMLNode& node);
     void applyKey(XMLNode& key);
     int column(const KeyState* keys) const;
 
+    std::unique_ptr<XMLNode> m_source;
     wchar_t m_keyChars[256][3];
     std::wstring m_keyNames[256][8];
     uint32_t m_keyTypes[256][3];
@@ -104,6 +110,9 @@ public:
     // By object name, from the last loaded layout back.
     TastaturLayout* findLayout(const std::wstring& name) const;
     const std::vector<TastaturLayout*>& getLayouts() const { return m_layouts; }
+
+    // Every layout reads the host's keys again.
+    void hostLayoutChanged();
 
     // Old and new active layout.
     sigslot::signal2<TastaturLayout*, TastaturLayout*> sigActiveLayoutChanged;

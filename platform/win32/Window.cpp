@@ -183,7 +183,18 @@ void applyGeometry(HWND hwnd) {
         hwnd->sdlFullscreen = false;
     }
     SDL_SetWindowSize(hwnd->sdl, cw, ch);
-    SDL_SetWindowPosition(hwnd->sdl, c.left, c.top);
+    // A window as large as the screen cannot have its frame on the screen
+    // too: its picture is kept whole on the screen rather than the frame,
+    // whose caption would push the bottom of the picture off it.
+    int left = c.left;
+    int top = c.top;
+    if (bordered) {
+        if (left + cw > sw)
+            left = std::max(0, sw - cw);
+        if (top + ch > sh)
+            top = std::max(0, sh - ch);
+    }
+    SDL_SetWindowPosition(hwnd->sdl, left, top);
 }
 
 WPARAM mouseKeyFlags() {
@@ -521,6 +532,11 @@ void translate(const SDL_Event& e) {
         break;
     case SDL_TEXTINPUT:
         translateText(e.text);
+        break;
+    case SDL_KEYMAPCHANGED:
+        // The player switched the keyboard layout: the keys now type other characters.
+        for (HWND h : s.windows)
+            postLocked(h, WM_INPUTLANGCHANGE, 0, 0);
         break;
     case SDL_DISPLAYEVENT: {
         const win32::DisplayMode m = win32::desktopMode();

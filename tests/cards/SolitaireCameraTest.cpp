@@ -3,6 +3,7 @@
 // panning by dragging and edge scrolling.
 
 #include "cards/table/SolitaireCamera.h"
+#include "cards/table/TableView.h"
 
 #include <gtest/gtest.h>
 
@@ -299,4 +300,41 @@ TEST(SolitaireCamera, OverlappingZonesScrollBothWaysFromTheTargetTheFirstLeft) {
     const uint32_t bits = c.update(0.1, &p, true);
     EXPECT_EQ(bits, SolitaireCamera::SCROLL_LEFT | SolitaireCamera::SCROLL_RIGHT);
     EXPECT_NEAR(c.getPanTarget().x, 0.0f, 1e-3f);
+}
+
+TEST(SolitaireCamera, AColumnGrowingDuringPlayLeavesTheTableWhereItIs) {
+    // A short table centred in the game's view on a 1024 x 768 screen.
+    const RECT view{35, 45, 989, 631};
+    const D3DXVECTOR2 min(40.0f, 30.0f), max(750.0f, 330.0f);
+    const std::array<float, 4> dealt{min.x - 35.5f, min.y - 15.0f, max.x + 35.5f, max.y + 15.0f};
+    auto deal = [&](SolitaireCamera& c) {
+        configureAsGame(c);
+        c.setViewRect(view);
+        c.setBounds(dealt[0], dealt[1], dealt[2], dealt[3]);
+        c.setBoundsEnabled(true);
+        c.fitRect(min, max, 0.0f, true);
+    };
+    SolitaireCamera c(0.0f, 1.0f);
+    deal(c);
+    const D3DXVECTOR2 top = c.tableToView(min, false);
+    ASSERT_GT(top.y, float(view.top)) << "centred: the view is taller than the table";
+
+    // The bounds alone would centre the grown table: its top row moves up.
+    SolitaireCamera plain(0.0f, 1.0f);
+    deal(plain);
+    plain.setBounds(dealt[0], dealt[1], dealt[2], dealt[3] + 114.0f);
+    EXPECT_NEAR(plain.tableToView(min, false).y, top.y - 57.0f, 0.01f);
+
+    // Grown as the table grows during play, the view stays put, also when
+    // the column reaches below the view (the player scrolls down to it).
+    for (const float longer : {114.0f, 400.0f, 900.0f}) {
+        growCameraBounds(c, {dealt[0], dealt[1], dealt[2], dealt[3] + longer});
+        EXPECT_FLOAT_EQ(c.tableToView(min, false).y, top.y) << longer;
+        EXPECT_FLOAT_EQ(c.tableToView(min, false).x, top.x) << longer;
+    }
+    // Scrolling down reaches the end of the column, and back up the top row.
+    c.panYTo(-10000.0f, 0.0f);
+    EXPECT_FLOAT_EQ(c.tableToView(D3DXVECTOR2(min.x, dealt[3] + 900.0f), false).y, float(view.bottom));
+    c.panYTo(10000.0f, 0.0f);
+    EXPECT_FLOAT_EQ(c.tableToView(min, false).y, top.y);
 }

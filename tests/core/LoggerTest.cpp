@@ -39,9 +39,37 @@ protected:
         if (!m_dir.empty())
             fs::remove_all(m_dir);
     }
-    std::string logFile() const {
+    std::string stampedLogFile() const {
         std::ifstream in(m_dir / "logs" / "logfile.log", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The file's text without the time stamp that begins each of its lines.
+    std::string logFile() const {
+        const std::string stamped = stampedLogFile();
+        std::string text;
+        size_t at = 0;
+        while (at < stamped.size()) {
+            size_t end = stamped.find('\n', at);
+            end = end == std::string::npos ? stamped.size() : end + 1;
+            const std::string line = stamped.substr(at, end - at);
+            EXPECT_TRUE(isStamp(line)) << "a line without a time stamp: " << line;
+            text += isStamp(line) ? line.substr(kStampLength) : line;
+            at = end;
+        }
+        return text;
+    }
+    static constexpr size_t kStampLength = 13;
+    // "HH:MM:SS.mmm " at the start of the line.
+    static bool isStamp(const std::string& line) {
+        if (line.size() < kStampLength)
+            return false;
+        for (size_t i = 0; i < kStampLength; ++i) {
+            const char c = line[i];
+            const bool ok = i == 2 || i == 5 ? c == ':' : i == 8 ? c == '.' : i == 12 ? c == ' ' : c >= '0' && c <= '9';
+            if (!ok)
+                return false;
+        }
+        return line.compare(0, 2, "24") < 0 && line.compare(3, 2, "60") < 0 && line.compare(6, 2, "61") < 0;
     }
 
     fs::path m_dir;
@@ -101,6 +129,32 @@ TEST_F(LoggerTest, TextGoesOutAsItStandsOnBothSides) {
     EXPECT_EQ(logFile(), expected);
     // Not a terminal: no colour sequences.
     EXPECT_EQ(m_console, expected);
+}
+
+TEST_F(LoggerTest, EveryLineOfTheFileBeginsWithItsTime) {
+    enter(true, false);
+    LogCapture capture;
+    {
+        MyLogger_buff logger;
+        // A line written in pieces gets one stamp; an empty line gets its own.
+        logger.log(0, Ostrel::LOG_KIND_PLAIN, L"first ");
+        logger.log(0, Ostrel::LOG_KIND_PLAIN, L"half\n\nthird\nlast");
+    }
+    const std::string stamped = stampedLogFile();
+    // Four lines, each with a stamp before its text.
+    size_t lines = 0;
+    for (size_t at = 0; at < stamped.size(); ++lines) {
+        EXPECT_TRUE(isStamp(stamped.substr(at))) << stamped;
+        const size_t end = stamped.find('\n', at);
+        at = end == std::string::npos ? stamped.size() : end + 1;
+    }
+    EXPECT_EQ(lines, 4u);
+    EXPECT_EQ(logFile(), "first half\n\nthird\nlast");
+    // The console and the captures get the text alone.
+    EXPECT_EQ(m_console, "first half\n\nthird\nlast");
+    EXPECT_EQ(capture.text(), L"first half\n\nthird\nlast");
+    const std::wstring stamp = Ostrel::logTimeStamp();
+    EXPECT_TRUE(isStamp(std::string(stamp.begin(), stamp.end()))) << std::string(stamp.begin(), stamp.end());
 }
 
 TEST_F(LoggerTest, TakesOverTheWideStreamsAndGivesThemBack) {

@@ -159,8 +159,11 @@ click_window NP_OKButton "$work/named.png"
 step "the first tip comes up over the main menu, with its text"
 screen_shows check_tip "$work/tip.png"
 
-step "a click on its button leads to the main menu"
+step "a click on its button leads to the main menu's own tip, Escape to the main menu"
 click_window T_Weiter "$work/tip.png"
+"$probe" grab "$work/maintip.png" || fail "the screen cannot be read"
+xdotool key Escape
+wait_for 60 "$probe" differs "$work/maintip.png" 4 || fail "Escape left the main menu's tip standing"
 screen_shows check_main_menu "$work/main.png"
 
 step "F7 writes a screenshot of the window"

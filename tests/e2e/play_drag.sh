@@ -103,8 +103,11 @@ sleep 0.5
 
 step "the start button deals the game"
 click_window FG_StartButton "$work/freeplay.png"
-# The cards fly in; then the table stands still.
+# The cards fly in; then the table stands still. The game's rules stand
+# over it until the first key sends them away.
 sleep 3
+xdotool key shift
+sleep 1
 settled_grab dealt
 while read -r kind name x y colour; do
     [ "$kind" = COLOUR ] || continue

@@ -409,3 +409,38 @@ TEST_F(LayoutTest, ShippedLayoutFileLoadsFromTheArchive) {
 }
 
 } // namespace
+
+// The player switches the keyboard layout while the game runs: the keys type
+// the new layout's characters, and the layout file's own entries still hold.
+TEST_F(LayoutTest, ASwitchedHostLayoutIsReadAgain) {
+    auto layout = make(LR"(<KEY KEY_NAME="DIK_A" CHAR_SHIFT="@"/>)");
+    wchar_t c = 0;
+    ASSERT_TRUE(layout->getChar(DIK_Y, c, nullptr));
+    EXPECT_EQ(c, L'z') << "German: the key right of T types z";
+
+    ASSERT_TRUE(win32::pinKeyboardLayout("us"));
+    ASSERT_TRUE(layout->getChar(DIK_Y, c, nullptr));
+    EXPECT_EQ(c, L'z') << "kept until the switch is announced";
+
+    TastaturLayoutManager manager;
+    XMLNode root;
+    ASSERT_TRUE(root.load(LR"(<LAYOUTS><TASTATUR_LAYOUT NAME="L"><KEY KEY_NAME="DIK_A" CHAR_SHIFT="@"/></TASTATUR_LAYOUT></LAYOUTS>)", 1));
+    ASSERT_TRUE(win32::pinKeyboardLayout("de"));
+    manager.load(root);
+    TastaturLayout* active = manager.getActiveLayout();
+    ASSERT_NE(active, nullptr);
+    ASSERT_TRUE(active->getChar(DIK_Y, c, nullptr));
+    EXPECT_EQ(c, L'z');
+
+    ASSERT_TRUE(win32::pinKeyboardLayout("us"));
+    manager.hostLayoutChanged();
+    ASSERT_TRUE(active->getChar(DIK_Y, c, nullptr));
+    EXPECT_EQ(c, L'y') << "English: the same key types y";
+    const KeyState shift = keysDown({DIK_LSHIFT});
+    ASSERT_TRUE(active->getChar(DIK_A, c, &shift));
+    EXPECT_EQ(c, L'@') << "the file's entry over the host's key";
+
+    layout->refreshFromHost();
+    ASSERT_TRUE(layout->getChar(DIK_Y, c, nullptr));
+    EXPECT_EQ(c, L'y');
+}

@@ -427,6 +427,8 @@ TEST_F(FinishTest, TheTableFitsTheBackBufferWithRoomForTheDisplays) {
 
 TEST_F(FinishTest, ALockNoticeShowsTheFirstUnseenKindOnly) {
     Profil* p = newPlayer();
+    // A player who has read "how to play", which a new one meets on the next screen.
+    p->markTutorialSeen(L"TUTORIALMENU");
     Solitaire::SolTutorialManager& strips = *Solitaire::SolTutorialManager::instance();
     struct Case {
         const wchar_t* prefix;

@@ -258,8 +258,9 @@ TEST_F(FramedLabels, TheStatisticsLabelShowsTheRunningGamesCountersInItsFrame) {
     record->m_moved = 40;
     Text* text = OstrelEngine::getInstance()->getLanguageManager()->getText(L"I_STATISTIKEN");
     ASSERT_NE(text, nullptr);
-    const std::wstring expected = text->format(8, 1.5, 12u, 3u, 1u, 4u, 95.0, 2u, 40u);
-    EXPECT_NE(expected.find(L"1.50"), std::wstring::npos) << "mouse travel in metres";
+    // The record counts pixels; the panel shows the distance and the time as a player reads them.
+    const std::wstring expected = text->format(8, std::wstring(L"0,40 m"), 12u, 3u, 1u, 4u, std::wstring(L"1:35"), 2u, 40u);
+    EXPECT_NE(expected.find(L"0,40 m"), std::wstring::npos) << "mouse travel in metres";
 
     GUILabel* label = addLabel(L"STATS_LABEL", L"TEXT_ID=\"I_STATISTIKEN\"");
     ASSERT_NE(label, nullptr);
@@ -274,7 +275,7 @@ TEST_F(FramedLabels, TheStatisticsLabelShowsTheRunningGamesCountersInItsFrame) {
     // The next frame shows the counters as they are then.
     record->m_clicks = 13;
     drawLabel(*label, 0xFF000000, &SolitaireGame2::drawStatisticsFrame);
-    EXPECT_EQ(label->getText(), text->format(8, 1.5, 13u, 3u, 1u, 4u, 95.0, 2u, 40u));
+    EXPECT_EQ(label->getText(), text->format(8, std::wstring(L"0,40 m"), 13u, 3u, 1u, 4u, std::wstring(L"1:35"), 2u, 40u));
 
     // A text id without a text: no text set and no frame.
     GUILabel* unknown = addLabel(L"STATS_UNKNOWN", L"TEXT_ID=\"NO_SUCH_TEXT_ID\"");

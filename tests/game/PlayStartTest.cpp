@@ -513,6 +513,11 @@ TEST_F(PlayStartTest, TheMouseDragsACardClicksTheStockAndUndoTakesItBack) {
         EXPECT_LE(bottomRight.y, table.bottom);
     }
 
+    // The rules stand over the table after the deal; the first key a player
+    // presses sends them away, as the first press of the mouse would.
+    game->onKeyPressed(input().m_keyState, 0x39);
+    settle();
+
     // A legal move of the dealt table, by a drag.
     cards().collectHints();
     const Solitaire::MoveHint* move = nullptr;

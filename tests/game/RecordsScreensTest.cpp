@@ -34,6 +34,7 @@
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 #include "progress/Achivement.h"
+#include "progress/Figures.h"
 #include "progress/Highscore.h"
 #include "progress/Profil.h"
 #include "progress/SolCatalogue.h"
@@ -340,7 +341,8 @@ TEST_F(RecordsScreens, PlayTimeShowsAsHoursMinutesAndSeconds) {
         const std::wstring shown = labelText(L"ST_STATISTIKEN");
         EXPECT_NE(shown.find(std::wstring(L"\n") + c.clock + L"\n"), std::wstring::npos)
             << c.seconds << " s shows " << narrow(shown);
-        EXPECT_EQ(shown.rfind(L"1.50 km", 0), 0u) << narrow(shown);
+        // 1500 pixels of pointer travel are 0.40 m.
+        EXPECT_EQ(shown.rfind(L"0,40 m\n", 0), 0u) << narrow(shown);
         EXPECT_NE(shown.find(L"\n42\n"), std::wstring::npos) << narrow(shown);
     }
 }
@@ -448,13 +450,13 @@ TEST_F(RecordsScreens, TheHighscoreListShowsTheBestEntriesNumberedFromTheTop) {
             EXPECT_GE(rows[i]->getRect().top, rows[i - 1]->getRect().bottom - 0.5f) << "stacked from the top";
         }
     }
-    EXPECT_NE(rows[0]->getLabel()->getText().find(L"1500"), std::wstring::npos) << "score without decimals";
+    EXPECT_NE(rows[0]->getLabel()->getText().find(L"1.500"), std::wstring::npos) << "score grouped, without decimals";
     EXPECT_EQ(rows[0]->getLabel()->getStyleName(0), L"HighscoreStyleWon") << "a won game";
     EXPECT_NE(rows[1]->getLabel()->getStyleName(0), L"HighscoreStyleWon");
     const Statistik& r = *v.m_statistik;
     EXPECT_EQ(labelText(L"STG_GAMESTATISTIKEN"),
               formatted(L"STG_GAMESTATISTIKEN", int32_t(r.m_started), int32_t(r.m_won), int32_t(r.m_undos),
-                        double(r.m_time), int32_t(r.m_maxCombo), int32_t(r.m_moved)));
+                        Solitaire::durationText(r.m_time), int32_t(r.m_maxCombo), int32_t(r.m_moved)));
     EXPECT_NE(labelText(L"STG_GAMESTATISTIKEN").find(L"4"), std::wstring::npos);
 
     // A variant without its record empties the figures.

@@ -7,6 +7,7 @@
 #include "ProgressTestSupport.h"
 
 #include "engine/display/D3DInterface.h"
+#include "engine/input/InputState.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"
 #include "gui/GUISprite.h"
@@ -19,6 +20,7 @@
 #include "tests/gui/GUITestUtil.h"
 #include "tests/support/Image.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -309,4 +311,32 @@ TEST_F(FreePlayPanelsTest, PanelsScrollToTheMarkedEntries) {
     shown = entryFor(manager().getVariantEntries(), z6)->getRect();
     EXPECT_GE(shown.top, view.top - 0.5f);
     EXPECT_LE(shown.bottom, view.bottom + 0.5f);
+}
+
+TEST_F(FreePlayPanelsTest, AClickedEntryKeepsItsPlaceInTheList) {
+    click(entryFor(manager().getGameEntries(), zwei));
+    const std::vector<GUIWindow*> entries = manager().getVariantEntries();
+    ASSERT_GE(entries.size(), 3u);
+    settle();
+    std::vector<float> tops;
+    for (GUIWindow* entry : entries)
+        tops.push_back(entry->getRect().top);
+    // Pressed as a player presses it: the window under the pointer comes to
+    // the front, which must not move it to the end of its panel's list.
+    GUIWindow* first = entries.front();
+    Ostrel::MouseState mouse;
+    first->bringToFront();
+    first->onLeftDown(mouse);
+    first->onLeftUp(mouse);
+    settle();
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_FLOAT_EQ(entries[i]->getRect().top, tops[i]) << "entry " << i;
+    GUIWindow* parent = first->getParent();
+    ASSERT_NE(parent, nullptr);
+    const std::vector<GUIWindow*>& children = parent->getChildren();
+    std::vector<GUIWindow*> inOrder;
+    for (GUIWindow* child : children)
+        if (std::find(entries.begin(), entries.end(), child) != entries.end())
+            inOrder.push_back(child);
+    EXPECT_EQ(inOrder, entries) << "the entries keep their order in the panel";
 }

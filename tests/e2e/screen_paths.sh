@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# What a new player meets on the way between the screens, on a real X display
+# (Xvfb) with real clicks and keys (xdotool):
+#  - a first player with screen tips gets "how to play" once: over the first
+#    screen before its tip, and never again after a restart;
+#  - a player without tips deals a game, reads its rules from the pause menu,
+#    gives the game up and leaves free play with Escape for the main menu.
+# Each screen is saved as a picture (SHOT_DIR/<size>_<name>.png).
+#
+#   screen_paths.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE SHOT_DIR [WIDTHxHEIGHT]
+set -uo pipefail
+
+game_binary=$1
+run_source=$2
+probe=$3
+windowplace=$4
+shots=$5
+screen_size=${6:-1024x768}
+
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
+e2e_prepare ostrel_e2e_paths
+mkdir -p "$shots"
+e2e_start_xvfb "$screen_size"
+
+names="SM_Weiter NP_ProfilName_LABEL NP_HELP_CHECKBOX_3 NP_OKButton T_Weiter T_Panel HM_FreiesSpiel HM_Panel
+       FG_StartButton FG_BACK I_Menue P_ENDE P_HILFE TUT_BOX"
+# shellcheck disable=SC2086
+places=$("$windowplace" "$run_source/vexar.gob" "$screen_size" $names 2>/dev/null)
+
+park() { xdotool mousemove 2 2; }
+shot() { "$probe" grab "$shots/${screen_size}_$1.png" || fail "the screen cannot be read"; }
+settled() {
+    sleep 0.5
+    wait_for 60 "$probe" drawn 3 || fail "no settled screen: $1"
+}
+# Clicks a window where the data lays it out and waits for the screen to change from BEFORE.
+click_window() {
+    local name=$1 before=$2
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of "$name")
+    sleep 0.5
+    xdotool click 1
+    sleep 0.3
+    park
+    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
+    settled "after clicking $name"
+}
+key() {
+    local name=$1 before=$2
+    xdotool key "$name"
+    wait_for 60 "$probe" differs "$before" 8 || fail "the key $name changed nothing on the screen"
+    settled "after the key $name"
+}
+# The panel's own dark teal at a point of a window, or not.
+panel_colour=133036
+panel_at() {
+    local cx cy left top right bottom
+    read -r cx cy left top right bottom <<<"$(rect_of "$1")"
+    "$probe" screen $((left + 34)) $((bottom - 50)) $panel_colour 14 >/dev/null
+}
+
+step "$screen_size: a first player with screen tips"
+start_game
+shot start
+click_window SM_Weiter "$shots/${screen_size}_start.png"
+# shellcheck disable=SC2046
+xdotool mousemove $(place_of NP_ProfilName_LABEL) click 1
+park
+settled "the name dialog"
+shot name
+click_window NP_OKButton "$shots/${screen_size}_name.png"
+# The first input after the first player lets the held-back tips go.
+xdotool key shift
+settled "the first screen"
+shot howto
+panel_at T_Panel || fail "\"how to play\" is not shown over the first screen"
+
+step "$screen_size: the main menu's tip waits behind \"how to play\""
+click_window T_Weiter "$shots/${screen_size}_howto.png"
+shot maintip
+panel_at T_Panel && fail "\"how to play\" stands over the main menu's tip"
+# Escape closes the tip.
+key Escape "$shots/${screen_size}_maintip.png"
+shot main
+stop_game
+
+step "$screen_size: after a restart the main menu shows alone"
+start_game
+shot restart
+click_window SM_Weiter "$shots/${screen_size}_restart.png"
+wait_for 30 "$probe" same "$shots/${screen_size}_main.png" 12 ||
+    fail "the main menu after a restart is not the one without tips (\"how to play\" came again?)"
+
+stop_game
+
+step "$screen_size: a second player without tips"
+rm -rf "$xdg"
+mkdir -p "$xdg"
+start_game
+click_window SM_Weiter "$shots/${screen_size}_restart.png"
+xdotool key shift
+settled "the name dialog"
+box=$(grep "^NP_HELP_CHECKBOX_3 " <<<"$places") || fail "the data has no window NP_HELP_CHECKBOX_3"
+# shellcheck disable=SC2086
+set -- $box
+# The box of "show tips" sits at the left end of its window.
+xdotool mousemove $(($4 + 14)) "$3" click 1
+park
+settled "tips off"
+shot notips
+click_window NP_OKButton "$shots/${screen_size}_notips.png"
+xdotool key shift
+settled "the main menu"
+shot main2
+
+step "$screen_size: a dealt game shows its rules from the pause menu"
+click_window HM_FreiesSpiel "$shots/${screen_size}_main2.png"
+shot freeplay
+click_window FG_StartButton "$shots/${screen_size}_freeplay.png"
+sleep 3
+settled "the dealt table"
+shot dealt
+click_window I_Menue "$shots/${screen_size}_dealt.png"
+shot pause
+click_window P_HILFE "$shots/${screen_size}_pause.png"
+sleep 1
+settled "the rules"
+shot rules
+"$probe" differs "$shots/${screen_size}_dealt.png" 8 >/dev/null || fail "the rules show nothing over the table"
+key Escape "$shots/${screen_size}_rules.png"
+
+step "$screen_size: the game is given up; Escape leads from free play to the main menu"
+click_window I_Menue "$shots/${screen_size}_dealt.png"
+shot pause2
+click_window P_ENDE "$shots/${screen_size}_pause2.png"
+shot abandoned
+key Escape "$shots/${screen_size}_abandoned.png"
+shot back
+wait_for 30 "$probe" same "$shots/${screen_size}_main2.png" 12 ||
+    fail "Escape from free play after giving up did not reach the main menu"
+# Escape on the main menu leads nowhere, least of all into the abandoned game.
+xdotool key Escape
+sleep 2
+settled "Escape on the main menu"
+"$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null || fail "Escape on the main menu opened another screen"
+
+stop_game
+echo "PASS"
