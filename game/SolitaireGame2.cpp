@@ -49,6 +49,7 @@
 #include "progress/story/StoryPlayback.h"
 #include "game/GameMusic.h"
 #include "minigames/MinispielManager.h"
+#include "minigames/MinispielRandom.h"
 
 #include <algorithm>
 
@@ -127,8 +128,15 @@ std::vector<DataLoadStep> dataLoadSteps(XMLNode* styleSelection) {
         [](XMLNode& root) { PartikelManager::instance().load(root); });
     add({L"data\\FlySplines.fsp"}, 0.75f, [](XMLNode& root) { FlySplineList::instance().load(root); });
     add({L"data\\Story\\Story.str"}, 0.75f, [](XMLNode& root) { StoryManager::instance().load(root); });
-    // The mini-games have no reader yet.
-    add({L"data\\Games\\minigames.min"}, 0.8f, [](XMLNode&) {});
+    // The mini-games: their files and games, then their screens; the deal
+    // generator is seeded first so every run picks other alternatives.
+    add({L"data\\Games\\minigames.min"}, 0.8f, [](XMLNode& root) {
+        MinispielManager* minigames = MinispielManager::getInstance();
+        seedMinispielRandomOnce(&crt::getTickCount);
+        minigames->load(root);
+        minigames->initGUI();
+        minigames->shuffle();
+    });
     add({L"data\\achivement.acv"}, 0.825f, [](XMLNode& root) { AchivementList::instance()->load(root); });
     add({L"data\\Sounds\\sounds.snd"}, 0.85f, [engine](XMLNode& root) {
         if (Ostrel::SoundInterface* sound = engine->getSoundInterface())
@@ -517,6 +525,10 @@ void SolitaireGame2::update() {
     if (!m_windowActive)
         return;
 
+    // The running mini-game, on the game clock (it stands while paused).
+    if (m_minigames)
+        m_minigames->update(gameDt);
+
     // 4.
     if (isMenuActive(L"NEUESPROFIL"))
         colourNewProfilName();
@@ -756,7 +768,9 @@ void SolitaireGame2::drawFrame() {
     if (!device)
         return;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kLoadingGrey, 1.0f, 0);
-    // (Mini-games render here, before the scene, once they exist.)
+    // A mini-game composes what it draws outside the GUI before the GUI draws it.
+    if (m_minigames)
+        m_minigames->render();
     m_tableRenderer.setDrawFlags(0xFFFFFFFFu);
     if (SUCCEEDED(device->BeginScene())) {
         if (m_guiSystem)
