@@ -48,6 +48,7 @@
 #include "progress/story/StoryManager.h"
 #include "progress/story/StoryPlayback.h"
 #include "game/GameMusic.h"
+#include "minigames/MinispielCursor.h"
 #include "minigames/MinispielManager.h"
 #include "minigames/MinispielRandom.h"
 
@@ -819,8 +820,34 @@ void SolitaireGame2::drawCursor(const RECT& screen, const D3DXVECTOR2& pointer) 
         sprite->DrawTiledInRect(frame.getTexture(), &source, &rect, Ostrel::SpriteDrawMode(modeX),
                                 Ostrel::SpriteDrawMode(modeY), 0xFFFFFFFFu);
     };
+    // A mini-game's pointer picture: in place of the pointer, or beside it
+    // at its second position (sizes in pixels of the 1024 x 768 screen).
+    const MinispielCursor& minigameCursor = MinispielCursor::instance();
+    bool pointerReplaced = false;
+    if (Ostrel::Texture2DAnimation* image = minigameCursor.getImage()) {
+        const float sx = float(screen.right - screen.left) / 1024.0f;
+        const float sy = float(screen.bottom - screen.top) / 768.0f;
+        if (minigameCursor.m_useSecondPosition) {
+            const D3DXVECTOR2 at = minigameCursor.m_secondPosition;
+            drawFrame(image, FRECT(at.x, at.y, at.x + 50.0f * sx, at.y + 50.0f * sy), 1, 1);
+        } else {
+            pointerReplaced = true;
+            FRECT rect(pointer.x, pointer.y, pointer.x, pointer.y);
+            if (minigameCursor.m_useSize) {
+                const D3DXVECTOR2 size(minigameCursor.m_size.x * sx, minigameCursor.m_size.y * sy);
+                const D3DXVECTOR2 at(pointer.x + minigameCursor.m_centreOffset.x * sx,
+                                     pointer.y + minigameCursor.m_centreOffset.y * sy);
+                rect = FRECT(at.x, at.y, at.x + size.x, at.y + size.y);
+            } else if (image->getCurrentFrame().getTexture()) {
+                const RECT source = image->getCurrentFrame().getRect();
+                rect.right += float(source.right - source.left);
+                rect.bottom += float(source.bottom - source.top);
+            }
+            drawFrame(image, rect, 1, 1);
+        }
+    }
     // The game's own cursor pictures (choice 3 is the system arrow).
-    if (choice < 3)
+    if (choice < 3 && !pointerReplaced)
         drawFrame(m_cursorAnimations[kCursorPictures + size_t(choice)],
                   FRECT(pointer.x, pointer.y, pointer.x + s, pointer.y + s), 12, 0);
     // Edge-scroll arrow.
