@@ -127,6 +127,11 @@ const Group kGroups[] = {
      L"I_Undo_Start:ST I_Undo_Start:FG I_Redo_End:ST I_Redo_End:FG I_Load:ST I_Load:FG I_Save:ST I_Save:FG"},
     // The effect everything 2D is drawn with.
     {L"effect", L"Sprite"},
+    // The mini-games' shared screens (the second skip button leaves the tree
+    // when the mini-games load, so it is not found afterwards).
+    {L"window",
+     L"MINISPIEL_SCREEN MINISPIEL_GAMESCREEN MINISPIEL_GAMESCREEN_DUNKEL MINISPIEL_Hilfemenue "
+     L"MINISPIEL_H_HilfeLabel MINISPIEL_H_OKButton MINISPIEL_H_SkipButton"},
 };
 
 // Names the game looks up but goes on without (nothing is shown).
