@@ -32,7 +32,7 @@ FRECT wholePixelRect(const FRECT& rect) {
                  float(int32_t(rect.bottom)));
 }
 
-uint8_t colourByte(float c) {
+uint8_t fieldColourByte(float c) {
     if (c >= 1.0f)
         return 255;
     if (!(c > 0.0f))
@@ -41,8 +41,8 @@ uint8_t colourByte(float c) {
 }
 
 uint32_t colourArgb(float a, float r, float g, float b) {
-    return uint32_t(colourByte(a)) << 24 | uint32_t(colourByte(r)) << 16 | uint32_t(colourByte(g)) << 8 |
-           uint32_t(colourByte(b));
+    return uint32_t(fieldColourByte(a)) << 24 | uint32_t(fieldColourByte(r)) << 16 | uint32_t(fieldColourByte(g)) << 8 |
+           uint32_t(fieldColourByte(b));
 }
 
 uint32_t fieldTint(const Ostrel::GUIWindow& window, float r, float g, float b) {

@@ -95,7 +95,7 @@ TEST(MinigameField, ColourChannelsBecomeBytes) {
         uint8_t byte;
     } cases[] = {{1.0f, 255}, {1.5f, 255}, {0.0f, 0}, {-0.2f, 0}, {0.5f, 128}, {0.499f, 127}, {1.0f / 255.0f, 1}};
     for (const Case& c : cases)
-        EXPECT_EQ(colourByte(c.c), c.byte) << c.c;
+        EXPECT_EQ(fieldColourByte(c.c), c.byte) << c.c;
     EXPECT_EQ(colourArgb(0.5f, 1.0f, 0.0f, 1.0f), 0x80FF00FFu);
 }
 
