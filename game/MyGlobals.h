@@ -117,7 +117,7 @@ public:
     // texture, each cell scaled into its destination and tinted with its
     // layer's colour; nothing without a texture or a batch.
     void drawFrame(const RECT& target, int32_t border, D3DCOLOR c1, D3DCOLOR c2, D3DCOLOR c3, int32_t row,
-                   int32_t k1, int32_t k2, int32_t k3);
+                   int32_t k1, int32_t k2, int32_t k3) override;
 
 private:
     Ostrel::XMLNode m_styleSelection;

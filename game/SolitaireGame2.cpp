@@ -50,7 +50,9 @@
 #include "progress/story/StoryManager.h"
 #include "progress/story/StoryPlayback.h"
 #include "game/GameMusic.h"
+#include "minigames/MinispielCursor.h"
 #include "minigames/MinispielManager.h"
+#include "minigames/MinispielRandom.h"
 
 #include <algorithm>
 #include <utility>
@@ -130,8 +132,15 @@ std::vector<DataLoadStep> dataLoadSteps(XMLNode* styleSelection) {
         [](XMLNode& root) { PartikelManager::instance().load(root); });
     add({L"data\\FlySplines.fsp"}, 0.75f, [](XMLNode& root) { FlySplineList::instance().load(root); });
     add({L"data\\Story\\Story.str"}, 0.75f, [](XMLNode& root) { StoryManager::instance().load(root); });
-    // The mini-games have no reader yet.
-    add({L"data\\Games\\minigames.min"}, 0.8f, [](XMLNode&) {});
+    // The mini-games: their files and games, then their screens; the deal
+    // generator is seeded first so every run picks other alternatives.
+    add({L"data\\Games\\minigames.min"}, 0.8f, [](XMLNode& root) {
+        MinispielManager* minigames = MinispielManager::getInstance();
+        seedMinispielRandomOnce(&crt::getTickCount);
+        minigames->load(root);
+        minigames->initGUI();
+        minigames->shuffle();
+    });
     add({L"data\\achivement.acv"}, 0.825f, [](XMLNode& root) { AchivementList::instance()->load(root); });
     add({L"data\\Sounds\\sounds.snd"}, 0.85f, [engine](XMLNode& root) {
         if (Ostrel::SoundInterface* sound = engine->getSoundInterface())
@@ -542,6 +551,10 @@ void SolitaireGame2::update() {
     if (!m_windowActive)
         return;
 
+    // The running mini-game, on the game clock (it stands while paused).
+    if (m_minigames)
+        m_minigames->update(gameDt);
+
     // 4.
     if (isMenuActive(L"NEUESPROFIL"))
         colourNewProfilName();
@@ -785,7 +798,9 @@ void SolitaireGame2::drawFrame() {
     if (!device)
         return;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kLoadingGrey, 1.0f, 0);
-    // (Mini-games render here, before the scene, once they exist.)
+    // A mini-game composes what it draws outside the GUI before the GUI draws it.
+    if (m_minigames)
+        m_minigames->render();
     m_tableRenderer.setDrawFlags(0xFFFFFFFFu);
     if (SUCCEEDED(device->BeginScene())) {
         if (m_guiSystem)
@@ -834,8 +849,34 @@ void SolitaireGame2::drawCursor(const RECT& screen, const D3DXVECTOR2& pointer) 
         sprite->DrawTiledInRect(frame.getTexture(), &source, &rect, Ostrel::SpriteDrawMode(modeX),
                                 Ostrel::SpriteDrawMode(modeY), 0xFFFFFFFFu);
     };
+    // A mini-game's pointer picture: in place of the pointer, or beside it
+    // at its second position (sizes in pixels of the 1024 x 768 screen).
+    const MinispielCursor& minigameCursor = MinispielCursor::instance();
+    bool pointerReplaced = false;
+    if (Ostrel::Texture2DAnimation* image = minigameCursor.getImage()) {
+        const float sx = float(screen.right - screen.left) / 1024.0f;
+        const float sy = float(screen.bottom - screen.top) / 768.0f;
+        if (minigameCursor.m_useSecondPosition) {
+            const D3DXVECTOR2 at = minigameCursor.m_secondPosition;
+            drawFrame(image, FRECT(at.x, at.y, at.x + 50.0f * sx, at.y + 50.0f * sy), 1, 1);
+        } else {
+            pointerReplaced = true;
+            FRECT rect(pointer.x, pointer.y, pointer.x, pointer.y);
+            if (minigameCursor.m_useSize) {
+                const D3DXVECTOR2 size(minigameCursor.m_size.x * sx, minigameCursor.m_size.y * sy);
+                const D3DXVECTOR2 at(pointer.x + minigameCursor.m_centreOffset.x * sx,
+                                     pointer.y + minigameCursor.m_centreOffset.y * sy);
+                rect = FRECT(at.x, at.y, at.x + size.x, at.y + size.y);
+            } else if (image->getCurrentFrame().getTexture()) {
+                const RECT source = image->getCurrentFrame().getRect();
+                rect.right += float(source.right - source.left);
+                rect.bottom += float(source.bottom - source.top);
+            }
+            drawFrame(image, rect, 1, 1);
+        }
+    }
     // The game's own cursor pictures (choice 3 is the system arrow).
-    if (choice < 3)
+    if (choice < 3 && !pointerReplaced)
         drawFrame(m_cursorAnimations[kCursorPictures + size_t(choice)],
                   FRECT(pointer.x, pointer.y, pointer.x + s, pointer.y + s), 12, 0);
     // Edge-scroll arrow.

@@ -67,7 +67,7 @@ public:
             m_game.finishMinispiel();
             return true;
         }
-        m_game.m_minigames->setActiveGame(*minigame);
+        m_game.m_minigames->setActiveGame(minigame);
         activateMenu(L"MINIGAMEMENU");
         return true;
     }

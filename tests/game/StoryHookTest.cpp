@@ -25,7 +25,9 @@
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
 #include "gui/tutorial/TutorialRegistry.h"
+#include "minigames/ClickInReihenfolge.h"
 #include "minigames/MinispielManager.h"
+#include "tests/support/XmlText.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 #include "progress/Achivement.h"
@@ -46,6 +48,11 @@
 
 namespace {
 
+// A mini-game entry of the kind the shipped data start after chapter 0.
+Ostrel::XMLNode storyMinigameEntry() {
+    return testsupport::parse(L"<MINISPIEL TYPE=\"CLICKON\" NAME=\"MINIGAME_0\"/>");
+}
+
 using gametest::gui;
 using gametest::menus;
 using gametest::profiles;
@@ -53,6 +60,7 @@ using gametest::currentMenu;
 
 using namespace Ostrel;
 using Solitaire::GameMusic;
+using Solitaire::ClickInReihenfolge;
 using Solitaire::Minispiel;
 using Solitaire::MinispielManager;
 using Solitaire::Profil;
@@ -369,9 +377,8 @@ TEST_F(StoryHookTest, TheSceneAfterTheFirstChapterHandsOverToAMinigameAndOpensTh
         SCOPED_TRACE(c.name);
         minigames.clear();
         if (c.registered) {
-            auto* g = new Minispiel(L"MINIGAME_0");
-            minigames.add(g);
-            g->release();
+            Ostrel::XMLNode entry = storyMinigameEntry();
+            minigames.add(minigames.createMinispiel(entry));
         }
         Profil* p = newPlayer(L"Spieler" + std::to_wstring(player++));
         p->addUnlock(L"STORY_ANFANG", false);
@@ -401,7 +408,8 @@ TEST_F(StoryHookTest, TheSceneAfterTheFirstChapterHandsOverToAMinigameAndOpensTh
         // Recorded once: the same end reported again records nothing.
         EXPECT_EQ(game().getMinigameNumber(), -1);
         log.clear();
-        Minispiel again(L"MINIGAME_0");
+        Ostrel::XMLNode againEntry = storyMinigameEntry();
+        ClickInReihenfolge again(againEntry);
         minigames.sigCancelled.emit(again);
         EXPECT_TRUE(log.contains(L"nothing is unlocked")) << narrow(log.text());
     }
@@ -474,7 +482,8 @@ TEST_F(StoryHookTest, DamagedMinigameCommandsUnlockNothing) {
         EXPECT_EQ(game().getRunningStoryPart(), nullptr);
         EXPECT_TRUE(log.contains(c.logged)) << narrow(log.text());
         // A mini-game end that arrives anyway records nothing either.
-        Minispiel stray(L"MINIGAME_0");
+        Ostrel::XMLNode strayEntry = storyMinigameEntry();
+        ClickInReihenfolge stray(strayEntry);
         MinispielManager::getInstance()->sigCancelled.emit(stray);
         for (uint32_t chapter = 1; chapter < 3; ++chapter)
             EXPECT_FALSE(chapterOpen(p, chapter)) << chapter;
@@ -491,7 +500,8 @@ TEST_F(StoryHookTest, NoSceneWithoutAPlayer) {
     EXPECT_NE(currentMenu(), L"TUTORIALMENU");
     // A mini-game end without a player records nothing and goes nowhere.
     const std::wstring before = currentMenu();
-    Minispiel stray(L"MINIGAME_0");
+    Ostrel::XMLNode strayEntry = storyMinigameEntry();
+    ClickInReihenfolge stray(strayEntry);
     MinispielManager::getInstance()->sigFinished.emit(stray, 1.0f, false);
     EXPECT_EQ(currentMenu(), before);
 }

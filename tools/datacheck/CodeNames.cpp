@@ -129,6 +129,11 @@ const Group kGroups[] = {
     {L"effect", L"Sprite"},
     // The warning box's text, set to the notice shown.
     {L"window", L"W_Text"},
+    // The mini-games' shared screens (the second skip button leaves the tree
+    // when the mini-games load, so it is not found afterwards).
+    {L"window",
+     L"MINISPIEL_SCREEN MINISPIEL_GAMESCREEN MINISPIEL_GAMESCREEN_DUNKEL MINISPIEL_Hilfemenue "
+     L"MINISPIEL_H_HilfeLabel MINISPIEL_H_OKButton MINISPIEL_H_SkipButton"},
 };
 
 // Names the game looks up but goes on without (nothing is shown).

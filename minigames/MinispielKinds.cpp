@@ -1,0 +1,67 @@
+#include "minigames/MinispielKinds.h"
+
+namespace Solitaire {
+
+namespace {
+
+// One line per kind, each under its own comment, so that a kind's line
+// changes without touching its neighbours.
+const MinispielKind kKinds[] = {
+    // Assignment: items dragged onto areas.
+    {L"ZUORDNEN", L"ZUORDNEN", nullptr},
+    // Target drop: each item onto its own target.
+    {L"ZUORDNEN2", L"ZUORDNEN2", nullptr},
+    // Shifting labyrinth.
+    {L"LABYRINTH", L"LABYRINTH", nullptr},
+    // Rotating tiles.
+    {L"DREHBILD", L"DREHBILD", nullptr},
+    // Memory.
+    {L"MEMORY", L"MEMORY", nullptr},
+    // Jigsaw puzzle.
+    {L"PUZZLE", L"PUZZLE", nullptr},
+    // Sliding puzzle.
+    {L"SCHIEBEPUZZLE_REV", L"SCHIEBEPUZZLE", nullptr},
+    // Connect the points.
+    {L"PUNKTE_VERBINDEN", L"PUNKTEVERBINDEN", nullptr},
+    // Right symbol.
+    {L"RICHTIGES_SYMBOL", L"RICHTIGES_SYMBOL", nullptr},
+    // Right path.
+    {L"RICHTIGER_PFAD", L"RICHTIGER_WEG", nullptr},
+    // Click the objects.
+    {L"OBJEKT_KLICKEN", L"OBJEKT_ANKLICKEN", nullptr},
+    // Differences.
+    {L"UNTERSCHIEDE", L"UNTERSCHIEDE", nullptr},
+    // Blowing.
+    {L"PUSTEN", L"PUSTEN", nullptr},
+    // Building.
+    {L"BAUEN", L"BAUEN", nullptr},
+    // Rings.
+    {L"RING", L"RING", nullptr},
+    // Maze.
+    {L"MAZE", L"MAZE", nullptr},
+    // Swap tiles.
+    {L"AUSTAUSCH", L"AUSTAUSCH", nullptr},
+    // Washing and cleaning.
+    {L"WASCHEN_PUTZEN", L"WASCHEN", nullptr},
+    // Sequence.
+    {L"SEQUENZ", L"SEQUENZ", nullptr},
+    // Click in order.
+    {L"CLICKON", L"CLICKON", &makeClickInReihenfolge},
+};
+
+} // namespace
+
+const MinispielKind* findMinispielKind(const std::wstring& type) {
+    for (const MinispielKind& kind : kKinds)
+        if (type == kind.type)
+            return &kind;
+    return nullptr;
+}
+
+const MinispielKind* minispielKinds(size_t* size) {
+    if (size)
+        *size = sizeof(kKinds) / sizeof(kKinds[0]);
+    return kKinds;
+}
+
+} // namespace Solitaire
