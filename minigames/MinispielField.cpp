@@ -1,5 +1,7 @@
 #include "minigames/MinispielField.h"
 
+#include "cards/table/CardDrawing.h"
+
 #include "engine/input/InputState.h"
 #include "gui/GUIWindow.h"
 
@@ -32,13 +34,8 @@ FRECT wholePixelRect(const FRECT& rect) {
                  float(int32_t(rect.bottom)));
 }
 
-uint8_t colourByte(float c) {
-    if (c >= 1.0f)
-        return 255;
-    if (!(c > 0.0f))
-        return 0;
-    return uint8_t(c * 255.0f + 0.5f);
-}
+// colourByte is the card table's own (the same rounding); a second
+// definition here would clash when both libraries are linked.
 
 uint32_t colourArgb(float a, float r, float g, float b) {
     return uint32_t(colourByte(a)) << 24 | uint32_t(colourByte(r)) << 16 | uint32_t(colourByte(g)) << 8 |
