@@ -44,7 +44,7 @@ const MinispielKind kKinds[] = {
     // Washing and cleaning.
     {L"WASCHEN_PUTZEN", L"WASCHEN", nullptr},
     // Sequence.
-    {L"SEQUENZ", L"SEQUENZ", nullptr},
+    {L"SEQUENZ", L"SEQUENZ", &makeSequenz},
     // Click in order.
     {L"CLICKON", L"CLICKON", &makeClickInReihenfolge},
 };
