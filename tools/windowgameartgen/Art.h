@@ -22,5 +22,6 @@ KindArt paintRichtigesSymbol();
 KindArt paintRichtigerPfad();
 KindArt paintObjekte();
 KindArt paintUnterschiede();
+KindArt paintSequenz();
 
 } // namespace WindowGameArt

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         WindowGameArt::paintRichtigerPfad(),
         WindowGameArt::paintUnterschiede(),
         WindowGameArt::paintObjekte(),
+        WindowGameArt::paintSequenz(),
     };
     for (const WindowGameArt::KindArt& kind : kinds)
         if (!writeKind(out, kind)) {
