@@ -1,5 +1,7 @@
 #include "minigames/MinispielField.h"
 
+#include "cards/table/CardDrawing.h"
+
 #include "engine/input/InputState.h"
 #include "gui/GUIWindow.h"
 

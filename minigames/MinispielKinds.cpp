@@ -8,9 +8,9 @@ namespace {
 // changes without touching its neighbours.
 const MinispielKind kKinds[] = {
     // Assignment: items dragged onto areas.
-    {L"ZUORDNEN", L"ZUORDNEN", nullptr},
+    {L"ZUORDNEN", L"ZUORDNEN", &makeZuordnen},
     // Target drop: each item onto its own target.
-    {L"ZUORDNEN2", L"ZUORDNEN2", nullptr},
+    {L"ZUORDNEN2", L"ZUORDNEN2", &makeZuordnen2},
     // Shifting labyrinth.
     {L"LABYRINTH", L"LABYRINTH", nullptr},
     // Rotating tiles.
@@ -24,13 +24,13 @@ const MinispielKind kKinds[] = {
     // Connect the points.
     {L"PUNKTE_VERBINDEN", L"PUNKTEVERBINDEN", nullptr},
     // Right symbol.
-    {L"RICHTIGES_SYMBOL", L"RICHTIGES_SYMBOL", nullptr},
+    {L"RICHTIGES_SYMBOL", L"RICHTIGES_SYMBOL", &makeRichtigesSymbol},
     // Right path.
-    {L"RICHTIGER_PFAD", L"RICHTIGER_WEG", nullptr},
+    {L"RICHTIGER_PFAD", L"RICHTIGER_WEG", &makeRichtigerPfad},
     // Click the objects.
-    {L"OBJEKT_KLICKEN", L"OBJEKT_ANKLICKEN", nullptr},
+    {L"OBJEKT_KLICKEN", L"OBJEKT_ANKLICKEN", &makeObjekteAnklicken},
     // Differences.
-    {L"UNTERSCHIEDE", L"UNTERSCHIEDE", nullptr},
+    {L"UNTERSCHIEDE", L"UNTERSCHIEDE", &makeUnterschiede},
     // Blowing.
     {L"PUSTEN", L"PUSTEN", nullptr},
     // Building.
@@ -44,7 +44,7 @@ const MinispielKind kKinds[] = {
     // Washing and cleaning.
     {L"WASCHEN_PUTZEN", L"WASCHEN", nullptr},
     // Sequence.
-    {L"SEQUENZ", L"SEQUENZ", nullptr},
+    {L"SEQUENZ", L"SEQUENZ", &makeSequenz},
     // Click in order.
     {L"CLICKON", L"CLICKON", &makeClickInReihenfolge},
 };

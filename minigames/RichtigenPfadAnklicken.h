@@ -1,0 +1,53 @@
+#pragma once
+// Right path: a picture of several paths, a tick box over each; the player
+// ticks one path and presses OK. A ticked wrong path is a wrong answer; the
+// right one plays the goal picture through the finish delay.
+
+#include "minigames/Minispiel.h"
+
+#include <vector>
+
+namespace Ostrel {
+class GUICheckboxButton;
+class Texture2DAnimation;
+} // namespace Ostrel
+
+namespace Solitaire {
+
+class RichtigenPfadAnklicken : public Minispiel {
+public:
+    class Gebiet : public Ostrel::NamedObject {
+    public:
+        explicit Gebiet(Ostrel::XMLNode& entry);
+        ~Gebiet() override;
+        void onCheckboxChanged(Ostrel::GUICheckboxButton& box);
+
+        Ostrel::GUICheckboxButton* m_guiCheckBox = nullptr;
+        sigslot::signal1<Gebiet&> sigChecked;
+        bool m_ticked = false;
+        bool m_richtig = false;
+    };
+
+    explicit RichtigenPfadAnklicken(Ostrel::XMLNode& entry);
+    ~RichtigenPfadAnklicken() override;
+
+    void update(const double& dt) override;
+    void render() override {}
+    void buildGUI() override;
+    void reset() override;
+
+    void onGebietChecked(Gebiet& area);
+    void onOk(Ostrel::GUIWindow& button);
+
+    const std::vector<Gebiet*>& getGebiete() const { return m_gebiete; }
+    Ostrel::GUIWindow* getArbeit() const { return m_arbeit; }
+
+private:
+    std::vector<Gebiet*> m_gebiete;
+    Ostrel::GUIWindow* m_arbeitsFlaeche = nullptr;
+    Ostrel::GUIWindow* m_arbeit = nullptr;
+    Ostrel::Texture2DAnimation* m_goalAnimation = nullptr;
+    Ostrel::Texture2DAnimation* m_animation = nullptr;
+};
+
+} // namespace Solitaire
