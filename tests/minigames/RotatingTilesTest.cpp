@@ -205,8 +205,10 @@ TEST_F(RotatingTiles, PiecesShowTheirPartOfAFrameCutFromASheet) {
     const D3DCOLOR quarters[4] = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFFFFFF}; // column by column
     testsupport::Image shot = controltest::drawFrame();
     for (size_t k = 0; k < 4; ++k) {
+        // Away from the row between: a neighbour standing across reaches just to this piece's middle.
         const D3DXVECTOR2 mid = pieceMiddle(*game, k);
-        EXPECT_PIXEL(shot, int(mid.x), int(mid.y), quarters[k]) << "piece " << k;
+        const int y = int(mid.y) + (k % 2 == 0 ? -40 : 40);
+        EXPECT_PIXEL(shot, int(mid.x), y, quarters[k]) << "piece " << k;
         const RECT source = game->pieceSource(*game->getPieces()[k]);
         EXPECT_GE(source.left, 8) << "inside the frame, not the sheet's left half";
     }
