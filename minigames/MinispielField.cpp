@@ -32,14 +32,6 @@ FRECT wholePixelRect(const FRECT& rect) {
                  float(int32_t(rect.bottom)));
 }
 
-uint8_t colourByte(float c) {
-    if (c >= 1.0f)
-        return 255;
-    if (!(c > 0.0f))
-        return 0;
-    return uint8_t(c * 255.0f + 0.5f);
-}
-
 uint32_t colourArgb(float a, float r, float g, float b) {
     return uint32_t(colourByte(a)) << 24 | uint32_t(colourByte(r)) << 16 | uint32_t(colourByte(g)) << 8 |
            uint32_t(colourByte(b));

@@ -26,6 +26,7 @@ bool fieldContains(const FRECT& field, const D3DXVECTOR2& pixel);
 FRECT wholePixelRect(const FRECT& rect);
 
 // A colour channel as a byte: 255 from 1 up, 0 from 0 down, else c * 255 + 0.5 cut.
+// The card table defines it; a program links both, so there is one definition.
 uint8_t colourByte(float c);
 // An ARGB colour from four channels 0 .. 1.
 uint32_t colourArgb(float a, float r, float g, float b);
