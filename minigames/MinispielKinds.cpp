@@ -12,15 +12,15 @@ const MinispielKind kKinds[] = {
     // Target drop: each item onto its own target.
     {L"ZUORDNEN2", L"ZUORDNEN2", &makeZuordnen2},
     // Shifting labyrinth.
-    {L"LABYRINTH", L"LABYRINTH", nullptr},
+    {L"LABYRINTH", L"LABYRINTH", &makeLabyrinth},
     // Rotating tiles.
-    {L"DREHBILD", L"DREHBILD", nullptr},
+    {L"DREHBILD", L"DREHBILD", &makeDrehbild},
     // Memory.
-    {L"MEMORY", L"MEMORY", nullptr},
+    {L"MEMORY", L"MEMORY", &makeMemory},
     // Jigsaw puzzle.
     {L"PUZZLE", L"PUZZLE", nullptr},
     // Sliding puzzle.
-    {L"SCHIEBEPUZZLE_REV", L"SCHIEBEPUZZLE", nullptr},
+    {L"SCHIEBEPUZZLE_REV", L"SCHIEBEPUZZLE", &makeSchiebepuzzle},
     // Connect the points.
     {L"PUNKTE_VERBINDEN", L"PUNKTEVERBINDEN", nullptr},
     // Right symbol.
@@ -40,7 +40,7 @@ const MinispielKind kKinds[] = {
     // Maze.
     {L"MAZE", L"MAZE", nullptr},
     // Swap tiles.
-    {L"AUSTAUSCH", L"AUSTAUSCH", nullptr},
+    {L"AUSTAUSCH", L"AUSTAUSCH", &makeAustausch},
     // Washing and cleaning.
     {L"WASCHEN_PUTZEN", L"WASCHEN", nullptr},
     // Sequence.
