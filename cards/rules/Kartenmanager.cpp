@@ -93,6 +93,8 @@ void Kartenmanager::clear() {
     m_piles.clear();
     m_pileTemplates.clear();
 
+    // A drag held over the clear leaves no particle following a card that is gone.
+    m_hooks->finishDragParticle();
     m_dragCard = m_lastClickedCard = m_hoverCard = m_dropCard = nullptr;
     m_sourcePile = m_dropPile = nullptr;
     m_timedCues.clear();
