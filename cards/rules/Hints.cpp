@@ -9,31 +9,6 @@
 
 namespace Solitaire {
 
-namespace {
-
-// A card that already lies well moves on: it gains when it frees its pile
-// for good (a lone card onto a card), when it uncovers a card that a goal
-// pile would take, or when it joins a card of its own colour while it lay
-// on another colour.
-bool wellLyingMoveGains(const Karte* c, Karte* lower, const Karte* target) {
-    if (!lower)
-        return target != nullptr;
-    if (!lower->isVisible())
-        return true;
-    if (target && target->getColour() == c->getColour() && lower->getColour() != c->getColour())
-        return true;
-    const Kartenstapel* pile = c->getOwnerPile();
-    const Kartenmanager* engine = pile ? pile->getEngine() : nullptr;
-    if (!engine)
-        return true;
-    for (Kartenstapel* g : engine->getPiles())
-        if (g->m_goalKind != 0 && g != pile && g->couldTake(lower))
-            return true;
-    return false;
-}
-
-} // namespace
-
 bool Kartenstapel::emptyClickWouldAct() const {
     if (m_emptyClick == 0)
         return false;
@@ -116,21 +91,35 @@ uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, st
     uint32_t moves = 0;
     std::vector<Karte*> cards;
     getCards(cards, true, true);
-    std::vector<Karte*> targets;
+    // The piles that take cards from this one at all, each with its free
+    // cards and then none (the pile itself), found once for all its cards.
+    std::vector<std::pair<Kartenstapel*, std::vector<Karte*>>> reachable;
+    bool reachableKnown = false;
     for (Karte* c : cards) {
         if (!canPickUp(c))
             continue;
+        if (!reachableKnown) {
+            for (Kartenstapel* t : piles) {
+                if (t == this)
+                    continue;
+                const bool listed = std::find(t->m_sourcePiles.begin(), t->m_sourcePiles.end(), getName()) !=
+                                    t->m_sourcePiles.end();
+                const bool lets =
+                    std::find(m_targetPiles.begin(), m_targetPiles.end(), t->getName()) != m_targetPiles.end();
+                if (!listed || !lets)
+                    continue;
+                std::vector<Karte*> targets;
+                t->getFreeCards(targets);
+                targets.push_back(nullptr);
+                reachable.emplace_back(t, std::move(targets));
+            }
+            reachableKnown = true;
+        }
         CardList moving, below;
         c->collectLinked(moving, false, 0, maxMovable);
         bool liesWell = false;
         bool wellKnown = false;
-        Karte* lower = nullptr; // the card c lies on
-        for (Kartenstapel* t : piles) {
-            if (t == this)
-                continue;
-            targets.clear();
-            t->getFreeCards(targets);
-            targets.push_back(nullptr);
+        for (const auto& [t, targets] : reachable) {
             for (Karte* target : targets) {
                 if (!t->canAccept(moving, target))
                     continue;
@@ -153,7 +142,7 @@ uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, st
                         c->collectLinked(below, false, 1, 0);
                         if (below.size() == 2) {
                             // The lower card of the pair is the one the card lies on.
-                            lower = below[0].first == c ? below[1].first : below[0].first;
+                            Karte* lower = below[0].first == c ? below[1].first : below[0].first;
                             liesWell = cardsFit(lower, c, m_acceptColour, m_acceptValue, below);
                         } else if (below.size() == 1) {
                             liesWell = cardsFit(c, nullptr, m_acceptColourEmpty, m_acceptValueEmpty, moving);
@@ -161,23 +150,11 @@ uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, st
                         wellKnown = true;
                     }
                     h.weight = liesWell ? 1.0f : 50.0f;
-                    // A card that lies well on the tableau (a joker always does)
-                    // gains nothing by moving on unless it frees something; one
-                    // from a cell to a cell gains nothing either. Cards leaving
-                    // the stock, the waste or a cell for the tableau are progress.
-                    if (m_pileType == PILE_TABLEAU && (liesWell || c->isJoker()))
-                        h.useful = wellLyingMoveGains(c, lower, target);
-                    else if (m_pileType == PILE_RESERVE && t->m_pileType == PILE_RESERVE)
-                        h.useful = false;
                 }
                 if (t->m_pairs || (!sourceGoal && targetGoal))
                     h.goalClass = 1;
                 else if (sourceGoal && !targetGoal)
                     h.goalClass = -1;
-                // Off a goal, or from one goal to another of its kind, nothing is
-                // gained by itself; a card that counts as done may still go on to score.
-                if (sourceGoal && h.goalClass <= 0 && !(m_goalKind == 2 && t->m_goalKind == 1))
-                    h.useful = false;
                 out.push_back(std::move(h));
                 ++moves;
             }
@@ -185,14 +162,14 @@ uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, st
     }
     if (moves > 0)
         return moves + 2;
-    // Only a click that would fetch something is offered: with no redeal left
-    // or nothing to take back, the empty pile is no move.
-    if (getCardCount() == 0 && emptyClickWouldAct()) {
+    // With no redeal left or nothing to take back, the click on the empty
+    // pile is offered but does nothing: it keeps no game from being lost.
+    if (getCardCount() == 0 && m_emptyClick != 0) {
         MoveHint h;
         h.emptyClick = true;
         h.source = const_cast<Kartenstapel*>(this);
         h.weight = 10.0f;
-        h.useful = !idleStock;
+        h.useful = !idleStock && emptyClickWouldAct();
         out.push_back(std::move(h));
         return 2;
     }
@@ -207,6 +184,7 @@ uint32_t Kartenmanager::collectHints() {
             p->findMovesFrom(m_piles, m_hints);
     if (m_hints.empty())
         return 0;
+    markUsefulMoves();
     // Stable: equal weights keep pile order, so the hints cycle the same way every time.
     std::stable_sort(m_hints.begin(), m_hints.end(),
                      [](const MoveHint& a, const MoveHint& b) { return a.weight > b.weight; });
@@ -219,6 +197,111 @@ uint32_t Kartenmanager::collectHints() {
         h.weight = running;
     }
     return uint32_t(m_hints.size());
+}
+
+void Kartenmanager::markUsefulMoves() {
+    // A table without goal piles has no progress to measure: every move counts.
+    if (std::none_of(m_piles.begin(), m_piles.end(), [](const Kartenstapel* p) { return p->m_goalKind != 0; }))
+        return;
+    // The cards that still want a place: every card of a stock that deals,
+    // face-up cards that can be picked up from the waste or a cell, and those
+    // on the tableau that cover a face-down card or lie where they do not fit.
+    auto wantsAPlace = [](const Kartenstapel& p, Karte* c) {
+        if (p.m_pileType != PILE_TABLEAU)
+            return true;
+        CardList down;
+        c->collectLinked(down, false, 1, 0);
+        for (const auto& entry : down)
+            if (entry.first != c)
+                return !entry.first->isVisible() ||
+                       !p.cardsFit(entry.first, c, p.m_acceptColour, p.m_acceptValue, down);
+        return false; // alone, it keeps a pile of its own
+    };
+    // A stock that takes its waste back brings every card of it round again.
+    std::vector<const Kartenstapel*> inRound;
+    for (const Kartenstapel* p : m_piles)
+        if ((p->m_coveredClick & COVERED_MOVE_VERKN_STAPEL) &&
+            (p->m_emptyClick & (EMPTY_HOLEN_VERKN_VERDECKT | EMPTY_HOLEN_VERKN_SICHTBAR)))
+            for (const std::wstring& name : p->m_linkedPiles)
+                for (Kartenstapel* q : findPilesByName({name}))
+                    inRound.push_back(q);
+    std::vector<Karte*> available;
+    for (Kartenstapel* p : m_piles) {
+        if (p->m_goalKind != 0 || p->m_pileType == PILE_WILDCARD || p->m_pileType == PILE_JOKER ||
+            p->m_pileType == PILE_WILDCARD_JOKER)
+            continue;
+        const bool deals = (p->m_coveredClick & COVERED_MOVE_VERKN_STAPEL) != 0 ||
+                           std::find(inRound.begin(), inRound.end(), p) != inRound.end();
+        for (Karte* c : p->getCards())
+            if (deals || (c->isVisible() && p->canPickUp(c) && wantsAPlace(*p, c)))
+                available.push_back(c);
+    }
+    // Some card that wants a place, not one of `moving`, would fit onto `onto` by the pile's rules.
+    auto givesAPlace = [&](const Kartenstapel& pile, const Karte* onto, const CardList& moving) {
+        for (Karte* x : available) {
+            if (x == onto || std::any_of(moving.begin(), moving.end(), [&](const auto& m) { return m.first == x; }))
+                continue;
+            if (pile.cardsFit(onto, x, pile.m_acceptColour, pile.m_acceptValue, CardList{{x, 0}}))
+                return true;
+        }
+        return false;
+    };
+    for (MoveHint& h : m_hints) {
+        if (!h.move || h.goalClass > 0)
+            continue;
+        const Kartenstapel& from = *h.source;
+        const Kartenstapel& to = *h.target;
+        if (from.m_goalKind != 0) {
+            // Off a goal: worth it when the card gives another card a place;
+            // a card that counts as done may still go on to score.
+            h.useful = to.m_goalKind == 0 ? givesAPlace(to, h.card, h.moving)
+                                          : from.m_goalKind == 2 && to.m_goalKind == 1;
+            continue;
+        }
+        if (from.m_pileType == PILE_RESERVE && to.m_pileType == PILE_RESERVE) {
+            h.useful = false; // from a cell to a cell
+            continue;
+        }
+        // A card that already lies well on the tableau (a joker always does)
+        // gains by moving on only when that frees something: its pile for good
+        // (a lone card onto a card), a face-down card, a card a goal would
+        // take or another card could go on, or a place beside its own colour.
+        if (from.m_pileType != PILE_TABLEAU || !(h.weight == 1.0f || h.card->isJoker()))
+            continue;
+        CardList below;
+        h.card->collectLinked(below, false, 1, 0);
+        Karte* lower = nullptr;
+        for (const auto& entry : below)
+            if (entry.first != h.card)
+                lower = entry.first;
+        if (!lower) {
+            h.useful = h.targetCard != nullptr;
+            continue;
+        }
+        // Or it joins a longer run of its own colour than the one it leaves.
+        auto runBelow = [](const Kartenstapel& pile, Karte* top, const Karte* colourOf) {
+            int32_t n = 0;
+            for (Karte* c = top; c && c->isVisible() && c->getColour() == colourOf->getColour() && n < 64;) {
+                ++n;
+                CardList down;
+                c->collectLinked(down, false, 1, 0);
+                Karte* next = nullptr;
+                for (const auto& entry : down)
+                    if (entry.first != c)
+                        next = entry.first;
+                if (!next || !pile.cardsFit(next, c, pile.m_acceptColour, pile.m_acceptValue, down))
+                    break;
+                c = next;
+            }
+            return n;
+        };
+        bool gains = !lower->isVisible() ||
+                     (h.targetCard && runBelow(to, h.targetCard, h.card) > runBelow(from, lower, h.card)) ||
+                     givesAPlace(from, lower, h.moving);
+        for (Kartenstapel* g : m_piles)
+            gains = gains || (g->m_goalKind != 0 && g != &from && g->couldTake(lower));
+        h.useful = gains;
+    }
 }
 
 void Kartenmanager::showNextHint(bool firstScoringOnly) {

@@ -340,6 +340,8 @@ public:
 private:
     class KartenmanagerUndoData;
     void flushPendingRules();
+    // Marks the move records that get the game on (MoveHint::useful).
+    void markUsefulMoves();
     void pressLeft(const D3DXVECTOR2& point, uint32_t now);
     void pressRight(const D3DXVECTOR2& point, uint32_t now);
     bool moveToPile(Karte* card, Kartenstapel* source, CardList& list, bool goalOnly, bool pairsToo,

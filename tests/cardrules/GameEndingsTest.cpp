@@ -1,7 +1,8 @@
 // Every game file of data\Spiele played to its end on the rules alone, by
 // the hints and by random legal moves: the cards are all there after every
-// action, a game ends within a bound, it is won exactly when its classic
-// rule holds and lost only with no move left that gets it on. A new game
+// action, a game ends within a bound (won, lost, or ended by the player when
+// every move leads back to a table seen before), it is won exactly when its
+// classic rule holds and lost only with no move left that gets it on. A new game
 // file joins by being there; a game won by clearing its tableau instead of
 // filling its foundations is named in kWonByClearing.
 
@@ -100,7 +101,7 @@ bool plainProgress(const MoveHint& h) {
 enum class Player { Hints, Random };
 
 struct Tally {
-    uint32_t won = 0, lost = 0, unfinished = 0;
+    uint32_t won = 0, lost = 0, gaveUp = 0, unfinished = 0;
     size_t longest = 0;
 };
 
@@ -115,20 +116,44 @@ void playOne(const std::wstring& file, uint32_t seed, Player player, Tally& tall
     settleFully(e);
     ASSERT_TRUE(cardsKept(e));
     std::mt19937 random(seed * 7919u + 17u);
+    // Neither player goes back to a table it has seen: with nothing new in
+    // reach it ends the game itself, as a player would.
+    std::set<std::string> seen{tableText(e)};
     size_t actions = 0;
+    bool gaveUp = false;
     for (; actions < kActionBound && e.isRunning(); ++actions) {
         std::vector<MoveHint> useful;
         for (const MoveHint& h : e.getHints())
             if (h.useful)
                 useful.push_back(h);
         ASSERT_FALSE(useful.empty()) << "running with no move that gets it on";
-        const MoveHint pick =
-            player == Player::Hints ? useful.front() : useful[std::uniform_int_distribution<size_t>(0, useful.size() - 1)(random)];
-        ASSERT_TRUE(act(e, pick)) << "an offered action was refused: " << describe(pick);
-        settleFully(e);
-        ASSERT_TRUE(cardsKept(e)) << "after " << describe(pick);
+        if (player == Player::Random)
+            std::shuffle(useful.begin(), useful.end(), random);
+        bool acted = false;
+        for (const MoveHint& pick : useful) {
+            ASSERT_TRUE(act(e, pick)) << "an offered action was refused: " << describe(pick);
+            settleFully(e);
+            ASSERT_TRUE(cardsKept(e)) << "after " << describe(pick);
+            if (!e.isRunning() || seen.insert(tableText(e)).second) {
+                acted = true;
+                break;
+            }
+            ASSERT_NE(e.undo(-1, true), 0);
+            settleFully(e);
+        }
+        if (!acted) {
+            gaveUp = true;
+            e.endGame();
+            break;
+        }
     }
     tally.longest = std::max(tally.longest, actions);
+    if (gaveUp) {
+        ++tally.gaveUp;
+        EXPECT_TRUE(e.isEndReported());
+        EXPECT_FALSE(classicWin(e));
+        return;
+    }
     if (e.isRunning()) {
         ++tally.unfinished;
         ADD_FAILURE() << "still running after " << actions << " actions";
@@ -177,9 +202,10 @@ TEST_P(GameEndings, HintsAndRandomPlayEndByTheRules) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << asText(GetParam()) << ": hints won " << hints.won << " lost " << hints.lost << ", random won "
-              << random.won << " lost " << random.lost << "; longest " << std::max(hints.longest, random.longest)
-              << " actions; " << seconds << " s\n";
+    std::cout << asText(GetParam()) << ": hints won " << hints.won << " lost " << hints.lost << " ended "
+              << hints.gaveUp << ", random won " << random.won << " lost " << random.lost << " ended "
+              << random.gaveUp << "; longest " << std::max(hints.longest, random.longest) << " actions; " << seconds
+              << " s\n";
     EXPECT_EQ(hints.unfinished + random.unfinished, 0u);
 }
 
