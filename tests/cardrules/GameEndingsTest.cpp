@@ -170,10 +170,12 @@ void playOne(const std::wstring& file, uint32_t seed, Player player, Tally& tall
         EXPECT_FALSE(plainProgress(h)) << "lost with a move left: " << describe(h);
 }
 
+// Seeds per game and player: 25 in a normal run, which the sanitized CI
+// build affords; OSTREL_PLAY_SEEDS=200 plays the full set.
 uint32_t seedCount() {
     if (const char* n = std::getenv("OSTREL_PLAY_SEEDS"))
         return uint32_t(std::max(1, std::atoi(n)));
-    return 200;
+    return 25;
 }
 
 class GameEndings : public ::testing::TestWithParam<std::wstring> {

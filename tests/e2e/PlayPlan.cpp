@@ -173,12 +173,15 @@ int main(int argc, char** argv) {
     MouseState& mouse = DirectInputInterface::getInstance()->getInputState()->m_mouseState;
     mouse.m_pixelX = park.x;
     mouse.m_pixelY = park.y;
+    // Frames of 10 ms; only the last of a batch is drawn, which is all the
+    // placing needs and keeps a long game quick on a software renderer.
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {
             crt::sleepMilliseconds(10);
             engine->getTimer()->update();
             game.update();
-            game.render();
+            if (i + 1 == n)
+                game.render();
         }
     };
 
@@ -265,7 +268,7 @@ int main(int argc, char** argv) {
             if (h.useful && !pick)
                 pick = &h;
         if (!pick) {
-            frames(20);
+            frames(10);
             continue;
         }
         const MoveHint hint = *pick;
@@ -286,6 +289,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("CLICK %d %d %s\n", int(point.x), int(point.y), what);
+        std::fflush(stdout);
         const bool done = hint.emptyClick  ? rules.clickPile(*hint.source)
                           : hint.click     ? rules.clickCoveredCard(*hint.card)
                                            : rules.moveCards(hint.card, hint.target, hint.targetCard);
@@ -293,7 +297,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "playplan: action %d was refused\n", step);
             return 1;
         }
-        frames(60);
+        frames(40);
     }
     frames(20);
     if (rules.isRunning()) {
