@@ -92,14 +92,12 @@ step "free play opens; Golf is chosen and the seed typed"
 click_window HM_FreiesSpiel "$work/main.png"
 sleep 2
 settled_grab freeplay
+# Golf has one variant, marked with the game: a click on the marked variant
+# would start it at once, so only the game is clicked.
 # shellcheck disable=SC2046
 click_at $(point_of GAME)
 sleep 1.5
 settled_grab golf_chosen
-# shellcheck disable=SC2046
-click_at $(point_of VARIANT)
-sleep 1
-settled_grab golf_variant
 xdotool type --delay 120 "$seed"
 sleep 0.5
 settled_grab seed_typed
