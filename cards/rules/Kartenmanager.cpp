@@ -73,6 +73,8 @@ Kartenmanager::Kartenmanager() : m_fileReader(&readFromArchive) {
 }
 
 Kartenmanager::~Kartenmanager() {
+    // The table's hooks may be gone before the engine: none are called now.
+    m_hooks = &m_noHooks;
     clear();
     setGameStyle(nullptr);
 }
