@@ -664,8 +664,8 @@ void SolitaireGame2::updateInGame(const double& realDt, const double& gameDt, co
 
         GUIWindow* hover = m_guiSystem ? m_guiSystem->getHoverWindow() : nullptr;
         const bool overWindow = hover && hover->getOptions().m_inputIgnore == 0 && hover != m_cardTooltipAnchor;
-        // (Piles at dynamic positions will hold the scrolling back too, once the table reports them.)
-        const bool scroll = !overWindow;
+        // A card raised on a pile that stands at a fixed place of the view holds the scrolling back.
+        const bool scroll = !overWindow && !m_cards->isHoverOnDynamicPile();
         m_edgeScrollFlags = m_tableCamera.update(dt, &pointer, scroll);
         m_cards->update(dt, dt, m_tableRenderer.screenToTable(pointer));
         m_particles->update(float(dt), 0xFFFF);

@@ -298,7 +298,10 @@ void SolitaireGame2::onButtonClicked(GUIWindow& window) {
     } else if (name == L"A_BACK" || name == L"A_NEXT") {
         leaveEvaluationScreen();
     } else if (name == L"I_Undo_Start") {
-        stepUndo(kUndoToStart, L"UNDOSTART_USED");
+        // Back to the deal as far as the score pays for: a penalty the score
+        // cannot cover for every step would otherwise refuse the whole way.
+        const int32_t affordable = Kartenmanager::instance().getAffordableUndoSteps();
+        stepUndo(affordable > 0 ? -affordable : kUndoToStart, L"UNDOSTART_USED");
     } else if (name == L"I_Undo_Step") {
         stepUndo(-1, nullptr);
     } else if (name == L"I_Redo_Step") {

@@ -110,6 +110,12 @@ LevelResult* SolitaireGame2::findRunningLevelResult(KapitelResult** chapter) con
 
 void SolitaireGame2::onGameFinished(const bool won, const float score, const float time, const uint32_t starsFound,
                                     const uint32_t cardsLeft, const float doneRatio) {
+    // How it ended, for the log: the evaluation's title says the same.
+    const int8_t state = m_cards->getGameState();
+    Ostrel::logInfo(std::wstring(L"Game over: ") +
+                    (state > 0 ? L"won" : state < 0 ? L"lost, no move left" : L"ended by the player") + L", " +
+                    std::to_wstring(cardsLeft) + L" cards left");
+
     // 1. The displays show the final values.
     updateLevelGoals();
     if (m_endGameButton)

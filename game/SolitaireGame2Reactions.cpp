@@ -10,6 +10,7 @@
 #include "cards/styles/StyleManager.h"
 #include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
+#include "game/TableMouseAdapter.h"
 #include "gui/GUIWindow.h"
 #include "progress/Achivement.h"
 #include "progress/CampaignResult.h"
@@ -116,7 +117,11 @@ void SolitaireGame2::onScreenSizeChanged(const uint32_t& width, const uint32_t& 
     m_tableCamera.setScreenRect(whole);
 
     g_screenFactor = view.bottom / 1024.0f;
-    g_endSizeScreenFactor = view.bottom / 768.0f;
+    // Piles drawn at their end size follow the screen, unless the table is
+    // drawn into a render target of its own size.
+    if (m_gameTable)
+        m_gameTable->table().setCardSizeScreenFactor(m_tableRenderer.isRenderToTexture() ? 1.0f
+                                                                                        : view.bottom / 768.0f);
     StyleManager::instance().setCardScale(g_cardScale);
 }
 

@@ -94,6 +94,11 @@ void SolitaireGame2::fillEvaluationScreen(const int32_t& medal, const bool& show
         game = noGame;
     Statistik* lifetime = StatistikSet::instance()->find(L"DEFAULT");
 
+    // The title tells how the game ended: won, lost with no move left, or ended by the player.
+    if (GUILabel* title = bindWindow(L"A_Titel", kLabel))
+        title->setTextId(cards.getGameState() > 0   ? L"SPIEL_GEWONNEN"
+                         : cards.getGameState() < 0 ? L"SPIEL_VERLOREN"
+                                                    : L"A_TITEL");
     jump(bindWindow(L"A_STORY"), m_storyGame ? L"AN" : L"AUS");
     jump(bindWindow(L"A_FREIES_SPIEL"), m_storyGame ? L"AUS" : L"AN");
     if (showMedal)

@@ -367,12 +367,21 @@ void Anordnung::collectCards(bool faceDown, bool faceUp, std::vector<Karte*>& in
 }
 
 size_t Anordnung::countCards() const {
+    // One run without nested arrangements shares no card: no walk needed.
+    if (m_nested.empty())
+        return m_cards.size();
     std::vector<Karte*> all;
     collectCards(true, true, all);
     return all.size();
 }
 
 void Anordnung::getFreeCards(std::vector<Karte*>& out) const {
+    if (m_nested.empty()) {
+        for (Karte* c : m_cards)
+            if (c->cardsOnTop().empty())
+                out.push_back(c);
+        return;
+    }
     std::vector<Karte*> all;
     collectCards(true, true, all);
     for (Karte* c : all)

@@ -73,6 +73,8 @@ Kartenmanager::Kartenmanager() : m_fileReader(&readFromArchive) {
 }
 
 Kartenmanager::~Kartenmanager() {
+    // The table's hooks may be gone before the engine: none are called now.
+    m_hooks = &m_noHooks;
     clear();
     setGameStyle(nullptr);
 }
@@ -93,6 +95,8 @@ void Kartenmanager::clear() {
     m_piles.clear();
     m_pileTemplates.clear();
 
+    // A drag held over the clear leaves no particle following a card that is gone.
+    m_hooks->finishDragParticle();
     m_dragCard = m_lastClickedCard = m_hoverCard = m_dropCard = nullptr;
     m_sourcePile = m_dropPile = nullptr;
     m_timedCues.clear();

@@ -159,6 +159,8 @@ public:
     // Steps every history by n (undo below 0, redo above); free skips cost,
     // statistics and the multiplier reset. Returns the steps moved, 0 when refused.
     int32_t undo(const int32_t& n, const bool& free);
+    // How many steps back the score pays for (all of them without a penalty).
+    int32_t getAffordableUndoSteps() const;
 
     // Automatic rules after a move.
     void scheduleRecheck();
@@ -170,6 +172,9 @@ public:
     // The end of a game.
     bool checkWin();
     bool checkLost();
+    // Some action in the move list gets the game on (see MoveHint::useful);
+    // without one the game is lost.
+    bool hasUsefulMove() const;
     void endGame();
     void checkSpecialPile(bool report);
     void collectJokers(std::vector<std::pair<int32_t, int32_t>>& out) const;
@@ -210,6 +215,9 @@ public:
     void clearDropHighlight();
     // Places the piles that stand at fixed places of the view.
     void layoutPiles();
+    // No card is dragged and the card raised under the pointer lies on a pile
+    // that stands at a fixed place of the view; the edges then do not scroll.
+    bool isHoverOnDynamicPile() const;
     // The language the tooltips are written in (null: no tooltip texts).
     void setLanguage(Ostrel::LanguageManager* language) { m_language = language; }
     Ostrel::LanguageManager* getLanguage() const { return m_language; }
@@ -332,6 +340,8 @@ public:
 private:
     class KartenmanagerUndoData;
     void flushPendingRules();
+    // Marks the move records that get the game on (MoveHint::useful).
+    void markUsefulMoves();
     void pressLeft(const D3DXVECTOR2& point, uint32_t now);
     void pressRight(const D3DXVECTOR2& point, uint32_t now);
     bool moveToPile(Karte* card, Kartenstapel* source, CardList& list, bool goalOnly, bool pairsToo,

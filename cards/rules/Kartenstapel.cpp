@@ -375,12 +375,14 @@ int32_t Kartenstapel::step(int32_t n) {
 }
 
 Kartenstapel::KartenstapelUndoData::KartenstapelUndoData(Kartenstapel* pile)
-    : UndoData(pile), relativePosition(pile->m_relativePosition), scale(pile->m_scale) {}
+    : UndoData(pile), relativePosition(pile->m_relativePosition), scale(pile->m_scale),
+      redealsLeft(pile->m_redealsLeft) {}
 
 void Kartenstapel::KartenstapelUndoData::restore() {
     auto* pile = static_cast<Kartenstapel*>(m_owner);
     pile->m_relativePosition = relativePosition;
     pile->m_scale = scale;
+    pile->m_redealsLeft = redealsLeft;
 }
 
 } // namespace Solitaire

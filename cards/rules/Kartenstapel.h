@@ -55,6 +55,9 @@ struct MoveHint {
     float weight = 0.0f;         // preference; after collecting, the cumulative share
     int32_t goalClass = 0;       // 1 towards a goal, -1 away from one, 0 otherwise
     bool shown = false;
+    // Gets the game on: a move that only shifts a card between places as
+    // good as its own, or back off a goal, does not keep a game from being lost.
+    bool useful = true;
 };
 
 // The rule that a card placed on a card of that colour or value must meet.
@@ -73,6 +76,7 @@ public:
         void restore() override;
         D3DXVECTOR2 relativePosition;
         float scale;
+        int32_t redealsLeft; // an undone redeal is given back
     };
 
     explicit Kartenstapel(int32_t objectIndex);
@@ -141,6 +145,14 @@ public:
     bool clickCoveredCard(Karte* card);
     bool clickEmpty();
     void setCardsVisible(bool faceUp, float rate);
+    // A click on the empty pile would fetch cards (a redeal left, something to fetch).
+    bool emptyClickWouldAct() const;
+    // The card, alone, fits onto this pile as it lies now (the move rules'
+    // fit test without asking where the card comes from).
+    bool couldTake(Karte* card) const;
+    // A stock that deals to its linked piles and takes them back without
+    // end, none of whose cards could be placed anywhere: going round is no move.
+    bool cyclesForNothing() const;
 
     // Appends this pile's possible actions onto the given piles; 0 nothing,
     // 1 click records, 2 an empty-click record, n + 2 for n move records.

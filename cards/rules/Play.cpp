@@ -127,6 +127,15 @@ void Kartenmanager::truncate(int32_t n) {
         p->truncate(n);
 }
 
+int32_t Kartenmanager::getAffordableUndoSteps() const {
+    if (m_state != 0 || m_index <= 0)
+        return 0;
+    const float penalty = m_gameStyle->m_undoPenalty;
+    if (penalty >= 0.0f)
+        return m_index;
+    return int32_t(std::min<float>(float(m_index), std::floor(m_score / -penalty)));
+}
+
 int32_t Kartenmanager::undo(const int32_t& n, const bool& free) {
     if (m_state != 0 || m_history.empty())
         return 0;
@@ -545,7 +554,7 @@ bool Kartenmanager::checkWin() {
 bool Kartenmanager::checkLost() {
     if (m_state == 0)
         checkWin();
-    if (m_state == 0 && m_hints.empty()) {
+    if (m_state == 0 && !hasUsefulMove()) {
         m_hooks->playCue(m_gameStyle->getCue(ScoreStyle::CUE_END));
         m_state = -1;
         if (!m_endReported) {
@@ -554,6 +563,20 @@ bool Kartenmanager::checkLost() {
         }
     }
     return m_state != 0;
+}
+
+bool Kartenmanager::isHoverOnDynamicPile() const {
+    if (m_dragCard || !m_hoverCard)
+        return false;
+    const Kartenstapel* pile = m_hoverCard->getOwnerPile();
+    if (!pile)
+        return false;
+    return std::any_of(m_dynamicPilePoses.begin(), m_dynamicPilePoses.end(),
+                       [&](const DynamicPilePose& pose) { return pose.name == pile->getName(); });
+}
+
+bool Kartenmanager::hasUsefulMove() const {
+    return std::any_of(m_hints.begin(), m_hints.end(), [](const MoveHint& h) { return h.useful; });
 }
 
 void Kartenmanager::endGame() {

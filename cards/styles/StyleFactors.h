@@ -13,8 +13,5 @@ inline float g_randomFactor = 0.0f;
 inline float g_gameScaleFactor = 1.0f;
 // Set by the game application after every change of the screen size; multiplies the card size.
 inline float g_screenFactor = 1.0f;
-// Set by the game application with the above: the table's bottom edge / 768,
-// the card-size factor of the dynamic piles drawn at their end size.
-inline float g_endSizeScreenFactor = 1.0f;
 
 } // namespace Solitaire

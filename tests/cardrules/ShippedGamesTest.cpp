@@ -4,10 +4,13 @@
 #include "cards/rules/Kartenmanager.h"
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
+#include "platform/win32/CodePage.h"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace Solitaire;
@@ -27,7 +30,8 @@ std::wstring describe(const Kartenmanager& e) {
     std::wostringstream s;
     s << e.m_name << L": " << e.m_cardCount << L" cards, " << e.m_starCount << L" stars, deck "
       << colourRuleToText(e.m_deckColour) << L" " << valueRuleToText(e.m_deckValueFrom) << L", "
-      << e.getPileTemplates().size() << L" templates\n";
+      << e.getPileTemplates().size() << L" templates, " << e.m_cardsNotInGoal << L" may stay out of the goals"
+      << (e.m_dblClickGoalOnly ? L", double click to goals only" : L"") << L"\n";
     for (const Kartenstapel* p : e.getPiles()) {
         s << L"  " << p->getName() << L" " << pileTypeToText(p->m_pileType) << L" at "
           << p->m_relativePosition.x << L"," << p->m_relativePosition.y << L" deal " << p->m_initHidden
@@ -41,6 +45,10 @@ std::wstring describe(const Kartenmanager& e) {
             s << L" linked " << join(p->m_linkedPiles);
         if (p->m_emptyClick)
             s << L" empty-click " << emptyClickFlagsToText(p->m_emptyClick);
+        if (p->m_redealsLeft >= 0)
+            s << L" redeals " << p->m_redealsLeft;
+        if (!p->m_canMove)
+            s << L" fixed";
         s << L" covered-click " << coveredClickFlagsToText(p->m_coveredClick) << L"\n";
         for (const Kartenstapel::Anordnung* a : p->getArrangements()) {
             s << L"    " << (a == p->getRootArrangement() ? L"*" : L"") << a->getName() << L" max "
@@ -86,6 +94,7 @@ const Expected kShippedGames[] = {
 } // namespace
 
 TEST_F(ShippedGames, EachLoadsWithWhatItsFileSays) {
+    std::wstring all;
     for (const Expected& g : kShippedGames) {
         SCOPED_TRACE(std::string(g.file, g.file + wcslen(g.file)));
         Kartenmanager e;
@@ -103,12 +112,33 @@ TEST_F(ShippedGames, EachLoadsWithWhatItsFileSays) {
         }
         EXPECT_EQ(dealt, g.dealt);
         EXPECT_EQ(e.m_cardCount + e.m_starCount, g.cards);
-        const std::wstring text = describe(e);
-        std::wcout << text;
+        all += describe(e);
         // Every pile list names existing piles or names the templates share.
         for (const Kartenstapel* p : e.getPiles())
             for (const std::wstring& n : p->m_linkedPiles)
                 EXPECT_NE(e.findPile(n), nullptr);
+    }
+    // What the engine read, pile by pile, against the description kept with
+    // the tests; OSTREL_UPDATE_GOLDEN=1 writes it afresh after a data change.
+    const std::string text = win32::wideToUtf8(all.c_str(), all.size());
+    const std::string golden = OSTREL_FIXTURES_DIR "/cardrules/shipped_games.txt";
+    if (std::getenv("OSTREL_UPDATE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary) << text;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream now(text), then(kept);
+    for (int line = 1;; ++line) {
+        std::string a, b;
+        const bool moreNow = bool(std::getline(now, a));
+        const bool moreThen = bool(std::getline(then, b));
+        if (!moreNow && !moreThen)
+            break;
+        if (a != b || moreNow != moreThen) {
+            ADD_FAILURE() << golden << ":" << line << ": read \"" << (moreNow ? a : "<end>") << "\", kept \""
+                          << (moreThen ? b : "<end>") << "\"";
+            break;
+        }
     }
 }
 

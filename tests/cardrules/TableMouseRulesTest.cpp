@@ -67,8 +67,10 @@ struct ScriptedHooks : TableHooks {
 };
 
 // Two tableau piles (an ace of clubs on a five of hearts; a king of spades),
-// two goal piles that build up by colour, a face-down rest.
-const wchar_t* kTable = LR"(<SPIEL ANZAHL_KARTEN="52" %s>
+// two goal piles that build up by colour, a face-down rest. Once the ace is
+// home no move gets this table on, so it does not end itself: the mouse
+// keeps working on it.
+const wchar_t* kTable = LR"(<SPIEL ANZAHL_KARTEN="52" AUTO_CHECK_END="0" %s>
     <STAPEL NAME="A" INIT_KARTEN_SICHTBAR="2" ACCEPT_KARTEN_FARBE="ROT/SCHWARZ" ACCEPT_KARTEN_WERT="VORHERIGE_MINUS" %s>
         <ANORDNUNG><WUENSCHE><WUNSCH FARBE="HERZ" WERT="5" POSITION="0"/>
         <WUNSCH FARBE="KREUZ" WERT="ASS" POSITION="1"/></WUENSCHE></ANORDNUNG></STAPEL>

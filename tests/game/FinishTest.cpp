@@ -7,10 +7,13 @@
 // tutorial strip is open.
 
 #include "cards/rules/Kartenmanager.h"
+#include "cards/styles/Kartenset.h"
 #include "cards/styles/Style.h"
 #include "cards/styles/StyleFactors.h"
 #include "cards/styles/StyleManager.h"
 #include "cards/table/FlySpline.h"
+#include "cards/table/SolitaireTable.h"
+#include "game/TableMouseAdapter.h"
 #include "core/data/XMLNode.h"
 #include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
@@ -410,7 +413,15 @@ TEST_F(FinishTest, TheTableFitsTheBackBufferWithRoomForTheDisplays) {
         EXPECT_EQ(screen.bottom, c.height);
         EXPECT_FALSE(renderer.isRenderToTexture());
         EXPECT_FLOAT_EQ(Solitaire::g_screenFactor, c.factor);
-        EXPECT_NEAR(Solitaire::g_endSizeScreenFactor, c.endSizeFactor, 1e-5f);
+        // A pile drawn at its end size takes the screen into its scale: at the
+        // largest card size it is that size over the current one, times the factor.
+        Solitaire::SolitaireTable& table = game().getGameTable()->table();
+        EXPECT_NEAR(table.getCardSizeScreenFactor(), c.endSizeFactor, 1e-5f);
+        const Solitaire::Kartenset* set = Solitaire::StyleManager::instance().getKartenset();
+        ASSERT_NE(set, nullptr);
+        float scale = 0.0f;
+        ASSERT_TRUE(table.endSizeScale(1.0f, scale));
+        EXPECT_NEAR(scale, set->m_maxSize.x / set->m_cardSize.x * c.endSizeFactor, 1e-4f);
     }
     // Nothing to go by yet: the back buffer stands in.
     renderer.setRenderRect(RECT{0, 0, 0, 0}, false);

@@ -332,6 +332,10 @@ TEST_F(PlayThroughTest, AFreeKlondikeGameIsWonAndItsHighscoreReplaysTheSameDeal)
     EXPECT_EQ(goalOf(window(L"A_FREIES_SPIEL")), L"AN");
     EXPECT_EQ(goalOf(window(L"A_STORY")), L"AUS");
     EXPECT_EQ(goalOf(window(L"A_AUSWERTUNG_RESULT")), L"GOLD");
+    if (auto* title = dynamic_cast<GUILabel*>(window(L"A_Titel")))
+        EXPECT_EQ(title->getTextId(), L"SPIEL_GEWONNEN");
+    else
+        ADD_FAILURE() << "no title on the evaluation";
 
     // Back to free play; the player's highscore names the deal, also as the
     // profile file gives it back.
@@ -457,6 +461,10 @@ TEST_F(PlayThroughTest, ALostFreeGameHasNoFlightAndItsEvaluationWaitsTwoSeconds)
     frame(20, true);
     EXPECT_EQ(goalOf(window(L"A_AUSWERTUNG_RESULT")), L"NEUTRAL");
     EXPECT_EQ(goalOf(window(L"A_FREIES_SPIEL")), L"AN");
+    // The player is told why: no move is left.
+    auto* title = dynamic_cast<GUILabel*>(window(L"A_Titel"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getTextId(), L"SPIEL_VERLOREN");
 }
 
 TEST_F(PlayThroughTest, ACampaignLevelEndedWithAMedalLetsTheCardsFlyAwayBeforeItsEvaluation) {
@@ -469,15 +477,40 @@ TEST_F(PlayThroughTest, ACampaignLevelEndedWithAMedalLetsTheCardsFlyAwayBeforeIt
     frames(5);
     const size_t cardCount = cardsOnPiles();
 
+    // Cards go to the foundations, as the hints offer them, until the points
+    // are worth a medal.
+    Solitaire::SolVariant* level = catalogue().getCurrentVariant();
+    ASSERT_NE(level, nullptr);
+    const float bronze = level->m_points[2];
+    for (int step = 0; step < 400 && cards().isRunning() && cards().getScore() < bronze + 150.0f; ++step) {
+        cards().collectHints();
+        const std::vector<Solitaire::MoveHint> hints = cards().getHints();
+        const Solitaire::MoveHint* pick = nullptr;
+        for (const Solitaire::MoveHint& h : hints)
+            if (h.useful && !pick)
+                pick = &h;
+        ASSERT_NE(pick, nullptr);
+        if (pick->move)
+            cards().moveCards(pick->card, pick->target, pick->targetCard);
+        else if (pick->emptyClick)
+            cards().clickPile(*pick->source);
+        else
+            cards().clickCoveredCard(*pick->card);
+        frame(50);
+    }
+    ASSERT_TRUE(cards().isRunning()) << "the deal ended while points were made: pick another clock";
+    ASSERT_GE(cards().getScore(), bronze);
+
     // The stock dealt through: the end-game button shows, and the player ends the game.
     GUIWindow* endButton = window(L"I_END_GAME");
     ASSERT_NE(endButton, nullptr);
     Kartenstapel* stock = cards().findPile(L"STAPEL_VORRAT");
     ASSERT_NE(stock, nullptr);
-    for (int guard = 0; guard < 60 && !stock->getCards().empty(); ++guard) {
+    for (int guard = 0; guard < 60 && !stock->getCards().empty() && cards().isRunning(); ++guard) {
         ASSERT_TRUE(cards().clickCoveredCard(*stock->getCards().back()));
         frame(50);
     }
+    ASSERT_TRUE(cards().isRunning());
     EXPECT_EQ(goalOf(endButton), L"AN");
     click(L"I_END_GAME");
     ASSERT_TRUE(cards().isEndReported());
@@ -504,6 +537,32 @@ TEST_F(PlayThroughTest, ACampaignLevelEndedWithAMedalLetsTheCardsFlyAwayBeforeIt
     frame(20, true);
     const wchar_t* shown[] = {L"NEUTRAL", L"BRONZE", L"SILBER", L"GOLD"};
     EXPECT_EQ(goalOf(window(L"A_AUSWERTUNG_RESULT")), shown[game->m_finishMedal - 1]);
+}
+
+TEST_F(PlayThroughTest, ACampaignLevelEndedRightAfterTheDealEarnsNoMedal) {
+    addPlayer(L"Jonas");
+    openMenu(L"LEVELAUSWAHLMENU");
+    const auto& labels = game->getLevelLabels();
+    ASSERT_FALSE(labels.empty());
+    ASSERT_GE(labels[0].size(), 2u);
+    game->onLevelLabelClicked(*labels[0][0]);
+    ASSERT_EQ(gametest::currentMenu(), L"INGAMEMENU");
+    frames(5);
+    // Giving up at once: the points the game starts with are no result.
+    click(L"I_END_GAME");
+    ASSERT_TRUE(cards().isEndReported());
+    EXPECT_EQ(game->m_finishMedal, 1);
+    EXPECT_FALSE(game->m_nextLevelOpened);
+    EXPECT_FALSE(game->m_campaignResultStored);
+    EXPECT_NEAR(untilEvaluation(30.0), game->m_evaluationDelay, 0.06);
+    frame(20, true);
+    EXPECT_EQ(goalOf(window(L"A_AUSWERTUNG_RESULT")), L"NEUTRAL");
+    EXPECT_NE(goalOf(window(L"A_NEXT")), L"AN");
+    // The title says the player ended the game, not that no move was left.
+    auto* title = dynamic_cast<GUILabel*>(window(L"A_Titel"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getTextId(), L"A_TITEL");
+    EXPECT_EQ(goalOf(labels[0][1]), L"LOCKED");
 }
 
 } // namespace

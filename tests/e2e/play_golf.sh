@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# A game of Golf played to its real end with real clicks on a real X display
+# (Xvfb): a first player is made, Golf is chosen in the free-play list, a seed
+# typed and the deal started; then every action is a click where the cards
+# lie: the stock deals, the tableau cards go to the waste, until the game
+# ends. The evaluation screen must open and say what the table shows (won or
+# no move left). Where to click is asked of playplan, which plays the same
+# seed headless with the same code. The game is killed when a step runs out
+# of time.
+#
+#   play_golf.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE PLAYPLAN [SHOTS_DIR]
+set -uo pipefail
+
+game_binary=$1
+run_source=$2
+probe=$3
+windowplace=$4
+playplan=$5
+shots=${6:-}
+
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
+e2e_prepare ostrel_golf
+cp -r "$run_source/branding" "$run/branding" 2>/dev/null
+e2e_start_xvfb 1280x1024
+
+park_x=640
+park_y=1000
+seed=${OSTREL_GOLF_SEED:-12}
+
+step "the game worked out headless (seed $seed)"
+mkdir -p "$work/probe" "$work/probe_xdg"
+plan=$(cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$playplan" "$run_source/vexar.gob" 1280x1024 \
+    GOLF "$seed" "$park_x" "$park_y" play 2>"$work/playplan.txt") ||
+    fail "the game cannot be worked out: $(tail -n 5 "$work/playplan.txt")"
+point_of() { grep "^$1 " <<<"$plan" | head -n 1 | cut -d' ' -f2,3; }
+outcome=$(grep "^END " <<<"$plan" | cut -d' ' -f2)
+clicks=$(grep -c "^CLICK " <<<"$plan")
+stock_clicks=$(grep -c "^CLICK .* stock$" <<<"$plan")
+echo "$clicks clicks, $stock_clicks on the stock, the game is $outcome"
+[ -n "$outcome" ] && [ "$clicks" -gt 0 ] || fail "the plan names no game"
+[ "$stock_clicks" -gt 0 ] || fail "the plan never deals from the stock: pick another seed"
+
+places=$("$windowplace" "$run_source/vexar.gob" 1280x1024 SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton \
+    HM_FreiesSpiel FG_StartButton 2>/dev/null)
+
+park() { xdotool mousemove "$park_x" "$park_y"; }
+
+settled_grab() {
+    sleep 0.3
+    wait_for 60 "$probe" drawn 3 || fail "no settled screen before $1"
+    "$probe" grab "$work/$1.png" || fail "the screen cannot be read"
+}
+
+# A click as a hand makes it: the pointer rests a moment on the place first.
+click_at() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.4
+    xdotool click 1
+    sleep 0.3
+    park
+}
+
+click_window() {
+    local name=$1 before=$2
+    # shellcheck disable=SC2046
+    click_at $(place_of "$name")
+    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
+    settled_grab "after_$name"
+}
+
+step "the game starts on $DISPLAY"
+e2e_start_game
+wait_for 120 "$probe" drawn 3 || fail "no settled menu screen"
+settled_grab start
+
+step "a first player is made, without tips"
+click_window SM_Weiter "$work/start.png"
+xdotool key shift
+sleep 0.5
+box=$(rect_of NP_HELP_CHECKBOX_3)
+# shellcheck disable=SC2086
+set -- $box
+xdotool mousemove $(($1 - 186)) "$2" click 1
+park
+settled_grab unchecked
+click_window NP_OKButton "$work/unchecked.png"
+xdotool key shift
+settled_grab main
+
+step "free play opens; Golf is chosen and the seed typed"
+click_window HM_FreiesSpiel "$work/main.png"
+sleep 2
+settled_grab freeplay
+# Golf has one variant, marked with the game: a click on the marked variant
+# would start it at once, so only the game is clicked.
+# shellcheck disable=SC2046
+click_at $(point_of GAME)
+sleep 1.5
+settled_grab golf_chosen
+xdotool type --delay 120 "$seed"
+sleep 0.5
+settled_grab seed_typed
+
+step "the start button deals the game"
+click_window FG_StartButton "$work/seed_typed.png"
+sleep 3
+settled_grab dealt
+
+step "the game is played with $clicks clicks"
+n=0
+previous="$work/dealt.png"
+while read -r kind x y what; do
+    [ "$kind" = CLICK ] || continue
+    n=$((n + 1))
+    click_at "$x" "$y"
+    # A card flies: the screen changes where it lay; then the table settles.
+    wait_for 30 "$probe" differs "$previous" 2 || fail "click $n ($what at $x,$y) changed nothing on the screen"
+    sleep 0.6
+    wait_for 60 "$probe" drawn 3 || fail "no settled screen after click $n"
+    "$probe" grab "$work/click.png" || fail "the screen cannot be read"
+    previous="$work/click.png"
+    if [ "$what" = stock ] && [ -z "${stock_shot:-}" ]; then
+        cp "$work/click.png" "$work/stock_dealt.png"
+        stock_shot=1
+    fi
+done <<<"$plan"
+settled_grab last_move
+
+step "the game ends as the table shows: $outcome"
+case $outcome in
+won) expected="Game over: won" ;;
+*) expected="Game over: lost, no move left" ;;
+esac
+wait_for 60 grep -q "$expected" "$log" || fail "the game did not end as \"$outcome\": $(grep 'Game over' "$log")"
+# The evaluation comes after a pause (and the flight of the cards after a win).
+wait_for 60 "$probe" differs "$work/last_move.png" 20 || fail "no evaluation screen after the end"
+sleep 2
+settled_grab evaluation
+
+if [ -n "$shots" ]; then
+    mkdir -p "$shots" && cp "$work"/*.png "$shots"/
+fi
+
+step "closing the window ends the program cleanly"
+stop_game
+
+echo "PASS"
