@@ -1,0 +1,159 @@
+#include "platform/d3dx9/D3DXLine.h"
+
+#include <cmath>
+#include <vector>
+
+ID3DXLine::ID3DXLine(IDirect3DDevice9* device) : m_device(device) {
+    m_device->AddRef();
+}
+
+ID3DXLine::~ID3DXLine() {
+    if (m_stateBlock) {
+        m_stateBlock->Release();
+    }
+    m_device->Release();
+}
+
+HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
+    if (!device || !line) {
+        return D3DERR_INVALIDCALL;
+    }
+    *line = new ID3DXLine(device);
+    return D3D_OK;
+}
+
+HRESULT ID3DXLine::GetDevice(IDirect3DDevice9** device) {
+    if (!device) {
+        return D3DERR_INVALIDCALL;
+    }
+    m_device->AddRef();
+    *device = m_device;
+    return D3D_OK;
+}
+
+HRESULT ID3DXLine::SetWidth(float width) {
+    if (!(width > 0.f) || !std::isfinite(width)) {
+        return D3DERR_INVALIDCALL;
+    }
+    m_width = width;
+    return D3D_OK;
+}
+
+HRESULT ID3DXLine::SetAntialias(BOOL antialias) {
+    m_antialias = antialias;
+    return D3D_OK;
+}
+
+HRESULT ID3DXLine::Begin() {
+    if (m_begun) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (m_stateBlock) {
+        m_stateBlock->Capture();
+    } else if (FAILED(m_device->CreateStateBlock(D3DSBT_ALL, &m_stateBlock))) {
+        m_stateBlock = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    m_begun = true;
+    setRenderStates();
+    return D3D_OK;
+}
+
+void ID3DXLine::setRenderStates() {
+    IDirect3DDevice9* d = m_device;
+    d->setShaderProgram(nullptr);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    d->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    d->SetRenderState(D3DRS_SRGBWRITEENABLE, FALSE);
+    d->SetRenderState(D3DRS_CLIPPING, TRUE);
+    d->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    d->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
+    d->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    d->SetTexture(0, nullptr);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+}
+
+HRESULT ID3DXLine::Draw(const D3DXVECTOR2* points, DWORD count, D3DCOLOR colour) {
+    if (!points || count < 2) {
+        return D3DERR_INVALIDCALL;
+    }
+    const bool own = !m_begun;
+    if (own && FAILED(Begin())) {
+        return D3DERR_INVALIDCALL;
+    }
+    struct Vertex {
+        float x, y, z, w;
+        D3DCOLOR colour;
+    };
+    std::vector<Vertex> vertices;
+    vertices.reserve(size_t(count - 1) * 6);
+    const float half = m_width * 0.5f;
+    for (DWORD i = 0; i + 1 < count; ++i) {
+        const D3DXVECTOR2 a = points[i], b = points[i + 1];
+        float dx = b.x - a.x, dy = b.y - a.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 0.f) || !std::isfinite(length)) {
+            continue;
+        }
+        dx /= length;
+        dy /= length;
+        const float nx = -dy * half, ny = dx * half;
+        // Same half-pixel shift as the sprites, so both share one pixel grid.
+        const float corners[4][2] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny},
+                                     {a.x - nx, a.y - ny}, {b.x - nx, b.y - ny}};
+        for (int k : {0, 1, 2, 1, 3, 2}) {
+            vertices.push_back({corners[k][0] - 0.5f, corners[k][1] - 0.5f, 0.f, 1.f, colour});
+        }
+    }
+    if (!vertices.empty()) {
+        m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(vertices.size() / 3), vertices.data(),
+                                  sizeof(Vertex));
+    }
+    if (own) {
+        End();
+    }
+    return D3D_OK;
+}
+
+HRESULT ID3DXLine::End() {
+    if (!m_begun) {
+        return D3DERR_INVALIDCALL;
+    }
+    m_begun = false;
+    if (m_stateBlock) {
+        m_stateBlock->Apply();
+    }
+    return D3D_OK;
+}
+
+HRESULT ID3DXLine::OnLostDevice() {
+    m_begun = false;
+    if (m_stateBlock) {
+        m_stateBlock->Release();
+        m_stateBlock = nullptr;
+    }
+    return D3D_OK;
+}
+
+HRESULT ID3DXLine::OnResetDevice() {
+    return D3D_OK;
+}
