@@ -213,11 +213,11 @@ TEST_F(FinishTest, MedalFlightAndDelayFollowTheKindOfGameAndItsResult) {
         int32_t medal;
         float delay;
     };
-    // The first campaign level: bronze from 500 points in under 600 s.
+    // The first campaign level: bronze from 1300 points in under 600 s.
     const Case cases[] = {
         {"won campaign level: perfect, win flight", true, true, 0.0f, 5, 5.0f + kWinFlight},
-        {"lost campaign level with bronze: lose flight", true, false, 600.0f, 2, 5.0f + kLoseFlight},
-        {"lost campaign level without a medal: no flight", true, false, 300.0f, 1, 5.0f},
+        {"lost campaign level with bronze: lose flight", true, false, 1400.0f, 2, 5.0f + kLoseFlight},
+        {"lost campaign level without a medal: no flight", true, false, 1200.0f, 1, 5.0f},
         {"won free game: perfect, win flight", false, true, 0.0f, 5, 2.0f + kWinFlight},
         {"lost free game: no flight", false, false, 9999.0f, 1, 2.0f},
     };
@@ -250,7 +250,7 @@ TEST_F(FinishTest, ACampaignLevelKeepsItsBestResultAndOpensTheNextLevel) {
     runLevel(0, 0);
     const float accumulated = achievement(L"EXTRACARDS_CPT_ACCUM_0");
     const float stars = achievement(L"EXTRACARDS");
-    game().onGameFinished(false, 600.0f, 100.0f, 1, 20, 0.5f); // bronze, one star
+    game().onGameFinished(false, 1400.0f, 100.0f, 1, 20, 0.5f); // bronze, one star
 
     EXPECT_EQ(first->m_result, 4) << "the better result stays";
     EXPECT_EQ(first->m_bestStars, 3u);
@@ -309,7 +309,7 @@ TEST_F(FinishTest, TheLastLevelOpensTheNextChapterOnlyWithAChapterMedal) {
 
 TEST_F(FinishTest, WithoutAnActiveProfileAGameStillEndsAndNothingIsWritten) {
     runLevel(0, 0);
-    game().onGameFinished(false, 600.0f, 100.0f, 0, 20, 0.5f);
+    game().onGameFinished(false, 1400.0f, 100.0f, 0, 20, 0.5f);
     EXPECT_EQ(game().m_gameEndState, -1);
     EXPECT_EQ(game().m_finishMedal, 2) << "the medal still reaches the evaluation";
     EXPECT_FALSE(game().m_campaignResultStored);
@@ -361,10 +361,10 @@ TEST_F(FinishTest, GoalMarkersFollowTheScoreAndVanishWithoutAGoal) {
         float score;
         const wchar_t* marker;
     };
-    // The first campaign level: bronze 500, silver 1000, gold 1500 points.
+    // The first campaign level: bronze 1300, silver 1800, gold 2500 points.
     runLevel(0, 0);
-    const Case cases[] = {{100.0f, L"NIX"}, {500.0f, L"BRONZE"}, {1200.0f, L"SILBER"}, {1500.0f, L"GOLD"},
-                          {90000.0f, L"GOLD"}};
+    const Case cases[] = {{1299.0f, L"NIX"},    {1300.0f, L"BRONZE"}, {2000.0f, L"SILBER"},
+                          {2500.0f, L"GOLD"},   {90000.0f, L"GOLD"}};
     for (const Case& c : cases) {
         cards.m_displayedScore = c.score;
         game().updateLevelGoals();
