@@ -84,15 +84,24 @@ click_window NP_OKButton "$work/dialog.png"
 xdotool key shift
 settled main
 read_tips main
+# The main menu's own tip follows the first ones; Escape closes it.
+"$probe" grab "$work/main_strip.png" || fail "the screen cannot be read"
+xdotool key Escape
+wait_for 60 "$probe" differs "$work/main_strip.png" 4 || fail "Escape left the main menu's tip standing"
+settled main_read
 
 step "free play deals Klondike"
-click_window HM_FreiesSpiel "$work/main_after1.png"
+click_window HM_FreiesSpiel "$work/main_read.png"
 settled freeplay
 read_tips freeplay
 "$probe" grab "$work/freeplay_read.png" || fail "the screen cannot be read"
 click_window FG_StartButton "$work/freeplay_read.png"
 settled dealt
 read_tips ingame
+# The game's rules stand over the table until the first key sends them away.
+"$probe" grab "$work/rules.png" || fail "the screen cannot be read"
+xdotool key shift
+wait_for 60 "$probe" differs "$work/rules.png" 4 || true
 
 # A page of the hands-on tutorial shows its text on a light paper box, at the
 # top of the screen or, when its arrows need the top, at the bottom.

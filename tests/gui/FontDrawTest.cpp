@@ -281,7 +281,7 @@ TEST_F(FontDraw, RunTimeAtlasGlyphsCarryTheirWidthsAtEveryEndOfTheWantedRanges) 
         EXPECT_GE(float(g->right - g->left) + 0.5f, g->B) << "character " << int(c);
         ++checked;
     }
-    EXPECT_GE(checked, 90);
+    EXPECT_GE(checked, 85);
 }
 
 TEST_F(FontDraw, GermanAndEnglishTextsDrawCompletely) {

@@ -442,6 +442,9 @@ TEST_F(ShippedMenus, EveryScreenDrawsItsHeading) {
     for (const Screen& s : screens) {
         SCOPED_TRACE(menuText(s.menu));
         EXPECT_TRUE(menus().activateMenu(s.menu, -1.0));
+        // "How to play" stands hidden until its own tip strip shows it.
+        if (std::wstring(s.menu) == L"TUTORIALMENU")
+            gui().findWindow(L"T_RULES")->setAnimationGoal(L"AN");
         frames(1.0);
         const testsupport::Image img = drawFrame(0xFF000000);
         img.savePng(s.picture);

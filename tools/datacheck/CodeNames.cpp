@@ -45,7 +45,7 @@ const Group kGroups[] = {
     {L"window",
      L"A_STORY A_FREIES_SPIEL A_ST_Zeit A_ST_Points A_ST_Points_Lose A_ST_Undos A_ST_Combo A_ST_Combo_Lose "
      L"A_ST_Combo2 A_ST_Multi A_ST_Rohstoff A_ST_Rohstoff_Lose A_ST_Rohstoffbild A_FG_Zeit A_FG_Points "
-     L"A_FG_Undos A_FG_Mix A_AUSWERTUNG_RESULT A_BACK A_NEXT A_RESTART"},
+     L"A_FG_Undos A_FG_Mix A_AUSWERTUNG_RESULT A_BACK A_NEXT A_RESTART A_Titel"},
     // Statistics and highscores.
     {L"window",
      L"ST_STATISTIKEN ST_RESET STG_StatistikenGameFrame STG_HIGHSCORE_SCROLL STG_GAMESTATISTIKEN STG_RESET "
@@ -166,7 +166,7 @@ const CodeName kTexts[] = {
     {L"text", L"LA_SILBER", nullptr},
     {L"text", L"LA_GOLD", nullptr},
     // The records screens: each label's own text id is its template.
-    {L"text", L"A_ST_Zeit", L"d"},
+    {L"text", L"A_ST_Zeit", L"s"},
     {L"text", L"A_ST_Points", L"s"},
     {L"text", L"A_ST_Points_Lose", L"s"},
     {L"text", L"A_ST_Undos", L"is"},
@@ -176,13 +176,13 @@ const CodeName kTexts[] = {
     {L"text", L"A_ST_Multi", L"d"},
     {L"text", L"A_ST_Rohstoff", L"ii"},
     {L"text", L"A_ST_Rohstoff_Lose", L"ii"},
-    {L"text", L"A_FG_Zeit", L"d"},
+    {L"text", L"A_FG_Zeit", L"s"},
     {L"text", L"A_FG_Points", L"s"},
     {L"text", L"A_FG_Undos", L"ii"},
     {L"text", L"A_FG_Mix", L"i"},
-    {L"text", L"STG_HighscoreVorlage", L"isddiiiiiii"},
-    {L"text", L"STG_GAMESTATISTIKEN", L"iiidii"},
-    {L"text", L"ST_STATISTIKEN", L"diiiiiiiiiii"},
+    {L"text", L"STG_HighscoreVorlage", L"isssiiiiiii"},
+    {L"text", L"STG_GAMESTATISTIKEN", L"iiisii"},
+    {L"text", L"ST_STATISTIKEN", L"siiiiiiiiiii"},
     {L"text", L"ACHIVEMENTS_LOCKED", nullptr},
     {L"text", L"ACHIVEMENTS_LOCKED2", nullptr},
     {L"text", L"ACHIVEMENTS_PRE_NIX", nullptr},
