@@ -4,7 +4,9 @@
 // the program is mapped and shows something other than the black screen.
 // At that moment it also reads the processor time and the page faults the
 // process has had so far, and counts the shared libraries it has mapped.
-// When Aisleriot is installed (/usr/games/sol), the same is measured for it.
+// The floor is measured the same way: a bare SDL2 program that opens a GL
+// window and presents one frame. When Aisleriot is installed
+// (/usr/games/sol), the same is measured for it.
 //
 //   startup_time [runs] [game binary] [run folder]
 //
@@ -265,6 +267,12 @@ int main(int argc, char** argv) {
     XSetErrorHandler(ignoreErrors);
     std::printf("Start-up on Xvfb 1280x1024, no window manager, %d runs each\n", count);
     const Run game = series("game", server, {binary}, folder, count);
+#ifdef OSTREL_FLOOR_BINARY
+    // The floor: SDL2 and GL on the same server, one frame and nothing else.
+    const Run floor = series("floor", server, {OSTREL_FLOOR_BINARY}, fs::temp_directory_path(), count);
+    if (game.ms > 0 && floor.ms > 0)
+        std::printf("ratio game / floor: %.2f (goal: 1.2 at most)\n", game.ms / floor.ms);
+#endif
     if (access("/usr/games/sol", X_OK) == 0) {
         const Run sol = series("aisleriot", server, {"/usr/games/sol", "klondike"}, fs::temp_directory_path(), count);
         if (game.ms > 0 && sol.ms > 0)

@@ -684,6 +684,30 @@ void pumpEvents() {
     }
 }
 
+void waitForMessage(uint32_t ms) {
+    if (ms == 0) {
+        return;
+    }
+    pumpEvents();
+    State& s = state();
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.queueMutex);
+        if (!s.queue.empty() || s.quitPending) {
+            return;
+        }
+        for (HWND w : s.windows) {
+            if (w->invalid && (w->style & WS_VISIBLE)) {
+                return;
+            }
+        }
+    }
+    if (crt::hasTestClock() || !SDL_WasInit(SDL_INIT_EVENTS)) {
+        crt::sleepMilliseconds(ms);
+        return;
+    }
+    SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, 0x7FFFFFFFu)));
+}
+
 void addEventHook(const void* owner, EventHook hook) {
     state().hooks.emplace_back(owner, std::move(hook));
 }
