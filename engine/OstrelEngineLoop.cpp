@@ -99,6 +99,9 @@ bool OstrelEngine::pumpMessages(const std::function<bool(const MSG&)>& take) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ++m_messageCount;
+        // A message may change the screen: the loop steps again until the
+        // render handler finds it at rest.
+        m_resting = false;
         const bool more = !take || take(msg);
         if (msg.message == WM_QUIT) {
             quit(int32_t(msg.wParam));

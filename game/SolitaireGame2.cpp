@@ -539,9 +539,13 @@ void SolitaireGame2::update() {
         colourNewProfilName();
 
     const D3DXVECTOR2 pointer = pointerPosition();
+    // The particles this screen steps: all of them in a running game, the
+    // menus' layer elsewhere, none while the game's clock stands.
     if (isMenuActive(L"INGAMEMENU")) {
+        m_steppedParticleLayer = gameDt > 0.0 ? 0xFFFF : -1;
         updateInGame(realDt, gameDt, pointer);
     } else {
+        m_steppedParticleLayer = 2;
         // 6. Outside the game card and menu animations go on in real time.
         m_edgeScrollFlags = 0;
         m_particles->update(float(realDt), 2);
@@ -616,8 +620,11 @@ void SolitaireGame2::update() {
         animate(m_cursorAnimations[i], cursorDt, ownCursor);
     for (size_t i = kCursorArrows; i < kCursorPictures; ++i)
         animate(m_cursorAnimations[i], realDt, ownCursor && m_edgeScrollFlags != 0);
-    animate(m_tutorialArrowAnimation, realDt, true);
-    animate(m_medalStarAnimation, realDt, true);
+    animate(m_tutorialArrowAnimation, realDt, isMenuActive(L"TUTORIALMENU"));
+    bool starShown = false;
+    for (const auto& medal : m_medalWindows)
+        starShown = starShown || (medal.second && isShownOnScreen(medal.second));
+    animate(m_medalStarAnimation, realDt, starShown);
 
     // 15. Campaign buildings swing.
     updateBuildingPops(realDt);

@@ -375,6 +375,8 @@ protected:
     uint64_t m_drawnMessages = ~uint64_t(0);
     uint64_t m_drawnChanges = ~uint64_t(0);
     int m_framesAfterInput = 0;
+    // The particle layer the last update stepped (0xFFFF all), -1 none.
+    int32_t m_steppedParticleLayer = -1;
     // The message count at the last update: input that wakes a resting loop.
     uint64_t m_updateMessages = 0;
     Ostrel::GUIWindow* m_pulseLevelWindow = nullptr;

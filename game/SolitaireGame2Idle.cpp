@@ -8,6 +8,8 @@
 #include "game/SolitaireGame2.h"
 
 #include "cards/particles/PartikelManager.h"
+#include "cards/particles/SolPartikel.h"
+#include "cards/particles/SolPartikelEmitter.h"
 #include "engine/OstrelEngine.h"
 #include "engine/ScreenChanges.h"
 #include "engine/display/MainWindow.h"
@@ -33,8 +35,19 @@ bool SolitaireGame2::isShownOnScreen(const Ostrel::GUIWindow* window) {
 bool SolitaireGame2::somethingMoves() const {
     if (m_engine->isConsoleActive())
         return true;
-    if (m_particles && (!m_particles->getLiveParticles().empty() || !m_particles->getLiveEmitters().empty()))
-        return true;
+    // Particles move while the screen steps their layer; a game's sparks
+    // left behind under a menu stand still and are not drawn.
+    if (m_particles && m_steppedParticleLayer >= 0) {
+        auto stepped = [this](uint16_t layer) {
+            return m_steppedParticleLayer == 0xFFFF || layer == uint16_t(m_steppedParticleLayer);
+        };
+        for (const SolPartikelEmitter* e : m_particles->getLiveEmitters())
+            if (stepped(e->getLayer()))
+                return true;
+        for (const SolPartikel* p : m_particles->getLiveParticles())
+            if (stepped(p->getLayer()))
+                return true;
+    }
     if (m_storyPlayback && m_storyPlayback->isRunning())
         return true;
     // Fades and count-ups the game draws from its own values.

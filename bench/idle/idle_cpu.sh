@@ -4,9 +4,11 @@
 # 10 s with a card held and dragged about. For each it reports the game's
 # processor time per second (all threads; 100% is one core), the X server's
 # beside it, and the frames presented per second (counted by a stand-in for
-# SDL_GL_SwapWindow loaded into the game). When Aisleriot is installed
+# SDL_GL_SwapWindow loaded into the game), with the peak resident memory so
+# far. When Aisleriot is installed
 # (/usr/games/sol) its dealt window is measured the same way, untouched and
-# with a card dragged. The machine's load is printed with the figures.
+# with a card dragged (its frames are not counted: it draws without SDL).
+# The machine's load is printed with the figures.
 #
 #   idle_cpu.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE TABLEPLACE PRESENTCOUNT_SO [SECONDS]
 set -uo pipefail
@@ -51,11 +53,13 @@ measure() {
     x1=$(ticks_of "$xvfb_pid")
     p1=$(presents_now)
     end=$(date +%s.%N)
-    awk -v l="$label" -v a="$t0" -v b="$t1" -v xa="$x0" -v xb="$x1" -v pa="$p0" -v pb="$p1" \
+    local peak
+    peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    awk -v l="$label" -v peak="${peak:-0}" -v a="$t0" -v b="$t1" -v xa="$x0" -v xb="$x1" -v pa="$p0" -v pb="$p1" \
         -v s="$start" -v e="$end" -v hz="$hz" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
         d = e - s
-        printf "%-28s %6.1f%% of a core   Xvfb %6.1f%%   %s   load %s\n", l, (b - a) / hz / d * 100,
-            (xb - xa) / hz / d * 100, (pa == "" ? "" : sprintf("%6.1f presents/s", (pb - pa) / d)), load
+        printf "%-28s %6.1f%% of a core   Xvfb %6.1f%%   %6.1f presents/s   peak %6.1f MiB   load %s\n", l,
+            (b - a) / hz / d * 100, (xb - xa) / hz / d * 100, (pb - pa) / d, peak / 1024, load
     }'
 }
 

@@ -128,7 +128,22 @@ struct Run {
     double cpuMs = -1.0;
     long pageFaults = -1;
     int libraries = 0;
+    // Resident memory at the first frame: the peak, and the part of it in
+    // mapped files (shared libraries above all).
+    long peakKiB = -1;
+    long fileKiB = -1;
 };
+
+void readMemory(pid_t pid, Run& run) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            run.peakKiB = std::atol(line.c_str() + 6);
+        else if (line.rfind("RssFile:", 0) == 0)
+            run.fileKiB = std::atol(line.c_str() + 8);
+    }
+}
 
 // Processor time the process has used so far, all its threads (living and
 // ended) and both user and kernel time: unlike the wall time it hardly
@@ -192,6 +207,7 @@ Run measure(const Server& server, const std::vector<std::string>& argv, const fs
             result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             readProcessorUse(pid, result);
             result.libraries = sharedLibraries(pid);
+            readMemory(pid, result);
             break;
         }
         if (waitpid(pid, nullptr, WNOHANG) == pid)
@@ -227,8 +243,9 @@ Run series(const char* label, const Server& server, const std::vector<std::strin
         const Run r = measure(server, argv, folder, dataHome);
         fs::remove_all(dataHome);
         std::printf("  %-10s run %d: %8.1f ms to the first frame (%7.1f ms processor time, %6ld page faults), %3d "
-                    "shared libraries loaded\n",
-                    label, i + 1, r.ms, r.cpuMs, r.pageFaults, r.libraries);
+                    "shared libraries loaded, peak %6.1f MiB resident (%5.1f MiB of it files)\n",
+                    label, i + 1, r.ms, r.cpuMs, r.pageFaults, r.libraries, double(r.peakKiB) / 1024.0,
+                    double(r.fileKiB) / 1024.0);
         runs.push_back(r);
     }
     const Run m = median(runs);

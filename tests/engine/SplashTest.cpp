@@ -144,9 +144,9 @@ TEST_F(SplashTest, PresentsAtTheRenderRateWhileFadingAndOnceWhileStill) {
     for (const double rate : {60.0, 25.0}) {
         SCOPED_TRACE(rate);
         engine->setRenderRate(rate);
-        // Half a second in, half a second out: a new picture every step.
+        // A second of fading, half in and half out: a new picture every step.
         uint64_t before = device->stats().presents;
-        engine->showSplashImages(folder, 0, 500, 500);
+        engine->showSplashImages(folder, 1000, 500, 500);
         const double presents = double(device->stats().presents - before);
         EXPECT_NEAR(presents, rate, rate * 0.1 + 1.0);
         // A second of the picture standing still: presented once.

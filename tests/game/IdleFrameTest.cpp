@@ -142,12 +142,13 @@ TEST_F(IdleFrameTest, AClickABlendAndAParticleBringFramesBackAtOnce) {
                                  PostMessageW(mainWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
                                  PostMessageW(mainWindow(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
                              }});
-    // A blend of the shown menu's window to where it stands already: the
-    // blend runs (and is drawn) though the picture ends where it started.
-    watch.actions.push_back({30'000, [panel] { panel->blendToAnimationGoal(L"AN", 1.0, false); }});
+    // The main menu blends out, with no input.
+    watch.actions.push_back({30'000, [panel] { panel->blendToAnimationGoal(L"AUS", 1.0, false); }});
+    // A campaign building's puff, a second long, on the menus' particle layer.
     watch.actions.push_back({40'000, [] {
-                                 Solitaire::PartikelManager::instance().spawn(L"TIPP_READY_EMITTER",
-                                                                              D3DXVECTOR2(200.0f, 200.0f));
+                                 ASSERT_NE(Solitaire::PartikelManager::instance().spawn(
+                                               L"BUILDING_0_MUEHLE", D3DXVECTOR2(200.0f, 200.0f)),
+                                           nullptr);
                              }});
     runLoop(50'000);
     EXPECT_EQ(watch.presentsBetween(5'000, 20'000), 0);
