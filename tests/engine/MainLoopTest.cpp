@@ -165,18 +165,19 @@ TEST_F(MainLoopTest, ARestingLoopWaitsForTheNextMessageAndStillSteps) {
             messagesBefore = engine->getMessageCount();
             PostMessageW(engine->getMainWindow()->getHandle(), WM_USER + 7, 0, 0);
             postedAt = t;
-        } else if (!postedAt) {
-            ++framesBeforeMessage;
+        } else if (!postedAt && t >= 500'000) {
+            ++framesBeforeMessage; // at rest since the first render step
         }
         if (nextFrameAt && t >= nextFrameAt + 50'000)
             engine->quit(0);
     };
     EXPECT_EQ(engine->run(), 0);
     engine->sigRenderPhase.disconnect(&resting);
-    // Two seconds at rest: a step every 100 ms, not 600 frame ticks a second.
-    EXPECT_GE(framesBeforeMessage, 15);
-    EXPECT_LE(framesBeforeMessage, 21);
-    EXPECT_GE(phases.updates, framesBeforeMessage) << "each resting pass steps the logic";
+    // A second and a half at rest: a step every 100 ms, not 600 frame ticks
+    // a second, and each of them steps the logic.
+    EXPECT_GE(framesBeforeMessage, 13);
+    EXPECT_LE(framesBeforeMessage, 16);
+    EXPECT_GE(phases.updates, framesBeforeMessage);
     // The message ends the rest at once: the next frame tick follows within
     // a few frame steps, not after the longest sleep.
     EXPECT_EQ(engine->getMessageCount(), messagesBefore + 1);
