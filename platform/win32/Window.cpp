@@ -648,6 +648,20 @@ void releaseSdlWindow(SDL_Window* window) {
     releaseSdlRef(window);
 }
 
+namespace {
+// One SDL event into the queue, shown to the hooks first.
+void takeEvent(const SDL_Event& e) {
+    State& s = state();
+    if (!s.hooks.empty()) {
+        auto hooks = s.hooks;
+        for (auto& h : hooks) {
+            h.second(e);
+        }
+    }
+    translate(e);
+}
+} // namespace
+
 void pumpEvents() {
     State& s = state();
     if (g_termSignal != 0) {
@@ -674,13 +688,7 @@ void pumpEvents() {
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!s.hooks.empty()) {
-            auto hooks = s.hooks;
-            for (auto& h : hooks) {
-                h.second(e);
-            }
-        }
-        translate(e);
+        takeEvent(e);
     }
 }
 
@@ -705,7 +713,12 @@ void waitForMessage(uint32_t ms) {
         crt::sleepMilliseconds(ms);
         return;
     }
-    SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, 0x7FFFFFFFu)));
+    // The event that ends the wait goes into the queue at once (waiting
+    // without taking it returns at once on SDL's own poll marker).
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(std::min<uint32_t>(ms, 0x7FFFFFFFu)))) {
+        takeEvent(e);
+    }
 }
 
 void addEventHook(const void* owner, EventHook hook) {
