@@ -615,9 +615,11 @@ void SolitaireGame2::update() {
     Ostrel::DirectInputInterface* input = m_engine->getDirectInput();
     const bool pressed = input && input->getInputState()->m_mouseState.isButtonDown(Ostrel::MOUSE_LEFT);
     const double cursorDt = pressed ? realDt : -realDt;
+    // Only the cursor picture drawn counts: the player's choice of the three.
     const bool ownCursor = input && input->isSystemCursorHidden();
+    const int32_t cursorChoice = m_globals ? std::clamp(m_globals->getCursor(), 0, MyGlobals::kCursorCount - 1) : 0;
     for (size_t i = kCursorPictures; i < kCursorGods; ++i)
-        animate(m_cursorAnimations[i], cursorDt, ownCursor);
+        animate(m_cursorAnimations[i], cursorDt, ownCursor && int32_t(i - kCursorPictures) == cursorChoice);
     for (size_t i = kCursorArrows; i < kCursorPictures; ++i)
         animate(m_cursorAnimations[i], realDt, ownCursor && m_edgeScrollFlags != 0);
     animate(m_tutorialArrowAnimation, realDt, isMenuActive(L"TUTORIALMENU"));

@@ -61,7 +61,7 @@ bool SolitaireGame2::somethingMoves() const {
         if (pop.timeLeft >= 0.0f)
             return true;
     // The next campaign level pulses while the map shows it.
-    if (m_pulseLevelWindow && isShownOnScreen(m_pulseLevelWindow))
+    if (m_pulseLevelWindow && isMenuActive(L"LEVELAUSWAHLMENU") && isShownOnScreen(m_pulseLevelWindow))
         return true;
     return false;
 }
