@@ -622,7 +622,9 @@ void SolitaireGame2::update() {
         animate(m_cursorAnimations[i], cursorDt, ownCursor && int32_t(i - kCursorPictures) == cursorChoice);
     for (size_t i = kCursorArrows; i < kCursorPictures; ++i)
         animate(m_cursorAnimations[i], realDt, ownCursor && m_edgeScrollFlags != 0);
-    animate(m_tutorialArrowAnimation, realDt, isMenuActive(L"TUTORIALMENU"));
+    // The library's tutorial arrow is never drawn itself: a window that shows
+    // it draws a copy of its own, whose frames that window's update notes.
+    animate(m_tutorialArrowAnimation, realDt, false);
     bool starShown = false;
     for (const auto& medal : m_medalWindows)
         starShown = starShown || (medal.second && isShownOnScreen(medal.second));
