@@ -91,8 +91,9 @@ TEST(SoundStart, LookAheadTimeDoesNotDriftAcrossSaves) {
             p.write(out);
             const std::wstring now =
                 out.findChild(L"RUNTIME_PARAMS")->findAttribute(L"LOOK_AHEAD_TIME")->getValue();
-            if (round > 0)
+            if (round > 0) {
                 EXPECT_EQ(now, written);
+            }
             written = now;
             file = L"<SOUNDINITPARAMS><RUNTIME_PARAMS LOOK_AHEAD_TIME=\"" + now + L"\"/></SOUNDINITPARAMS>";
         }
