@@ -94,6 +94,11 @@ step "free play deals Klondike"
 click_window HM_FreiesSpiel "$work/main_read.png"
 settled freeplay
 read_tips freeplay
+# So does the free-play screen's own tip.
+"$probe" grab "$work/freeplay_strip.png" || fail "the screen cannot be read"
+xdotool key Escape
+wait_for 60 "$probe" differs "$work/freeplay_strip.png" 4 || fail "Escape left the free-play screen's tip standing"
+settled freeplay_read_settled
 "$probe" grab "$work/freeplay_read.png" || fail "the screen cannot be read"
 click_window FG_StartButton "$work/freeplay_read.png"
 settled dealt
