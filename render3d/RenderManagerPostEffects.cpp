@@ -60,40 +60,38 @@ void RenderManager::advancePostEffects(const double& dt) {
     }
 }
 
-bool RenderManager::setMappedFloat(const std::wstring& mapping, const float& value) {
-    auto it = m_stringMappings.find(mapping);
-    if (it == m_stringMappings.end()) {
+namespace {
+
+// Sets one value on every parameter a mapping names; false when the mapping is
+// unknown or any parameter refused it.
+template <typename Mappings, typename Set>
+bool setEveryMappedParam(const Mappings& mappings, const std::wstring& mapping, Set set) {
+    auto it = mappings.find(mapping);
+    if (it == mappings.end()) {
         return false;
     }
     bool ok = true;
     for (const PostEffectParamMapping& m : it->second) {
-        ok = m.effect->setParamFloat(m.paramName, value) && ok;
+        ok = set(*m.effect, m.paramName) && ok;
     }
     return ok;
+}
+
+} // namespace
+
+bool RenderManager::setMappedFloat(const std::wstring& mapping, const float& value) {
+    return setEveryMappedParam(m_stringMappings, mapping,
+                               [&](PostEffect& e, const std::wstring& p) { return e.setParamFloat(p, value); });
 }
 
 bool RenderManager::setMappedVector(const std::wstring& mapping, const D3DXVECTOR4& value) {
-    auto it = m_stringMappings.find(mapping);
-    if (it == m_stringMappings.end()) {
-        return false;
-    }
-    bool ok = true;
-    for (const PostEffectParamMapping& m : it->second) {
-        ok = m.effect->setParamVector(m.paramName, value) && ok;
-    }
-    return ok;
+    return setEveryMappedParam(m_stringMappings, mapping,
+                               [&](PostEffect& e, const std::wstring& p) { return e.setParamVector(p, value); });
 }
 
 bool RenderManager::setMappedMatrix(const std::wstring& mapping, const D3DXMATRIX& value) {
-    auto it = m_stringMappings.find(mapping);
-    if (it == m_stringMappings.end()) {
-        return false;
-    }
-    bool ok = true;
-    for (const PostEffectParamMapping& m : it->second) {
-        ok = m.effect->setParamMatrix(m.paramName, value) && ok;
-    }
-    return ok;
+    return setEveryMappedParam(m_stringMappings, mapping,
+                               [&](PostEffect& e, const std::wstring& p) { return e.setParamMatrix(p, value); });
 }
 
 bool RenderManager::getMappedFloat(const std::wstring& mapping, float* out) {
