@@ -1,5 +1,4 @@
 #include "gui/controls/GUIProgressBar.h"
-#include "engine/ScreenChanges.h"
 
 #include "core/data/XMLNode.h"
 #include "graphics2d/AnimationFrame.h"
@@ -163,7 +162,6 @@ void GUIProgressBar::setMaxValue(float maximum) {
 }
 
 void GUIProgressBar::updateProgress() {
-    noteScreenChange();
     if (!m_progress)
         return;
     const float raw = getFraction();
