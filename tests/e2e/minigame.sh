@@ -93,8 +93,10 @@ open_campaign_and_skip_scene() {
     xdotool mousemove $(place_of HM_Kampagne) click 1
     xdotool mousemove 2 2
     wait_for 30 "$probe" differs "$2" 8 || fail "the campaign button changed nothing"
-    sleep 3
-    settled_shot "$work/scene_$what.png" 2>/dev/null || "$probe" grab "$work/scene_$what.png"
+    # The scene may keep moving (its pictures pan and fade); it is skipped
+    # anyway, so a moving scene is taken as it stands.
+    wait_for 30 "$probe" drawn 3 || step "the scene still moves; taken as it stands"
+    "$probe" grab "$work/scene_$what.png" || fail "the screen cannot be read"
     click_window T_END_STORY_CLICK "$work/scene_$what.png"
     sleep 2
 }
