@@ -416,6 +416,46 @@ TEST_F(StoryHookTest, TheSceneAfterTheFirstChapterHandsOverToAMinigameAndOpensTh
     minigames.clear();
 }
 
+// A won level's short scene hands over to the mini-game its number names; its
+// end records the mini-game and opens no chapter (the number is not one).
+TEST_F(StoryHookTest, AWonLevelsSceneHandsOverToItsMinigameAndOpensNoChapter) {
+    MinispielManager& minigames = *MinispielManager::getInstance();
+    struct Case {
+        const wchar_t* wonLevel;
+        const wchar_t* scene;
+        int32_t number;
+    };
+    const Case cases[] = {
+        {L"K0_L0_GESCHAFFT", L"STORY_K0_L0", 11},
+        {L"K0_L2_GESCHAFFT", L"STORY_K0_L2", 13},
+        {L"K1_L0_GESCHAFFT", L"STORY_K1_L0", 21},
+    };
+    int player = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.scene));
+        const std::wstring name = L"MINIGAME_" + std::to_wstring(c.number);
+        minigames.clear();
+        Ostrel::XMLNode entry = testsupport::parse(L"<MINISPIEL TYPE=\"CLICKON\" NAME=\"" + name + L"\"/>");
+        minigames.add(minigames.createMinispiel(entry));
+        Profil* p = newPlayer(L"Zwischenspiel" + std::to_wstring(player++));
+        p->addUnlock(L"STORY_ANFANG", false);
+        p->addUnlock(c.wonLevel, false);
+
+        ASSERT_TRUE(game().startStoryPartIfDue());
+        ASSERT_EQ(runningName(), c.scene);
+        game().skipStoryPart();
+        EXPECT_EQ(game().getMinigameNumber(), c.number);
+        ASSERT_NE(minigames.getActiveGame(), nullptr);
+        EXPECT_EQ(minigames.getActiveGame()->getName(), name);
+        minigames.sigFinished.emit(*minigames.getActiveGame(), 0.5f, false);
+        EXPECT_TRUE(p->hasUnlock(name + L"_FINISHED"));
+        EXPECT_FALSE(chapterOpen(p, 1));
+        EXPECT_EQ(currentMenu(), L"LEVELAUSWAHLMENU");
+        EXPECT_FALSE(game().startStoryPartIfDue()) << "the scene is told once";
+    }
+    minigames.clear();
+}
+
 TEST_F(StoryHookTest, TheStoryRaisesTheBuildingsAndTheFireworksOnTheMap) {
     MinispielManager::getInstance()->clear();
     Profil* p = newPlayer(L"Baumeister");

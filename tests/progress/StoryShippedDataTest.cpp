@@ -47,6 +47,11 @@ std::set<std::wstring> textsIn(const std::wstring& language) {
     return ids;
 }
 
+std::wstring attribute(const XMLNode& node, const wchar_t* name) {
+    const Ostrel::XMLAttribute* a = node.findAttribute(name);
+    return a ? a->getValue() : std::wstring();
+}
+
 std::set<std::wstring> shippedCues(const char* bank = "default.xsb") {
     std::ifstream in(std::string(OSTREL_SOURCE_DIR) + "/data/Sounds/" + bank);
     std::set<std::wstring> cues;
@@ -154,7 +159,8 @@ TEST_F(StoryShippedDataTest, EveryNameTheStoryUsesIsShipped) {
     EXPECT_EQ(start.level, 0);
 
     // After the first chapter: a mini-game.
-    const StoryPart* interlude = manager.getParts()[1];
+    const StoryPart* interlude = manager.findPart(L"STORY_KAPITEL_0_ENDE");
+    ASSERT_NE(interlude, nullptr);
     EXPECT_EQ(interlude->getNeededUnlocks(), (std::vector<std::wstring>{L"KAPITEL_0_FINISHED"}));
     EXPECT_TRUE(interlude->getCommands().startsMinigame());
     EXPECT_EQ(interlude->getCommands().minigameName(), L"MINIGAME_0");
@@ -163,6 +169,52 @@ TEST_F(StoryShippedDataTest, EveryNameTheStoryUsesIsShipped) {
     const StoryPart* closing = manager.getParts().back();
     EXPECT_EQ(closing->getNeededUnlocks(), (std::vector<std::wstring>{L"KAPITEL_1_FINISHED"}));
     EXPECT_FALSE(closing->getCommands().startLevel || closing->getCommands().startNextLevel);
+}
+
+// Every mini-game the data ship is met in the campaign: a scene starts its
+// name, and that scene becomes due through an unlock the campaign grants (a
+// won level's or a finished chapter's). Every scene's mini-game exists.
+TEST_F(StoryShippedDataTest, EveryShippedMinigameIsReachedFromTheCampaign) {
+    testsupport::ShippedArchive shipped;
+    ASSERT_TRUE(shipped.ok());
+    XMLNode root;
+    ASSERT_TRUE(root.load(L"data\\Story\\Story.str"));
+    manager.load(root);
+
+    std::set<std::wstring> granted;
+    XMLNode levels;
+    ASSERT_TRUE(levels.load(L"data\\Level\\Level.dat"));
+    for (const XMLNode* category : levels.getChildren())
+        for (const XMLNode* game : category->getChildren()) {
+            for (const XMLNode* variant : game->getChildren())
+                if (const Ostrel::XMLAttribute* u = variant->findAttribute(L"UNLOCKS"))
+                    granted.insert(u->getValue());
+            if (attribute(*category, L"IS_STORY") == L"1")
+                granted.insert(L"KAPITEL_" + attribute(*game, L"NAME").substr(8) + L"_FINISHED");
+        }
+
+    std::set<std::wstring> started;
+    for (const StoryPart* s : manager.getParts()) {
+        SCOPED_TRACE(storyText(s->getName()));
+        for (const std::wstring& needed : s->getNeededUnlocks())
+            EXPECT_TRUE(granted.count(needed)) << "nothing in the campaign grants " << storyText(needed);
+        if (s->getCommands().startsMinigame())
+            started.insert(s->getCommands().minigameName());
+    }
+    ASSERT_FALSE(started.empty());
+
+    XMLNode minigames;
+    ASSERT_TRUE(minigames.load(L"data\\Games\\minigames.min"));
+    std::set<std::wstring> shippedNames;
+    for (const XMLNode* entry : minigames.getChildren())
+        if (entry->getName() == L"MINISPIEL") {
+            const std::wstring name = attribute(*entry, L"NAME");
+            shippedNames.insert(name);
+            EXPECT_TRUE(started.count(name)) << "no scene starts " << storyText(name) << " ("
+                                             << storyText(attribute(*entry, L"TYPE")) << ")";
+        }
+    for (const std::wstring& name : started)
+        EXPECT_TRUE(shippedNames.count(name)) << "a scene starts " << storyText(name) << ", which is not shipped";
 }
 
 } // namespace
