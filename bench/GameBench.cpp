@@ -1,13 +1,15 @@
 // A frame of the game object, as the main loop runs it: input poll, update
 // and the drawing of the whole screen through the GUI system and the table
 // renderer, on the shipped data at 1024 x 768 on the offscreen device.
-// Two screens: the main menu, and the in-game screen with a free Klondike
-// game, started as the free-play screen starts it, whose deal has come to
-// rest. The time is the main thread's CPU time over the update and the
+// Screens: the main menu; the in-game screen with a free Klondike game,
+// started as the free-play screen starts it, whose deal has come to rest;
+// and each shipped mini-game on its screen, as the story hands it over,
+// with its help closed and its clock running. The time is the main thread's CPU time over the update and the
 // submission of the drawing. Present, where the software rasteriser takes
 // the frame over (its threads rasterise, then the frame is copied to the
 // window), is measured apart and reported as the counter "present_us".
-// Target: under 1 ms of CPU time per frame on each screen.
+// Target: under 1 ms of CPU time per frame on each screen; under 0.3 ms for
+// a mini-game's frame.
 
 #include "bench/GameStart.h"
 #include "cards/rules/Kartenmanager.h"
@@ -17,6 +19,8 @@
 #include "gui/GUISystem.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
+#include "minigames/Minispiel.h"
+#include "minigames/MinispielManager.h"
 #include "platform/crt/TickCount.h"
 #include "progress/Profil.h"
 #include "progress/SolitaireManager.h"
@@ -25,7 +29,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <cxxabi.h>
 #include <memory>
+#include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -149,12 +156,61 @@ void BM_InGameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_InGameFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
+// A shipped mini-game on its screen, started as a story scene starts it;
+// its help is closed and the game waits for the player's first click.
+void minigameFrame(benchmark::State& state, size_t index) {
+    Game& g = game();
+    Solitaire::MinispielManager* minigames = Solitaire::MinispielManager::getInstance();
+    if (!g.ok || index >= minigames->getGames().size()) {
+        state.SkipWithError("no game or no such mini-game");
+        return;
+    }
+    Solitaire::Minispiel* played = minigames->getGames()[index];
+    minigames->setActiveGame(played);
+    GUIMenuManagerN::getInstance()->activateMenu(L"MINIGAMEMENU", 0.0);
+    minigames->showHelp(false, 0.0f);
+    for (int i = 0; i < 240; ++i)
+        frame(g);
+    if (minigames->getActiveGame() != played) {
+        state.SkipWithError("the mini-game ended while settling");
+        return;
+    }
+    measureFrames(state, g);
+    minigames->setActiveGame(nullptr);
+}
+
+// The kind of a mini-game, from its class: "Memory", "Sequenz", ...
+std::string kindOf(const Solitaire::Minispiel& game) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(game).name(), nullptr, nullptr, &status);
+    std::string kind = status == 0 && name ? name : typeid(game).name();
+    std::free(name);
+    const size_t colon = kind.rfind(':');
+    return colon == std::string::npos ? kind : kind.substr(colon + 1);
+}
+
+// One benchmark per shipped mini-game; the game is loaded for the list.
+void registerMinigameFrames() {
+    Game& g = game();
+    if (!g.ok)
+        return;
+    const auto& games = Solitaire::MinispielManager::getInstance()->getGames();
+    for (size_t i = 0; i < games.size(); ++i) {
+        const std::string name = "BM_MinigameFrame/" + kindOf(*games[i]) + "/" + std::to_string(i);
+        benchmark::RegisterBenchmark(name.c_str(), [i](benchmark::State& state) { minigameFrame(state, i); })
+            ->UseManualTime()
+            ->Iterations(300)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    registerMinigameFrames();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The game ends before the engine's services, as at the program's end
