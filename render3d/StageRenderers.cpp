@@ -1,5 +1,8 @@
 #include "render3d/StageRenderers.h"
 
+#include "render3d/ForwardRenderer.h"
+#include "render3d/posteffects/PostEffectRenderer.h"
+
 namespace Ostrel {
 
 bool DeferredRenderer::s_globalDeferred = false;
@@ -20,6 +23,45 @@ void HDRRenderer::setHDRMode(const int32_t& mode) {
         m_mode = now;
         sigHDRModeChanged(m_mode);
     }
+}
+
+void HDRRenderer::beforeForward(ForwardRenderer&) {
+    m_sourceTexture = nullptr;
+    m_sourceSurface = nullptr;
+}
+
+void HDRRenderer::passThrough(bool answered, IDirect3DTexture9* texture, IDirect3DSurface9* surface) {
+    if (answered) {
+        m_resultTexture = texture;
+        m_resultSurface = surface;
+    } else {
+        m_resultTexture = m_sourceTexture;
+        m_resultSurface = m_sourceSurface;
+    }
+}
+
+void HDRRenderer::afterForward(ForwardRenderer& renderer) {
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DSurface9* s = nullptr;
+    passThrough(renderer.getTarget(t, s), t, s);
+}
+
+void HDRRenderer::afterDeferred(DeferredRenderer& renderer) {
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DSurface9* s = nullptr;
+    passThrough(renderer.getOutput(t, s), t, s);
+}
+
+void HDRRenderer::afterPostEffects(PostEffectRenderer& renderer) {
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DSurface9* s = nullptr;
+    passThrough(renderer.getOriginal(t, s), t, s);
+}
+
+bool HDRRenderer::getResult(IDirect3DTexture9*& texture, IDirect3DSurface9*& surface) const {
+    texture = m_resultTexture;
+    surface = m_resultSurface;
+    return texture && surface;
 }
 
 } // namespace Ostrel

@@ -8,8 +8,13 @@
 
 #include <cstdint>
 
+class IDirect3DSurface9;
+class IDirect3DTexture9;
+
 namespace Ostrel {
 
+class ForwardRenderer;
+class PostEffectRenderer;
 class RenderManager;
 class SceneGraph;
 class XMLNode;
@@ -29,6 +34,8 @@ public:
     void setSceneGraph(SceneGraph* graph) { m_sceneGraph = graph; }
     void setHDRMode(const int32_t& mode) { m_hdrMode = mode; }
     RenderManager* getManager() const { return m_manager; }
+    // The stage's image; false while there is none.
+    bool getOutput(IDirect3DTexture9*&, IDirect3DSurface9*&) const { return false; }
 
     sigslot::signal1<const bool&> sigActiveChanged;
 
@@ -56,14 +63,30 @@ public:
     int32_t getHDRMode() const { return m_mode; }
     void resetAdaptationTime() {}
 
+    // Frame hooks. Until the luminance chain exists every stage's image
+    // passes through: the result is the stage's output, or the image the
+    // hook was handed before when the stage has none.
+    void beforeForward(ForwardRenderer& renderer);
+    void afterForward(ForwardRenderer& renderer);
+    void afterDeferred(DeferredRenderer& renderer);
+    void afterPostEffects(PostEffectRenderer& renderer);
+    // The pair to hand on; false unless both are there.
+    bool getResult(IDirect3DTexture9*& texture, IDirect3DSurface9*& surface) const;
+
     sigslot::signal1<const int32_t&> sigHDRModeChanged;
 
     // Set by the console only, as the deferred switch.
     static int32_t s_globalHDRMode;
 
 private:
+    void passThrough(bool answered, IDirect3DTexture9* texture, IDirect3DSurface9* surface);
+
     RenderManager* m_manager;
     int32_t m_mode = 0;
+    IDirect3DTexture9* m_sourceTexture = nullptr; // borrowed
+    IDirect3DSurface9* m_sourceSurface = nullptr;
+    IDirect3DTexture9* m_resultTexture = nullptr; // borrowed
+    IDirect3DSurface9* m_resultSurface = nullptr;
 };
 
 } // namespace Ostrel
