@@ -43,19 +43,22 @@ void HDRRenderer::passThrough(bool answered, IDirect3DTexture9* texture, IDirect
 void HDRRenderer::afterForward(ForwardRenderer& renderer) {
     IDirect3DTexture9* t = nullptr;
     IDirect3DSurface9* s = nullptr;
-    passThrough(renderer.getTarget(t, s), t, s);
+    const bool answered = renderer.getTarget(t, s);
+    passThrough(answered, t, s);
 }
 
 void HDRRenderer::afterDeferred(DeferredRenderer& renderer) {
     IDirect3DTexture9* t = nullptr;
     IDirect3DSurface9* s = nullptr;
-    passThrough(renderer.getOutput(t, s), t, s);
+    const bool answered = renderer.getOutput(t, s);
+    passThrough(answered, t, s);
 }
 
 void HDRRenderer::afterPostEffects(PostEffectRenderer& renderer) {
     IDirect3DTexture9* t = nullptr;
     IDirect3DSurface9* s = nullptr;
-    passThrough(renderer.getOriginal(t, s), t, s);
+    const bool answered = renderer.getOriginal(t, s);
+    passThrough(answered, t, s);
 }
 
 bool HDRRenderer::getResult(IDirect3DTexture9*& texture, IDirect3DSurface9*& surface) const {

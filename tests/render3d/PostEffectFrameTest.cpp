@@ -9,6 +9,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "render3d/RenderManager.h"
 #include "render3d/posteffects/StaticPostEffectTexture.h"
+#include "tests/render3d/SceneDoubles.h"
 #include "tests/support/EngineDevice.h"
 #include "tests/support/ShippedArchive.h"
 #include "tests/support/XmlText.h"
@@ -86,7 +87,7 @@ protected:
     void SetUp() override {
         EngineDeviceTest::SetUp();
         ASSERT_NE(device(), nullptr);
-        for (const wchar_t* name : {L"PostLerpTest", L"PostLinearTest", L"PostCopy"}) {
+        for (const wchar_t* name : {L"PostLerpTest", L"PostLinearTest", L"PostCopy", L"PostScaleTest"}) {
             Effect* e = EffectManager::instance()->findEffect(name);
             ASSERT_TRUE(e && e->getD3DXEffect()) << "effect missing";
         }
@@ -546,4 +547,194 @@ TEST_F(SpecialPostEffectFrame, ACombinationDrawsItsChildrenInTurn) {
         want[size_t(i)] = packed(inverted);
     }
     EXPECT_EQ(stepsOff(got, want), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The chain's shrinking passes, the original image and the stages around it.
+
+namespace {
+
+constexpr int kMid = 16;
+
+uint32_t texelOf(const std::vector<uint32_t>& px, int x, int y) {
+    return px[size_t(y * kMid + x)];
+}
+
+} // namespace
+
+class RenderFrame : public SpecialPostEffectFrame {
+protected:
+    Texture2D* midTarget(const std::vector<uint32_t>& px) {
+        Texture2D* t = target(kMid, kMid, 0);
+        IDirect3DSurface9* sys = nullptr;
+        device()->CreateOffscreenPlainSurface(kMid, kMid, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr);
+        std::memcpy(sys->systemMemory().data(), px.data(), px.size() * 4);
+        IDirect3DSurface9* level = nullptr;
+        t->getD3DTexture2D()->GetSurfaceLevel(0, &level);
+        device()->UpdateSurface(sys, nullptr, level, nullptr);
+        level->Release();
+        sys->Release();
+        return t;
+    }
+};
+
+// The first pass's annotations shrink it to the top-left quarter, reading the
+// whole image; the second reads that quarter back at full scale into the
+// same place. The next frame starts at full size again.
+TEST_F(RenderFrame, PassAnnotationsShrinkTheImageForTheNextPass) {
+    const std::vector<uint32_t> base = noise(71, kMid * kMid);
+    auto m = managerFrom(kMid, kMid,
+                         L"<FORWARD_RENDERING ENABLE=\"0\"/><POSTEFFECT NAME=\"E\" EFFECT=\"PostScaleTest\" "
+                         L"CLEAR_COLOR=\"FF102030\"/><ACTIVE_POSTEFFECTS>\"|E|\"</ACTIVE_POSTEFFECTS>");
+    for (int round = 0; round < 2; ++round) {
+        const testsupport::Image got = frame(*m, midTarget(base));
+        int wrong = 0;
+        for (int y = 0; y < kMid; ++y) {
+            for (int x = 0; x < kMid; ++x) {
+                // Both passes read the source; the second, over the first, reads
+                // only the quarter the first one left valid, at full scale.
+                const uint32_t want = x < kMid / 2 && y < kMid / 2 ? texelOf(base, x, y) : 0xFF102030u;
+                wrong += got.px[size_t(y * kMid + x)] != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << round;
+        EXPECT_EQ(m->getPostEffectRenderer().uExtent(), 0.5f);
+        EXPECT_EQ(m->getPostEffectRenderer().vExtent(), 0.5f);
+    }
+}
+
+// SCALING halves every pass of every effect; the extents carry from one
+// effect to the next within the chain.
+TEST_F(RenderFrame, ScalingHalvesEachDrawAndTheExtentsCarryOn) {
+    const std::vector<uint32_t> base = noise(72, kMid * kMid);
+    auto m = managerFrom(kMid, kMid,
+                         L"<FORWARD_RENDERING ENABLE=\"0\"/>"
+                         L"<POSTEFFECT NAME=\"A\" EFFECT=\"PostCopy\" PRIORITY=\"1\"><SCALING X=\"0.5\"/></POSTEFFECT>"
+                         L"<POSTEFFECT NAME=\"B\" EFFECT=\"PostCopy\" PRIORITY=\"2\"><SCALING X=\"0.5\"/></POSTEFFECT>"
+                         L"<ACTIVE_POSTEFFECTS>\"|B|\" \"|A|\"</ACTIVE_POSTEFFECTS>");
+    const testsupport::Image got = frame(*m, midTarget(base));
+    int wrong = 0;
+    for (int y = 0; y < kMid; ++y) {
+        for (int x = 0; x < kMid; ++x) {
+            const uint32_t want = x < kMid / 4 ? texelOf(base, 4 * x + 3, y) : 0xFF000000u;
+            wrong += got.px[size_t(y * kMid + x)] != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(m->getPostEffectRenderer().uExtent(), 0.25f);
+    EXPECT_EQ(m->getPostEffectRenderer().vExtent(), 1.f);
+}
+
+TEST_F(RenderFrame, WithoutMakeOriginalTheFrameKeepsItsImage) {
+    const std::vector<uint32_t> base = noise(73, kMid * kMid);
+    auto m = managerFrom(kMid, kMid,
+                         L"<FORWARD_RENDERING ENABLE=\"0\"/><POSTEFFECT NAME=\"E\" EFFECT=\"PostCopy\" "
+                         L"MAKE_ORIGINAL=\"0\"><SCALING X=\"0.5\"/></POSTEFFECT>"
+                         L"<ACTIVE_POSTEFFECTS>\"|E|\"</ACTIVE_POSTEFFECTS>");
+    const testsupport::Image got = frame(*m, midTarget(base));
+    EXPECT_EQ(got.px, base);
+    // The chain's result stays in its own target, the source after the swap.
+    const testsupport::Image chain = testsupport::readSurface(device(), m->getPostEffectRenderer().getSourceSurface());
+    EXPECT_EQ(chain.px[0], texelOf(base, 1, 0));
+    EXPECT_EQ(chain.px[size_t(kMid - 1)], 0xFF000000u);
+}
+
+// The forward stage clears its own target; with nothing after it that image
+// is stretched onto the frame target, unless STRETCH_TO_ORG is off.
+TEST_F(RenderFrame, TheForwardImageIsStretchedOntoTheFrameTarget) {
+    const std::vector<uint32_t> base = noise(74, kMid * kMid);
+    struct Case {
+        const wchar_t* root;
+        bool stretched;
+    };
+    for (const Case c : {Case{L"<RENDERPASSES>", true}, Case{L"<RENDERPASSES STRETCH_TO_ORG=\"0\">", false}}) {
+        auto m = std::make_unique<RenderManager>(kMid, kMid);
+        XMLNode root = testsupport::parse(std::wstring(c.root) +
+                                          L"<FORWARD_RENDERING CLEAR_COLOR=\"C0336699\"/>"
+                                          L"<POSTEFFECT_RENDERING ENABLE=\"0\"/></RENDERPASSES>");
+        m->load(root);
+        m->setSceneGraph(nullptr);
+        const testsupport::Image got = frame(*m, midTarget(base));
+        if (c.stretched) {
+            EXPECT_EQ(got.px[0], 0xC0336699u);
+            EXPECT_EQ(got.px[size_t(kMid * kMid - 1)], 0xC0336699u);
+        } else {
+            EXPECT_EQ(got.px, base);
+        }
+        IDirect3DTexture9* t = nullptr;
+        IDirect3DSurface9* s = nullptr;
+        ASSERT_TRUE(m->getForwardRenderer().getTarget(t, s));
+        EXPECT_EQ(m->getCurrentSurface(), s) << "the forward image is the frame's last";
+        D3DSURFACE_DESC d;
+        s->GetDesc(&d);
+        EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+    }
+}
+
+// Forward image, then a post effect over it: the effect reads the forward
+// image, writes its result back onto it, and that is what the frame shows.
+TEST_F(RenderFrame, PostEffectsWorkOnTheForwardImage) {
+    auto m = managerFrom(kMid, kMid,
+                         L"<FORWARD_RENDERING CLEAR_COLOR=\"FF336699\" USE_ALPHA=\"0\"/>"
+                         L"<POSTEFFECT NAME=\"E\" TYPE=\"MASK\" EFFECT=\"PostMask\"><MASK_PARAMS SRC=\"ACTUAL\" "
+                         L"MASK=\"COLOR\" MASK_COLOR=\"00000000\" MODIFIERS=\"INV_SRC\"/></POSTEFFECT>"
+                         L"<ACTIVE_POSTEFFECTS>\"|E|\"</ACTIVE_POSTEFFECTS>");
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DSurface9* s = nullptr;
+    ASSERT_TRUE(m->getForwardRenderer().getTarget(t, s));
+    D3DSURFACE_DESC d;
+    s->GetDesc(&d);
+    EXPECT_EQ(d.Format, D3DFMT_X8R8G8B8);
+    const testsupport::Image got = frame(*m, midTarget(noise(75, kMid * kMid)));
+    EXPECT_TRUE(testsupport::pixelNear(got, 3, 7, 0xFFCC9966, 1));
+    EXPECT_TRUE(testsupport::pixelNear(testsupport::readSurface(device(), s), 3, 7, 0xFFCC9966, 1));
+}
+
+// Overlay passes are drawn after the frame's image, due by the frame counter
+// of the manager's own calls.
+TEST_F(RenderFrame, OverlayPassesFollowTheirDueRule) {
+    std::vector<std::wstring> drawn;
+    Effect fx(false);
+    render3dtest::RecordingObjekt marker(L"marker", drawn, &fx);
+    marker.m_passes = {L"Top"};
+    render3dtest::RecordingSceneGraph scene;
+    scene.objects = {&marker};
+    auto m = std::make_unique<RenderManager>(kMid, kMid);
+    XMLNode root = testsupport::parse(L"<RENDERPASSES><FORWARD_RENDERING ENABLE=\"0\"/>"
+                                      L"<RENDERPASS NAME=\"Top\" EVERY_FRAME=\"2\" EVERY_TICK=\"100000000\"/>"
+                                      L"<ACTIVE_OVERLAYPASSES>\"|Top|\"</ACTIVE_OVERLAYPASSES></RENDERPASSES>");
+    m->load(root);
+    m->setSceneGraph(&scene);
+    Texture2D* into = target(kMid, kMid, 0);
+    std::vector<size_t> counts;
+    for (int i = 0; i < 4; ++i) {
+        frame(*m, into);
+        counts.push_back(drawn.size());
+    }
+    EXPECT_EQ(m->getFrameCounter(), 4u);
+    EXPECT_EQ(counts, (std::vector<size_t>{0, 1, 1, 2}));
+}
+
+// Without a device target the frame is abandoned before the stages; the
+// HDR hook hands every image on unchanged until the luminance chain exists.
+TEST_F(RenderFrame, StagesHandTheirImagesOnThroughTheHdrHooks) {
+    auto m = managerFrom(kMid, kMid, L"<FORWARD_RENDERING ENABLE=\"0\"/><POSTEFFECT_RENDERING ENABLE=\"0\"/>");
+    HDRRenderer& hdr = m->getHDRRenderer();
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DSurface9* s = nullptr;
+    hdr.beforeForward(m->getForwardRenderer());
+    hdr.afterForward(m->getForwardRenderer());
+    EXPECT_FALSE(hdr.getResult(t, s)) << "a disabled forward stage has no image";
+    m->getForwardRenderer().setEnabled(true);
+    hdr.afterForward(m->getForwardRenderer());
+    IDirect3DTexture9* ft = nullptr;
+    IDirect3DSurface9* fs = nullptr;
+    ASSERT_TRUE(m->getForwardRenderer().getTarget(ft, fs));
+    ASSERT_TRUE(hdr.getResult(t, s));
+    EXPECT_EQ(t, ft);
+    EXPECT_EQ(s, fs);
+    // A stage without an image leaves the previous result in place of a null one.
+    Texture2D* into = target(kMid, kMid, 0xFF00FF00);
+    frame(*m, into);
+    EXPECT_EQ(m->getCurrentSurface(), fs);
 }
