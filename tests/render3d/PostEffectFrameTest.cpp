@@ -738,3 +738,35 @@ TEST_F(RenderFrame, StagesHandTheirImagesOnThroughTheHdrHooks) {
     frame(*m, into);
     EXPECT_EQ(m->getCurrentSurface(), fs);
 }
+
+// What binding writes into the effect: constant-float blocks at the render
+// size, cut to the parameter's size, and pixel pairs turned into texels,
+// never more of them than the annotated parameter holds.
+TEST_F(RenderFrame, BindingUploadsConstantsAndTexelSizes) {
+    auto m = managerFrom(800, 600,
+                         L"<FORWARD_RENDERING ENABLE=\"0\"/><POSTEFFECT NAME=\"E\" EFFECT=\"PostScaleTest\">"
+                         L"<CONSTANT_FLOATS TYPE=\"FLOAT2_TEXEL\" FILL=\"g_TexelPair\"><PARAM X=\"2\" Y=\"1\"/>"
+                         L"</CONSTANT_FLOATS><CONSTANT_FLOATS TYPE=\"FLOAT4\" FILL=\"g_Block\">"
+                         L"<PARAM X=\"1\" Y=\"2\" Z=\"3\" W=\"4\"/><PARAM X=\"5\" Y=\"6\" Z=\"7\" W=\"8\"/>"
+                         L"<PARAM X=\"9\" Y=\"10\" Z=\"11\" W=\"12\"/></CONSTANT_FLOATS>"
+                         L"<CONSTANT_FLOATS TYPE=\"FLOAT\" FILL=\"g_Missing\"><PARAM X=\"1\"/></CONSTANT_FLOATS>"
+                         L"</POSTEFFECT><ACTIVE_POSTEFFECTS>\"|E|\"</ACTIVE_POSTEFFECTS>");
+    ASSERT_TRUE(m->findPostEffect(L"E")->isActive());
+    ID3DXEffect* fx = EffectManager::instance()->findEffect(L"PostScaleTest")->getD3DXEffect();
+    float pair[2] = {0, 0};
+    ASSERT_EQ(fx->GetFloatArray("g_TexelPair", pair, 2), D3D_OK);
+    EXPECT_FLOAT_EQ(pair[0], 0.0025f);
+    EXPECT_FLOAT_EQ(pair[1], 1.f / 600.f);
+    float block[8] = {};
+    ASSERT_EQ(fx->GetFloatArray("g_Block", block, 8), D3D_OK);
+    EXPECT_EQ(std::vector<float>(block, block + 8), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+    float texels[4] = {};
+    ASSERT_EQ(fx->GetFloatArray("g_TexelOffsets", texels, 4), D3D_OK);
+    EXPECT_FLOAT_EQ(texels[0], 2.f / 800.f);
+    EXPECT_FLOAT_EQ(texels[1], 1.f / 600.f);
+    EXPECT_FLOAT_EQ(texels[2], 0.5f);
+    EXPECT_FLOAT_EQ(texels[3], 0.5f);
+    float shortOne[2] = {};
+    ASSERT_EQ(fx->GetFloatArray("g_TexelShort", shortOne, 2), D3D_OK);
+    EXPECT_FLOAT_EQ(shortOne[0], 2.f / 800.f);
+}
