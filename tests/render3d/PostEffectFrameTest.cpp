@@ -7,6 +7,7 @@
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/Texture.h"
 #include "platform/d3d9/d3d9.h"
+#include "render3d/FrameCapture.h"
 #include "render3d/RenderManager.h"
 #include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tests/render3d/SceneDoubles.h"
@@ -114,18 +115,10 @@ protected:
         return t;
     }
 
-    // One frame into the texture, as the cleaning game draws a layer.
+    // One frame into the texture, as the cleaning game draws a layer and the viewer draws its frames.
     testsupport::Image frame(RenderManager& m, Texture2D* into) {
-        IDirect3DSurface9* surface = nullptr;
-        into->getD3DTexture2D()->GetSurfaceLevel(0, &surface);
-        IDirect3DSurface9* previous = nullptr;
-        device()->GetRenderTarget(0, &previous);
-        device()->SetRenderTarget(0, surface);
-        m.render(nullptr, into->getD3DTexture2D());
-        device()->SetRenderTarget(0, previous);
-        previous->Release();
-        testsupport::Image img = testsupport::readSurface(device(), surface);
-        surface->Release();
+        testsupport::Image img;
+        EXPECT_TRUE(renderFrameInto(m, nullptr, into->getD3DTexture2D(), img.px, img.width, img.height));
         return img;
     }
 
