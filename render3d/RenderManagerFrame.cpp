@@ -13,17 +13,17 @@ namespace Ostrel {
 namespace {
 
 // Ends a performance event on every way out.
-struct PerfEvent {
-    PerfEvent(D3DCOLOR colour, const wchar_t* name) { D3DPERF_BeginEvent(colour, name); }
-    ~PerfEvent() { D3DPERF_EndEvent(); }
-    PerfEvent(const PerfEvent&) = delete;
-    PerfEvent& operator=(const PerfEvent&) = delete;
+struct FrameEvent {
+    FrameEvent(D3DCOLOR colour, const wchar_t* name) { D3DPERF_BeginEvent(colour, name); }
+    ~FrameEvent() { D3DPERF_EndEvent(); }
+    FrameEvent(const FrameEvent&) = delete;
+    FrameEvent& operator=(const FrameEvent&) = delete;
 };
 
 } // namespace
 
 void RenderManager::render(Camera* camera, IDirect3DTexture9* target) {
-    PerfEvent frame(0xFF000000, L"RenderManager::render");
+    FrameEvent frame(0xFF000000, L"RenderManager::render");
     ++m_frameCounter;
     IDirect3DDevice9* dev = m_d3d && m_d3d->isInitialised() ? m_d3d->getDevice() : nullptr;
     if (!dev) {
@@ -35,7 +35,7 @@ void RenderManager::render(Camera* camera, IDirect3DTexture9* target) {
     IDirect3DSurface9* frameTarget = nullptr;
     IDirect3DSurface9* frameDepth = nullptr;
     {
-        PerfEvent setup(0xFF000000, L"Setting Up RenderTargets");
+        FrameEvent setup(0xFF000000, L"Setting Up RenderTargets");
         if (dev->GetRenderTarget(0, &frameTarget) < 0 || !frameTarget) {
             return;
         }
@@ -62,19 +62,19 @@ void RenderManager::render(Camera* camera, IDirect3DTexture9* target) {
         }
     };
     if (m_forwardRenderer.isEnabled()) {
-        PerfEvent stage(0xFF000000, L"ForwardRenderer");
+        FrameEvent stage(0xFF000000, L"ForwardRenderer");
         m_hdrRenderer.beforeForward(m_forwardRenderer);
         m_forwardRenderer.render(camera);
         m_hdrRenderer.afterForward(m_forwardRenderer);
         takeResult();
     }
     if (m_deferredRenderer.isActive()) {
-        PerfEvent stage(0xFF000000, L"DeferredRenderer");
+        FrameEvent stage(0xFF000000, L"DeferredRenderer");
         m_hdrRenderer.afterDeferred(m_deferredRenderer);
         takeResult();
     }
     if (m_postEffectRenderer.isEnabled()) {
-        PerfEvent stage(0xFF000000, L"PostEffects");
+        FrameEvent stage(0xFF000000, L"PostEffects");
         m_postEffectRenderer.setLastResult(m_currentTexture, m_currentSurface);
         m_postEffectRenderer.renderExtraPasses(camera);
         m_postEffectRenderer.renderEffects(camera);
@@ -82,7 +82,7 @@ void RenderManager::render(Camera* camera, IDirect3DTexture9* target) {
         takeResult();
     }
     {
-        PerfEvent reset(0xFF000000, L"Reseting RenderTargets");
+        FrameEvent reset(0xFF000000, L"Reseting RenderTargets");
         // A surface onto itself is no copy: the image is already there.
         if (m_stretchToOrg && m_currentSurface != frameTarget) {
             D3DPERF_SetMarker(0xFF000000, L"STRETCHING_TO_ORG_RENDERTARGET");
@@ -97,11 +97,11 @@ void RenderManager::render(Camera* camera, IDirect3DTexture9* target) {
     }
     dev->BeginScene();
     {
-        PerfEvent overlay(0xFF000000, L"render Overlay Passes");
+        FrameEvent overlay(0xFF000000, L"render Overlay Passes");
         dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.f, 0);
         for (RenderPass* pass : std::vector<RenderPass*>(m_overlayPasses)) {
             if (pass->isDue(m_frameCounter)) {
-                PerfEvent one(0xFF000000, pass->getName().c_str());
+                FrameEvent one(0xFF000000, pass->getName().c_str());
                 pass->render(camera);
             }
         }

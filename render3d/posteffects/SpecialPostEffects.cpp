@@ -15,7 +15,7 @@ namespace Ostrel {
 
 namespace {
 
-std::vector<float> floatsOf(XMLAttribute& a) {
+std::vector<float> listedFloats(XMLAttribute& a) {
     std::vector<float> out;
     XMLSplitList list = a.split(L" ");
     for (uint32_t i = 0; i < list.getCount(); ++i) {
@@ -261,7 +261,7 @@ PE_Godrays::PE_Godrays(XMLNode& node, PostEffectRenderer* renderer, DeferredRend
     for (size_t e = 0; e < 4; ++e) {
         Entry& entry = m_entries[e];
         if (XMLAttribute* a = params->findAttribute(keys[e])) {
-            const std::vector<float> f = floatsOf(*a);
+            const std::vector<float> f = listedFloats(*a);
             // Number k fills phases k to 4; a short list repeats its last number.
             for (size_t k = 0; k < f.size() && k < 4; ++k) {
                 for (size_t p = k; p < 4; ++p) {
@@ -553,7 +553,7 @@ PE_Weather::PE_Weather(XMLNode& node, PostEffectRenderer* renderer, DeferredRend
         return;
     }
     if (XMLAttribute* a = params->findAttribute(L"POSITION_CHANGE_MULTIPLIKATOR")) {
-        const std::vector<float> f = floatsOf(*a);
+        const std::vector<float> f = listedFloats(*a);
         for (size_t i = 0; i < f.size() && i < 3; ++i) {
             (&m_positionMultipliers.x)[i] = f[i];
         }

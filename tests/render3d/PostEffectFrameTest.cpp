@@ -763,3 +763,58 @@ TEST_F(RenderFrame, BindingUploadsConstantsAndTexelSizes) {
     ASSERT_EQ(fx->GetFloatArray("g_TexelShort", shortOne, 2), D3D_OK);
     EXPECT_FLOAT_EQ(shortOne[0], 2.f / 800.f);
 }
+
+// Targets follow the switches, the HDR bits and device resets.
+TEST_F(RenderFrame, TargetsFollowSwitchesHdrBitsAndResets) {
+    auto m = managerFrom(kMid, kMid, L"<FORWARD_RENDERING USE_ALPHA=\"0\"/>");
+    ForwardRenderer& forward = m->getForwardRenderer();
+    PostEffectRenderer& chain = m->getPostEffectRenderer();
+    auto forwardFormat = [&forward]() {
+        IDirect3DTexture9* t = nullptr;
+        IDirect3DSurface9* s = nullptr;
+        if (!forward.getTarget(t, s)) {
+            return D3DFMT_UNKNOWN;
+        }
+        D3DSURFACE_DESC d;
+        s->GetDesc(&d);
+        return d.Format;
+    };
+    auto chainFormat = [&chain]() {
+        D3DSURFACE_DESC d;
+        if (!chain.getDestinationSurface()) {
+            return D3DFMT_UNKNOWN;
+        }
+        chain.getDestinationSurface()->GetDesc(&d);
+        return d.Format;
+    };
+    EXPECT_EQ(forwardFormat(), D3DFMT_X8R8G8B8);
+    forward.setHDRMode(1);
+    EXPECT_EQ(forwardFormat(), D3DFMT_A16B16G16R16F) << "HDR after the forward stage";
+    forward.setEnabled(false);
+    EXPECT_EQ(forwardFormat(), D3DFMT_UNKNOWN);
+    forward.setEnabled(true);
+    EXPECT_EQ(forwardFormat(), D3DFMT_A16B16G16R16F);
+
+    EXPECT_EQ(chainFormat(), D3DFMT_A8R8G8B8);
+    IDirect3DSurface9* before = chain.getDestinationSurface();
+    chain.setHDRFlags(3);
+    EXPECT_EQ(chain.getDestinationSurface(), before) << "bits other than 4 keep the targets";
+    chain.setHDRFlags(4);
+    EXPECT_EQ(chainFormat(), D3DFMT_A16B16G16R16F);
+    chain.setEnabled(false);
+    EXPECT_FALSE(chain.isCreated());
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DSurface9* s = nullptr;
+    EXPECT_FALSE(chain.getOriginal(t, s));
+    chain.setEnabled(true);
+    EXPECT_TRUE(chain.isCreated());
+
+    // Before a reset every default-pool target goes; after it they are back.
+    D3DInterface* d3d = D3DInterface::getInstance();
+    d3d->sigBeforeReset();
+    EXPECT_FALSE(chain.isCreated());
+    EXPECT_EQ(forwardFormat(), D3DFMT_UNKNOWN);
+    d3d->sigAfterReset();
+    EXPECT_TRUE(chain.isCreated());
+    EXPECT_EQ(forwardFormat(), D3DFMT_A16B16G16R16F);
+}
