@@ -818,3 +818,100 @@ TEST_F(RenderFrame, TargetsFollowSwitchesHdrBitsAndResets) {
     EXPECT_TRUE(chain.isCreated());
     EXPECT_EQ(forwardFormat(), D3DFMT_A16B16G16R16F);
 }
+
+// HDR_RENDERING keys: read in their order; a mode from the file alone
+// creates nothing while the console has not switched HDR on in this process.
+TEST_F(RenderFrame, HdrSettingsNeedTheConsoleSwitchForTextures) {
+    ASSERT_EQ(HDRRenderer::s_globalHDRMode, 0);
+    auto m = managerFrom(100, 60,
+                         L"<HDR_RENDERING HDR_EFFECT=\"PostCopy\" TONEMAPPING=\"2\" HDR_MODE=\"F D\" INIT_HDR=\"1\" "
+                         L"BLUESHIFT=\"1\" BLOOM_SCALE=\"0.7\" STAR_SCALE=\"0.3\" MIDDLE_GRAY=\"0.18\" "
+                         L"LUMINANCE=\"0.1\" BRIGHT_PASS=\"4 8 9\" GLARE_TYPE=\"12\"/>");
+    HDRRenderer& hdr = m->getHDRRenderer();
+    EXPECT_EQ(hdr.getToneMapping(), 2);
+    EXPECT_TRUE(hdr.getBlueShift());
+    EXPECT_FLOAT_EQ(hdr.getBloomScale(), 0.7f);
+    EXPECT_FLOAT_EQ(hdr.getStarScale(), 0.3f);
+    EXPECT_FLOAT_EQ(hdr.getMiddleGray(), 0.18f);
+    EXPECT_FLOAT_EQ(hdr.getMinLuminance(), 0.1f);
+    EXPECT_EQ(hdr.getMaxLuminance(), 3.4028235e38f) << "a single item keeps the maximum";
+    EXPECT_FLOAT_EQ(hdr.getBrightThreshold(), 4.f);
+    EXPECT_FLOAT_EQ(hdr.getBrightOffset(), 8.f);
+    EXPECT_EQ(hdr.getGlareType(), 12);
+    EXPECT_EQ(hdr.getEffect(), EffectManager::instance()->findEffect(L"PostCopy"));
+    EXPECT_TRUE(hdr.getInitFlag());
+    EXPECT_EQ(hdr.getHDRMode(), 0);
+    EXPECT_FALSE(hdr.areTexturesCreated());
+    struct Case {
+        const wchar_t* items;
+        int32_t mode;
+    };
+    HDRRenderer::s_globalHDRMode = 7;
+    for (const Case c : {Case{L"F D", 3}, Case{L"ALL", 7}, Case{L"3", 4}, Case{L"forward", 0}}) {
+        XMLNode node = testsupport::parse(std::wstring(L"<HDR_RENDERING HDR_MODE=\"") + c.items + L"\"/>");
+        hdr.configure(node);
+        EXPECT_EQ(hdr.getHDRMode(), c.mode) << c.items;
+    }
+    HDRRenderer::s_globalHDRMode = 0;
+}
+
+// With the switch on the textures follow the crop size; HDR after the post
+// effects hands their image on through the scene target.
+TEST_F(RenderFrame, HdrTexturesFollowTheCropSizeAndPassTheImageOn) {
+    HDRRenderer::s_globalHDRMode = 4;
+    auto m = managerFrom(100, 60,
+                         L"<FORWARD_RENDERING ENABLE=\"0\"/><HDR_RENDERING HDR_MODE=\"P\"/>"
+                         L"<POSTEFFECT NAME=\"E\" EFFECT=\"PostCopy\"/><ACTIVE_POSTEFFECTS>\"|E|\"</ACTIVE_POSTEFFECTS>");
+    HDRRenderer& hdr = m->getHDRRenderer();
+    ASSERT_TRUE(hdr.areTexturesCreated());
+    EXPECT_EQ(hdr.getHDRMode(), 4);
+    EXPECT_EQ(hdr.getCropWidth(), 96u);
+    EXPECT_EQ(hdr.getCropHeight(), 56u);
+    struct Size {
+        uint32_t slot;
+        UINT w, h;
+        D3DFORMAT format;
+    };
+    const Size sizes[] = {{HDRRenderer::ScaledScene, 25, 15, D3DFMT_A16B16G16R16F},
+                          {HDRRenderer::BrightPass, 26, 16, D3DFMT_A8R8G8B8},
+                          {HDRRenderer::StarSource, 26, 16, D3DFMT_A8R8G8B8},
+                          {HDRRenderer::BloomSource, 14, 9, D3DFMT_A8R8G8B8},
+                          {HDRRenderer::Bloom1, 14, 9, D3DFMT_A8R8G8B8},
+                          {HDRRenderer::Bloom0, 12, 7, D3DFMT_A8R8G8B8},
+                          {HDRRenderer::Star0 + 11, 24, 14, D3DFMT_A16B16G16R16F},
+                          {HDRRenderer::Lum0 + 3, 64, 64, D3DFMT_G16R16F},
+                          {HDRRenderer::AdaptedLumLast, 1, 1, D3DFMT_G16R16F}};
+    for (const Size& s : sizes) {
+        IDirect3DTexture9* t = hdr.getTexture(s.slot);
+        ASSERT_NE(t, nullptr) << s.slot;
+        D3DSURFACE_DESC d;
+        t->GetLevelDesc(0, &d);
+        EXPECT_EQ(d.Width, s.w) << s.slot;
+        EXPECT_EQ(d.Height, s.h) << s.slot;
+        EXPECT_EQ(d.Format, s.format) << s.slot;
+    }
+    EXPECT_EQ(m->getPostEffectRenderer().getHDRFlags(), 4) << "the chain hears the mode";
+    D3DSURFACE_DESC chainDesc;
+    m->getPostEffectRenderer().getDestinationSurface()->GetDesc(&chainDesc);
+    EXPECT_EQ(chainDesc.Format, D3DFMT_A16B16G16R16F);
+
+    const std::vector<uint32_t> base = noise(81, 100 * 60);
+    Texture2D* into = target(100, 60, 0);
+    IDirect3DSurface9* sys = nullptr;
+    device()->CreateOffscreenPlainSurface(100, 60, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr);
+    std::memcpy(sys->systemMemory().data(), base.data(), base.size() * 4);
+    IDirect3DSurface9* level = nullptr;
+    into->getD3DTexture2D()->GetSurfaceLevel(0, &level);
+    device()->UpdateSurface(sys, nullptr, level, nullptr);
+    level->Release();
+    sys->Release();
+    const testsupport::Image got = frame(*m, into);
+    EXPECT_EQ(m->getCurrentTexture(), hdr.getSceneTexture());
+    // Through the float chain and the display-format scene target the colours survive; alpha does not.
+    testsupport::Image want{100, 60, base};
+    EXPECT_TRUE(testsupport::imagesNear(got, want, 1, "hdr-pass-through"));
+
+    m->setHDRMode(0);
+    EXPECT_FALSE(hdr.areTexturesCreated());
+    EXPECT_EQ(HDRRenderer::s_globalHDRMode, 0);
+}
