@@ -84,3 +84,5 @@ void BM_FrameForwardAndFourPostEffects(benchmark::State& state) {
 BENCHMARK(BM_FrameForwardAndFourPostEffects)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+BENCHMARK_MAIN();

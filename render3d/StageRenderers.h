@@ -1,11 +1,9 @@
 #pragma once
-// The deferred and HDR stages as far as the render manager needs them now:
-// their switches, their signals and the process-wide values the console
-// sets. Until their drawing exists they report themselves as not built, and
-// the console says so.
+// The deferred and HDR stages: their switches, their signals and the
+// process-wide values the console sets. Until their drawing exists they
+// report themselves as not built, and the console says so.
 
 #include "core/Sigslot.h"
-
 #include "platform/win32/Win32Types.h"
 
 #include <cstdint>
@@ -13,7 +11,6 @@
 class IDirect3DDevice9;
 class IDirect3DSurface9;
 class IDirect3DTexture9;
-
 
 namespace Ostrel {
 
