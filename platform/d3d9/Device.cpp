@@ -238,12 +238,9 @@ bool IDirect3DDevice9::createBackBuffer() {
     }
     unregisterResource(m_backBuffer); // implicit: Reset replaces it
     m_backBuffer->dropDeviceReference();
-    {
-        // The default target always has a depth-stencil surface, as callers
-        // that save and restore it around their drawing expect; without the
-        // automatic one asked for, the depth test simply starts off.
+    if (m_pp.EnableAutoDepthStencil) {
         D3DSURFACE_DESC d = desc;
-        d.Format = m_pp.EnableAutoDepthStencil ? m_pp.AutoDepthStencilFormat : D3DFMT_D24S8;
+        d.Format = m_pp.AutoDepthStencilFormat;
         d.Usage = D3DUSAGE_DEPTHSTENCIL;
         m_autoDepth = IDirect3DSurface9::createRenderbuffer(this, d, false);
         if (!m_autoDepth) {

@@ -353,6 +353,23 @@ HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** depthStenci
     if (!depthStencil) {
         return D3DERR_INVALIDCALL;
     }
+    if (!m_depthStencil && !m_autoDepth && m_backBuffer) {
+        // The default target always has a depth-stencil surface for callers
+        // that save and restore it around their drawing: without the
+        // automatic one asked for, one of the back buffer's size is made when
+        // first asked for (the depth test stays as it was set).
+        D3DSURFACE_DESC d;
+        m_backBuffer->GetDesc(&d);
+        d.Format = D3DFMT_D24S8;
+        d.Usage = D3DUSAGE_DEPTHSTENCIL;
+        makeCurrent();
+        m_autoDepth = IDirect3DSurface9::createRenderbuffer(this, d, false);
+        if (m_autoDepth) {
+            unregisterResource(m_autoDepth);
+            m_autoDepth->dropDeviceReference();
+            d3d9::assignRef(m_depthStencil, m_autoDepth);
+        }
+    }
     *depthStencil = m_depthStencil;
     if (!m_depthStencil) {
         return D3DERR_NOTFOUND;
@@ -600,7 +617,6 @@ HRESULT IDirect3DDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* s
         p = *destPoint;
     }
     makeCurrent();
-    destination->prepareForGL();
     const GLenum bindTarget =
         destination->glTarget() == GL_TEXTURE_2D ? GL_TEXTURE_2D : GLenum(GL_TEXTURE_CUBE_MAP);
     m_gl->bindTexture(d3d9::kScratchTextureUnit, bindTarget, destination->glName());
