@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+class IDirect3DSurface9;
+class IDirect3DTexture9;
+
 namespace Ostrel {
 
+class Camera;
+class D3DInterface;
 class RenderManager;
 class RenderPass;
 class SceneGraph;
@@ -36,14 +41,30 @@ public:
     void setDeferredActive(const bool& active);
     bool isDeferredActive() const { return m_deferredActive; }
     void setSceneGraph(SceneGraph* graph);
-    void setHDRMode(const int32_t& mode) { m_hdrMode = mode; }
-    void setEnabled(const bool& enabled) { m_enabled = enabled; }
+    // A change of the forward bit (1) rebuilds the target in the other format.
+    void setHDRMode(const int32_t& mode);
+    int32_t getHDRMode() const { return m_hdrMode; }
+    // Off releases the target; on builds it again when a device exists.
+    void setEnabled(const bool& enabled);
     bool isEnabled() const { return m_enabled; }
     uint32_t getClearColor() const { return m_clearColor; }
     bool getUseAlpha() const { return m_useAlpha; }
     uint32_t getFrameCounter() const { return m_frameCounter; }
 
+    // False, outputs untouched, without a target.
+    bool getTarget(IDirect3DTexture9*& texture, IDirect3DSurface9*& surface) const;
+    // Clears the target and draws the due passes of the current mode's list into it.
+    void render(Camera* camera);
+    void createTarget();
+    void onBeforeReset() { releaseTarget(); }
+    void onRenderSizeChanged(RenderManager& manager);
+
+    sigslot::signal1<ForwardRenderer&> sigPreRender;
+    sigslot::signal1<ForwardRenderer&> sigPostRender;
+
 private:
+    void releaseTarget();
+    bool deviceReady() const;
     int32_t currentList() const { return m_deferredActive ? 1 : 0; }
     int32_t resolve(const int32_t& list) const { return list < 0 ? currentList() : (list > 0 ? 1 : 0); }
 
@@ -56,6 +77,10 @@ private:
     int32_t m_hdrMode = 0;
     uint32_t m_frameCounter = 0;
     SceneGraph* m_sceneGraph = nullptr;
+    D3DInterface* m_d3d = nullptr;
+    IDirect3DTexture9* m_targetTexture = nullptr;
+    IDirect3DSurface9* m_targetSurface = nullptr;
+    bool m_targetCreated = false;
 };
 
 } // namespace Ostrel

@@ -6,6 +6,7 @@
 #include "engine/display/D3DInterface.h"
 #include "platform/d3d9/d3d9.h"
 #include "render3d/passes/RenderPass.h"
+#include "render3d/posteffects/SpecialPostEffects.h"
 
 #include <algorithm>
 
@@ -175,6 +176,26 @@ RenderPass* RenderManager::createRenderPass(XMLNode& node, RenderManager* manage
 
 PostEffect* RenderManager::createPostEffect(XMLNode& node, PostEffectRenderer* renderer,
                                             DeferredRenderer* deferred) {
+    const XMLAttribute* type = node.findAttribute(L"TYPE");
+    const std::wstring kind = type ? type->getValue() : std::wstring();
+    if (kind == L"DOF_COMBINE") {
+        return new PE_DOFCombine(node, renderer, deferred);
+    }
+    if (kind == L"COMBINATION") {
+        return new PE_Combiniation(node, renderer, deferred);
+    }
+    if (kind == L"MASK") {
+        return new PE_Mask(node, renderer, deferred);
+    }
+    if (kind == L"MOTION_BLUR") {
+        return new PE_MotionBlur(node, renderer, deferred);
+    }
+    if (kind == L"WEATHER") {
+        return new PE_Weather(node, renderer, deferred);
+    }
+    if (kind == L"GODRAYS") {
+        return new PE_Godrays(node, renderer, deferred);
+    }
     return new PostEffect(node, renderer, deferred);
 }
 

@@ -65,6 +65,14 @@ public:
     bool getMappedVector(const std::wstring& mapping, D3DXVECTOR4* out);
     std::vector<PostEffectParamInfo> getMappedParamList();
 
+    // Draws one frame into the render target set on the device: the stages
+    // that are on, each handing its image to the next, then the last image
+    // stretched onto that target and the overlay passes on top. target is
+    // the texture whose level 0 the caller has set as that target, or null.
+    void render(Camera* camera, IDirect3DTexture9* target);
+    IDirect3DTexture9* getCurrentTexture() const { return m_currentTexture; }
+    IDirect3DSurface9* getCurrentSurface() const { return m_currentSurface; }
+
     void addOverlayPass(RenderPass* pass);
     void setShadowQuality(const MyQuality& level);
     void setWaterQuality(const MyQuality& level);

@@ -1,5 +1,8 @@
 #include "render3d/StageRenderers.h"
 
+#include "render3d/ForwardRenderer.h"
+#include "render3d/posteffects/PostEffectRenderer.h"
+
 namespace Ostrel {
 
 bool DeferredRenderer::s_globalDeferred = false;
@@ -11,14 +14,6 @@ void DeferredRenderer::setActive(const bool& active) {
     if (now != m_active) {
         m_active = now;
         sigActiveChanged(m_active);
-    }
-}
-
-void HDRRenderer::setHDRMode(const int32_t& mode) {
-    const int32_t now = isBuilt() ? mode : 0;
-    if (now != m_mode) {
-        m_mode = now;
-        sigHDRModeChanged(m_mode);
     }
 }
 

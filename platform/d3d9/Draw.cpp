@@ -602,7 +602,16 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     const size_t units = s.program ? D3D_MAX_SAMPLERS : D3D_MAX_TEXTURE_STAGES;
     for (size_t i = 0; i < units; ++i) {
         IDirect3DBaseTexture9* t = s.textures[i];
-        const GLuint name = t ? t->prepareForDraw() : 0;
+        GLuint name = t ? t->prepareForDraw() : 0;
+        if (name && isAttachedForDrawing(name)) {
+            // A texture the same draw writes into reads as empty instead of
+            // feeding back into itself, which GL leaves undefined.
+            if (!m_feedbackReported) {
+                m_feedbackReported = true;
+                std::fprintf(stderr, "ERROR a texture is sampled while it is the render target; it reads as black\n");
+            }
+            name = 0;
+        }
         if (!name) {
             // An effect sampling an empty stage reads black, as on Direct3D,
             // not whatever texture that unit held before.

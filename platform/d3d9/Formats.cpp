@@ -63,7 +63,7 @@ const FormatInfo kFormats[] = {
     make(D3DFMT_A8, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, kAlpha, true, false),
     make(D3DFMT_L8, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, kLum, false, false),
     make(D3DFMT_A8L8, 2, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, kLumA, true, false),
-    make(D3DFMT_L16, 2, GL_R16, GL_RED, GL_UNSIGNED_SHORT, kLum, false, false),
+    make(D3DFMT_L16, 2, GL_R16, GL_RED, GL_UNSIGNED_SHORT, kLum, false, true),
     make(D3DFMT_G16R16, 4, GL_RG16, GL_RG, GL_UNSIGNED_SHORT, kRG11, false, true),
     make(D3DFMT_A16B16G16R16, 8, GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT, kRGBA, true, true),
     make(D3DFMT_R16F, 2, GL_R16F, GL_RED, GL_HALF_FLOAT, kR111, false, true),

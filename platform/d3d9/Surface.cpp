@@ -289,6 +289,15 @@ bool IDirect3DDevice9::bindSurfaceForRead(IDirect3DSurface9* surface) {
     return glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+bool IDirect3DDevice9::isAttachedForDrawing(uint32_t textureName) const {
+    for (const Attachment& a : m_attached) {
+        if (a.name == textureName && a.target != 0 && a.target != ~0u && a.target != GL_RENDERBUFFER) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void IDirect3DDevice9::forgetSurface(IDirect3DSurface9* surface) {
     if (!surface) {
         return;
@@ -344,6 +353,23 @@ HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** depthStenci
     if (!depthStencil) {
         return D3DERR_INVALIDCALL;
     }
+    if (!m_depthStencil && !m_autoDepth && m_backBuffer) {
+        // The default target always has a depth-stencil surface for callers
+        // that save and restore it around their drawing: without the
+        // automatic one asked for, one of the back buffer's size is made when
+        // first asked for (the depth test stays as it was set).
+        D3DSURFACE_DESC d;
+        m_backBuffer->GetDesc(&d);
+        d.Format = D3DFMT_D24S8;
+        d.Usage = D3DUSAGE_DEPTHSTENCIL;
+        makeCurrent();
+        m_autoDepth = IDirect3DSurface9::createRenderbuffer(this, d, false);
+        if (m_autoDepth) {
+            unregisterResource(m_autoDepth);
+            m_autoDepth->dropDeviceReference();
+            d3d9::assignRef(m_depthStencil, m_autoDepth);
+        }
+    }
     *depthStencil = m_depthStencil;
     if (!m_depthStencil) {
         return D3DERR_NOTFOUND;
@@ -379,8 +405,8 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
     m_gl->pixelStore(GL_PACK_ROW_LENGTH, 0);
     std::vector<uint8_t>& mem = destination->systemMemory();
     glReadPixels(0, 0, GLsizei(s.Width), GLsizei(s.Height), f->glFormat, f->glType, mem.data());
-    if (!f->hasAlpha && f->bytesPerPixel == 4) {
-        // The unused byte of X8 formats reads as opaque.
+    if (!f->hasAlpha && f->glType == GL_UNSIGNED_INT_8_8_8_8_REV) {
+        // The unused byte of X8 formats reads as opaque (float formats of four bytes have none).
         for (size_t i = 3; i < mem.size(); i += 4) {
             mem[i] = 0xFF;
         }
@@ -451,15 +477,39 @@ bool IDirect3DDevice9::readPixels(IDirect3DSurface9* surface, std::vector<D3DCOL
     return true;
 }
 
+namespace {
+
+bool insideSurface(const RECT& r, const D3DSURFACE_DESC& d) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= LONG(d.Width) &&
+           r.bottom <= LONG(d.Height);
+}
+
+} // namespace
+
 HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                                       IDirect3DSurface9* destination, const RECT* destRect,
                                       D3DTEXTUREFILTERTYPE filter) {
+    // Refused as Direct3D refuses them: a missing or system-memory surface, a
+    // surface onto itself (a GL blit onto its own source is undefined), a
+    // destination that is no render target, rectangles outside their
+    // surfaces, and depth copies that are partial, scaled or change format.
     if (!source || !destination || source->glTarget() == 0 || destination->glTarget() == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    // A texture level has its GL name once its texture is made.
+    makeCurrent();
+    source->prepareForGL();
+    destination->prepareForGL();
+    if (source->glTarget() == destination->glTarget() && source->glName() == destination->glName() &&
+        source->glLevel() == destination->glLevel()) {
         return D3DERR_INVALIDCALL;
     }
     D3DSURFACE_DESC s, d;
     source->GetDesc(&s);
     destination->GetDesc(&d);
+    if (!(d.Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))) {
+        return D3DERR_INVALIDCALL;
+    }
     RECT sr{0, 0, LONG(s.Width), LONG(s.Height)};
     RECT dr{0, 0, LONG(d.Width), LONG(d.Height)};
     if (sourceRect) {
@@ -467,6 +517,17 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
     }
     if (destRect) {
         dr = *destRect;
+    }
+    if (!insideSurface(sr, s) || !insideSurface(dr, d)) {
+        return D3DERR_INVALIDCALL;
+    }
+    const d3d9::FormatInfo* df = d3d9::formatInfo(d.Format);
+    const d3d9::FormatInfo* srcf = d3d9::formatInfo(s.Format);
+    if (!df || !srcf || df->depth != srcf->depth) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (srcf->depth && (sourceRect || destRect || s.Width != d.Width || s.Height != d.Height || s.Format != d.Format)) {
+        return D3DERR_INVALIDCALL;
     }
     const d3d9::FormatInfo* sf = d3d9::formatInfo(s.Format);
     if (!sf) {
@@ -498,26 +559,22 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
 }
 
 HRESULT IDirect3DDevice9::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {
-    if (!surface) {
+    // Only colour surfaces of the default pool, inside their bounds, as Direct3D.
+    if (!surface || surface->glTarget() == 0) {
         return D3DERR_INVALIDCALL;
     }
     D3DSURFACE_DESC d;
     surface->GetDesc(&d);
+    const d3d9::FormatInfo* f = d3d9::formatInfo(d.Format);
+    if (!f || f->depth || f->blockBytes) {
+        return D3DERR_INVALIDCALL;
+    }
     RECT r{0, 0, LONG(d.Width), LONG(d.Height)};
     if (rect) {
         r = *rect;
     }
-    if (surface->glTarget() == 0) {
-        if (d.Format != D3DFMT_A8R8G8B8 && d.Format != D3DFMT_X8R8G8B8) {
-            return D3DERR_INVALIDCALL;
-        }
-        auto& mem = surface->systemMemory();
-        for (LONG y = std::max<LONG>(0, r.top); y < std::min<LONG>(LONG(d.Height), r.bottom); ++y) {
-            for (LONG x = std::max<LONG>(0, r.left); x < std::min<LONG>(LONG(d.Width), r.right); ++x) {
-                std::memcpy(mem.data() + size_t(y) * surface->pitch() + size_t(x) * 4, &color, 4);
-            }
-        }
-        return D3D_OK;
+    if (!insideSurface(r, d)) {
+        return D3DERR_INVALIDCALL;
     }
     makeCurrent();
     surface->prepareForGL();

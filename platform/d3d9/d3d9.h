@@ -441,6 +441,8 @@ public:
     void forgetSurface(IDirect3DSurface9* surface);
     // Binds the device's read framebuffer with the surface attached (copies, read-back).
     bool bindSurfaceForRead(IDirect3DSurface9* surface);
+    // Whether a texture's GL name is attached to the draw framebuffer as it is bound now.
+    bool isAttachedForDrawing(uint32_t textureName) const;
 
 private:
     struct Attachment {
@@ -477,6 +479,7 @@ private:
     uint32_t m_enabledAttribs = 0;
     std::array<Attachment, 5> m_attached{};
     Attachment m_readAttached{};
+    bool m_feedbackReported = false;
     std::map<std::vector<DWORD>, uint32_t> m_samplers;
     size_t m_streamCapacity = 0;
     size_t m_streamOffset = 0;

@@ -397,21 +397,6 @@ bool PostEffect::unregisterExtraPasses() {
     return removed;
 }
 
-void PostEffect::render(Camera*) {
-    // Drawn by the post-effect chain.
-}
-
-void PostEffect::bindEffect() {
-    m_bindAttempted = true;
-    m_ready = false;
-    m_effect = nullptr;
-    EffectManager* effects = m_device ? m_device->getEffectManager() : nullptr;
-    if (effects && !m_effectName.empty()) {
-        m_effect = effects->findEffect(m_effectName);
-    }
-    m_ready = m_effect && m_effect->getD3DXEffect();
-}
-
 void PostEffect::advanceTime(const double& dt) {
     m_time += float(dt);
 }

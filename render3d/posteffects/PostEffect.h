@@ -85,7 +85,13 @@ public:
     // Looks the effect up by name; ready when it has a compiled effect.
     virtual void bindEffect();
     virtual void advanceTime(const double& dt);
-    virtual void onRenderSizeChanged() {}
+    // Prepares and uploads the constant floats for the new render size.
+    virtual void onRenderSizeChanged();
+    // Slot of the effect's reload: binds again.
+    void onEffectReloaded(Effect* effect);
+    // Uploads the constant-float blocks whose set-always flag equals the argument.
+    void uploadConstantFloats(const bool& setAlways);
+    static void prepareConstantFloats(PostEffectConstantFloats& block, const int32_t& width, const int32_t& height);
     virtual PostEffect* findByName(const std::wstring& name);
     virtual bool setParamFloat(const std::wstring& name, const float& value);
     virtual bool setParamVector(const std::wstring& name, const D3DXVECTOR4& value);
@@ -174,6 +180,10 @@ protected:
     uint32_t m_clearColor = 0xFF000000;
     bool m_clearTarget = true;
     std::vector<PostEffectConstantFloats> m_constantFloats;
+    // Effect handles of the numbered parameters ("g_Vec4_Param1" ...), null when not registered.
+    std::array<const char*, kParams> m_vectorHandles{};
+    std::array<const char*, kParams> m_floatHandles{};
+    std::array<const char*, kParams> m_matrixHandles{};
 };
 
 } // namespace Ostrel

@@ -1,19 +1,26 @@
 #pragma once
-// The post-effect stage as the render manager steers it: the active list in
-// priority order and the table of extra-pass targets the effects share.
+// The post-effect stage: two chain targets used in turn (the current image
+// and the one being drawn), the caller's original image that the effects
+// copy their results onto, a full-screen quad, the active list in priority
+// order and the table of extra-pass targets the effects share.
 
 #include "core/Sigslot.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+class IDirect3DDevice9;
 class IDirect3DSurface9;
 class IDirect3DTexture9;
+class IDirect3DVertexBuffer9;
 
 namespace Ostrel {
 
+class Camera;
+class D3DInterface;
 class PostEffect;
 class RenderManager;
 class XMLNode;
@@ -31,6 +38,13 @@ struct ExtraPassTarget {
     bool passActivated = false;
 };
 
+// A pre-transformed vertex with two texture coordinates (XYZRHW | TEX2).
+struct PostEffectVertex {
+    float x, y, z, rhw;
+    float tu1, tv1, tu2, tv2;
+};
+static_assert(sizeof(PostEffectVertex) == 32);
+
 class PostEffectRenderer : public sigslot::has_slots {
 public:
     explicit PostEffectRenderer(RenderManager* manager);
@@ -40,17 +54,32 @@ public:
 
     // POSTEFFECT_RENDERING: ENABLE.
     void configure(XMLNode& node);
-    void setEnabled(const bool& enabled) { m_enabled = enabled; }
+    // Off releases the targets; on builds them again when a device exists.
+    void setEnabled(const bool& enabled);
     bool isEnabled() const { return m_enabled; }
-    void setDeferredMode(const bool& deferred) { m_deferredMode = deferred; }
+    void setDeferredMode(const bool& deferred);
     bool getDeferredMode() const { return m_deferredMode; }
-    void setHDRFlags(const int32_t& flags) { m_hdrFlags = flags; }
+    // Bit 4 chooses 16-bit float chain targets.
+    void setHDRFlags(const int32_t& flags);
     int32_t getHDRFlags() const { return m_hdrFlags; }
 
-    // Targets of entries that have none yet; made when a device exists.
+    void createResources();
+    void releaseResources();
+    bool isCreated() const { return m_created; }
+    void onRenderSizeChanged(RenderManager& manager);
+
+    // Targets for the entries with users in the current mode, at the render size.
     void createExtraTargets();
+    void releaseExtraTargets();
     // Releases an entry's texture and surface.
     static void releaseExtraTarget(ExtraPassTarget& target);
+
+    // The frame: the caller's image becomes the chain's source and original.
+    void setLastResult(IDirect3DTexture9* texture, IDirect3DSurface9* surface);
+    void renderExtraPasses(Camera* camera);
+    void renderEffects(Camera* camera);
+    // False without targets or without an original image.
+    bool getOriginal(IDirect3DTexture9*& texture, IDirect3DSurface9*& surface) const;
 
     std::vector<PostEffect*>& getActiveEffects() { return m_active; }
     std::map<std::wstring, ExtraPassTarget>& getExtraTargets() { return m_extraTargets; }
@@ -58,8 +87,39 @@ public:
     void setCurrentExtraTarget(ExtraPassTarget* target) { m_currentExtra = target; }
     RenderManager* getManager() const { return m_manager; }
 
+    // What the effects draw with.
+    IDirect3DTexture9* getSourceTexture() const { return m_textureA; }
+    IDirect3DSurface9* getSourceSurface() const { return m_surfaceA; }
+    IDirect3DTexture9* getDestinationTexture() const { return m_textureB; }
+    IDirect3DSurface9* getDestinationSurface() const { return m_surfaceB; }
+    IDirect3DTexture9* getOriginalTexture() const { return m_originalTexture; }
+    IDirect3DSurface9* getOriginalSurface() const { return m_originalSurface; }
+    // The image just drawn becomes the next effect's source.
+    void swapTargets();
+    std::array<PostEffectVertex, 4>& getQuad() { return m_quad; }
+    IDirect3DVertexBuffer9* getVertexBuffer() const { return m_vertexBuffer; }
+    // Writes the quad into the vertex buffer; false when it cannot be locked.
+    bool uploadQuad();
+    float& uExtent() { return m_uExtent; }
+    float& vExtent() { return m_vExtent; }
+
 private:
+    void buildQuad(int32_t width, int32_t height);
+    IDirect3DDevice9* device() const;
+
+    D3DInterface* m_d3d;
     RenderManager* m_manager;
+    bool m_created = false;
+    std::array<PostEffectVertex, 4> m_quad{};
+    IDirect3DVertexBuffer9* m_vertexBuffer = nullptr;
+    float m_uExtent = 1.f;
+    float m_vExtent = 1.f;
+    IDirect3DTexture9* m_originalTexture = nullptr; // not owned
+    IDirect3DSurface9* m_originalSurface = nullptr; // not owned
+    IDirect3DTexture9* m_textureA = nullptr;
+    IDirect3DTexture9* m_textureB = nullptr;
+    IDirect3DSurface9* m_surfaceA = nullptr;
+    IDirect3DSurface9* m_surfaceB = nullptr;
     std::vector<PostEffect*> m_active; // not owned
     std::map<std::wstring, ExtraPassTarget> m_extraTargets;
     ExtraPassTarget* m_currentExtra = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/d3d9/DeviceState.h"
 #include "platform/d3d9/GLState.h"
+#include "platform/d3d9/Texture.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/Window.h"
 
@@ -7,6 +8,9 @@
 
 #include <epoxy/gl.h>
 
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -401,6 +405,203 @@ TEST_F(D3D9DeviceTest, RenderTargetSwitchAndStretchRect) {
     EXPECT_EQ(px[3 * w + 12], 0xFF000000u); // the transparent half, X8 reads opaque
     bb->Release();
     rt->Release();
+}
+
+// IEEE half to float, for reading back 16-bit float targets.
+float halfBits(uint16_t h) {
+    const uint32_t sign = uint32_t(h >> 15) << 31;
+    const int exponent = (h >> 10) & 0x1F;
+    const uint32_t mantissa = h & 0x3FF;
+    float v = exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 0x400), exponent - 25);
+    return sign ? -v : v;
+}
+
+TEST_F(D3D9DeviceTest, StretchRectRefusesWhatDirect3DRefuses) {
+    IDirect3DTexture9* rtTex = nullptr;
+    IDirect3DTexture9* plain = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rtTex, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &plain, nullptr), D3D_OK);
+    IDirect3DSurface9 *rt = nullptr, *rtAgain = nullptr, *plainLevel = nullptr, *bb = nullptr, *depth = nullptr,
+                      *sys = nullptr;
+    rtTex->GetSurfaceLevel(0, &rt);
+    rtTex->GetSurfaceLevel(0, &rtAgain);
+    plain->GetSurfaceLevel(0, &plainLevel);
+    dev->GetRenderTarget(0, &bb);
+    dev->GetDepthStencilSurface(&depth);
+    dev->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr);
+    const RECT outside{0, 0, 9, 8};
+    const RECT empty{4, 4, 4, 6};
+    const RECT inside{0, 0, 4, 4};
+    struct Case {
+        const char* what;
+        IDirect3DSurface9* source;
+        const RECT* sourceRect;
+        IDirect3DSurface9* destination;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"texture level onto the back buffer", rt, nullptr, bb, D3D_OK},
+        {"part of the back buffer onto a texture level", bb, &inside, rt, D3D_OK},
+        {"a surface onto itself", rt, nullptr, rt, D3DERR_INVALIDCALL},
+        {"a level onto another handle of itself", rt, nullptr, rtAgain, D3DERR_INVALIDCALL},
+        {"onto a texture that is no target", rt, nullptr, plainLevel, D3DERR_INVALIDCALL},
+        {"a rectangle past the edge", rt, &outside, bb, D3DERR_INVALIDCALL},
+        {"an empty rectangle", rt, &empty, bb, D3DERR_INVALIDCALL},
+        {"colour onto depth", rt, nullptr, depth, D3DERR_INVALIDCALL},
+        {"depth onto colour", depth, nullptr, bb, D3DERR_INVALIDCALL},
+        {"from system memory", sys, nullptr, bb, D3DERR_INVALIDCALL},
+        {"no source", nullptr, nullptr, bb, D3DERR_INVALIDCALL},
+        {"no destination", rt, nullptr, nullptr, D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dev->StretchRect(c.source, c.sourceRect, c.destination, nullptr, D3DTEXF_NONE), c.expected)
+            << c.what;
+    }
+    // A copy into a texture that nothing has drawn to yet.
+    IDirect3DTexture9* fresh = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &fresh, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* freshLevel = nullptr;
+    fresh->GetSurfaceLevel(0, &freshLevel);
+    ASSERT_EQ(dev->ColorFill(rt, nullptr, 0x80112233), D3D_OK);
+    ASSERT_EQ(dev->StretchRect(rt, nullptr, freshLevel, nullptr, D3DTEXF_NONE), D3D_OK);
+    std::vector<D3DCOLOR> px;
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(dev->readPixels(freshLevel, px, w, h));
+    EXPECT_EQ(px[9], 0x80112233u);
+    freshLevel->Release();
+    fresh->Release();
+    for (IUnknown* u : std::initializer_list<IUnknown*>{rt, rtAgain, plainLevel, bb, depth, sys, rtTex, plain}) {
+        u->Release();
+    }
+}
+
+TEST_F(D3D9DeviceTest, FloatTargetsFillAndReadBack) {
+    struct Case {
+        D3DFORMAT format;
+        UINT bytes;
+    };
+    for (const Case c : {Case{D3DFMT_A16B16G16R16F, 8}, Case{D3DFMT_G16R16F, 4}, Case{D3DFMT_R32F, 4}}) {
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(dev->CreateTexture(4, 3, 1, D3DUSAGE_RENDERTARGET, c.format, D3DPOOL_DEFAULT, &tex, nullptr),
+                  D3D_OK)
+            << c.format;
+        IDirect3DSurface9* level = nullptr;
+        tex->GetSurfaceLevel(0, &level);
+        const RECT right{2, 0, 4, 3};
+        ASSERT_EQ(dev->ColorFill(level, nullptr, 0xFF336699), D3D_OK);
+        ASSERT_EQ(dev->ColorFill(level, &right, 0x00FF0000), D3D_OK);
+        IDirect3DSurface9* sys = nullptr;
+        ASSERT_EQ(dev->CreateOffscreenPlainSurface(4, 3, c.format, D3DPOOL_SYSTEMMEM, &sys, nullptr), D3D_OK);
+        ASSERT_EQ(dev->GetRenderTargetData(level, sys), D3D_OK);
+        const uint8_t* row = sys->systemMemory().data() + sys->pitch(); // the middle row
+        auto channel = [&](UINT x, UINT i) {
+            const uint8_t* px = row + x * c.bytes;
+            if (c.format == D3DFMT_R32F) {
+                float f;
+                std::memcpy(&f, px, 4);
+                return f;
+            }
+            uint16_t h;
+            std::memcpy(&h, px + 2 * i, 2);
+            return halfBits(h);
+        };
+        // Red comes first in the float formats; the left half keeps 0x33, the right is pure red.
+        EXPECT_NEAR(channel(1, 0), 0x33 / 255.f, 1e-3) << c.format;
+        EXPECT_NEAR(channel(2, 0), 1.f, 1e-3) << c.format;
+        if (c.format != D3DFMT_R32F) {
+            EXPECT_NEAR(channel(1, 1), 0x66 / 255.f, 1e-3) << c.format;
+            EXPECT_NEAR(channel(3, 1), 0.f, 1e-3) << c.format;
+        }
+        if (c.format == D3DFMT_A16B16G16R16F) {
+            EXPECT_NEAR(channel(0, 3), 1.f, 1e-3);
+            EXPECT_NEAR(channel(3, 3), 0.f, 1e-3);
+        }
+        sys->Release();
+        level->Release();
+        tex->Release();
+    }
+}
+
+TEST_F(D3D9DeviceTest, ColorFillRefusesDepthSystemMemoryAndOutsideRects) {
+    IDirect3DSurface9 *depth = nullptr, *sys = nullptr, *bb = nullptr;
+    dev->GetDepthStencilSurface(&depth);
+    dev->GetRenderTarget(0, &bb);
+    dev->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr);
+    const RECT outside{-1, 0, 4, 4};
+    EXPECT_EQ(dev->ColorFill(depth, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->ColorFill(sys, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->ColorFill(bb, &outside, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->ColorFill(nullptr, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->ColorFill(bb, nullptr, 0xFF00FF00), D3D_OK);
+    UINT w, h;
+    EXPECT_EQ(backBuffer(w, h)[5], 0xFF00FF00u);
+    depth->Release();
+    sys->Release();
+    bb->Release();
+}
+
+TEST_F(D3D9DeviceTest, TheDefaultTargetHasDepthEvenWithoutTheAutomaticOne) {
+    ASSERT_EQ(dev->Release(), 0u);
+    dev = nullptr;
+    D3DPRESENT_PARAMETERS pp;
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = FALSE;
+    pp.hDeviceWindow = hwnd;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
+              D3D_OK);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(dev->GetDepthStencilSurface(&depth), D3D_OK);
+    ASSERT_NE(depth, nullptr);
+    D3DSURFACE_DESC d;
+    depth->GetDesc(&d);
+    EXPECT_EQ(d.Width, UINT(kWidth));
+    EXPECT_EQ(d.Height, UINT(kHeight));
+    EXPECT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF112233, 1.f, 0),
+              D3D_OK);
+    DWORD z = 1;
+    dev->GetRenderState(D3DRS_ZENABLE, &z);
+    EXPECT_EQ(z, DWORD(D3DZB_FALSE)) << "the depth test still starts off";
+    depth->Release();
+}
+
+TEST_F(D3D9DeviceTest, ATextureIsNotSampledWhileItIsTheTarget) {
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    tex->GetSurfaceLevel(0, &level);
+    ASSERT_EQ(dev->ColorFill(level, nullptr, 0xFF404040), D3D_OK);
+    IDirect3DSurface9* bb = nullptr;
+    dev->GetRenderTarget(0, &bb);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetTexture(0, tex);
+    dev->SetFVF(kTexFvf);
+    const TexVertex v[4] = {{-0.5f, -0.5f, 0.5f, 1.f, 0xFFFFFFFF, 0.f, 0.f},
+                            {7.5f, -0.5f, 0.5f, 1.f, 0xFFFFFFFF, 1.f, 0.f},
+                            {-0.5f, 7.5f, 0.5f, 1.f, 0xFFFFFFFF, 0.f, 1.f},
+                            {7.5f, 7.5f, 0.5f, 1.f, 0xFFFFFFFF, 1.f, 1.f}};
+    // Drawn into the back buffer the texture modulates the white quad.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), D3D_OK);
+    UINT w, h;
+    EXPECT_EQ(backBuffer(w, h)[3 * w + 3], 0xFF404040u);
+    // Drawn into the texture itself it reads as empty: the quad's own colour passes.
+    dev->SetRenderTarget(0, level);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), D3D_OK);
+    dev->SetTexture(0, nullptr);
+    dev->SetRenderTarget(0, bb);
+    std::vector<D3DCOLOR> px;
+    ASSERT_TRUE(dev->readPixels(level, px, w, h));
+    EXPECT_EQ(px[3 * w + 3], 0xFFFFFFFFu);
+    level->Release();
+    bb->Release();
+    tex->Release();
 }
 
 TEST(D3D9Object, DisplayModesAndChecks) {
