@@ -10,16 +10,13 @@
 
 using namespace Ostrel;
 using worldtest::BoxObjekt;
+using worldtest::Held;
 using worldtest::makeBox;
 
 namespace {
 
 class ObjektBase : public worldtest::WorldTest {};
 
-struct Releaser {
-    void operator()(WorldObjekt* o) const { o->release(); }
-};
-using Held = std::unique_ptr<WorldObjekt, Releaser>;
 
 void expectQuaternion(const D3DXQUATERNION& q, float x, float y, float z, float w) {
     EXPECT_NEAR(q.x, x, 1e-6f);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ private:
     int32_t m_stages = 1;
     bool m_instancing = false;
 };
+
+struct ObjektReleaser {
+    void operator()(Ostrel::WorldObjekt* o) const { o->release(); }
+};
+// Holds the caller's reference of an object.
+using Held = std::unique_ptr<Ostrel::WorldObjekt, ObjektReleaser>;
 
 // An object from the text of its entry, with one reference for the caller.
 inline BoxObjekt* makeBox(const std::wstring& name, const std::wstring& inner = std::wstring(),
