@@ -124,9 +124,11 @@ D3DXVECTOR3 yawPitchRollFromQuaternion(const D3DXQUATERNION& rotation) {
     }
     const float toDegrees = 57.295776f;
     D3DXVECTOR3 out(yaw * toDegrees, pitch * toDegrees, roll * toDegrees);
-    for (float* v : {&out.x, &out.y, &out.z})
+    for (float* v : {&out.x, &out.y, &out.z}) {
         if (*v < 0.0f)
             *v += 360.0f;
+        *v += 0.0f; // no "-0" in replies
+    }
     return out;
 }
 
