@@ -27,9 +27,9 @@ void WorldSceneGraph::getRenderList(Camera* camera, std::vector<BaseObjekt*>& li
         list.insert(list.end(), found.begin(), found.end());
     }
     if (passNames) {
-        for (size_t i = list.size(); i-- > start;)
-            if (!list[i]->isInRenderPass(passNames))
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        // One compaction keeps the order that erasing one by one would, without its cost.
+        auto refused = [&](BaseObjekt* o) { return !o->isInRenderPass(passNames); };
+        list.erase(std::remove_if(list.begin() + static_cast<std::ptrdiff_t>(start), list.end(), refused), list.end());
     }
     if (sortList)
         sort(list);
@@ -87,8 +87,40 @@ bool WorldSceneGraph::compareRenderOrder(BaseObjekt* a, BaseObjekt* b) {
     return std::less<const void*>()(a->getEffect(), b->getEffect());
 }
 
+namespace {
+
+// The values compareRenderOrder reads, taken once per object.
+struct RenderOrderKey {
+    uint32_t priority;
+    bool transparent;
+    double distance;
+    const void* effect;
+    BaseObjekt* objekt;
+};
+
+bool keyBefore(const RenderOrderKey& a, const RenderOrderKey& b) {
+    if (a.priority != 0)
+        return b.priority == 0 || a.priority < b.priority;
+    if (b.priority != 0)
+        return false;
+    if (a.transparent != b.transparent)
+        return !a.transparent;
+    if (a.transparent)
+        return a.distance > b.distance;
+    return std::less<const void*>()(a.effect, b.effect);
+}
+
+} // namespace
+
 void WorldSceneGraph::sort(std::vector<BaseObjekt*>& list) {
-    std::sort(list.begin(), list.end(), &WorldSceneGraph::compareRenderOrder);
+    std::vector<RenderOrderKey> keys;
+    keys.reserve(list.size());
+    for (BaseObjekt* o : list)
+        keys.push_back(RenderOrderKey{static_cast<uint32_t>(world(o)->getPriority()), o->isTransparent(),
+                                      world(o)->getCameraDistance(), o->getEffect(), o});
+    std::sort(keys.begin(), keys.end(), keyBefore);
+    for (size_t i = 0; i < keys.size(); ++i)
+        list[i] = keys[i].objekt;
 }
 
 void WorldSceneGraph::setLightParams(std::vector<BaseObjekt*>& list) {
