@@ -237,11 +237,8 @@ private:
     bool m_mouseMode = false;
     int32_t m_editOperation = EDIT_NONE;
     uint32_t m_axisMask = 7;
+    // The drag state of the mouse editor lands with the editor.
     int32_t m_planeMode = 0;
-    D3DXVECTOR3 m_anchorPoint{0.0f, 0.0f, 0.0f};
-    D3DXVECTOR3 m_anchorOffset{0.0f, 0.0f, 0.0f};
-    D3DXVECTOR3 m_anchorScale{0.0f, 0.0f, 0.0f};
-    float m_dragDistance = 0.0f;
     // By name and id, never by pointer: a later command finds only what still lives.
     std::vector<std::pair<std::wstring, uint32_t>> m_lastLoaded;
 };
