@@ -21,6 +21,7 @@
 #include "platform/win32/Window.h"
 #include "render3d/camera/CameraManager.h"
 #include "render3d/RenderServices.h"
+#include "world/WorldServices.h"
 
 using namespace Ostrel;
 
@@ -89,6 +90,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     engineServiceHooks().cameraManager = [] { return CameraManager::getInstance(); };
     installFontServices(engineServiceHooks());
     installRenderServices(engineServiceHooks());
+    installWorldServices(engineServiceHooks());
     OstrelEngine* engine = OstrelEngine::getInstance();
     // The game compiles every effect from its source.
     useCompiledEffectCache = false;

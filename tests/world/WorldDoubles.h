@@ -1,0 +1,106 @@
+#pragma once
+// A world object of the tests: a box of half size 1 around its position,
+// with creation stages and instancing set from its entry ("TEST_DATA"
+// STAGES, INSTANCING), and a log of its stages and draws.
+
+#include "core/data/XMLNode.h"
+#include "render3d/camera/LookAtCamera.h"
+#include "tests/support/EngineStart.h"
+#include "tests/support/XmlText.h"
+#include "world/OstrelObjekt/BaseObjekt.h"
+#include "world/OstrelObjekt/ObjektManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace worldtest {
+
+inline std::vector<std::wstring>& eventLog() {
+    static std::vector<std::wstring> log;
+    return log;
+}
+
+class BoxObjekt : public Ostrel::WorldObjekt {
+public:
+    BoxObjekt(Ostrel::XMLNode& node, Ostrel::ObjektManager* manager) : WorldObjekt(node, manager) {
+        if (const Ostrel::XMLNode* data = node.findChild(L"TEST_DATA")) {
+            if (const Ostrel::XMLAttribute* a = data->findAttribute(L"STAGES"))
+                m_stages = a->asInt();
+            if (const Ostrel::XMLAttribute* a = data->findAttribute(L"INSTANCING"))
+                m_instancing = a->asBool();
+        }
+    }
+    BoxObjekt(const BoxObjekt& other) = default;
+
+    WorldObjekt* clone() override { return new BoxObjekt(*this); }
+    int32_t getCreationStageCount() override { return m_stages; }
+    void create(const int32_t& stage) override {
+        eventLog().push_back(getName() + L":" + std::to_wstring(stage));
+    }
+    bool canInstance() override { return m_instancing; }
+    void calcBoundingBox() override {
+        const D3DXVECTOR3 corners[2] = {{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}};
+        bool first = true;
+        for (int i = 0; i < 8; ++i) {
+            D3DXVECTOR3 local(corners[(i >> 2) & 1].x, corners[(i >> 1) & 1].y, corners[i & 1].z), world;
+            D3DXVec3TransformCoord(&world, &local, &m_worldMatrix);
+            if (first)
+                m_boundingBox = Ostrel::BoundingBox(world, world);
+            else
+                m_boundingBox.extend(world);
+            first = false;
+        }
+        ++m_boxComputations;
+    }
+    void calcBoundingSphere() override { m_boundingSphere = Ostrel::BoundingSphere(m_worldPosition, 1.7320508f); }
+
+    void setInstancing(bool on) { m_instancing = on; }
+    void setDrawableFlag(bool on) { m_drawable = on; }
+    int m_boxComputations = 0;
+
+private:
+    int32_t m_stages = 1;
+    bool m_instancing = false;
+};
+
+struct ObjektReleaser {
+    void operator()(Ostrel::WorldObjekt* o) const { o->release(); }
+};
+// Holds the caller's reference of an object.
+using Held = std::unique_ptr<Ostrel::WorldObjekt, ObjektReleaser>;
+
+// An object from the text of its entry, with one reference for the caller.
+inline BoxObjekt* makeBox(const std::wstring& name, const std::wstring& inner = std::wstring(),
+                          const std::wstring& attributes = std::wstring()) {
+    Ostrel::XMLNode node =
+        testsupport::parse(L"<OBJEKT NAME=\"" + name + L"\" " + attributes + L">" + inner + L"</OBJEKT>");
+    return new BoxObjekt(node, nullptr);
+}
+
+// Installs the box as the mesh class while a test runs.
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
+        eventLog().clear();
+        Ostrel::ObjektManager::setCreator(L"MESH", [](Ostrel::XMLNode& entry, Ostrel::ObjektManager* manager) {
+            return static_cast<Ostrel::WorldObjekt*>(new BoxObjekt(entry, manager));
+        });
+    }
+    void TearDown() override { Ostrel::ObjektManager::setCreator(L"MESH", nullptr); }
+};
+
+// A camera at an eye looking at a point.
+inline Ostrel::LookAtCamera* makeCamera(const std::wstring& name, const D3DXVECTOR3& eye,
+                                        const D3DXVECTOR3& at) {
+    auto* camera = new Ostrel::LookAtCamera(name);
+    camera->setEyePosition(eye);
+    camera->setLookAt(at);
+    camera->updateMatrices();
+    return camera;
+}
+
+} // namespace worldtest
