@@ -87,7 +87,13 @@ float hitTestCard(const Karte& card, const PickProbe& probe) {
     const Kartenset* set = tableStyles().getKartenset();
     if (set && set->m_useTextureCheck) {
         Ostrel::Texture2D* face = cardFaceTexture(card);
-        return face && opaqueAt(*face, placement, p) ? 1.0f : 0.0f;
+        if (!face)
+            return 0.0f;
+        // The face of a card lying face down is not drawn, so it goes idle and
+        // is suspended; a suspended picture has no pixels to read, and the card
+        // could never be clicked again. The pick brings the picture back.
+        face->getD3DTextureRef();
+        return opaqueAt(*face, placement, p) ? 1.0f : 0.0f;
     }
     return placement.toQuad().contains(p) ? 1.0f : 0.0f;
 }
