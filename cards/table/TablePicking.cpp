@@ -87,11 +87,12 @@ float hitTestCard(const Karte& card, const PickProbe& probe) {
     const Kartenset* set = tableStyles().getKartenset();
     if (set && set->m_useTextureCheck) {
         Ostrel::Texture2D* face = cardFaceTexture(card);
-        if (!face)
+        if (!face || !placement.toQuad().contains(p))
             return 0.0f;
         // The face of a card lying face down is not drawn, so it goes idle and
         // is suspended; a suspended picture has no pixels to read, and the card
-        // could never be clicked again. The pick brings the picture back.
+        // could never be clicked again. The pick brings back the picture of a
+        // card under the pointer.
         face->getD3DTextureRef();
         return opaqueAt(*face, placement, p) ? 1.0f : 0.0f;
     }

@@ -40,7 +40,7 @@ plan=$(cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$playplan" "$run_sou
 point_of() { grep "^$1 " <<<"$plan" | head -n 1 | cut -d' ' -f2,3; }
 outcome=$(grep "^END " <<<"$plan" | cut -d' ' -f2)
 clicks=$(grep -c "^CLICK " <<<"$plan")
-stock_clicks=$(grep -c "^CLICK .* stock$" <<<"$plan")
+stock_clicks=$(grep -c "^CLICK [0-9]* [0-9]* stock " <<<"$plan")
 echo "$clicks clicks, $stock_clicks on the stock, the game is $outcome"
 [ -n "$outcome" ] && [ "$clicks" -gt 0 ] || fail "the plan names no game"
 [ "$stock_clicks" -gt 0 ] || fail "the plan never deals from the stock: pick another seed"
@@ -126,14 +126,15 @@ while read -r kind x y what left top right bottom; do
     click_at "$x" "$y"
     wait_for 60 shows_move "$left" "$top" "$right" "$bottom" ||
         fail "click $n ($what at $x,$y) did not show on the table at $left,$top-$right,$bottom"
-    "$probe" grab "$work/click.png" || fail "the screen cannot be read"
-    previous="$work/click.png"
+    shot="$work/click_$((n % 2)).png"
+    "$probe" grab "$shot" || fail "the screen cannot be read"
+    table_before=$previous
+    previous=$shot
     if [ "$what" = stock ] && [ -z "${stock_shot:-}" ]; then
-        cp "$work/click.png" "$work/stock_dealt.png"
+        cp "$shot" "$work/stock_dealt.png"
         stock_shot=1
     fi
 done <<<"$plan"
-settled_grab last_move
 
 step "the game ends as the table shows: $outcome"
 case $outcome in
@@ -141,8 +142,9 @@ won) expected="Game over: won" ;;
 *) expected="Game over: lost, no move left" ;;
 esac
 wait_for 60 grep -q "$expected" "$log" || fail "the game did not end as \"$outcome\": $(grep 'Game over' "$log")"
-# The evaluation comes after a pause (and the flight of the cards after a win).
-wait_for 60 "$probe" differs "$work/last_move.png" 20 || fail "no evaluation screen after the end"
+# The evaluation comes after a pause (and the flight of the cards after a
+# win) over the table, which the last move changed in one place only.
+wait_for 60 "$probe" differs "$table_before" 20 || fail "no evaluation screen after the end"
 sleep 2
 settled_grab evaluation
 

@@ -604,8 +604,8 @@ TEST_F(PlayStartTest, TheStockDealsByAClickLongAfterTheDealAndTheTableShowsTheCa
         if (Ostrel::Texture2D* face = Solitaire::cardFaceTexture(*card))
             faces.push_back(face);
     for (Ostrel::Texture2D* face : faces)
-        face->setAutoSuspend(true, 5000);
-    for (int i = 0; i < 80; ++i)
+        face->setAutoSuspend(true, 1000);
+    for (int i = 0; i < 30; ++i)
         frame(100);
     ASSERT_TRUE(Solitaire::cardFaceTexture(*dealt)->isSuspended()) << "the face did not go idle";
 
