@@ -89,10 +89,10 @@ float hitTestCard(const Karte& card, const PickProbe& probe) {
         Ostrel::Texture2D* face = cardFaceTexture(card);
         if (!face || !placement.toQuad().contains(p))
             return 0.0f;
-        // The face of a card lying face down is not drawn, so it goes idle and
-        // is suspended; a suspended picture has no pixels to read, and the card
-        // could never be clicked again. The pick brings back the picture of a
-        // card under the pointer.
+        // The face of a card lying face down is not drawn, so its picture stays
+        // suspended (as loaded, or gone idle); a suspended picture has no pixels
+        // to read, and the card could not be clicked. The pick brings back the
+        // picture of a card under the pointer.
         face->getD3DTextureRef();
         return opaqueAt(*face, placement, p) ? 1.0f : 0.0f;
     }

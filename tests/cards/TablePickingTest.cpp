@@ -83,8 +83,8 @@ TEST_F(TablePicking, TheTextureCheckLetsClicksThroughTheRoundedCorners) {
     m_styles.getKartenset()->m_useTextureCheck = true;
 }
 
-// A face-down card's face is never drawn, so its picture goes idle and is
-// suspended: the stock must still take the click that deals from it.
+// A face-down card's face is never drawn, so its picture stays suspended (as
+// the program loads it, or gone idle): the stock must still take the click.
 TEST_F(TablePicking, AFaceDownCardWhosePictureWasSuspendedIsStillPicked) {
     Kartenstapel* stock = pile(L"STAPEL_VORRAT");
     ASSERT_GT(stock->getCardCount(), 0u);

@@ -27,8 +27,9 @@ e2e_prepare ostrel_golf_$size
 cp -r "$run_source/branding" "$run/branding" 2>/dev/null
 e2e_start_xvfb "$size"
 
-# The pointer rests on the button bar between clicks, clear of the table.
-park_x=$((width / 2))
+# The pointer rests on the button bar between clicks, clear of the table,
+# in the gap between the save and hint buttons.
+park_x=$((width * 59 / 100))
 park_y=$((height - 24))
 seed=${OSTREL_GOLF_SEED:-12}
 

@@ -575,10 +575,10 @@ TEST_F(PlayStartTest, TheMouseDragsACardClicksTheStockAndUndoTakesItBack) {
     EXPECT_EQ(layout(), before);
 }
 
-// The program lets idle pictures go after a few seconds; the faces of the
-// stock's cards are never drawn while they lie face down. A click on the
-// stock must still deal, and the table must show the dealt card.
-TEST_F(PlayStartTest, TheStockDealsByAClickLongAfterTheDealAndTheTableShowsTheCard) {
+// The faces of the stock's cards are never drawn while they lie face down,
+// so the program keeps their pictures suspended. A click on the stock must
+// still deal, and the table must show the dealt card.
+TEST_F(PlayStartTest, TheStockDealsByAClickOnCardsNeverSeenAndTheTableShowsTheCard) {
     PlayStartNoPolling noPolling;
     addPlayer(L"Greta");
     ASSERT_TRUE(catalogue().selectVariant(L"FREIESSPIEL", L"GOLF", L"GOLF"));
@@ -597,17 +597,15 @@ TEST_F(PlayStartTest, TheStockDealsByAClickLongAfterTheDealAndTheTableShowsTheCa
     ASSERT_GT(stock->getCardCount(), 0u);
     Karte* dealt = stock->getCards().back();
     ASSERT_FALSE(dealt->isVisible());
-    // Every card face goes idle as in the program; a few seconds of play later
-    // the face of the stock's top card has been let go.
-    std::vector<Ostrel::Texture2D*> faces;
+    // The program loads its pictures suspended and brings each back when it
+    // is drawn: the face of a card nobody has seen yet stays suspended.
     for (const Karte* card : cards().getCards())
-        if (Ostrel::Texture2D* face = Solitaire::cardFaceTexture(*card))
-            faces.push_back(face);
-    for (Ostrel::Texture2D* face : faces)
-        face->setAutoSuspend(true, 1000);
-    for (int i = 0; i < 30; ++i)
-        frame(100);
-    ASSERT_TRUE(Solitaire::cardFaceTexture(*dealt)->isSuspended()) << "the face did not go idle";
+        if (!card->isVisible())
+            if (Ostrel::Texture2D* face = Solitaire::cardFaceTexture(*card))
+                face->setSuspended(true);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    ASSERT_TRUE(Solitaire::cardFaceTexture(*dealt)->isSuspended()) << "drawing the table brought the face back";
 
     // The click lands in the middle of the stock's top card, as the player sees it.
     const FRECT r = Solitaire::cardScreenRect(*dealt, &game->getTableCamera(), true);
