@@ -87,7 +87,14 @@ float hitTestCard(const Karte& card, const PickProbe& probe) {
     const Kartenset* set = tableStyles().getKartenset();
     if (set && set->m_useTextureCheck) {
         Ostrel::Texture2D* face = cardFaceTexture(card);
-        return face && opaqueAt(*face, placement, p) ? 1.0f : 0.0f;
+        if (!face || !placement.toQuad().contains(p))
+            return 0.0f;
+        // The face of a card lying face down is not drawn, so its picture stays
+        // suspended (as loaded, or gone idle); a suspended picture has no pixels
+        // to read, and the card could not be clicked. The pick brings back the
+        // picture of a card under the pointer.
+        face->getD3DTextureRef();
+        return opaqueAt(*face, placement, p) ? 1.0f : 0.0f;
     }
     return placement.toQuad().contains(p) ? 1.0f : 0.0f;
 }

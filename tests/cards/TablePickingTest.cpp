@@ -6,6 +6,7 @@
 
 #include "cards/styles/Kartenset.h"
 #include "cards/table/TablePicking.h"
+#include "graphics2d/Texture.h"
 
 using namespace Solitaire;
 using namespace tabletest;
@@ -80,6 +81,31 @@ TEST_F(TablePicking, TheTextureCheckLetsClicksThroughTheRoundedCorners) {
     EXPECT_EQ(pickAt(x, y, card, p), uint32_t(PICK_CARD | PICK_PILE));
     EXPECT_EQ(card, only);
     m_styles.getKartenset()->m_useTextureCheck = true;
+}
+
+// A face-down card's face is never drawn, so its picture stays suspended (as
+// the program loads it, or gone idle): the stock must still take the click.
+TEST_F(TablePicking, AFaceDownCardWhosePictureWasSuspendedIsStillPicked) {
+    Kartenstapel* stock = pile(L"STAPEL_VORRAT");
+    ASSERT_GT(stock->getCardCount(), 0u);
+    Karte* top = stock->getCards().back();
+    ASSERT_FALSE(top->isVisible());
+    ASSERT_TRUE(m_styles.getKartenset()->m_useTextureCheck);
+    Ostrel::Texture2D* face = cardFaceTexture(*top);
+    ASSERT_NE(face, nullptr);
+    face->setSuspended(true);
+    ASSERT_TRUE(face->isSuspended()) << "the card set's pictures can be suspended";
+    const FRECT r = rectOf(*top);
+    Karte* card = nullptr;
+    Kartenstapel* p = nullptr;
+    EXPECT_EQ(pickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, card, p), uint32_t(PICK_CARD | PICK_PILE));
+    EXPECT_EQ(card, top);
+    EXPECT_EQ(p, stock);
+    // The picture's pixels still decide: its transparent corner lets the
+    // click through to what lies below.
+    face->setSuspended(true);
+    pickAt(r.left + 1.0f, r.top + 1.0f, card, p);
+    EXPECT_NE(card, top);
 }
 
 TEST_F(TablePicking, APointOnAPilesEdgeHitsThePile) {

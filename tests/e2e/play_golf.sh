@@ -8,7 +8,7 @@
 # seed headless with the same code. The game is killed when a step runs out
 # of time.
 #
-#   play_golf.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE PLAYPLAN [SHOTS_DIR]
+#   play_golf.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE PLAYPLAN [SHOTS_DIR [WIDTHxHEIGHT]]
 set -uo pipefail
 
 game_binary=$1
@@ -17,31 +17,36 @@ probe=$3
 windowplace=$4
 playplan=$5
 shots=${6:-}
+size=${7:-1280x1024}
+width=${size%x*}
+height=${size#*x}
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_golf
+e2e_prepare ostrel_golf_$size
 cp -r "$run_source/branding" "$run/branding" 2>/dev/null
-e2e_start_xvfb 1280x1024
+e2e_start_xvfb "$size"
 
-park_x=640
-park_y=1000
+# The pointer rests on the button bar between clicks, clear of the table,
+# in the gap between the save and hint buttons.
+park_x=$((width * 59 / 100))
+park_y=$((height - 24))
 seed=${OSTREL_GOLF_SEED:-12}
 
 step "the game worked out headless (seed $seed)"
 mkdir -p "$work/probe" "$work/probe_xdg"
-plan=$(cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$playplan" "$run_source/vexar.gob" 1280x1024 \
+plan=$(cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$playplan" "$run_source/vexar.gob" "$size" \
     GOLF "$seed" "$park_x" "$park_y" play 2>"$work/playplan.txt") ||
     fail "the game cannot be worked out: $(tail -n 5 "$work/playplan.txt")"
 point_of() { grep "^$1 " <<<"$plan" | head -n 1 | cut -d' ' -f2,3; }
 outcome=$(grep "^END " <<<"$plan" | cut -d' ' -f2)
 clicks=$(grep -c "^CLICK " <<<"$plan")
-stock_clicks=$(grep -c "^CLICK .* stock$" <<<"$plan")
+stock_clicks=$(grep -c "^CLICK [0-9]* [0-9]* stock " <<<"$plan")
 echo "$clicks clicks, $stock_clicks on the stock, the game is $outcome"
 [ -n "$outcome" ] && [ "$clicks" -gt 0 ] || fail "the plan names no game"
 [ "$stock_clicks" -gt 0 ] || fail "the plan never deals from the stock: pick another seed"
 
-places=$("$windowplace" "$run_source/vexar.gob" 1280x1024 SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton \
+places=$("$windowplace" "$run_source/vexar.gob" "$size" SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton \
     HM_FreiesSpiel FG_StartButton 2>/dev/null)
 
 park() { xdotool mousemove "$park_x" "$park_y"; }
@@ -110,22 +115,27 @@ settled_grab dealt
 step "the game is played with $clicks clicks"
 n=0
 previous="$work/dealt.png"
-while read -r kind x y what; do
+# The move shows where the plan says the card settles (or on the clicked
+# pile): that place of the settled table differs from the screen before the
+# click, and still does a moment later (a hover highlight fades away).
+shows_move() {
+    "$probe" drawn 3 && "$probe" changed "$previous" "$@" && "$probe" drawn 3 && "$probe" changed "$previous" "$@"
+}
+while read -r kind x y what left top right bottom; do
     [ "$kind" = CLICK ] || continue
     n=$((n + 1))
     click_at "$x" "$y"
-    # A card flies: the screen changes where it lay; then the table settles.
-    wait_for 30 "$probe" differs "$previous" 2 || fail "click $n ($what at $x,$y) changed nothing on the screen"
-    sleep 0.6
-    wait_for 60 "$probe" drawn 3 || fail "no settled screen after click $n"
-    "$probe" grab "$work/click.png" || fail "the screen cannot be read"
-    previous="$work/click.png"
+    wait_for 60 shows_move "$left" "$top" "$right" "$bottom" ||
+        fail "click $n ($what at $x,$y) did not show on the table at $left,$top-$right,$bottom"
+    shot="$work/click_$((n % 2)).png"
+    "$probe" grab "$shot" || fail "the screen cannot be read"
+    table_before=$previous
+    previous=$shot
     if [ "$what" = stock ] && [ -z "${stock_shot:-}" ]; then
-        cp "$work/click.png" "$work/stock_dealt.png"
+        cp "$shot" "$work/stock_dealt.png"
         stock_shot=1
     fi
 done <<<"$plan"
-settled_grab last_move
 
 step "the game ends as the table shows: $outcome"
 case $outcome in
@@ -133,13 +143,15 @@ won) expected="Game over: won" ;;
 *) expected="Game over: lost, no move left" ;;
 esac
 wait_for 60 grep -q "$expected" "$log" || fail "the game did not end as \"$outcome\": $(grep 'Game over' "$log")"
-# The evaluation comes after a pause (and the flight of the cards after a win).
-wait_for 60 "$probe" differs "$work/last_move.png" 20 || fail "no evaluation screen after the end"
+# The evaluation comes after a pause (and the flight of the cards after a
+# win) over the table, which the last move changed in one place only.
+wait_for 60 "$probe" differs "$table_before" 20 || fail "no evaluation screen after the end"
 sleep 2
 settled_grab evaluation
 
 if [ -n "$shots" ]; then
-    mkdir -p "$shots" && cp "$work"/*.png "$shots"/
+    mkdir -p "$shots"
+    for f in "$work"/*.png; do cp "$f" "$shots/golf_${size}_$(basename "$f")"; done
 fi
 
 step "closing the window ends the program cleanly"

@@ -30,6 +30,7 @@
 #include "gui/menus/GUIMenuN.h"
 #include "gui/tutorial/TutorialPage.h"
 #include "gui/tutorial/TutorialRegistry.h"
+#include "graphics2d/Texture.h"
 #include "platform/win32/Window.h"
 #include "progress/Achivement.h"
 #include "progress/CampaignResult.h"
@@ -572,6 +573,69 @@ TEST_F(PlayStartTest, TheMouseDragsACardClicksTheStockAndUndoTakesItBack) {
     release(at);
     settle();
     EXPECT_EQ(layout(), before);
+}
+
+// The faces of the stock's cards are never drawn while they lie face down,
+// so the program keeps their pictures suspended. A click on the stock must
+// still deal, and the table must show the dealt card.
+TEST_F(PlayStartTest, TheStockDealsByAClickOnCardsNeverSeenAndTheTableShowsTheCard) {
+    PlayStartNoPolling noPolling;
+    addPlayer(L"Greta");
+    ASSERT_TRUE(catalogue().selectVariant(L"FREIESSPIEL", L"GOLF", L"GOLF"));
+    GUILabel* seed = seedField();
+    ASSERT_NE(seed, nullptr);
+    seed->setText(L"12");
+    clickWindow(L"FG_StartButton");
+    ASSERT_TRUE(inGame());
+    settle();
+    game->onKeyPressed(input().m_keyState, 0x39);
+    settle();
+
+    Kartenstapel* stock = cards().findPile(L"STAPEL_VORRAT");
+    Kartenstapel* waste = cards().findPile(L"STAPEL_MUELL");
+    ASSERT_TRUE(stock && waste);
+    ASSERT_GT(stock->getCardCount(), 0u);
+    Karte* dealt = stock->getCards().back();
+    ASSERT_FALSE(dealt->isVisible());
+    // The program loads its pictures suspended and brings each back when it
+    // is drawn: the face of a card nobody has seen yet stays suspended.
+    for (const Karte* card : cards().getCards())
+        if (!card->isVisible())
+            if (Ostrel::Texture2D* face = Solitaire::cardFaceTexture(*card))
+                face->setSuspended(true);
+    for (int i = 0; i < 5; ++i)
+        frame();
+    ASSERT_TRUE(Solitaire::cardFaceTexture(*dealt)->isSuspended()) << "drawing the table brought the face back";
+
+    // The click lands in the middle of the stock's top card, as the player sees it.
+    const FRECT r = Solitaire::cardScreenRect(*dealt, &game->getTableCamera(), true);
+    const D3DXVECTOR2 at = game->getTableRenderer().tableToScreen(
+        D3DXVECTOR2((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f));
+    const FRECT w = Solitaire::cardScreenRect(*waste->getCards().back(), &game->getTableCamera(), true);
+    const D3DXVECTOR2 wasteTopLeft = game->getTableRenderer().tableToScreen(D3DXVECTOR2(w.left, w.top));
+    const D3DXVECTOR2 wasteBottomRight = game->getTableRenderer().tableToScreen(D3DXVECTOR2(w.right, w.bottom));
+    const size_t stockBefore = stock->getCardCount();
+    const testsupport::Image before = testsupport::readRenderTarget(testsupport::engineDevice());
+    press(at);
+    frame();
+    release(at);
+    settle();
+    EXPECT_EQ(stock->getCardCount(), stockBefore - 1);
+    ASSERT_FALSE(waste->getCards().empty());
+    EXPECT_EQ(waste->getCards().back(), dealt);
+    EXPECT_TRUE(dealt->isVisible());
+
+    // What the table draws where the waste lies is the new card, not the old one.
+    frame();
+    const testsupport::Image after = testsupport::readRenderTarget(testsupport::engineDevice());
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_GT(before.width, 0u);
+    int differing = 0, points = 0;
+    for (int y = int(wasteTopLeft.y) + 4; y < int(wasteBottomRight.y) - 4; y += 2)
+        for (int x = int(wasteTopLeft.x) + 4; x < int(wasteBottomRight.x) - 4; x += 2, ++points)
+            differing += !testsupport::near(before.at(x, y), after.at(x, y), 8);
+    ASSERT_GT(points, 100);
+    EXPECT_GT(differing, points / 20) << "the waste looks as before the click";
 }
 
 TEST_F(HandsOnTutorialTest, ANewPlayersFirstKlondikeExplainsItselfPageByPage) {
