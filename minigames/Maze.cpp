@@ -45,7 +45,7 @@ Texture2DAnimation* copyOf(Texture2DAnimation* a) {
     return a ? a->clone() : nullptr;
 }
 
-void releaseAnimation(Texture2DAnimation*& a) {
+void releaseRoomAnimation(Texture2DAnimation*& a) {
     if (a)
         a->release();
     a = nullptr;
@@ -131,11 +131,11 @@ Maze::Raum::Raum(const Raum& prototype, const D3DXVECTOR2& position)
 
 Maze::Raum::~Raum() {
     for (Texture2DAnimation*& a : m_edgeAnimations)
-        releaseAnimation(a);
-    releaseAnimation(m_startAnimation);
-    releaseAnimation(m_zielAnimation);
-    releaseAnimation(m_background);
-    releaseAnimation(m_markAnimation);
+        releaseRoomAnimation(a);
+    releaseRoomAnimation(m_startAnimation);
+    releaseRoomAnimation(m_zielAnimation);
+    releaseRoomAnimation(m_background);
+    releaseRoomAnimation(m_markAnimation);
 }
 
 void Maze::Raum::setNeighbour(Raum* room, uint32_t side, bool wayBack) {
@@ -273,7 +273,7 @@ Maze::~Maze() {
     clearGroups();
     clearRooms();
     delete m_prototype;
-    releaseAnimation(m_background);
+    releaseRoomAnimation(m_background);
     if (m_line)
         m_line->Release();
 }

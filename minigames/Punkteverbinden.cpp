@@ -25,7 +25,7 @@ Minispiel* makePunkteverbinden(Ostrel::XMLNode& entry) {
 
 namespace {
 
-bool readPair(Ostrel::XMLNode& entry, const wchar_t* key, D3DXVECTOR2& out) {
+bool readPointPair(Ostrel::XMLNode& entry, const wchar_t* key, D3DXVECTOR2& out) {
     Ostrel::XMLAttribute* a = entry.findAttribute(key);
     if (!a)
         return false;
@@ -37,7 +37,7 @@ bool readPair(Ostrel::XMLNode& entry, const wchar_t* key, D3DXVECTOR2& out) {
     return true;
 }
 
-std::vector<int32_t> readIds(Ostrel::XMLNode& entry, const wchar_t* key) {
+std::vector<int32_t> readPointIds(Ostrel::XMLNode& entry, const wchar_t* key) {
     std::vector<int32_t> ids;
     if (Ostrel::XMLAttribute* a = entry.findAttribute(key)) {
         Ostrel::XMLSplitList items = a->split();
@@ -48,7 +48,7 @@ std::vector<int32_t> readIds(Ostrel::XMLNode& entry, const wchar_t* key) {
     return ids;
 }
 
-bool holds(const std::vector<int32_t>& ids, int32_t id) {
+bool holdsId(const std::vector<int32_t>& ids, int32_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -57,12 +57,12 @@ bool holds(const std::vector<int32_t>& ids, int32_t id) {
 // --- points -------------------------------------------------------------------
 
 Punkteverbinden::Punkt::Punkt(Ostrel::XMLNode& entry, Punkteverbinden* owner) : m_owner(owner) {
-    readPair(entry, L"POSITION", m_position);
-    readPair(entry, L"SIZE", m_size);
+    readPointPair(entry, L"POSITION", m_position);
+    readPointPair(entry, L"SIZE", m_size);
     if (const auto* a = entry.findAttribute(L"ID"))
         m_id = a->asInt();
-    m_validConnections = readIds(entry, L"VALID_CONNECTIONS");
-    m_goalConnections = readIds(entry, L"GOAL_CONNECTIONS");
+    m_validConnections = readPointIds(entry, L"VALID_CONNECTIONS");
+    m_goalConnections = readPointIds(entry, L"GOAL_CONNECTIONS");
     if (const auto* a = entry.findAttribute(L"ANIMATION"))
         if (Ostrel::Texture2DAnimation* found = Ostrel::AnimationLibrary::instance().findAnimation(a->getValue()))
             m_animation = found->clone();
@@ -76,8 +76,8 @@ Punkteverbinden::Punkt::~Punkt() {
 bool Punkteverbinden::Punkt::accepts(const Punkt& other) const {
     if (&other == this)
         return false;
-    return holds(m_validConnections, other.m_id) || holds(m_validConnections, -1) ||
-           holds(m_goalConnections, other.m_id) || holds(m_goalConnections, -1);
+    return holdsId(m_validConnections, other.m_id) || holdsId(m_validConnections, -1) ||
+           holdsId(m_goalConnections, other.m_id) || holdsId(m_goalConnections, -1);
 }
 
 void Punkteverbinden::Punkt::addConnection(Punkt& other) {
@@ -129,7 +129,7 @@ Punkteverbinden::Punkteverbinden(Ostrel::XMLNode& entry) : MausMinispiel(entry, 
     if (const auto* a = entry.findAttribute(L"ONLY_GOALS_TO_FINISH"))
         m_onlyGoalsToFinish = a->asBool();
     D3DXVECTOR2 abs(1.0f, 1.0f);
-    if (readPair(entry, L"ABS_SIZE", abs)) {
+    if (readPointPair(entry, L"ABS_SIZE", abs)) {
         // A zero picture size would divide by zero: that axis stays as written.
         const float w = abs.x != 0.0f ? abs.x : 1.0f, h = abs.y != 0.0f ? abs.y : 1.0f;
         for (Punkt* p : m_points) {
@@ -294,7 +294,7 @@ void Punkteverbinden::drawField(GUIWindow& field) {
     for (const Punkt* p : m_points)
         for (const Punkt* q : p->m_connections) {
             const D3DXVECTOR2 ends[2] = {pointCentre(*p), pointCentre(*q)};
-            const bool wanted = holds(p->m_goalConnections, q->m_id) || holds(p->m_goalConnections, -1);
+            const bool wanted = holdsId(p->m_goalConnections, q->m_id) || holdsId(p->m_goalConnections, -1);
             m_line->Draw(ends, 2, wanted ? green : grey);
         }
     m_line->End();

@@ -39,7 +39,7 @@ Texture2DAnimation* copyOfNamed(const Ostrel::XMLNode& entry, const wchar_t* key
 }
 
 // One or two floats; one value serves both axes.
-bool readPair(Ostrel::XMLNode& entry, const wchar_t* key, D3DXVECTOR2& out) {
+bool readPuzzlePair(Ostrel::XMLNode& entry, const wchar_t* key, D3DXVECTOR2& out) {
     Ostrel::XMLAttribute* a = entry.findAttribute(key);
     if (!a)
         return false;
@@ -51,7 +51,7 @@ bool readPair(Ostrel::XMLNode& entry, const wchar_t* key, D3DXVECTOR2& out) {
     return true;
 }
 
-void release(Texture2DAnimation*& a) {
+void releasePieceAnimation(Texture2DAnimation*& a) {
     if (a)
         a->release();
     a = nullptr;
@@ -64,7 +64,7 @@ bool insideButton(const GUIWindow* w) {
     return false;
 }
 
-bool inside(const GUIWindow* w, const GUIWindow* root) {
+bool insideWindow(const GUIWindow* w, const GUIWindow* root) {
     for (; w; w = w->getParent())
         if (w == root)
             return true;
@@ -94,10 +94,10 @@ PuzzleTeil::PuzzleTeil(Ostrel::XMLNode& entry, Puzzle* owner) : m_id(++g_pieceCo
             m_window->getGUIRect() = rect;
         }
     D3DXVECTOR2 position(0.0f, 0.0f);
-    if (readPair(entry, L"POSITION", position))
+    if (readPuzzlePair(entry, L"POSITION", position))
         jumpPiece(m_position, position);
-    m_hasStartPosition = readPair(entry, L"START_POSITION", m_startPosition);
-    readPair(entry, L"SIZE", m_size);
+    m_hasStartPosition = readPuzzlePair(entry, L"START_POSITION", m_startPosition);
+    readPuzzlePair(entry, L"SIZE", m_size);
     if (const Ostrel::XMLAttribute* a = entry.findAttribute(L"SHADOW"))
         m_shadow = a->asBool();
 }
@@ -116,9 +116,9 @@ PuzzleTeil::PuzzleTeil(const PuzzleTeil& other)
 }
 
 PuzzleTeil::~PuzzleTeil() {
-    release(m_animation);
-    release(m_animationFound);
-    release(m_animationNotFound);
+    releasePieceAnimation(m_animation);
+    releasePieceAnimation(m_animationFound);
+    releasePieceAnimation(m_animationNotFound);
     if (m_window)
         m_window->release();
 }
@@ -190,7 +190,7 @@ void PuzzleTeil::draw(const D3DXCOLOR& colour, const float& shadow) const {
 
 Puzzle::Puzzle(Ostrel::XMLNode& entry) : MausMinispiel(entry, L"PUZZLE") {
     D3DXVECTOR2 size = m_size;
-    if (readPair(entry, L"SIZE", size) && entry.findAttribute(L"SIZE")->getValue().find_first_not_of(L' ') !=
+    if (readPuzzlePair(entry, L"SIZE", size) && entry.findAttribute(L"SIZE")->getValue().find_first_not_of(L' ') !=
                                                  std::wstring::npos)
         m_size = size;
     if (const auto* a = entry.findAttribute(L"COLOR_ZIEL_HELP")) {
@@ -352,7 +352,7 @@ bool Puzzle::pressIsForGame() const {
     if (!m_shown || !m_spielfeld || MinispielManager::getInstance()->isHelpShown())
         return false;
     const GUIWindow* hover = Ostrel::GUISystem::getInstance()->getHoverWindow();
-    return hover && inside(hover, m_window) && !insideButton(hover);
+    return hover && insideWindow(hover, m_window) && !insideButton(hover);
 }
 
 void Puzzle::onMouseDown(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button) {

@@ -127,7 +127,7 @@ Canvas paintBalloonPicture() {
     const float bx = 210, by = 140;
     c.ellipse(bx, by, 70, 82, 0.0f, rgb(0xd03a2a));
     for (int k = -2; k <= 2; k += 2)
-        c.ellipse(bx + float(k) * 20, by, 10, 78, 0.0f, rgb(0xf0c040));
+        c.ellipse(bx + float(k) * 20, by, 10, k == 0 ? 78.0f : 62.0f, 0.0f, rgb(0xf0c040));
     c.triangle(bx - 52, by + 52, bx + 52, by + 52, bx, by + 112, rgb(0xb02a20));
     c.roundRect(bx - 2, by + 100, bx - 1, by + 124, 0, rgb(0x3a2a1a));
     c.roundRect(bx - 18, by + 118, bx + 18, by + 140, 3, rgb(0x8a5a2a));
