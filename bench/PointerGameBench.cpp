@@ -179,6 +179,16 @@ void frames(benchmark::State& state, const wchar_t* name) {
     GUISystem* gui = GUISystem::getInstance();
     MinispielManager* manager = MinispielManager::getInstance();
     const double dt = 1.0 / 60.0;
+    // Untimed frames first: the driver builds its shaders for the lines on first use.
+    for (int i = 0; i < 30; ++i) {
+        gui->update(dt);
+        manager->update(dt);
+        g.sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+        for (GUIWindow* root : gui->getRoots())
+            root->drawRoot(false);
+        g.sprite->End();
+        finishGpu();
+    }
     for (auto _ : state) {
         gui->update(dt);
         manager->update(dt);
