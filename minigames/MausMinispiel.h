@@ -35,6 +35,11 @@ public:
     static Ostrel::MouseState& mouse();
     static void setMouse(Ostrel::MouseState* mouse);
 
+    // One record through the GUI's sprite renderer: its current frame scaled
+    // over the placement, tinted.
+    static void drawRecord(Ostrel::Texture2DAnimation* animation, const Ostrel::SpriteTransform& placement,
+                           uint32_t colour);
+
 protected:
     // The kind's input; called for every event, shown or not (kinds act
     // only while isShown(), and presses only where pressIsForField says).
@@ -55,10 +60,6 @@ protected:
     FRECT fieldRect() const;
     // Sets the field's background to the picture's current frame.
     void showPictureOnField(Ostrel::Texture2DAnimation* picture);
-    // One record through the GUI's sprite renderer: its current frame scaled
-    // over the placement, tinted.
-    static void drawRecord(Ostrel::Texture2DAnimation* animation, const Ostrel::SpriteTransform& placement,
-                           uint32_t colour);
 
     Ostrel::GUIWindow* m_spielfeld = nullptr;
     bool m_shown = false;

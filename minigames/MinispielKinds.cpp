@@ -18,11 +18,11 @@ const MinispielKind kKinds[] = {
     // Memory.
     {L"MEMORY", L"MEMORY", &makeMemory},
     // Jigsaw puzzle.
-    {L"PUZZLE", L"PUZZLE", nullptr},
+    {L"PUZZLE", L"PUZZLE", &makePuzzle},
     // Sliding puzzle.
     {L"SCHIEBEPUZZLE_REV", L"SCHIEBEPUZZLE", &makeSchiebepuzzle},
     // Connect the points.
-    {L"PUNKTE_VERBINDEN", L"PUNKTEVERBINDEN", nullptr},
+    {L"PUNKTE_VERBINDEN", L"PUNKTEVERBINDEN", &makePunkteverbinden},
     // Right symbol.
     {L"RICHTIGES_SYMBOL", L"RICHTIGES_SYMBOL", &makeRichtigesSymbol},
     // Right path.
@@ -38,7 +38,7 @@ const MinispielKind kKinds[] = {
     // Rings.
     {L"RING", L"RING", nullptr},
     // Maze.
-    {L"MAZE", L"MAZE", nullptr},
+    {L"MAZE", L"MAZE", &makeMaze},
     // Swap tiles.
     {L"AUSTAUSCH", L"AUSTAUSCH", &makeAustausch},
     // Washing and cleaning.
