@@ -32,7 +32,7 @@ const MinispielKind kKinds[] = {
     // Differences.
     {L"UNTERSCHIEDE", L"UNTERSCHIEDE", &makeUnterschiede},
     // Blowing.
-    {L"PUSTEN", L"PUSTEN", nullptr},
+    {L"PUSTEN", L"PUSTEN", &makeWegblasen},
     // Building.
     {L"BAUEN", L"BAUEN", nullptr},
     // Rings.
