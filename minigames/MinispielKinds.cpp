@@ -36,7 +36,7 @@ const MinispielKind kKinds[] = {
     // Building.
     {L"BAUEN", L"BAUEN", nullptr},
     // Rings.
-    {L"RING", L"RING", nullptr},
+    {L"RING", L"RING", &makeRing},
     // Maze.
     {L"MAZE", L"MAZE", nullptr},
     // Swap tiles.
