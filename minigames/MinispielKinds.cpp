@@ -34,7 +34,7 @@ const MinispielKind kKinds[] = {
     // Blowing.
     {L"PUSTEN", L"PUSTEN", &makeWegblasen},
     // Building.
-    {L"BAUEN", L"BAUEN", nullptr},
+    {L"BAUEN", L"BAUEN", &makeBauen},
     // Rings.
     {L"RING", L"RING", &makeRing},
     // Maze.
