@@ -18,9 +18,16 @@ namespace {
 
 class ShippedPointerGames : public minitest::MinigameTest {
 protected:
-    // The shipped definitions with every file they name, built as at start-up.
+    // The shipped definitions with every file they name, built as at start-up
+    // on the shared screens and the looks the game loads before them.
     bool loadShipped() {
         Solitaire::seedMinispielRandom(17);
+        Ostrel::XMLNode looks;
+        if (!looks.load(L"data\\GUI\\look.gui"))
+            return false;
+        gui().loadGui(looks);
+        Ostrel::XMLNode screens = testsupport::parse(L"<GUI>" + minitest::sharedScreens() + L"</GUI>");
+        gui().loadGui(screens);
         Ostrel::XMLNode root;
         if (!root.load(L"data\\Games\\minigames.min"))
             return false;
@@ -113,4 +120,33 @@ TEST_F(ShippedPointerGames, EachBuildsItsScreenWithItsPictures) {
     EXPECT_EQ(filled, building->getGridWidth() * building->getGridHeight() * 4) << "the stones cover the grid";
     std::vector<int32_t> cells(size_t(building->getGridWidth() * building->getGridHeight()), 0);
     EXPECT_TRUE(tiles(*building, 0, cells)) << "the stones can be laid on the grid";
+}
+
+// The garden's wind is local: a second's blow beside one leaf sends it well
+// on its way and leaves the leaves a third of the garden away where they lie.
+TEST_F(ShippedPointerGames, ABlowMovesTheLeafBesideThePointerOnly) {
+    ASSERT_TRUE(m_shipped.ok());
+    ASSERT_TRUE(loadShipped());
+    auto* blowing = dynamic_cast<Solitaire::Wegblasen*>(manager().findByName(L"MINIGAME_54"));
+    ASSERT_NE(blowing, nullptr);
+    ASSERT_TRUE(start(L"MINIGAME_54"));
+    clickWindow(L"MINISPIEL_H_OKButton");
+    settle();
+    const std::vector<Solitaire::WegblasenTeil*>& leaves = blowing->getObjekte();
+    ASSERT_GE(leaves.size(), 3u);
+    for (size_t i = 0; i < leaves.size(); ++i) {
+        leaves[i]->m_position = i == 0 ? D3DXVECTOR2(0.5f, 0.5f) : D3DXVECTOR2(0.1f + 0.8f * float(i) / float(leaves.size()), 0.82f);
+        leaves[i]->m_velocity = D3DXVECTOR2(0.0f, 0.0f);
+    }
+    const FRECT field = blowing->getSpielfeld()->getRect();
+    const D3DXVECTOR2 pointer(field.left + 0.45f * (field.right - field.left), field.top + 0.5f * (field.bottom - field.top));
+    mouseMove(pointer.x, pointer.y);
+    mouseDown();
+    frames(60, 1.0 / 60.0);
+    mouseUp();
+    frames(180, 1.0 / 60.0);
+    EXPECT_GT(leaves[0]->m_position.x, 0.6f) << "blown on, away from the pointer";
+    for (size_t i = 1; i < leaves.size(); ++i)
+        EXPECT_NEAR(leaves[i]->m_position.y, 0.82f, 0.005f) << "leaf " << i << " far off moved";
+    EXPECT_FALSE(blowing->isFinished(false));
 }
