@@ -32,11 +32,11 @@ const MinispielKind kKinds[] = {
     // Differences.
     {L"UNTERSCHIEDE", L"UNTERSCHIEDE", &makeUnterschiede},
     // Blowing.
-    {L"PUSTEN", L"PUSTEN", nullptr},
+    {L"PUSTEN", L"PUSTEN", &makeWegblasen},
     // Building.
-    {L"BAUEN", L"BAUEN", nullptr},
+    {L"BAUEN", L"BAUEN", &makeBauen},
     // Rings.
-    {L"RING", L"RING", nullptr},
+    {L"RING", L"RING", &makeRing},
     // Maze.
     {L"MAZE", L"MAZE", &makeMaze},
     // Swap tiles.

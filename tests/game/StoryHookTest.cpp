@@ -429,6 +429,7 @@ TEST_F(StoryHookTest, AWonLevelsSceneHandsOverToItsMinigameAndOpensNoChapter) {
         {L"K0_L0_GESCHAFFT", L"STORY_K0_L0", 11},
         {L"K0_L2_GESCHAFFT", L"STORY_K0_L2", 13},
         {L"K1_L0_GESCHAFFT", L"STORY_K1_L0", 21},
+        {L"K1_L2_GESCHAFFT", L"STORY_K1_L2", 23},
     };
     int player = 0;
     for (const Case& c : cases) {
