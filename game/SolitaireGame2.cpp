@@ -919,6 +919,10 @@ bool SolitaireGame2::guiTakesInput() const {
 bool SolitaireGame2::releaseHeldBackTutorials() {
     if (!m_tutorialsHeldBack)
         return false;
+    // The name dialog itself takes its input: its first click or key is the
+    // player's, not the cue for the tips that wait for the first screen.
+    if (isMenuActive(L"NEUESPROFIL"))
+        return false;
     m_tutorialsHeldBack = false;
     if (Ostrel::GUIMenuN* current = m_menus->getCurrentMenu())
         onMenuOpened(*current, current);
