@@ -919,14 +919,12 @@ bool SolitaireGame2::guiTakesInput() const {
 bool SolitaireGame2::releaseHeldBackTutorials() {
     if (!m_tutorialsHeldBack)
         return false;
-    // The name dialog itself takes its input: its first click or key is the
-    // player's, not the cue for the tips that wait for the first screen.
-    if (isMenuActive(L"NEUESPROFIL"))
-        return false;
     m_tutorialsHeldBack = false;
     if (Ostrel::GUIMenuN* current = m_menus->getCurrentMenu())
         onMenuOpened(*current, current);
-    return true;
+    // Over the name dialog no tip shows (they wait for the first screen of the
+    // game): the input is the player's, for the dialog.
+    return !isMenuActive(L"NEUESPROFIL");
 }
 
 bool SolitaireGame2::endStartDisplays() {
