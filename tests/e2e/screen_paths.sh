@@ -4,7 +4,9 @@
 #  - a first player with screen tips gets "how to play" once: over the first
 #    screen before its tip, and never again after a restart;
 #  - a player without tips deals a game, reads its rules from the pause menu,
-#    gives the game up and leaves free play with Escape for the main menu.
+#    gives the game up and leaves free play with Escape for the main menu;
+#  - switching full screen off asks to keep the mode, and one click on "Ja"
+#    keeps it.
 # Each screen is saved as a picture (SHOT_DIR/<size>_<name>.png).
 #
 #   screen_paths.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE SHOT_DIR [WIDTHxHEIGHT]
@@ -24,7 +26,7 @@ mkdir -p "$shots"
 e2e_start_xvfb "$screen_size"
 
 names="SM_Weiter NP_ProfilName_LABEL NP_HELP_CHECKBOX_3 NP_OKButton T_Weiter T_Panel HM_FreiesSpiel HM_Panel
-       FG_StartButton FG_BACK I_Menue P_ENDE P_HILFE TUT_BOX"
+       FG_StartButton FG_BACK I_Menue P_ENDE P_HILFE TUT_BOX HM_Optionen O_Fullscreen O_Back US_OK"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "$screen_size" $names 2>/dev/null)
 
@@ -51,6 +53,15 @@ key() {
     xdotool key "$name"
     wait_for 60 "$probe" differs "$before" 8 || fail "the key $name changed nothing on the screen"
     settled "after the key $name"
+}
+# The cream box of a tip or of a game's rules, at the top of the screen or at
+# its bottom (whichever its arrows leave free), a corner away from its text.
+tip_box_colour=F0E0B0
+tip_box_shown() {
+    local cx cy left top right bottom height=${screen_size#*x}
+    read -r cx cy left top right bottom <<<"$(rect_of TUT_BOX)"
+    "$probe" screen $((left + 12)) $((top + 8)) $tip_box_colour 24 >/dev/null && return 0
+    "$probe" screen $((left + 12)) $((height - 24 - (bottom - top) + 8)) $tip_box_colour 24 >/dev/null
 }
 # The panel's own dark teal at a point of a window, or not.
 panel_colour=133036
@@ -80,6 +91,7 @@ step "$screen_size: the main menu's tip waits behind \"how to play\""
 click_window T_Weiter "$shots/${screen_size}_howto.png"
 shot maintip
 panel_at T_Panel && fail "\"how to play\" stands over the main menu's tip"
+tip_box_shown || fail "the main menu's tip shows no box (see ${screen_size}_maintip.png)"
 # Escape closes the tip.
 key Escape "$shots/${screen_size}_maintip.png"
 shot main
@@ -128,6 +140,7 @@ sleep 1
 settled "the rules"
 shot rules
 "$probe" differs "$shots/${screen_size}_dealt.png" 8 >/dev/null || fail "the rules show nothing over the table"
+tip_box_shown || fail "the rules show no box over the table (see ${screen_size}_rules.png)"
 key Escape "$shots/${screen_size}_rules.png"
 
 step "$screen_size: the game is given up; Escape leads from free play to the main menu"
@@ -144,6 +157,24 @@ xdotool key Escape
 sleep 2
 settled "Escape on the main menu"
 "$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null || fail "Escape on the main menu opened another screen"
+
+step "$screen_size: the display-mode question takes its first click"
+click_window HM_Optionen "$shots/${screen_size}_main2.png"
+shot options
+# Full screen off, then back: the new mode comes with its question.
+# shellcheck disable=SC2046
+xdotool mousemove $(place_of O_Fullscreen) click 1
+park
+settled "full screen switched off"
+click_window O_Back "$shots/${screen_size}_options.png"
+shot keepmode
+"$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null && fail "no question after the display mode changed"
+# One click on "Ja", as a player makes it: the new mode stays and the main
+# menu shows, not the options behind the question.
+click_window US_OK "$shots/${screen_size}_keepmode.png"
+shot kept
+wait_for 30 "$probe" same "$shots/${screen_size}_main2.png" 12 ||
+    fail "the first click on \"Ja\" did not keep the mode and lead to the main menu"
 
 stop_game
 echo "PASS"
