@@ -159,22 +159,40 @@ settled "Escape on the main menu"
 "$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null || fail "Escape on the main menu opened another screen"
 
 step "$screen_size: the display-mode question takes its first click"
-click_window HM_Optionen "$shots/${screen_size}_main2.png"
-shot options
-# Full screen off, then back: the new mode comes with its question.
-# shellcheck disable=SC2046
-xdotool mousemove $(place_of O_Fullscreen) click 1
-park
-settled "full screen switched off"
-click_window O_Back "$shots/${screen_size}_options.png"
-shot keepmode
-"$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null && fail "no question after the display mode changed"
-# One click on "Ja", as a player makes it: the new mode stays and the main
-# menu shows, not the options behind the question.
-click_window US_OK "$shots/${screen_size}_keepmode.png"
-shot kept
-wait_for 30 "$probe" same "$shots/${screen_size}_main2.png" 12 ||
-    fail "the first click on \"Ja\" did not keep the mode and lead to the main menu"
+# Full screen off, then back: the new mode comes with its question, which
+# reverts by itself after ten seconds. The pointer waits where "Ja" will be
+# and clicks once the question shows; a machine too slow to click in time
+# gets one more try (a click that falls through fails every try).
+ja_shown() {
+    local cx cy left top right bottom
+    read -r cx cy left top right bottom <<<"$(rect_of US_OK)"
+    "$probe" screen $((left + 20)) $((top + 13)) 337680 30 >/dev/null
+}
+keep_mode() {
+    # A try that ran out of time left the options open.
+    if ! "$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null; then
+        xdotool key Escape
+        wait_for 60 "$probe" same "$shots/${screen_size}_main2.png" 12 || fail "the options did not lead back"
+    fi
+    click_window HM_Optionen "$shots/${screen_size}_main2.png"
+    shot options
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of O_Fullscreen) click 1
+    sleep 0.5
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of O_Back) click 1
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of US_OK)
+    wait_for 60 ja_shown || fail "no question after the display mode changed"
+    xdotool click 1
+    shot keepmode
+    park
+    sleep 1
+    settled "after \"Ja\""
+    shot kept
+    "$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null
+}
+keep_mode || keep_mode || fail "the first click on \"Ja\" did not keep the mode and lead to the main menu"
 
 stop_game
 echo "PASS"
