@@ -179,10 +179,11 @@ keep_mode() {
     # shellcheck disable=SC2046
     xdotool mousemove $(place_of O_Fullscreen) click 1
     settled "full screen switched off"
+    shot unticked
     # shellcheck disable=SC2046
     xdotool mousemove $(place_of O_Back) click 1
     # The pointer stays on "Zurück" until the click has taken.
-    wait_for 60 "$probe" differs "$shots/${screen_size}_options.png" 8 || fail "leaving the options changed nothing"
+    wait_for 60 "$probe" differs "$shots/${screen_size}_unticked.png" 8 || fail "leaving the options changed nothing"
     # shellcheck disable=SC2046
     xdotool mousemove $(place_of US_OK)
     wait_for 60 ja_shown || fail "no question after the display mode changed"
