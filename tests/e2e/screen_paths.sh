@@ -166,7 +166,9 @@ step "$screen_size: the display-mode question takes its first click"
 ja_shown() {
     local cx cy left top right bottom
     read -r cx cy left top right bottom <<<"$(rect_of US_OK)"
-    "$probe" screen $((left + 20)) $((top + 13)) 337680 30 >/dev/null
+    # Its teal, or the lighter teal under the pointer.
+    "$probe" screen $((left + 20)) $((top + 13)) 337680 30 >/dev/null ||
+        "$probe" screen $((left + 20)) $((top + 13)) 4A9AA3 30 >/dev/null
 }
 keep_mode() {
     # A try that ran out of time left the options open.
