@@ -922,7 +922,9 @@ bool SolitaireGame2::releaseHeldBackTutorials() {
     m_tutorialsHeldBack = false;
     if (Ostrel::GUIMenuN* current = m_menus->getCurrentMenu())
         onMenuOpened(*current, current);
-    return true;
+    // Over the name dialog no tip shows (they wait for the first screen of the
+    // game): the input is the player's, for the dialog.
+    return !isMenuActive(L"NEUESPROFIL");
 }
 
 bool SolitaireGame2::endStartDisplays() {

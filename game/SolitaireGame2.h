@@ -631,6 +631,8 @@ private:
     Profil* activeProfil() const;
     SolSolitaire* findChapterGame(int32_t chapter) const;
     size_t campaignChapterCount() const;
+    // The chapter the map's medal stands for.
+    int32_t shownChapter() const;
     bool findLevelWindow(const Ostrel::GUIWindow& window, int32_t& chapter, int32_t& level) const;
     void copyChapterStatesToFlags(Profil& profil);
     bool buyExtraCard(bool joker);

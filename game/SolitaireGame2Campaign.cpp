@@ -150,6 +150,18 @@ size_t SolitaireGame2::campaignChapterCount() const {
     return campaign ? campaign->m_games.size() : 0;
 }
 
+int32_t SolitaireGame2::shownChapter() const {
+    if (m_runningChapter >= 0)
+        return m_runningChapter;
+    // Before a level is played: the last chapter the player has opened.
+    int32_t shown = 0;
+    if (Profil* profil = activeProfil())
+        for (size_t c = 0; c < campaignChapterCount(); ++c)
+            if (const KapitelResult* chapter = profil->findChapterResult(uint32_t(c)); chapter && chapter->m_result >= 1)
+                shown = int32_t(c);
+    return shown;
+}
+
 bool SolitaireGame2::findLevelWindow(const GUIWindow& window, int32_t& chapter, int32_t& level) const {
     for (size_t c = 0; c < m_levelLabels.size(); ++c)
         for (size_t l = 0; l < m_levelLabels[c].size(); ++l)
@@ -342,6 +354,8 @@ void SolitaireGame2::onChapterBuildingEnter(GUIWindow& window) {
         if (m_chapterFlags[f].first == &window)
             c = int32_t(f);
     Profil* profil = activeProfil();
+    if (c < 0 && &window == m_levelScoreWindow)
+        c = shownChapter();
     if (c < 0 || !profil)
         return;
     KapitelResult* chapter = profil->findChapterResult(uint32_t(c));

@@ -343,6 +343,15 @@ void SolitaireGame2::bindGui() {
         m_levelSelectionFrame->sigDrawn.connect(this, &SolitaireGame2::afterDrawLevelSelection);
     m_levelSelectionPanel = bindWindow(L"LA_LEVELAUSWAHL");
     m_levelScoreWindow = bindWindow(L"LA_LEVELAUSWAHL_SCORE");
+    // The chapter's medal answers the pointer as its building does: a star
+    // that looks like a button tells what it stands for.
+    if (m_levelScoreWindow) {
+        m_levelScoreWindow->sigMouseEnter.connect(this, &SolitaireGame2::onChapterBuildingEnter);
+        if (Ostrel::GUITooltipParam* tip = m_levelScoreWindow->findTooltipParam(L"KAPITEL_TOOLTIP")) {
+            tip->sigTextRequest.disconnect(this);
+            tip->sigTextRequest.connect(this, &SolitaireGame2::onChapterTooltipText);
+        }
+    }
     if (SolCategorie* campaign = SolitaireManager::instance()->findCategory(L"KAMPAGNE")) {
         for (size_t c = 0; c < campaign->m_games.size(); ++c) {
             std::vector<GUIWindow*> levels;

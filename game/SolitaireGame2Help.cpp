@@ -17,8 +17,10 @@
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUILabel.h"
 #include "gui/controls/GUIScrollPanel.h"
+#include "gui/fonts/FontInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Solitaire {
@@ -100,6 +102,90 @@ float heightOf(const GUIWindow& window) {
     const FRECT r = window.getRect();
     return r.bottom - r.top;
 }
+
+// The height of a text of `text`'s lines in the label's font and style.
+float measuredHeight(Ostrel::GUILabel& label, const std::wstring& text) {
+    Ostrel::Font* font = label.getFont();
+    if (!font)
+        return 0.0f;
+    Ostrel::FontStyle style = label.chooseStyle();
+    RECT r{0, 0, 4096, 0};
+    Ostrel::D3DXFontInterface::getInstance()->drawText(
+        font, text, r, label.getFlags() | Ostrel::LABEL_CALCRECT | Ostrel::LABEL_NOCLIP, &style);
+    return float(r.bottom - r.top);
+}
+
+// The distance from one line of the label's text to the next; 0 when the
+// label has no font to measure with.
+float lineHeight(Ostrel::GUILabel& label) {
+    const float one = measuredHeight(label, L"X");
+    const float two = measuredHeight(label, L"X\nX");
+    return two > one ? two - one : 0.0f;
+}
+
+// The help text scrolls by whole lines in a window of whole lines, so no
+// line shows cut at the window's edge. The scroll panel is fitted to the
+// most lines its data height holds; each scroll ends on a line.
+class HelpLines : public sigslot::has_slots {
+public:
+    static HelpLines& instance() {
+        static HelpLines lines;
+        return lines;
+    }
+
+    void fit(Ostrel::GUIScrollPanel& panel, Ostrel::GUIWindow& content, float line) {
+        m_line = line;
+        panel.sigScrolledVertical.disconnect(this);
+        panel.sigScrolledVertical.connect(this, &HelpLines::onScrolled);
+        panel.setVerticalSteps(line, line);
+        // The bars and borders around the content keep their size; the
+        // height the data gives the panel is the most it may take.
+        const float dataHeight = panel.getDefaultGoal().m_rect.getSizeParams().m_off.y;
+        const float around = heightOf(panel) - heightOf(content);
+        const float lines = std::floor((dataHeight - around) / line);
+        if (lines < 1.0f)
+            return;
+        Ostrel::GUIRectParams& size = panel.getGUIRect().getSizeParams();
+        Ostrel::GUIRectParams wanted = size;
+        wanted.m_rel.y = 0.0f;
+        wanted.m_relScreen.y = 0.0f;
+        wanted.m_off.y = lines * line + around;
+        if (wanted == size)
+            return;
+        size = wanted;
+        panel.updateLayout();
+        panel.updateScrollbars();
+    }
+
+    // A scroll that came to rest between two lines (the thumb dragged) goes
+    // on to the nearer one.
+    void onScrolled(Ostrel::GUIScrollPanel& panel) {
+        if (m_snapping || m_line <= 0.0f)
+            return;
+        const float* pending = panel.getPending();
+        for (int i = 0; i < 4; ++i)
+            if (pending[i] != 0.0f)
+                return;
+        Ostrel::GUIWindow* content = panel.getPanel();
+        if (!content || content->getChildren().empty())
+            return;
+        const float offset = content->getRect().top - content->getChildren().front()->getRect().top;
+        const float rest = offset - std::floor(offset / m_line) * m_line;
+        if (rest < 0.5f || rest > m_line - 0.5f)
+            return;
+        m_snapping = true;
+        if (rest >= m_line / 2.0f)
+            panel.scrollStep(Ostrel::SCROLL_DOWN, m_line - rest);
+        else
+            panel.scrollStep(Ostrel::SCROLL_UP, rest);
+        panel.updateScrollbars();
+        m_snapping = false;
+    }
+
+private:
+    float m_line = 0.0f;
+    bool m_snapping = false;
+};
 
 } // namespace
 
@@ -226,11 +312,23 @@ void SolitaireGame2::layoutHelpLabel(GUIWindow& window) {
     if (parent && heightOf(*parent) <= 0.0f)
         return;
     running = true;
+    auto* scroll = parent ? dynamic_cast<Ostrel::GUIScrollPanel*>(parent->getParent()) : nullptr;
+    const float line = lineHeight(*label);
+    if (scroll && line > 0.0f)
+        HelpLines::instance().fit(*scroll, *parent, line);
+    // The label holds whole lines, so its last line ends where a scroll to
+    // the end stops.
+    auto wholeLines = [&](float height) {
+        if (line <= 0.0f)
+            return height;
+        const float first = measuredHeight(*label, L"X");
+        return (std::round(std::max(0.0f, height - first) / line) + 1.0f) * line;
+    };
     // A scroll bar that comes or goes narrows or widens the label, and its
     // text wraps anew: measure again until the height holds (a bar that
     // would come and go for ever settles after a few rounds).
     for (int round = 0; round < 4; ++round) {
-        const bool changed = setLabelHeight(*label, textHeight(*label));
+        const bool changed = setLabelHeight(*label, wholeLines(textHeight(*label)));
         if (round > 0 && !changed)
             break;
         label->updateLayout();

@@ -244,6 +244,13 @@ void GUISystem::sortRoots() {
     std::stable_sort(m_roots.begin(), m_roots.end(), lessByEbene);
 }
 
+void GUISystem::keepRootsInLayerOrder() {
+    // A blend or a jump to a goal may give a root another layer; a root
+    // list left in its old order would draw it under the layers below it.
+    if (!std::is_sorted(m_roots.begin(), m_roots.end(), lessByEbene))
+        sortRoots();
+}
+
 void GUISystem::addRoot(GUIWindow* root) {
     if (!root)
         return;
@@ -419,6 +426,7 @@ void GUISystem::update(const double& dt) {
         root->update(dt);
         root->release();
     }
+    keepRootsInLayerOrder();
     if (!m_captured)
         trackHover(m_mousePos);
 }
@@ -436,6 +444,7 @@ void GUISystem::draw() {
     BaseSprite* sprite = guiSpriteRenderer();
     if (sprite)
         sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+    keepRootsInLayerOrder();
     for (size_t i = 0; i < m_roots.size(); ++i)
         m_roots[i]->drawRoot(false);
     if (sprite)

@@ -719,9 +719,12 @@ void GUIScrollPanel::update(const double& dt) {
         const uint32_t dirs[4] = {SCROLL_LEFT, SCROLL_RIGHT, SCROLL_UP, SCROLL_DOWN};
         for (int i = 0; i < 4; ++i) {
             float& pending = m_pending[i];
-            if (pending < 1.0f)
+            if (pending <= 0.0f)
                 continue;
-            const float s = pending * float(dt) * m_scrollSpeed;
+            // A share of what is left each frame, never more than is left (a
+            // long frame would overshoot and eat the next scroll), and the
+            // last pixel whole, so a scroll ends where it was asked to.
+            const float s = pending < 1.0f ? pending : pending * std::min(1.0f, float(dt) * m_scrollSpeed);
             pending -= s;
             scrollStep(dirs[i], s);
         }

@@ -66,6 +66,14 @@ public:
     const float* getPending() const { return m_pending; }
     uint32_t getFocusBorder() const { return m_focusBorder; }
     const float* getScrollChange() const { return m_scrollChange; }
+    // The vertical step of the arrows and of one wheel notch, in pixels
+    // (neither a share of the panel any more).
+    void setVerticalSteps(float arrow, float wheel) {
+        m_scrollChange[0] = arrow;
+        m_scrollChange[1] = 0.0f;
+        m_wheelChange[0] = wheel;
+        m_wheelChange[1] = 0.0f;
+    }
     D3DXVECTOR2 getSizeRelative() const { return m_sizeRelative; }
 
 private:

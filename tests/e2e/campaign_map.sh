@@ -36,7 +36,7 @@ e2e_start_xvfb "${width}x${height}"
 
 levels="LA_KAP_0_LEVEL_0 LA_KAP_0_LEVEL_1 LA_KAP_0_LEVEL_2 LA_KAP_0_LEVEL_3
         LA_KAP_1_LEVEL_0 LA_KAP_1_LEVEL_1 LA_KAP_1_LEVEL_2 LA_KAP_1_LEVEL_3"
-names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Kampagne LA_KartenRahmen
+names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Kampagne LA_KartenRahmen LA_LEVELAUSWAHL_SCORE
        T_END_STORY_CLICK T_STORY_BILD P_ENDE LA_KARTE LA_Titel LA_InfoBand LA_CLOSE LA_INFO
        BUILDING_0_MUEHLE BUILDING_1_BURG $levels"
 # shellcheck disable=SC2086
@@ -207,6 +207,17 @@ check_map() {
     read -r cx cy left top right bottom <<<"$(rect_of LA_KAP_0_LEVEL_3)"
     "$probe" changed "$first" "$left" "$top" "$right" "$bottom" >/dev/null &&
         fail "the fourth level's marker moves though it is locked"
+    # The chapter's medal in the info band, a star in a ring, answers the
+    # pointer with the chapter's progress beside it.
+    read -r cx cy left top right bottom <<<"$(rect_of LA_LEVELAUSWAHL_SCORE)"
+    "$probe" grab "$work/$1_band.png" || fail "the screen cannot be read"
+    xdotool mousemove "$cx" "$cy"
+    sleep 0.2
+    xdotool mousemove $((cx + 1)) $((cy + 1))
+    wait_for 20 "$probe" changed "$work/$1_band.png" $((right + 4)) $((cy - 10)) $((right + 200)) "$bottom" ||
+        fail "the chapter's medal on the map shows nothing when the pointer rests on it"
+    "$probe" grab "$shots/$1_medal.png" || fail "the screen cannot be read"
+    xdotool mousemove 2 2
     return 0
 }
 

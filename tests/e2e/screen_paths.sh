@@ -4,7 +4,9 @@
 #  - a first player with screen tips gets "how to play" once: over the first
 #    screen before its tip, and never again after a restart;
 #  - a player without tips deals a game, reads its rules from the pause menu,
-#    gives the game up and leaves free play with Escape for the main menu.
+#    gives the game up and leaves free play with Escape for the main menu;
+#  - switching full screen off asks to keep the mode, and one click on "Ja"
+#    keeps it.
 # Each screen is saved as a picture (SHOT_DIR/<size>_<name>.png).
 #
 #   screen_paths.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE SHOT_DIR [WIDTHxHEIGHT]
@@ -24,7 +26,7 @@ mkdir -p "$shots"
 e2e_start_xvfb "$screen_size"
 
 names="SM_Weiter NP_ProfilName_LABEL NP_HELP_CHECKBOX_3 NP_OKButton T_Weiter T_Panel HM_FreiesSpiel HM_Panel
-       FG_StartButton FG_BACK I_Menue P_ENDE P_HILFE TUT_BOX"
+       FG_StartButton FG_BACK I_Menue P_ENDE P_HILFE TUT_BOX HM_Optionen O_Fullscreen O_Back US_OK"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "$screen_size" $names 2>/dev/null)
 
@@ -51,6 +53,15 @@ key() {
     xdotool key "$name"
     wait_for 60 "$probe" differs "$before" 8 || fail "the key $name changed nothing on the screen"
     settled "after the key $name"
+}
+# The cream box of a tip or of a game's rules, at the top of the screen or at
+# its bottom (whichever its arrows leave free), a corner away from its text.
+tip_box_colour=F0E0B0
+tip_box_shown() {
+    local cx cy left top right bottom height=${screen_size#*x}
+    read -r cx cy left top right bottom <<<"$(rect_of TUT_BOX)"
+    "$probe" screen $((left + 12)) $((top + 8)) $tip_box_colour 24 >/dev/null && return 0
+    "$probe" screen $((left + 12)) $((height - 24 - (bottom - top) + 8)) $tip_box_colour 24 >/dev/null
 }
 # The panel's own dark teal at a point of a window, or not.
 panel_colour=133036
@@ -80,6 +91,7 @@ step "$screen_size: the main menu's tip waits behind \"how to play\""
 click_window T_Weiter "$shots/${screen_size}_howto.png"
 shot maintip
 panel_at T_Panel && fail "\"how to play\" stands over the main menu's tip"
+tip_box_shown || fail "the main menu's tip shows no box (see ${screen_size}_maintip.png)"
 # Escape closes the tip.
 key Escape "$shots/${screen_size}_maintip.png"
 shot main
@@ -128,6 +140,7 @@ sleep 1
 settled "the rules"
 shot rules
 "$probe" differs "$shots/${screen_size}_dealt.png" 8 >/dev/null || fail "the rules show nothing over the table"
+tip_box_shown || fail "the rules show no box over the table (see ${screen_size}_rules.png)"
 key Escape "$shots/${screen_size}_rules.png"
 
 step "$screen_size: the game is given up; Escape leads from free play to the main menu"
@@ -144,6 +157,47 @@ xdotool key Escape
 sleep 2
 settled "Escape on the main menu"
 "$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null || fail "Escape on the main menu opened another screen"
+
+step "$screen_size: the display-mode question takes its first click"
+# Full screen off, then back: the new mode comes with its question, which
+# reverts by itself after ten seconds. The pointer waits where "Ja" will be
+# and clicks once the question shows; a machine too slow to click in time
+# gets one more try (a click that falls through fails every try).
+ja_shown() {
+    local cx cy left top right bottom
+    read -r cx cy left top right bottom <<<"$(rect_of US_OK)"
+    # Its teal, or the lighter teal under the pointer.
+    "$probe" screen $((left + 20)) $((top + 13)) 337680 30 >/dev/null ||
+        "$probe" screen $((left + 20)) $((top + 13)) 4A9AA3 30 >/dev/null
+}
+keep_mode() {
+    # A try that ran out of time left the options open.
+    if ! "$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null; then
+        xdotool key Escape
+        wait_for 60 "$probe" same "$shots/${screen_size}_main2.png" 12 || fail "the options did not lead back"
+    fi
+    click_window HM_Optionen "$shots/${screen_size}_main2.png"
+    shot options
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of O_Fullscreen) click 1
+    settled "full screen switched off"
+    shot unticked
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of O_Back) click 1
+    # The pointer stays on "Zurück" until the click has taken.
+    wait_for 60 "$probe" differs "$shots/${screen_size}_unticked.png" 8 || fail "leaving the options changed nothing"
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of US_OK)
+    wait_for 60 ja_shown || fail "no question after the display mode changed"
+    xdotool click 1
+    shot keepmode
+    park
+    sleep 1
+    settled "after \"Ja\""
+    shot kept
+    "$probe" same "$shots/${screen_size}_main2.png" 12 >/dev/null
+}
+keep_mode || keep_mode || fail "the first click on \"Ja\" did not keep the mode and lead to the main menu"
 
 stop_game
 echo "PASS"

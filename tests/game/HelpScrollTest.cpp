@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <typeinfo>
 #include "gui/fonts/Font.h"
@@ -56,6 +57,20 @@ using gametest::narrow;
 float heightOf(const GUIWindow& w) {
     const FRECT r = w.getRect();
     return r.bottom - r.top;
+}
+
+// From one line of a label's text to the next, in the label's font.
+float lineHeightOf(GUILabel& label) {
+    auto measure = [&](const wchar_t* text) {
+        FontStyle style = label.chooseStyle();
+        RECT r{0, 0, 4096, 0};
+        D3DXFontInterface::getInstance()->drawText(label.getFont(), text, r,
+                                                   label.getFlags() | LABEL_CALCRECT | LABEL_NOCLIP, &style);
+        return float(r.bottom - r.top);
+    };
+    RECT unused{};
+    label.calcTextRect(unused);
+    return measure(L"X\nX") - measure(L"X");
 }
 
 // The whole game at 1024 x 768, loaded once per process, with a returning
@@ -159,7 +174,9 @@ TEST_F(HelpScrollTest, LongTextGrowsAndScrollsInBothLanguages) {
         l->calcTextRect(measured);
         const float needed = float(measured.bottom - measured.top);
         EXPECT_GT(needed, 2.0f * heightOf(*content)) << "the help text is the full text, not a short one";
-        EXPECT_FLOAT_EQ(heightOf(*l), needed) << "the label is as tall as its text";
+        const float line = lineHeightOf(*l);
+        ASSERT_GT(line, 0.0f);
+        EXPECT_NEAR(heightOf(*l), needed, line) << "the label is as tall as its text, in whole lines";
         EXPECT_GT(heightOf(*l), heightOf(*content));
         ASSERT_TRUE(p->isVerticalShown()) << "a text taller than the panel shows the bar";
         EXPECT_TRUE(p->getButtonDown() && p->getButtonDown()->getParent() == p);
@@ -217,6 +234,55 @@ TEST_F(HelpScrollTest, LongTextGrowsAndScrollsInBothLanguages) {
         EXPECT_FLOAT_EQ(label()->getRect().top, panel()->getPanel()->getRect().top) << "opened again";
     }
     label()->setText(shipped);
+}
+
+// The help text shows whole lines only: its window is as tall as a whole
+// number of lines, and the arrows and the wheel move it by whole lines, so
+// no line is cut at the window's top or bottom edge, down to the end; at the
+// smallest screen and at a larger one, whose fonts are larger.
+TEST_F(HelpScrollTest, TextScrollsByWholeLinesWithoutCutLines) {
+    for (const auto& [width, height] : {std::pair{1024u, 768u}, std::pair{1280u, 1024u}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        ASSERT_NO_FATAL_FAILURE(gametest::switchToMode(width, height));
+        D3DXFontInterface::getInstance()->createAllFonts();
+        open(L"HAUPTMENU");
+        open(L"HILFEMENU");
+        GUIScrollPanel* p = panel();
+        GUILabel* l = label();
+        ASSERT_TRUE(p && l);
+        GUIWindow* content = p->getPanel();
+        ASSERT_NE(content, nullptr);
+        const float line = lineHeightOf(*l);
+        ASSERT_GT(line, 8.0f);
+        const float shown = heightOf(*content);
+        EXPECT_GE(shown, 3.0f * line) << "the window holds a few lines";
+        EXPECT_NEAR(std::remainder(shown, line), 0.0f, 0.01f) << "the window holds whole lines: " << shown;
+        EXPECT_NEAR(std::remainder(heightOf(*l), line), 0.0f, 0.01f) << "the text ends on a whole line";
+        ASSERT_TRUE(p->isVerticalShown());
+
+        // The text's offset in its window, in lines, after each way of scrolling.
+        auto offsetInLines = [&] { return (content->getRect().top - l->getRect().top) / line; };
+        EXPECT_NEAR(offsetInLines(), 0.0f, 0.01f) << "the first line at the top";
+        float last = 0.0f;
+        for (int step = 0; step < 40; ++step) {
+            if (step % 3 == 2)
+                wheel(*content, ACHSE_WHEEL_NEG);
+            else
+                p->getButtonDown()->sigClicked.emit(*p->getButtonDown());
+            settle(12);
+            const float at = offsetInLines();
+            EXPECT_NEAR(at, std::round(at), 0.01f) << "step " << step << " ends between two lines";
+            EXPECT_GE(at, last) << "step " << step;
+            last = at;
+        }
+        EXPECT_NEAR(l->getRect().bottom, content->getRect().bottom, 0.5f) << "the end reached on a whole line";
+        p->getButtonUp()->sigClicked.emit(*p->getButtonUp());
+        settle(12);
+        EXPECT_NEAR(offsetInLines(), std::round(offsetInLines()), 0.01f) << "back up by a line";
+        EXPECT_LT(offsetInLines(), last);
+    }
+    ASSERT_NO_FATAL_FAILURE(gametest::switchToMode(1024, 768));
+    D3DXFontInterface::getInstance()->createAllFonts();
 }
 
 // A short text keeps the label inside the panel and shows no bar.

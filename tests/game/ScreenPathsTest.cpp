@@ -114,6 +114,19 @@ protected:
         mouse.sigButtonUp.emit(mouse, MOUSE_LEFT);
         frames(25);
     }
+    // The window (or one of its own) is what the pointer finds in its middle.
+    static void expectOnTop(const wchar_t* name) {
+        GUIWindow* w = GUISystem::getInstance()->findWindow(name);
+        ASSERT_NE(w, nullptr);
+        const FRECT r = w->getRect();
+        GUIWindow* found = GUISystem::getInstance()->windowAt(
+            D3DXVECTOR2((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f), 0);
+        GUIWindow* hit = found;
+        while (hit && hit != w)
+            hit = hit->getParent();
+        EXPECT_EQ(hit, w) << gametest::narrow(name) << " lies under "
+                          << (found ? gametest::narrow(found->getName()) : std::string("nothing"));
+    }
     // A key pressed and let go, as the keyboard reports it.
     void pressKey(unsigned char key) {
         testsupport::ScriptedInput keys;
@@ -208,6 +221,7 @@ TEST_F(ScreenPathsTest, HowToPlayShowsOncePerPlayerAndNeverOverATip) {
     frames(30);
     EXPECT_TRUE(box->getOptions().m_visible);
     EXPECT_GT(box->getEffectiveAlpha(), 0.9);
+    expectOnTop(L"TUT_BOX");
     EXPECT_FALSE(player->shouldShowTutorial(L"TUTORIALMENU"));
 
     // Every later screen shows only its own tip.
@@ -239,6 +253,23 @@ TEST_F(ScreenPathsTest, TheRulesOfTheRunningGameAreShown) {
     auto* box = dynamic_cast<GUILabel*>(GUISystem::getInstance()->findWindow(L"TUT_BOX_TEXT"));
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->getText().empty()) << "the rules box is empty";
+    // The box lies over the dimmed table, where the pointer finds it.
+    frames(30);
+    expectOnTop(L"TUT_BOX");
+}
+
+// The very first player's dialog takes its first click: "OK" makes the
+// player at once, and the tips that waited show over the main menu.
+TEST_F(ScreenPathsTest, TheFirstPlayersDialogTakesItsFirstClick) {
+    ASSERT_EQ(Solitaire::ProfilManager::instance()->getProfilCount(), 0u);
+    frames(10);
+    ASSERT_EQ(currentMenu(), L"STARTMENU");
+    click(L"SM_Weiter");
+    ASSERT_EQ(currentMenu(), L"NEUESPROFIL");
+    click(L"NP_OKButton");
+    EXPECT_EQ(Solitaire::ProfilManager::instance()->getProfilCount(), 1u) << "the first click was lost";
+    EXPECT_TRUE(isActive(L"HAUPTMENU"));
+    EXPECT_TRUE(isActive(L"TUTORIALMENU")) << "\"how to play\" after the first player";
 }
 
 } // namespace

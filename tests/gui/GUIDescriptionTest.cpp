@@ -193,3 +193,48 @@ TEST_F(Description, RootsKeepLayerOrder) {
     gui->bringRootToFront(gui->getRoots()[0]);
     EXPECT_EQ(gui->getRoots()[0]->getName(), L"ONE") << "a root never rises above a higher layer";
 }
+
+// A root that takes another layer from a goal (a tip box hidden on layer 0
+// and shown on 15) is drawn and hit over the layers below it once the GUI
+// has stepped, however the list was ordered while it was hidden.
+TEST_F(Description, RootsFollowALayerTheirGoalGives) {
+    XMLNode file = guitest::parse(
+        L"<GUI><WINDOW NAME=\"BOX\"><WINDOW_PARAMS ANIMATION_GOAL=\"AUS\">"
+        L"<GUIRECT><POS_TL X_OFF=\"0\" Y_OFF=\"0\"/><SIZE X_OFF=\"200\" Y_OFF=\"100\"/></GUIRECT>"
+        L"<DRAWOPTIONS EBENE=\"15\"/>"
+        L"<ANIMATION_GOAL NAME=\"AN\" SPEED=\"4\">"
+        L"<GUIRECT><POS_TL X_OFF=\"0\" Y_OFF=\"0\"/><SIZE X_OFF=\"200\" Y_OFF=\"100\"/></GUIRECT>"
+        L"<DRAWOPTIONS ALPHA=\"1\" EBENE=\"15\"/></ANIMATION_GOAL>"
+        L"<ANIMATION_GOAL NAME=\"AUS\" SPEED=\"4\"><OPTIONS VISIBLE=\"0\"/><DRAWOPTIONS ALPHA=\"0\"/></ANIMATION_GOAL>"
+        L"</WINDOW_PARAMS></WINDOW>"
+        L"<WINDOW NAME=\"DIM\"><WINDOW_PARAMS>"
+        L"<GUIRECT><POS_TL X_OFF=\"0\" Y_OFF=\"0\"/><SIZE X_REL=\"1\" Y_REL=\"1\"/></GUIRECT>"
+        L"<DRAWOPTIONS EBENE=\"10\"/></WINDOW_PARAMS></WINDOW></GUI>");
+    GUISystem* gui = GUISystem::getInstance();
+    gui->loadGui(file);
+    GUIWindow* box = gui->findWindow(L"BOX");
+    GUIWindow* dim = gui->findWindow(L"DIM");
+    ASSERT_TRUE(box && dim);
+    ASSERT_EQ(gui->getRoots().front(), box) << "hidden, the box lies on layer 0 under the dimmer";
+    const D3DXVECTOR2 inBox(50.0f, 50.0f);
+
+    for (const bool blend : {true, false}) {
+        SCOPED_TRACE(blend ? "blended in" : "jumped in");
+        if (blend) {
+            box->blendToAnimationGoal(L"AN", 1.0, false);
+            for (int i = 0; i < 8; ++i)
+                gui->update(0.125);
+        } else {
+            box->setAnimationGoal(L"AN");
+            gui->update(0.0);
+        }
+        ASSERT_EQ(box->getDrawOptions().m_layer, 15);
+        EXPECT_EQ(gui->getRoots().back(), box) << "drawn last, over the dimmer";
+        EXPECT_EQ(gui->windowAt(inBox, HITTEST_INPUT), box) << "a click on the box reaches it " << box->getOptions().m_visible << " " << box->getRect().right << " " << box->getRect().bottom << " " << box->getOptions().m_inputIgnore;
+
+        // Hidden again, and the dimmer raised meanwhile.
+        box->setAnimationGoal(L"AUS");
+        gui->bringRootToFront(dim);
+        EXPECT_EQ(gui->getRoots().back(), dim);
+    }
+}

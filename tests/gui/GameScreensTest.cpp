@@ -193,6 +193,45 @@ TEST_F(GameScreens, CampaignLevelsAndBuildingsCarryTheirGoalsTooltipsAndFlags) {
     }
     // The ferry plays the animation of its own name.
     EXPECT_NE(AnimationLibrary::instance().findAnimation(L"LA_ANI_OBJ_FAEHRE"), nullptr);
+    // The chapter's medal in the info band answers the pointer with the chapter's tooltip.
+    GUIWindow* medal = gui().findWindow(L"LA_LEVELAUSWAHL_SCORE");
+    ASSERT_NE(medal, nullptr);
+    EXPECT_NE(medal->findTooltipParam(L"KAPITEL_TOOLTIP"), nullptr);
+    EXPECT_EQ(medal->getOptions().m_inputIgnore, 0u);
+}
+
+// Every game's preview keeps its cards inside the opening of the gold frame
+// the screens lay over it (its rim hides the outer 11 of 256 x 192 pixels),
+// and shows cards there.
+TEST_F(GameScreens, PreviewsKeepTheirCardsInsideTheFrame) {
+    TextureManager* textures = D3DInterface::getInstance()->getTextureManager();
+    for (const wchar_t* game : {L"KLONDIKE_1", L"KLONDIKE_3", L"FREECELL", L"SPIDER_1", L"SPIDER_2", L"PYRAMIDE",
+                                L"GOLF", L"TRIPEAKS", L"YUKON", L"KAMPAGNE"}) {
+        SCOPED_TRACE(screenText(game));
+        const std::wstring name = std::wstring(L"TEST_PREVIEW_") + game;
+        XMLNode list;
+        ASSERT_TRUE(list.load(L"<TEXTURES><TEXTUR2D NAME=\"" + name + L"\"><FILE FILENAME=\"data\\Level\\Vorschau\\" +
+                                  game + L".png\"/></TEXTUR2D></TEXTURES>",
+                              1));
+        textures->load(list, TextureSizeLimits(0, 0xFFFFFFFFu, true, true));
+        Texture2D* preview = textures->getTexture2D(name);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_EQ(preview->getWidth(), 256u);
+        ASSERT_EQ(preview->getHeight(), 192u);
+        // Card faces and the white rims of the backs; no felt is that light.
+        auto cardAt = [&](uint32_t x, uint32_t y) {
+            D3DXCOLOR c;
+            return preview->getPixel(c, x, y) && std::min({c.r, c.g, c.b}) > 0.7f;
+        };
+        int hidden = 0, shown = 0;
+        for (uint32_t y = 0; y < 192; ++y)
+            for (uint32_t x = 0; x < 256; ++x) {
+                const bool underRim = x < 12 || x >= 244 || y < 12 || y >= 180;
+                (underRim ? hidden : shown) += cardAt(x, y) ? 1 : 0;
+            }
+        EXPECT_EQ(hidden, 0) << "card pixels under the frame's rim";
+        EXPECT_GT(shown, 1000) << "the table's cards";
+    }
 }
 
 TEST_F(GameScreens, FreePlayDrawsItsPanelsPreviewAndButtons) {

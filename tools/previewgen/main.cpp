@@ -20,6 +20,13 @@ constexpr int kWidth = 256;
 constexpr int kHeight = 192;
 constexpr int kScale = 3;
 
+// The screens lay a gold frame over the picture whose rim hides its outer 11
+// pixels; the tables are drawn on a 256 x 192 plan and shrunk into the
+// opening with a little felt to spare, so no card goes under the rim.
+constexpr float kContentTop = 14.0f;
+constexpr float kContentScale = (kHeight - 2.0f * kContentTop) / kHeight;
+constexpr float kContentLeft = (kWidth - kWidth * kContentScale) / 2.0f;
+
 struct Rgba {
     float r, g, b, a;
 };
@@ -28,7 +35,7 @@ class Canvas {
 public:
     Canvas() : m_w(kWidth * kScale), m_h(kHeight * kScale), m_px(size_t(m_w) * m_h, Rgba{0, 0, 0, 1}) {}
 
-    // Coordinates in picture pixels; the canvas scales them.
+    // Coordinates in canvas pixels (three per picture pixel).
     void blend(int x, int y, const Rgba& c) {
         if (x < 0 || y < 0 || x >= m_w || y >= m_h)
             return;
@@ -38,12 +45,18 @@ public:
         d.b = d.b * (1 - c.a) + c.b * c.a;
     }
 
+    // Coordinates on the table's plan; the picture shows the plan shrunk into
+    // the frame's opening.
     template <class Inside> void fill(float x0, float y0, float x1, float y1, const Rgba& c, Inside inside) {
-        const int ax = std::max(0, int(std::floor(x0 * kScale))), ay = std::max(0, int(std::floor(y0 * kScale)));
-        const int bx = std::min(m_w, int(std::ceil(x1 * kScale))), by = std::min(m_h, int(std::ceil(y1 * kScale)));
+        auto toPicture = [](float v, float start) { return (start + v * kContentScale) * kScale; };
+        const int ax = std::max(0, int(std::floor(toPicture(x0, kContentLeft))));
+        const int ay = std::max(0, int(std::floor(toPicture(y0, kContentTop))));
+        const int bx = std::min(m_w, int(std::ceil(toPicture(x1, kContentLeft))));
+        const int by = std::min(m_h, int(std::ceil(toPicture(y1, kContentTop))));
         for (int y = ay; y < by; ++y)
             for (int x = ax; x < bx; ++x) {
-                const float px = (x + 0.5f) / kScale, py = (y + 0.5f) / kScale;
+                const float px = ((x + 0.5f) / kScale - kContentLeft) / kContentScale;
+                const float py = ((y + 0.5f) / kScale - kContentTop) / kContentScale;
                 if (inside(px, py))
                     blend(x, y, c);
             }
