@@ -312,7 +312,9 @@ SolitaireGame2::SolitaireGame2()
         }
         if (step.files.front() == L"data\\Sounds\\sounds.snd")
             setUpMusic();
-        if (step.fraction >= 0.0f && !loadingProgress(step.fraction, true))
+        // Every step ends with the bar presented, a step without a share of
+        // its own too: a long step never leaves an older picture standing.
+        if (!loadingProgress(step.fraction, true))
             return;
     }
     lookUpCursors();
@@ -441,11 +443,14 @@ bool SolitaireGame2::loadingProgress(const float& fraction, bool redraw) {
     if (!m_loadingScreen)
         return true;
     if (auto* bar = dynamic_cast<Ostrel::GUIProgressBar*>(m_loadingScreen->findChild(L"LS_SplashProgress")))
-        bar->setFraction(fraction);
-    const bool running = m_engine->pumpMessages();
-    if (redraw && running && m_d3d && m_d3d->checkDevice())
+        if (fraction >= 0.0f)
+            bar->setFraction(fraction);
+    // The bar is presented before the messages are read: reading them hands
+    // the frame to the display server, so it stands on the screen through
+    // the whole next step instead of showing only once that step is done.
+    if (redraw && m_d3d && m_d3d->checkDevice())
         showSplashScreen();
-    return running;
+    return m_engine->pumpMessages();
 }
 
 void SolitaireGame2::showSplashScreen() {

@@ -142,8 +142,9 @@ public:
     // the pause overlay and the cursor.
     void drawFrame();
 
-    // Sets the loading bar, pumps the window messages and redraws the
-    // loading screen; false when the window was closed.
+    // Sets the loading bar (a fraction below 0 keeps it), presents the
+    // loading screen and pumps the window messages; false when the window
+    // was closed.
     bool loadingProgress(const float& fraction, bool redraw);
     // Draws the loading screen once and presents it.
     void showSplashScreen();
