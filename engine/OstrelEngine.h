@@ -102,6 +102,8 @@ protected:
     int32_t m_runState = 0;
     int32_t m_consoleLineLimit = 10;
     bool m_active = true;
+    bool m_resting = false;
+    uint64_t m_messageCount = 0;
 
     OstrelEngine();
     ~OstrelEngine() override;
@@ -148,6 +150,14 @@ public:
     // Steps per second; a rate that is not above 0 is refused.
     void setUpdateRate(const double& rate);
     void setRenderRate(const double& rate);
+    // The idle rule: the render handler says whether it drew. While the
+    // screen does not change it draws nothing, and the loop then waits for
+    // the next message (at most its longest sleep) instead of ticking.
+    void setResting(bool resting) { m_resting = resting; }
+    bool isResting() const { return m_resting; }
+    // Messages the pump has taken so far: every input or window event may
+    // change what the screen should show.
+    uint64_t getMessageCount() const { return m_messageCount; }
     double getUpdateStep() const { return m_updateStep; }
     double getRenderStep() const { return m_renderStep; }
     double getFrameStep() const { return m_frameStep; }

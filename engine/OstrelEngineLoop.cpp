@@ -23,6 +23,7 @@ int32_t OstrelEngine::run() {
         return -1;
     m_runState = 1;
     m_exitCode = 0;
+    m_resting = false;
     double frameAcc = 0.0;
     double updateAcc = 0.0;
     double renderAcc = 0.0;
@@ -73,6 +74,12 @@ int32_t OstrelEngine::run() {
             }
             m_measures->update(2);
         }
+        // Nothing on the screen changed in the last render step: wait for the
+        // next message, or the longest sleep, before the next step.
+        if (m_resting) {
+            win32::waitForMessage(uint32_t(kMaxLoopSleepMs));
+            continue;
+        }
         int32_t sleep = std::min(millisecondsUntilDue(m_frameStep, frameAcc), wait);
         if (sleep > kMaxLoopSleepMs)
             sleep = kMaxLoopSleepMs;
@@ -91,6 +98,10 @@ int32_t OstrelEngine::run() {
 bool OstrelEngine::pumpMessages(const std::function<bool(const MSG&)>& take) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ++m_messageCount;
+        // A message may change the screen: the loop steps again until the
+        // render handler finds it at rest.
+        m_resting = false;
         const bool more = !take || take(msg);
         if (msg.message == WM_QUIT) {
             quit(int32_t(msg.wParam));

@@ -1,7 +1,8 @@
 // The splash images: every ".jpg" and ".png" of a folder, in name order,
 // each faded in from black, held and faded out again. A click or a key skips
 // to the fade-out; the quit message ends the splash and the program. The
-// pictures are presented at the engine's render rate.
+// pictures are presented at the engine's render rate while they fade, and
+// once while they stand still.
 
 #include "core/files/File.h"
 #include "core/Interpolation.h"
@@ -38,6 +39,9 @@ void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned i
         uint32_t lastTick = crt::getTickCount();
         const uint32_t startTick = lastTick;
         double nextFrameMs = 0.0; // since startTick
+        bool drawn = false;
+        uint32_t drawnColour = 0;
+        uint64_t drawnMessages = 0;
         while (curve.m_time < curve.m_totalTime) {
             // A press skips to the fade-out; the pump stops after it so that a
             // second press waiting behind it skips the next picture.
@@ -55,9 +59,15 @@ void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned i
                 break; // skipped to the end
             uint32_t now = crt::getTickCount();
             if (double(now - startTick) >= nextFrameMs) {
-                if (m_d3d->checkDevice()) {
-                    const D3DXCOLOR& c = curve.getValue();
-                    picture.draw(packSplashColour(c.r, c.g, c.b, c.a));
+                // A picture that stands still is presented once; a window
+                // event (shown again, uncovered) presents it again.
+                const D3DXCOLOR& c = curve.getValue();
+                const uint32_t colour = packSplashColour(c.r, c.g, c.b, c.a);
+                if ((!drawn || colour != drawnColour || m_messageCount != drawnMessages) && m_d3d->checkDevice()) {
+                    picture.draw(colour);
+                    drawn = true;
+                    drawnColour = colour;
+                    drawnMessages = m_messageCount;
                 }
                 nextFrameMs += stepMs;
                 // After a stall the next picture is due one step from now, not at once.
@@ -67,7 +77,7 @@ void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned i
             now = crt::getTickCount();
             const double waitMs = nextFrameMs - double(now - startTick);
             if (waitMs > 0.0)
-                crt::sleepMilliseconds(std::max(1u, uint32_t(waitMs)));
+                win32::waitForMessage(std::max(1u, uint32_t(waitMs)));
             now = crt::getTickCount();
             curve.update(float(now - lastTick));
             lastTick = now;

@@ -15,6 +15,7 @@
 #include "engine/input/DirectInputInterface.h"
 #include "engine/input/TastaturLayout.h"
 #include "engine/OstrelEngine.h"
+#include "engine/ScreenChanges.h"
 #include "engine/sound/SoundBanks.h"
 #include "engine/sound/SoundCue.h"
 #include "engine/sound/SoundInterface.h"
@@ -311,7 +312,9 @@ SolitaireGame2::SolitaireGame2()
         }
         if (step.files.front() == L"data\\Sounds\\sounds.snd")
             setUpMusic();
-        if (step.fraction >= 0.0f && !loadingProgress(step.fraction, true))
+        // Every step ends with the bar presented, a step without a share of
+        // its own too: a long step never leaves an older picture standing.
+        if (!loadingProgress(step.fraction, true))
             return;
     }
     lookUpCursors();
@@ -389,7 +392,10 @@ void SolitaireGame2::showPublisherSplash(bool& quit) {
         return;
     Ostrel::Sprite* sprite = m_d3d->getSprites() ? &m_d3d->getSprites()->getSprite() : nullptr;
     const uint32_t start = crt::getTickCount();
-    // A frame at most every 16 ms: the splash stands still, the machine need not spin.
+    // The splash stands still: it is presented once, and again after a
+    // window event (shown again, uncovered); between them the game waits.
+    bool drawn = false;
+    uint64_t drawnMessages = 0;
     while (crt::getTickCount() - start < kPublisherSplashMs) {
         bool took = false;
         const bool running = m_engine->pumpMessages([&took](const MSG&) {
@@ -403,7 +409,10 @@ void SolitaireGame2::showPublisherSplash(bool& quit) {
         if (took)
             continue;
         IDirect3DDevice9* device = m_d3d->getDevice();
-        if (device && sprite && m_d3d->checkDevice()) {
+        const bool due = !drawn || m_engine->getMessageCount() != drawnMessages;
+        if (due && device && sprite && m_d3d->checkDevice()) {
+            drawn = true;
+            drawnMessages = m_engine->getMessageCount();
             device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFFFFFFFFu, 1.0f, 0);
             if (SUCCEEDED(device->BeginScene())) {
                 RECT screen{0, 0, LONG(m_d3d->getWidth()), LONG(m_d3d->getHeight())};
@@ -418,7 +427,9 @@ void SolitaireGame2::showPublisherSplash(bool& quit) {
             }
             device->Present(nullptr, nullptr, nullptr, nullptr);
         }
-        crt::sleepMilliseconds(16);
+        const uint32_t spent = crt::getTickCount() - start;
+        if (spent < kPublisherSplashMs)
+            win32::waitForMessage(std::min<uint32_t>(kPublisherSplashMs - spent, 100));
     }
 }
 
@@ -432,11 +443,14 @@ bool SolitaireGame2::loadingProgress(const float& fraction, bool redraw) {
     if (!m_loadingScreen)
         return true;
     if (auto* bar = dynamic_cast<Ostrel::GUIProgressBar*>(m_loadingScreen->findChild(L"LS_SplashProgress")))
-        bar->setFraction(fraction);
-    const bool running = m_engine->pumpMessages();
-    if (redraw && running && m_d3d && m_d3d->checkDevice())
+        if (fraction >= 0.0f)
+            bar->setFraction(fraction);
+    // The bar is presented before the messages are read: reading them hands
+    // the frame to the display server, so it stands on the screen through
+    // the whole next step instead of showing only once that step is done.
+    if (redraw && m_d3d && m_d3d->checkDevice())
         showSplashScreen();
-    return running;
+    return m_engine->pumpMessages();
 }
 
 void SolitaireGame2::showSplashScreen() {
@@ -526,8 +540,16 @@ D3DXVECTOR2 SolitaireGame2::pointerPosition() const {
 
 void SolitaireGame2::update() {
     Ostrel::PerfTimer* timer = m_engine->getTimer();
-    double realDt = timer->getRealDelta();
+    const double clockDt = timer->getRealDelta();
+    double realDt = clockDt;
     const double gameDt = timer->getGameDelta();
+
+    // Input that wakes a resting loop starts what it starts from its first
+    // step, not from the time the loop rested (nothing moved meanwhile).
+    const uint64_t messages = m_engine->getMessageCount();
+    if (m_engine->isResting() && messages != m_updateMessages)
+        realDt = std::min(realDt, m_engine->getUpdateStep());
+    m_updateMessages = messages;
 
     // 1. Screens, menus, tutorial strips: on every update.
     if (m_guiSystem)
@@ -539,9 +561,9 @@ void SolitaireGame2::update() {
 
     // 2. Texture clock in whole milliseconds (the nudge keeps a product such
     // as 6.9999999 from losing one); idle textures are checked once a second.
-    if (realDt > 0.0)
-        Ostrel::BaseTexture::s_textureTick += uint32_t(realDt * 1000.0 + 1e-6);
-    m_textureTickTime += realDt;
+    if (clockDt > 0.0)
+        Ostrel::BaseTexture::s_textureTick += uint32_t(clockDt * 1000.0 + 1e-6);
+    m_textureTickTime += clockDt;
     if (m_textureTickTime > 1.0) {
         m_engine->sigTextureTick();
         m_textureTickTime = 0.0;
@@ -560,9 +582,13 @@ void SolitaireGame2::update() {
         colourNewProfilName();
 
     const D3DXVECTOR2 pointer = pointerPosition();
+    // The particles this screen steps: all of them in a running game, the
+    // menus' layer elsewhere, none while the game's clock stands.
     if (isMenuActive(L"INGAMEMENU")) {
+        m_steppedParticleLayer = gameDt > 0.0 ? 0xFFFF : -1;
         updateInGame(realDt, gameDt, pointer);
     } else {
+        m_steppedParticleLayer = 2;
         // 6. Outside the game card and menu animations go on in real time.
         m_edgeScrollFlags = 0;
         m_particles->update(float(realDt), ExtendedTutorialList::instance()->isRunning() ? 0xFFFF : 2);
@@ -617,22 +643,35 @@ void SolitaireGame2::update() {
 
     // 14. Texture animations: the cursors play forward while pressing and
     // back on release; the power badges stand still.
-    for (Ostrel::Texture2DAnimation* animation : m_animatedObjectAnimations)
-        if (animation)
-            animation->update(realDt);
+    // A new frame of an animation on the screen changes the screen.
+    auto animate = [](Ostrel::Texture2DAnimation* animation, double dt, bool shown) {
+        if (!animation)
+            return;
+        const Ostrel::AnimationFrame* before = &animation->getCurrentFrame();
+        animation->update(dt);
+        if (shown && &animation->getCurrentFrame() != before)
+            Ostrel::noteScreenChange();
+    };
+    for (size_t i = 0; i < m_animatedObjectAnimations.size(); ++i)
+        animate(m_animatedObjectAnimations[i], realDt,
+                i < m_animatedObjects.size() && isShownOnScreen(m_animatedObjects[i]));
     Ostrel::DirectInputInterface* input = m_engine->getDirectInput();
     const bool pressed = input && input->getInputState()->m_mouseState.isButtonDown(Ostrel::MOUSE_LEFT);
     const double cursorDt = pressed ? realDt : -realDt;
+    // Only the cursor picture drawn counts: the player's choice of the three.
+    const bool ownCursor = input && input->isSystemCursorHidden();
+    const int32_t cursorChoice = m_globals ? std::clamp(m_globals->getCursor(), 0, MyGlobals::kCursorCount - 1) : 0;
     for (size_t i = kCursorPictures; i < kCursorGods; ++i)
-        if (m_cursorAnimations[i])
-            m_cursorAnimations[i]->update(cursorDt);
+        animate(m_cursorAnimations[i], cursorDt, ownCursor && int32_t(i - kCursorPictures) == cursorChoice);
     for (size_t i = kCursorArrows; i < kCursorPictures; ++i)
-        if (m_cursorAnimations[i])
-            m_cursorAnimations[i]->update(realDt);
-    if (m_tutorialArrowAnimation)
-        m_tutorialArrowAnimation->update(realDt);
-    if (m_medalStarAnimation)
-        m_medalStarAnimation->update(realDt);
+        animate(m_cursorAnimations[i], realDt, ownCursor && m_edgeScrollFlags != 0);
+    // The library's tutorial arrow is never drawn itself: a window that shows
+    // it draws a copy of its own, whose frames that window's update notes.
+    animate(m_tutorialArrowAnimation, realDt, false);
+    bool starShown = false;
+    for (const auto& medal : m_medalWindows)
+        starShown = starShown || (medal.second && isShownOnScreen(medal.second));
+    animate(m_medalStarAnimation, realDt, starShown);
 
     // 15. Campaign buildings swing.
     updateBuildingPops(realDt);

@@ -142,8 +142,9 @@ public:
     // the pause overlay and the cursor.
     void drawFrame();
 
-    // Sets the loading bar, pumps the window messages and redraws the
-    // loading screen; false when the window was closed.
+    // Sets the loading bar (a fraction below 0 keeps it), presents the
+    // loading screen and pumps the window messages; false when the window
+    // was closed.
     bool loadingProgress(const float& fraction, bool redraw);
     // Draws the loading screen once and presents it.
     void showSplashScreen();
@@ -238,8 +239,25 @@ public:
 protected:
     // The engine's phase signals reach the virtual operations through these.
     void onUpdatePhase() { update(); }
-    void onRenderPhase() { render(); }
+    void onRenderPhase() {
+        if (frameWanted())
+            render();
+    }
     void onFrameTickPhase() { onTick(); }
+
+public:
+    // The idle rule, asked once per render step of the main loop: true when
+    // the screen changed since the last frame drawn (input or a window event,
+    // a change noted by the GUI or the table, or something that moves on its
+    // own) and the window can be seen. Tells the engine to rest otherwise.
+    bool frameWanted();
+
+protected:
+    // Something moves without noting each step: particles, a story scene,
+    // the console, the game's own fades, timers and pulses.
+    bool somethingMoves() const;
+    // The window and every parent shown.
+    static bool isShownOnScreen(const Ostrel::GUIWindow* window);
 
     // True when the menu of that name exists and is active.
     bool isMenuActive(const wchar_t* name) const;
@@ -353,6 +371,15 @@ protected:
     std::vector<std::vector<Ostrel::GUIWindow*>> m_levelLabels; // per chapter, in level order
     Ostrel::GUIWindow* m_levelInfoLabel = nullptr;
     double m_levelPulse = 0.0;
+    // What the last frame drawn had seen: the engine's message count and the
+    // screen's change count; frames still to draw after input.
+    uint64_t m_drawnMessages = ~uint64_t(0);
+    uint64_t m_drawnChanges = ~uint64_t(0);
+    int m_framesAfterInput = 0;
+    // The particle layer the last update stepped (0xFFFF all), -1 none.
+    int32_t m_steppedParticleLayer = -1;
+    // The message count at the last update: input that wakes a resting loop.
+    uint64_t m_updateMessages = 0;
     Ostrel::GUIWindow* m_pulseLevelWindow = nullptr;
     int32_t m_runningChapter = -1;
     int32_t m_runningLevel = -1;

@@ -256,6 +256,9 @@ private:
     // The drawer when it is the plain one, whose update does nothing: the
     // frame's update then need not reach into it.
     const GUIWindowDrawer* m_idleDrawer = nullptr;
+    // Whether the window was shown at its last update: showing or hiding it
+    // between two updates changes the screen.
+    bool m_visibleAtLastUpdate = false;
 
     void noteDrawer();
     // Asks for the cache lines the frame's update reads.

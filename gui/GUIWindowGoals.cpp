@@ -2,6 +2,7 @@
 // steps, and the per-frame update.
 
 #include "graphics2d/Texture2DAnimation.h"
+#include "engine/ScreenChanges.h"
 #include "gui/GUIWindow.h"
 #include "gui/GUIWindowDrawer.h"
 #include "gui/GUIWindowMover.h"
@@ -139,31 +140,45 @@ void GUIWindow::onGoalBlendFinished(Blend& blend) {
 void GUIWindow::update(const double& dt) {
     addRef();
     const float step = float(dt);
-    if (m_blend.m_enabled)
-        m_blend.advance(step * m_blend.m_rate);
+    if (m_blend.m_enabled && m_blend.advance(step * m_blend.m_rate) != 0)
+        noteScreenChange();
     for (GUIWindowMover* m : m_movers)
         m->update(step);
     if (!m_movers.empty())
-        updateLayout();
+        updateLayout(); // notes a change when the window moved
     // A hidden window's time stands still: its pictures, drawer, input times
     // and the whole subtree go on where they stopped when it shows again.
     // Its own blend above always runs, so a goal can show it, and a window
     // that a blend shows updates its children in the same step. Most of a
     // screen's windows are hidden; the walk no longer visits them.
+    // Shown or hidden since the last step, by whatever code: the screen changed.
+    if (m_options.m_visible != m_visibleAtLastUpdate) {
+        m_visibleAtLastUpdate = m_options.m_visible;
+        noteScreenChange();
+    }
     if (!m_options.m_visible) {
         release();
         return;
     }
-    if (m_drawer && m_drawer != m_idleDrawer)
+    // A drawer of its own animates the window whenever it runs.
+    if (m_drawer && m_drawer != m_idleDrawer) {
         m_drawer->update(step);
-    if (m_drawOptions.m_aniNormal)
-        m_drawOptions.m_aniNormal->update(dt);
-    if (m_drawOptions.m_aniMark)
-        m_drawOptions.m_aniMark->update(dt);
-    if (m_drawOptions.m_aniBackground)
-        m_drawOptions.m_aniBackground->update(dt);
+        noteScreenChange();
+    }
+    auto animate = [&dt](Texture2DAnimation* animation) {
+        if (!animation)
+            return;
+        const AnimationFrame* before = &animation->getCurrentFrame();
+        animation->update(dt);
+        if (&animation->getCurrentFrame() != before)
+            noteScreenChange();
+    };
+    animate(m_drawOptions.m_aniNormal);
+    animate(m_drawOptions.m_aniMark);
+    animate(m_drawOptions.m_aniBackground);
 
     WindowInputTimes& in = m_inputTimes;
+    const double hoverBefore = in.m_hoverBlend;
     if (in.m_focused)
         in.m_focusedTime += dt;
     else
@@ -186,6 +201,8 @@ void GUIWindow::update(const double& dt) {
             in.m_hoverBlend = 0.0;
     }
     in.m_hoverBlend = in.m_hoverBlend < 0.0 ? 0.0 : (in.m_hoverBlend > 1.0 ? 1.0 : in.m_hoverBlend);
+    if (in.m_hoverBlend != hoverBefore)
+        noteScreenChange();
 
     // A child's update may add or remove siblings: the list is read afresh at
     // each step. The walk is bound by fetching each window: the next one is

@@ -4,6 +4,7 @@
 
 #include "engine/display/D3DInterface.h"
 #include "gui/GUILayoutManager.h"
+#include "engine/ScreenChanges.h"
 #include "gui/GUIWindow.h"
 #include "gui/GUIWindowMover.h"
 
@@ -43,8 +44,10 @@ void GUIWindow::updateLayout() {
 
     for (const GUIWindowMover* m : m_movers)
         m->apply(m_rect, parent);
-    if (m_rect != old)
+    if (m_rect != old) {
+        noteScreenChange();
         sigLayoutUpdated.emit(*this);
+    }
     if (GUILayoutManager* manager = m_options.m_layoutManager)
         manager->layout(*this);
     for (size_t i = 0; i < m_children.size(); ++i)

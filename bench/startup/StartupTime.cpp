@@ -4,7 +4,9 @@
 // the program is mapped and shows something other than the black screen.
 // At that moment it also reads the processor time and the page faults the
 // process has had so far, and counts the shared libraries it has mapped.
-// When Aisleriot is installed (/usr/games/sol), the same is measured for it.
+// The floor is measured the same way: a bare SDL2 program that opens a GL
+// window and presents one frame. When Aisleriot is installed
+// (/usr/games/sol), the same is measured for it.
 //
 //   startup_time [runs] [game binary] [run folder]
 //
@@ -126,7 +128,22 @@ struct Run {
     double cpuMs = -1.0;
     long pageFaults = -1;
     int libraries = 0;
+    // Resident memory at the first frame: the peak, and the part of it in
+    // mapped files (shared libraries above all).
+    long peakKiB = -1;
+    long fileKiB = -1;
 };
+
+void readMemory(pid_t pid, Run& run) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            run.peakKiB = std::atol(line.c_str() + 6);
+        else if (line.rfind("RssFile:", 0) == 0)
+            run.fileKiB = std::atol(line.c_str() + 8);
+    }
+}
 
 // Processor time the process has used so far, all its threads (living and
 // ended) and both user and kernel time: unlike the wall time it hardly
@@ -190,6 +207,7 @@ Run measure(const Server& server, const std::vector<std::string>& argv, const fs
             result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             readProcessorUse(pid, result);
             result.libraries = sharedLibraries(pid);
+            readMemory(pid, result);
             break;
         }
         if (waitpid(pid, nullptr, WNOHANG) == pid)
@@ -225,8 +243,9 @@ Run series(const char* label, const Server& server, const std::vector<std::strin
         const Run r = measure(server, argv, folder, dataHome);
         fs::remove_all(dataHome);
         std::printf("  %-10s run %d: %8.1f ms to the first frame (%7.1f ms processor time, %6ld page faults), %3d "
-                    "shared libraries loaded\n",
-                    label, i + 1, r.ms, r.cpuMs, r.pageFaults, r.libraries);
+                    "shared libraries loaded, peak %6.1f MiB resident (%5.1f MiB of it files)\n",
+                    label, i + 1, r.ms, r.cpuMs, r.pageFaults, r.libraries, double(r.peakKiB) / 1024.0,
+                    double(r.fileKiB) / 1024.0);
         runs.push_back(r);
     }
     const Run m = median(runs);
@@ -265,6 +284,12 @@ int main(int argc, char** argv) {
     XSetErrorHandler(ignoreErrors);
     std::printf("Start-up on Xvfb 1280x1024, no window manager, %d runs each\n", count);
     const Run game = series("game", server, {binary}, folder, count);
+#ifdef OSTREL_FLOOR_BINARY
+    // The floor: SDL2 and GL on the same server, one frame and nothing else.
+    const Run floor = series("floor", server, {OSTREL_FLOOR_BINARY}, fs::temp_directory_path(), count);
+    if (game.ms > 0 && floor.ms > 0)
+        std::printf("ratio game / floor: %.2f (goal: 1.2 at most)\n", game.ms / floor.ms);
+#endif
     if (access("/usr/games/sol", X_OK) == 0) {
         const Run sol = series("aisleriot", server, {"/usr/games/sol", "klondike"}, fs::temp_directory_path(), count);
         if (game.ms > 0 && sol.ms > 0)

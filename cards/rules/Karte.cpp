@@ -1,4 +1,5 @@
 #include "cards/rules/Karte.h"
+#include "engine/ScreenChanges.h"
 
 #include "cards/rules/Kartenstapel.h"
 #include "cards/rules/RuleRandom.h"
@@ -297,6 +298,7 @@ void Karte::setActiveDelayed(bool active, float delay) {
 }
 
 void Karte::updateAnimation(float dt) {
+    const bool flying = m_flight != nullptr;
     if (m_flight) {
         D3DXVECTOR2 pos = m_position.m_value;
         float rot = m_rotation.m_value;
@@ -308,15 +310,12 @@ void Karte::updateAnimation(float dt) {
         if (done)
             m_flight.reset();
     }
-    m_position.update(dt);
-    m_rotation.update(dt);
-    m_flip.update(dt);
-    m_alpha.update(dt);
-    m_scale.update(dt);
-    m_lock.update(dt);
-    m_key.update(dt);
-    m_highlightSwing.update(dt);
-    m_highlightOffset.update(dt);
+    const int moved = m_position.update(dt) | m_rotation.update(dt) | m_flip.update(dt) | m_alpha.update(dt) |
+                      m_scale.update(dt) | m_lock.update(dt) | m_key.update(dt) | m_highlightSwing.update(dt) |
+                      m_highlightOffset.update(dt);
+    // A card in motion, or lit, changes the table's picture.
+    if (moved != 0 || flying || m_highlightMode != 0)
+        Ostrel::noteScreenChange();
     if (m_highlightMode != 0 && m_highlightTime > -10.0f) {
         m_highlightTime -= dt;
         if (m_highlightTime <= 0.0f) {

@@ -1,4 +1,5 @@
 #include "gui/controls/GUIButton.h"
+#include "engine/ScreenChanges.h"
 
 #include "core/data/XMLNode.h"
 #include "graphics2d/AnimationFrame.h"
@@ -180,6 +181,8 @@ GUIWindow* GUICheckboxButton::clone() {
 void GUICheckboxButton::setChecked(bool checked) {
     const bool old = m_checked;
     m_checked = checked;
+    if (old != checked)
+        noteScreenChange();
     if (Texture2DAnimation* ani = m_drawOptions.m_aniNormal; ani && m_drawOptions.m_playAniOnFocus) {
         const double speed = std::fabs(ani->getSpeed());
         ani->setSpeed(checked ? speed : -speed);
@@ -214,9 +217,12 @@ void GUICheckboxButton::onLeftDown(MouseState& mouse) {
 
 void GUICheckboxButton::update(const double& dt) {
     GUIWindow::update(dt);
+    const double before = m_enableTime;
     m_enableTime += m_checked ? dt : -dt;
     const double top = m_enableTimer > 0.0 ? m_enableTimer : 0.0;
     m_enableTime = std::clamp(m_enableTime, 0.0, top);
+    if (m_enableTime != before)
+        noteScreenChange();
 }
 
 void GUICheckboxButton::drawShape() {

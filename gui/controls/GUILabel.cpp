@@ -1,4 +1,5 @@
 #include "gui/controls/GUILabel.h"
+#include "engine/ScreenChanges.h"
 
 #include "core/data/XMLNode.h"
 #include "engine/OstrelEngine.h"
@@ -137,6 +138,8 @@ void GUILabel::readLabelParams(XMLNode& node) {
 // Text, font and styles
 
 void GUILabel::setText(const std::wstring& text) {
+    if (m_useTextId || text != m_text)
+        noteScreenChange();
     m_text = text;
     m_useTextId = false;
     addRef();
@@ -145,6 +148,7 @@ void GUILabel::setText(const std::wstring& text) {
 }
 
 void GUILabel::setTextId(const std::wstring& id) {
+    noteScreenChange();
     m_textId = id;
     m_useTextId = true;
     addRef();
@@ -159,6 +163,7 @@ std::wstring GUILabel::getText() const {
 }
 
 void GUILabel::setFont(const std::wstring& name) {
+    noteScreenChange();
     if (m_font) {
         m_font->sigChanged.disconnect(this);
         m_font->release();
@@ -175,6 +180,8 @@ void GUILabel::setFont(const std::wstring& name) {
 void GUILabel::setFontStyle(const std::wstring& name, unsigned index) {
     if (index > 2)
         return;
+    if (m_styleNames[index] != name)
+        noteScreenChange();
     m_styleNames[index] = name;
     FontStyle* found = D3DXFontInterface::getInstance()->findFontStyle(name);
     if (found)

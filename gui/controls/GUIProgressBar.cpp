@@ -1,4 +1,5 @@
 #include "gui/controls/GUIProgressBar.h"
+#include "engine/ScreenChanges.h"
 
 #include "core/data/XMLNode.h"
 #include "graphics2d/AnimationFrame.h"
@@ -162,6 +163,7 @@ void GUIProgressBar::setMaxValue(float maximum) {
 }
 
 void GUIProgressBar::updateProgress() {
+    noteScreenChange();
     if (!m_progress)
         return;
     const float raw = getFraction();

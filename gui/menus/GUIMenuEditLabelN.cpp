@@ -1,4 +1,5 @@
 #include "gui/menus/GUIMenuEditLabelN.h"
+#include "engine/ScreenChanges.h"
 
 #include "core/data/XMLNode.h"
 #include "engine/input/InputState.h"
@@ -154,6 +155,7 @@ void GUIMenuEditLabelN::update(const double& dt) {
     if (m_blinkCountdown > 0.0)
         return;
     m_blinkCountdown = m_blinkInterval;
+    noteScreenChange();
     for (EditLabelEntry& e : m_entries) {
         e.m_blinkPhase = !e.m_blinkPhase;
         showCursor(e);

@@ -27,6 +27,8 @@ uint32_t getTickCount() {
 
 uint64_t getPerformanceCounter() { return g_testClock ? g_testClock->micros() : monotonicMicros(); }
 
+bool hasTestClock() { return g_testClock != nullptr; }
+
 uint64_t getPerformanceFrequency() { return 1000000u; }
 
 void sleepMilliseconds(uint32_t ms) {

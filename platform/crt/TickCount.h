@@ -9,6 +9,8 @@ uint32_t getTickCount();
 uint64_t getPerformanceCounter();
 uint64_t getPerformanceFrequency();
 void sleepMilliseconds(uint32_t ms);
+// True while a test clock stands in for the time sources.
+bool hasTestClock();
 
 // A manual clock for tests. While one is installed, every time source reads
 // it and sleeping advances it instead of blocking.

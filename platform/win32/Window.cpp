@@ -664,6 +664,20 @@ void releaseSdlWindow(SDL_Window* window) {
     releaseSdlRef(window);
 }
 
+namespace {
+// One SDL event into the queue, shown to the hooks first.
+void takeEvent(const SDL_Event& e) {
+    State& s = state();
+    if (!s.hooks.empty()) {
+        auto hooks = s.hooks;
+        for (auto& h : hooks) {
+            h.second(e);
+        }
+    }
+    translate(e);
+}
+} // namespace
+
 void pumpEvents() {
     State& s = state();
     if (g_termSignal != 0) {
@@ -690,13 +704,36 @@ void pumpEvents() {
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!s.hooks.empty()) {
-            auto hooks = s.hooks;
-            for (auto& h : hooks) {
-                h.second(e);
+        takeEvent(e);
+    }
+}
+
+void waitForMessage(uint32_t ms) {
+    if (ms == 0) {
+        return;
+    }
+    pumpEvents();
+    State& s = state();
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.queueMutex);
+        if (!s.queue.empty() || s.quitPending) {
+            return;
+        }
+        for (HWND w : s.windows) {
+            if (w->invalid && (w->style & WS_VISIBLE)) {
+                return;
             }
         }
-        translate(e);
+    }
+    if (crt::hasTestClock() || !SDL_WasInit(SDL_INIT_EVENTS)) {
+        crt::sleepMilliseconds(ms);
+        return;
+    }
+    // The event that ends the wait goes into the queue at once (waiting
+    // without taking it returns at once on SDL's own poll marker).
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(std::min<uint32_t>(ms, 0x7FFFFFFFu)))) {
+        takeEvent(e);
     }
 }
 

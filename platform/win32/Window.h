@@ -139,6 +139,10 @@ void releaseSdlWindow(SDL_Window* window);
 
 // Reads pending SDL events into the queue (PeekMessageW and GetMessageW do this themselves).
 void pumpEvents();
+// Blocks until a message or event is waiting or `ms` milliseconds have
+// passed, whichever comes first; returns at once when the queue holds one.
+// On a test clock the wait is the whole time, taken on that clock.
+void waitForMessage(uint32_t ms);
 
 // Every SDL event read by the queue goes to these hooks first (input layers
 // that work on raw events). The owner tag removes them.

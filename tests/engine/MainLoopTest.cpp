@@ -1,7 +1,9 @@
 #include "core/ConsoleCommand.h"
 #include "engine/OstrelEngine.h"
+#include "engine/display/MainWindow.h"
 #include "engine/OstrelEngineLoop.h"
 #include "platform/crt/TickCount.h"
+#include "platform/win32/Window.h"
 #include "tests/engine/EngineTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,50 @@ TEST_F(MainLoopTest, RunsTheRatesOnTheClock) {
             EXPECT_TRUE(order[i - 1] == 'F' || order[i - 1] == 'v') << i;
         }
     }
+}
+
+// A render handler that finds nothing to draw.
+struct Resting : sigslot::has_slots {
+    OstrelEngine* engine = nullptr;
+    void render() { engine->setResting(true); }
+};
+
+TEST_F(MainLoopTest, ARestingLoopWaitsForTheNextMessageAndStillSteps) {
+    engine->setUpdateRate(60.0);
+    engine->setRenderRate(60.0);
+    Resting resting;
+    resting.engine = engine;
+    engine->sigRenderPhase.connect(&resting, &Resting::render);
+    const uint64_t start = clock.micros();
+    int framesBeforeMessage = 0;
+    uint64_t postedAt = 0, nextFrameAt = 0;
+    uint64_t messagesBefore = 0;
+    phases.onFrameHook = [&] {
+        const uint64_t t = clock.micros() - start;
+        if (postedAt && !nextFrameAt)
+            nextFrameAt = t;
+        if (!postedAt && t >= 2'000'000) {
+            messagesBefore = engine->getMessageCount();
+            PostMessageW(engine->getMainWindow()->getHandle(), WM_USER + 7, 0, 0);
+            postedAt = t;
+        } else if (!postedAt && t >= 500'000) {
+            ++framesBeforeMessage; // at rest since the first render step
+        }
+        if (nextFrameAt && t >= nextFrameAt + 50'000)
+            engine->quit(0);
+    };
+    EXPECT_EQ(engine->run(), 0);
+    engine->sigRenderPhase.disconnect(&resting);
+    // A second and a half at rest: a step every 100 ms, not 600 frame ticks
+    // a second, and each of them steps the logic.
+    EXPECT_GE(framesBeforeMessage, 13);
+    EXPECT_LE(framesBeforeMessage, 16);
+    EXPECT_GE(phases.updates, framesBeforeMessage);
+    // The message ends the rest at once: the next frame tick follows within
+    // a few frame steps, not after the longest sleep.
+    EXPECT_EQ(engine->getMessageCount(), messagesBefore + 1);
+    ASSERT_GT(nextFrameAt, 0u);
+    EXPECT_LE(nextFrameAt - postedAt, 5'000u);
 }
 
 TEST_F(MainLoopTest, DefaultStepsAndRefusedRates) {

@@ -137,17 +137,22 @@ TEST_F(SplashTest, ShowsImagesInNameOrderEachForItsTime) {
     EXPECT_EQ(engine->getRunState(), 0);
 }
 
-TEST_F(SplashTest, PresentsAtTheRenderRate) {
+TEST_F(SplashTest, PresentsAtTheRenderRateWhileFadingAndOnceWhileStill) {
     writeBytes(fs::path(folderName) / "1.png", solidPng(230, 20, 20));
     IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
     const double step = engine->getRenderStep();
     for (const double rate : {60.0, 25.0}) {
         SCOPED_TRACE(rate);
         engine->setRenderRate(rate);
-        const uint64_t before = device->stats().presents;
-        engine->showSplashImages(folder, 1000, 0, 0);
+        // A second of fading, half in and half out: a new picture every step.
+        uint64_t before = device->stats().presents;
+        engine->showSplashImages(folder, 1000, 500, 500);
         const double presents = double(device->stats().presents - before);
         EXPECT_NEAR(presents, rate, rate * 0.1 + 1.0);
+        // A second of the picture standing still: presented once.
+        before = device->stats().presents;
+        engine->showSplashImages(folder, 1000, 0, 0);
+        EXPECT_EQ(device->stats().presents - before, 1u);
     }
     engine->setRenderRate(1.0 / step);
 }

@@ -45,10 +45,13 @@ using Solitaire::SolitaireGame2;
 // closed when it reaches a chosen one.
 struct ProgressRecorder : sigslot::has_slots {
     std::vector<float> fractions;
+    // The frames the device had presented when each fraction was set.
+    std::vector<uint64_t> presentsAt;
     float quitAt = -1.0f;
     bool quitPosted = false;
     void onValue(GUIProgressBar&, const float& fraction) {
         fractions.push_back(fraction);
+        presentsAt.push_back(D3DInterface::getInstance()->getDevice()->stats().presents);
         if (!quitPosted && quitAt >= 0.0f && std::fabs(fraction - quitAt) < 1e-4f) {
             PostQuitMessage(0);
             quitPosted = true;
@@ -164,6 +167,25 @@ TEST_F(GameObjectTest, LoadingReportsItsProgressInOrderAndTheProfilesAreWrittenA
         EXPECT_FALSE(fs::exists("profile.prf"));
     }
     EXPECT_TRUE(fs::exists("profile.prf"));
+}
+
+TEST_F(GameObjectTest, EveryValueOfTheLoadingBarIsPresentedBeforeTheNextStep) {
+    SolitaireGame2 game;
+    ASSERT_TRUE(game.isLoaded());
+    const std::vector<uint64_t>& at = g_progress.presentsAt;
+    ASSERT_EQ(at.size(), g_progress.fractions.size());
+    ASSERT_GE(at.size(), 3u);
+    // A value set is on the screen before the next data is read.
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_GT(at[i], at[i - 1]) << "the bar at " << g_progress.fractions[i - 1] << " was never presented";
+    EXPECT_GT(D3DInterface::getInstance()->getDevice()->stats().presents, at.back()) << "the full bar";
+    // The tutorial file between 0.4 and 0.45 has no share of its own: the
+    // bar is presented again after it all the same.
+    for (size_t i = 1; i < at.size(); ++i) {
+        if (std::fabs(g_progress.fractions[i - 1] - 0.4f) < 1e-4f) {
+            EXPECT_GE(at[i] - at[i - 1], 2u) << "a step without a share of its own presents the bar too";
+        }
+    }
 }
 
 // A window closed at a progress step ends the loading there: nothing after
