@@ -244,6 +244,14 @@ void GUISystem::sortRoots() {
     std::stable_sort(m_roots.begin(), m_roots.end(), lessByEbene);
 }
 
+// A root hidden on a goal of a lower layer and shown on a higher one would
+// otherwise stay where it was sorted while hidden, under the screens it
+// belongs over. The sort is stable: roots of one layer keep their order.
+void GUISystem::keepRootsInLayerOrder() {
+    if (!std::is_sorted(m_roots.begin(), m_roots.end(), lessByEbene))
+        sortRoots();
+}
+
 void GUISystem::addRoot(GUIWindow* root) {
     if (!root)
         return;
@@ -419,6 +427,8 @@ void GUISystem::update(const double& dt) {
         root->update(dt);
         root->release();
     }
+    // A blend may have carried a root to another layer.
+    keepRootsInLayerOrder();
     if (!m_captured)
         trackHover(m_mousePos);
 }
@@ -436,6 +446,7 @@ void GUISystem::draw() {
     BaseSprite* sprite = guiSpriteRenderer();
     if (sprite)
         sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+    keepRootsInLayerOrder();
     for (size_t i = 0; i < m_roots.size(); ++i)
         m_roots[i]->drawRoot(false);
     if (sprite)

@@ -110,6 +110,7 @@ private:
     void releaseCaptured();
     void trackHover(const D3DXVECTOR2& point);
     void sortRoots();
+    void keepRootsInLayerOrder();
     void rebuildTooltips();
     static std::map<std::wstring, WindowFactory>& factories();
 
