@@ -6,9 +6,9 @@
 # an arrow once the screen's own tip is closed, a real click on the stock
 # turns to its second page (the aces), whose box shows another text. Where
 # the stock lies is asked of tableplace, which deals the same variant
-# headless. The screenshots (SHOT_DIR/tutorial_*.png) are kept.
+# headless. The screenshots (SHOT_DIR/tutorial_*_SIZE.png) are kept.
 #
-#   hands_on_tutorial.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE TABLEPLACE SHOT_DIR
+#   hands_on_tutorial.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE TABLEPLACE SHOT_DIR [WIDTHxHEIGHT]
 set -uo pipefail
 
 game_binary=$1
@@ -17,24 +17,27 @@ probe=$3
 windowplace=$4
 tableplace=$5
 shots=$6
+size=${7:-1280x1024}
+width=${size%x*}
+height=${size#*x}
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 e2e_prepare ostrel_e2e_tutorial
 mkdir -p "$shots"
-e2e_start_xvfb 1280x1024
+e2e_start_xvfb "$size"
 
 step "where the stock lies (headless)"
-park_x=640
-park_y=900
+park_x=$((width / 2))
+park_y=$((height * 880 / 1024))
 mkdir -p "$work/probe" "$work/probe_xdg"
-table=$(cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$tableplace" "$run_source/vexar.gob" 1280x1024 \
+table=$(cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$tableplace" "$run_source/vexar.gob" "$size" \
     KLONDIKE_1 4711 "$park_x" "$park_y" 2>"$work/tableplace.txt") ||
     fail "the table cannot be probed: $(tail -n 5 "$work/tableplace.txt")"
 stock=$(grep "^STOCK " <<<"$table" | cut -d' ' -f2-)
 [ -n "$stock" ] || fail "the probe named no stock"
 
-places=$("$windowplace" "$run_source/vexar.gob" 1280x1024 SM_Weiter NP_OKButton HM_FreiesSpiel FG_StartButton \
+places=$("$windowplace" "$run_source/vexar.gob" "$size" SM_Weiter NP_OKButton HM_FreiesSpiel FG_StartButton \
     T_Weiter 2>/dev/null)
 
 park() { xdotool mousemove "$park_x" "$park_y"; }
@@ -90,6 +93,35 @@ xdotool key Escape
 wait_for 60 "$probe" differs "$work/main_strip.png" 4 || fail "Escape left the main menu's tip standing"
 settled main_read
 
+# A page of the hands-on tutorial shows its text on a light paper box, at the
+# top of the screen or, when its arrows need the top, at the bottom.
+box_x=$((width / 2 - 260))
+box_top_y=40
+box_bottom_y=$((height - 40))
+text_left=$((width / 2 - 240))
+text_right=$((width / 2 + 260))
+page_shown() {
+    "$probe" screen "$box_x" "$box_top_y" F0E0B0 30 || "$probe" screen "$box_x" "$box_bottom_y" F0E0B0 30
+}
+page_shown_in() {
+    "$probe" png "$1" "$box_x" "$box_top_y" F0E0B0 30 || "$probe" png "$1" "$box_x" "$box_bottom_y" F0E0B0 30
+}
+# The text area of the box a screenshot shows: "LEFT TOP RIGHT BOTTOM".
+text_area_in() {
+    if "$probe" png "$1" "$box_x" "$box_top_y" F0E0B0 30 >/dev/null; then
+        echo "$text_left 30 $text_right 130"
+    else
+        echo "$text_left $((box_bottom_y - 90)) $text_right $((box_bottom_y + 10))"
+    fi
+}
+# A box shows whose text differs from the one in the screenshot FILE.
+other_page_shown() {
+    page_shown || return 1
+    "$probe" grab "$work/now.png" || return 1
+    # shellcheck disable=SC2046
+    "$probe" changed "$1" $(text_area_in "$work/now.png") && "$probe" changed "$1" $(text_area_in "$1")
+}
+
 step "free play deals Klondike"
 click_window HM_FreiesSpiel "$work/main_read.png"
 settled freeplay
@@ -107,23 +139,27 @@ read_tips ingame
 "$probe" grab "$work/rules.png" || fail "the screen cannot be read"
 xdotool key shift
 wait_for 60 "$probe" differs "$work/rules.png" 4 || true
-
-# A page of the hands-on tutorial shows its text on a light paper box, at the
-# top of the screen or, when its arrows need the top, at the bottom.
-box_x=380
-box_top_y=40
-box_bottom_y=984
-page_shown() {
-    "$probe" screen "$box_x" "$box_top_y" F0E0B0 30 || "$probe" screen "$box_x" "$box_bottom_y" F0E0B0 30
-}
+settled rules_read
+# The table's own tip comes first, in the same box as the tutorial's pages;
+# Escape closes it, and the tutorial's first page follows on the game clock.
+"$probe" grab "$work/ingame_strip.png" || fail "the screen cannot be read"
+cp "$work/ingame_strip.png" "$shots/tutorial_table_tip_$size.png"
+page_shown_in "$work/ingame_strip.png" || fail "the table's own tip shows no box"
+xdotool key Escape
+wait_for 60 "$probe" differs "$work/ingame_strip.png" 4 || fail "Escape left the table's tip standing"
 
 step "the hands-on tutorial's first page: the stock"
-wait_for 60 page_shown || fail "the hands-on tutorial shows no page"
+wait_for 60 other_page_shown "$work/ingame_strip.png" || fail "the hands-on tutorial shows no page"
 settled page1
-cp "$work/page1.png" "$shots/tutorial_page1.png"
-"$probe" dark "$work/page1.png" 400 30 900 130 100 40 >/dev/null || fail "the first page's box shows no text"
+cp "$work/page1.png" "$shots/tutorial_page1_$size.png"
+page_shown_in "$work/page1.png" >/dev/null || fail "the first page's box went away"
+# shellcheck disable=SC2046
+"$probe" dark "$work/page1.png" $(text_area_in "$work/page1.png") 100 40 >/dev/null ||
+    fail "the first page's box shows no text"
 # The player reads it and clicks the box, which closes it.
-xdotool mousemove 660 80
+# shellcheck disable=SC2046
+set -- $(text_area_in "$work/page1.png")
+xdotool mousemove $((width / 2 + 20)) $((($2 + $4) / 2))
 wait_for 30 "$probe" drawn 2 || true
 xdotool click 1
 park
@@ -138,10 +174,10 @@ wait_for 30 "$probe" drawn 2 || true
 xdotool click 1
 park
 wait_for 60 "$probe" differs "$work/page1_read.png" 4 || fail "the click on the stock changed nothing"
-wait_for 60 page_shown || fail "the second page shows no box"
+wait_for 60 other_page_shown "$work/page1.png" || fail "the second page shows no box of its own"
 settled page2
-cp "$work/page2.png" "$shots/tutorial_page2.png"
-"$probe" changed "$work/page1.png" 400 30 900 130 >/dev/null || fail "the second page shows the first one's text"
+cp "$work/page2.png" "$shots/tutorial_page2_$size.png"
+page_shown_in "$work/page2.png" >/dev/null || fail "the second page's box went away"
 
 step "closing the window ends the program cleanly"
 stop_game

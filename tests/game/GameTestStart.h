@@ -54,15 +54,29 @@ inline Ostrel::OstrelEngine* startEngineAt(UINT width, UINT height,
         beforeInit();
     Ostrel::OstrelEngine* engine = Ostrel::OstrelEngine::getInstance();
     Ostrel::D3DInitParams& d3d = engine->getParams().m_d3d;
-    d3d.m_displayMode.Width = width;
-    d3d.m_displayMode.Height = height;
-    d3d.m_presentParams.Windowed = TRUE;
-    d3d.m_window->setSize(int(width), int(height), false);
+    Ostrel::D3DInterface* device = Ostrel::D3DInterface::getInstance();
+    // A device an earlier suite started is kept; only a mode change gives its
+    // back buffer the size (its parameters alone would merely claim it).
+    const bool running = device->getDevice() != nullptr;
+    if (!running) {
+        d3d.m_displayMode.Width = width;
+        d3d.m_displayMode.Height = height;
+        d3d.m_presentParams.Windowed = TRUE;
+        d3d.m_window->setSize(int(width), int(height), false);
+    }
     if (!engine->init()) {
         ADD_FAILURE() << "the engine did not start";
         return nullptr;
     }
-    Ostrel::D3DInterface* device = Ostrel::D3DInterface::getInstance();
+    if (running) {
+        device->buildDisplayModeList();
+        D3DDISPLAYMODE mode{};
+        mode.Width = width;
+        mode.Height = height;
+        mode.RefreshRate = 60;
+        mode.Format = D3DFMT_X8R8G8B8;
+        device->changeDisplayMode(mode, 0, false);
+    }
     EXPECT_EQ(device->getWidth(), width);
     EXPECT_EQ(device->getHeight(), height);
     return device->getWidth() == width && device->getHeight() == height ? engine : nullptr;

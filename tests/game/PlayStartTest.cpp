@@ -81,6 +81,10 @@ std::vector<std::wstring> layout() {
 
 using gametest::cardsOnPiles;
 
+// The cards the campaign's first chapter deals, 52 and its two star cards;
+// carried ones come after them.
+constexpr size_t kCampaignDeck = 54;
+
 class PlayStartTest : public ::testing::Test, protected gametest::GameTestRun {
 protected:
     PlayStartTest() : GameTestRun("playstart") {}
@@ -415,9 +419,10 @@ TEST_F(PlayStartTest, ACampaignLevelWithoutAPlayerStartsWithNothingCarried) {
     EXPECT_EQ(game->getRunningChapterResult(), nullptr);
     EXPECT_EQ(game->getRunningLevelResult(), nullptr);
     EXPECT_FLOAT_EQ(cards().getPoints(), 0.0f);
-    const Kartenstapel* jokers = cards().findJokerPile();
-    ASSERT_NE(jokers, nullptr);
-    EXPECT_TRUE(jokers->getCards().empty());
+    ASSERT_NE(cards().findJokerPile(), nullptr);
+    // The deal may lay a joker of its own free, which goes to the pile by
+    // itself; what a player carries comes as cards beyond the deck.
+    EXPECT_EQ(cards().getCards().size(), kCampaignDeck) << "cards were carried in";
     for (int i = 0; i < 20; ++i)
         frame();
 }
@@ -435,11 +440,23 @@ TEST_F(PlayStartTest, ThePlayersJokersWildcardsAndPointsComeToTheTable) {
     const Kartenstapel* wildcards = cards().findWildcardPile();
     ASSERT_NE(jokers, nullptr);
     ASSERT_NE(wildcards, nullptr);
-    EXPECT_EQ(jokers->getCards().size(), 2u);
-    EXPECT_EQ(wildcards->getCards().size(), 1u);
-    for (const Karte* card : jokers->getCards())
-        EXPECT_TRUE(card->getColour() >= 0 && card->getColour() <= 3 && card->getValue() >= 0 &&
-                    card->getValue() <= 12);
+    // The carried cards come beyond the deck, each on its pile (the deal may
+    // lay jokers and wildcards of its own there too).
+    const std::vector<Karte*>& all = cards().getCards();
+    ASSERT_EQ(all.size(), kCampaignDeck + 3u);
+    std::vector<std::pair<int32_t, int32_t>> carriedJokers, carriedWildcards;
+    for (size_t i = kCampaignDeck; i < all.size(); ++i) {
+        const Karte* card = all[i];
+        if (card->getOwnerPile() == jokers && card->isJoker())
+            carriedJokers.emplace_back(card->getColour(), card->getValue());
+        else if (card->getOwnerPile() == wildcards && card->isWildcard())
+            carriedWildcards.emplace_back(card->getColour(), card->getValue());
+        else
+            ADD_FAILURE() << "carried card " << i << " is not on its pile";
+    }
+    std::sort(carriedJokers.begin(), carriedJokers.end());
+    EXPECT_EQ(carriedJokers, (std::vector<std::pair<int32_t, int32_t>>{{0, 4}, {2, 11}}));
+    EXPECT_EQ(carriedWildcards, (std::vector<std::pair<int32_t, int32_t>>{{3, 0}}));
     // The profile is not changed by the start.
     EXPECT_EQ(profil->getJokers().size(), 3u);
     EXPECT_FLOAT_EQ(profil->getPoints(), 320.0f);

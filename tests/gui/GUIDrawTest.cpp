@@ -277,3 +277,39 @@ TEST_F(Drawing, StateLayersHoverFadeAndDisabledPicture) {
     EXPECT_GUI_PIXEL(img, 185, 20, kRedRgb);
     EXPECT_GUI_PIXEL(img, 205, 20, kRedRgb);
 }
+
+// A box hidden on a goal of layer 0 and shown on a goal of a higher layer is
+// drawn, and hit, over a whole-screen root of layer 0 that came after it, as
+// a tip's box over the screen it explains.
+TEST_F(Drawing, ARootShownOnAHigherLayerIsDrawnOverTheScreensBelowIt) {
+    const std::wstring shown = L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FFFF0000\" EBENE=\"15\"";
+    GUIWindow* box = guitest::addRoot(
+        L"<WINDOW NAME=\"BOX\"><WINDOW_PARAMS ANIMATION_GOAL=\"AUS\"><MAX_SIZE X_REL=\"-1\" Y_REL=\"-1\"/>" +
+        guitest::rectXml(20, 20, 60, 30) + L"<DRAWOPTIONS " + shown + L"/>" +
+        L"<ANIMATION_GOAL NAME=\"AN\" SPEED=\"4\">" + guitest::rectXml(20, 20, 60, 30) +
+        L"<DRAWOPTIONS ALPHA=\"1\" " + shown + L"/></ANIMATION_GOAL>" +
+        L"<ANIMATION_GOAL NAME=\"AUS\" SPEED=\"4\"><OPTIONS VISIBLE=\"0\"/><DRAWOPTIONS ALPHA=\"0\"/>"
+        L"</ANIMATION_GOAL></WINDOW_PARAMS></WINDOW>");
+    ASSERT_EQ(box->getDrawOptions().m_layer, 0) << "hidden on its goal of layer 0";
+    GUIWindow* screen = guitest::addRoot(windowXml(L"SCREEN", 0, 0, 200, 100, L"",
+                                                   L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\""));
+    Image img = drawAll();
+    EXPECT_GUI_PIXEL(img, 50, 35, kGreenRgb);
+
+    box->blendToAnimationGoal(L"AN", 1.0, false);
+    for (int i = 0; i < 20; ++i)
+        GUISystem::getInstance()->update(0.1);
+    ASSERT_EQ(box->getDrawOptions().m_layer, 15);
+    img = drawAll();
+    EXPECT_GUI_PIXEL(img, 50, 35, kRedRgb) << "the shown box lies under the screen";
+    EXPECT_GUI_PIXEL(img, 150, 35, kGreenRgb);
+    EXPECT_EQ(GUISystem::getInstance()->windowAt(D3DXVECTOR2(50.0f, 35.0f), HITTEST_INPUT), box);
+    EXPECT_EQ(GUISystem::getInstance()->windowAt(D3DXVECTOR2(150.0f, 35.0f), HITTEST_INPUT), screen);
+
+    // Hidden again, it goes back under the screen, which keeps its place.
+    box->blendToAnimationGoal(L"AUS", 1.0, false);
+    for (int i = 0; i < 20; ++i)
+        GUISystem::getInstance()->update(0.1);
+    img = drawAll();
+    EXPECT_GUI_PIXEL(img, 50, 35, kGreenRgb);
+}

@@ -92,23 +92,28 @@ OstrelEngine* startEngine() {
     if (!win32::initVideo())
         return nullptr;
     OstrelEngine* engine = OstrelEngine::getInstance();
+    D3DInterface* device = D3DInterface::getInstance();
     D3DInitParams& d3d = engine->getParams().m_d3d;
-    d3d.m_displayMode.Width = 640;
-    d3d.m_displayMode.Height = 480;
-    d3d.m_presentParams.Windowed = TRUE;
-    d3d.m_window->setSize(640, 480, false);
+    // An engine an earlier suite of the process started keeps its device: it
+    // goes back to the size every suite starts with by a mode change. Its
+    // parameters are the mode it runs in; written here first, they would
+    // claim the size while the back buffer kept the old one.
+    const bool running = device->getDevice() != nullptr;
+    if (!running) {
+        d3d.m_displayMode.Width = 640;
+        d3d.m_displayMode.Height = 480;
+        d3d.m_presentParams.Windowed = TRUE;
+        d3d.m_window->setSize(640, 480, false);
+    }
     if (!engine->init())
         return nullptr;
-    // An engine an earlier suite of the process started keeps its device:
-    // it goes back to the size every suite starts with.
-    D3DInterface* device = D3DInterface::getInstance();
-    if (device->getDevice() && (device->getWidth() != 640 || device->getHeight() != 480)) {
+    if (running && (device->getWidth() != 640 || device->getHeight() != 480 || !d3d.m_presentParams.Windowed)) {
         D3DDISPLAYMODE mode{};
         mode.Width = 640;
         mode.Height = 480;
         mode.RefreshRate = 60;
         mode.Format = D3DFMT_X8R8G8B8;
-        device->changeDisplayMode(mode, -1, false);
+        device->changeDisplayMode(mode, 0, false);
     }
     return engine;
 }
