@@ -110,6 +110,12 @@ settled_grab seed_typed
 step "the start button deals the game"
 click_window FG_StartButton "$work/seed_typed.png"
 sleep 3
+settled_grab dealt_tip
+# A player without tips still gets the game's one-line rules in a box over
+# the upper table; a click on the box closes it (Escape would pause).
+xdotool mousemove $((width * 49 / 100)) $((height * 39 / 100)) click 1
+park
+wait_for 60 "$probe" differs "$work/dealt_tip.png" 4 || fail "a click on the game's short rules left them standing"
 settled_grab dealt
 
 step "the game is played with $clicks clicks"
