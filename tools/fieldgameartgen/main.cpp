@@ -9,8 +9,8 @@
 //   labyrinth     hedge corridors (straight, corner, T, cross), the entrance
 //                 arrow, the start flag and the goal chest
 
+#include "tools/common/GamePictures.h"
 #include "tools/common/Paint.h"
-#include "tools/common/PngWriter.h"
 
 #include <cctype>
 #include <cmath>
@@ -366,48 +366,11 @@ Canvas paintGoalChest() {
 
 // --- output -------------------------------------------------------------------
 
-struct Picture {
-    std::string stem;
-    Canvas canvas;
-};
+using Picture = ToolsCommon::GamePicture;
 
 bool writeKind(const std::filesystem::path& out, const std::string& folder, const std::string& kind,
                const std::vector<Picture>& pictures) {
-    const std::filesystem::path dir = out / "Games" / folder;
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    std::string tex = "<!-- The pictures of the " + kind + " games, painted by fieldgameartgen. -->\n<TEXTURES>\n";
-    std::string prefix = "MG_" + kind + "_";
-    for (char& ch : prefix)
-        ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    for (const Picture& p : pictures) {
-        const std::vector<uint8_t> bytes = p.canvas.bytes();
-        if (!ToolsCommon::writeRgbaPng(dir / (p.stem + ".png"), p.canvas.width(), p.canvas.height(), bytes.data(),
-                                       "fieldgameartgen"))
-            return false;
-        std::string name = prefix + p.stem;
-        for (char& ch : name)
-            ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        tex += "\t<TEXTUR2D NAME=\"" + name + "\" AUTO_SUPEND=\"0\">\n\t\t<FILE FILENAME=\"data\\Games\\" + folder +
-               "\\" + p.stem + ".png\"/>\n\t</TEXTUR2D>\n";
-    }
-    tex += "</TEXTURES>\n";
-    const std::filesystem::path texPath = out / "Games" / (kind + ".tex");
-    const std::filesystem::path temp = texPath.string() + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary);
-        f << tex;
-        if (!f) {
-            std::fprintf(stderr, "fieldgameartgen: cannot write %s\n", temp.c_str());
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, texPath, error);
-    if (error) {
-        std::fprintf(stderr, "fieldgameartgen: cannot write %s\n", texPath.c_str());
-        return false;
-    }
-    return true;
+    return ToolsCommon::writeGamePictures(out, folder, kind, pictures, "fieldgameartgen");
 }
 
 } // namespace
