@@ -7,6 +7,7 @@
 // outside the timing.
 
 #include "bench/BenchDevice.h"
+#include "bench/MinigameBenchSupport.h"
 #include "core/data/XMLNode.h"
 #include "core/text/LanguageManager.h"
 #include "engine/OstrelEngine.h"
@@ -27,24 +28,15 @@ namespace {
 
 using namespace Ostrel;
 using Solitaire::MinispielManager;
+using benchsupport::finishGpu;
+using benchsupport::num;
 
-constexpr int kItems = 8;
-
-std::wstring num(float v) {
-    return std::to_wstring(v);
-}
-
-// A window with goals AN and AUS; extra goes inside the node.
 std::wstring window(const std::wstring& name, const std::wstring& type, float x, float y, float w, float h,
                     const std::wstring& texture, bool shown, const std::wstring& extra = L"") {
-    return L"<WINDOW TYPE=\"" + type + L"\" NAME=\"" + name + L"\"><WINDOW_PARAMS ANIMATION_GOAL=\"" +
-           (shown ? L"AN" : L"AUS") + L"\"><GUIRECT><POS_TL X_OFF=\"" + num(x) + L"\" Y_OFF=\"" + num(y) +
-           L"\"/><SIZE X_OFF=\"" + num(w) + L"\" Y_OFF=\"" + num(h) + L"\"/></GUIRECT><DRAWOPTIONS TEX_NORMAL=\"" +
-           texture + L"\"/><ANIMATION_GOAL NAME=\"AN\" SPEED=\"4\" INTERPOLATE_GUIRECTS=\"0\"><DRAWOPTIONS TEX_NORMAL=\"" +
-           texture + L"\" ALPHA=\"1\"/></ANIMATION_GOAL><ANIMATION_GOAL NAME=\"AUS\" SPEED=\"4\" "
-           L"INTERPOLATE_GUIRECTS=\"0\"><OPTIONS VISIBLE=\"0\"/><DRAWOPTIONS TEX_NORMAL=\"" +
-           texture + L"\" ALPHA=\"0\"/></ANIMATION_GOAL></WINDOW_PARAMS>" + extra + L"</WINDOW>";
+    return benchsupport::minigameWindow(name, type, x, y, w, h, texture, shown, extra);
 }
+
+constexpr int kItems = 8;
 
 std::wstring guiText() {
     std::wstring t = L"<GUI><VORLAGEN>" +
@@ -72,32 +64,6 @@ std::wstring guiText() {
     return t + L"</GUI>";
 }
 
-void addTexture(TextureManager& manager, const std::wstring& name, D3DCOLOR c) {
-    auto* t = new Texture2D();
-    t->setName(name);
-    if (!t->create(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)) {
-        t->release();
-        return;
-    }
-    D3DLOCKED_RECT lr;
-    t->getD3DTextureRef()->LockRect(0, &lr, nullptr, 0);
-    for (UINT y = 0; y < 64; ++y)
-        for (UINT x = 0; x < 64; ++x)
-            reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch)[x] = c ^ (x * y);
-    t->getD3DTextureRef()->UnlockRect(0);
-    manager.addTexture(t, true);
-}
-
-void finishGpu() {
-    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
-    IDirect3DSurface9* bb = nullptr;
-    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
-    std::vector<D3DCOLOR> px;
-    UINT w = 0, h = 0;
-    device->readPixels(bb, px, w, h);
-    bb->Release();
-}
-
 struct RunningGame {
     Sprite* sprite = nullptr;
     bool ok = false;
@@ -110,10 +76,10 @@ RunningGame& runningGame() {
         if (!r.sprite)
             return r;
         TextureManager* textures = D3DInterface::getInstance()->getTextureManager();
-        addTexture(*textures, L"MB_FIELD", 0xFF203050);
-        addTexture(*textures, L"MB_ITEM", 0xFF806040);
-        addTexture(*textures, L"MB_LIT", 0xFFFFE080);
-        addTexture(*textures, L"MB_BUTTON", 0xFF307080);
+        benchsupport::addPatternTexture(*textures, L"MB_FIELD", 0xFF203050);
+        benchsupport::addPatternTexture(*textures, L"MB_ITEM", 0xFF806040);
+        benchsupport::addPatternTexture(*textures, L"MB_LIT", 0xFFFFE080);
+        benchsupport::addPatternTexture(*textures, L"MB_BUTTON", 0xFF307080);
         setGuiSpriteRenderer(r.sprite);
         XMLNode texts;
         texts.load(L"<TEXTE><TEXT NAME=\"MB_SECONDS\" LANG=\"EN\">\"|%d s left|\"</TEXT></TEXTE>", 1);

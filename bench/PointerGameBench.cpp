@@ -8,6 +8,7 @@
 // timing.
 
 #include "bench/BenchDevice.h"
+#include "bench/MinigameBenchSupport.h"
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/AnimationLibrary.h"
@@ -28,20 +29,12 @@ namespace {
 
 using namespace Ostrel;
 using Solitaire::MinispielManager;
-
-std::wstring num(float v) {
-    return std::to_wstring(v);
-}
+using benchsupport::finishGpu;
+using benchsupport::num;
 
 std::wstring window(const std::wstring& name, const std::wstring& type, float x, float y, float w, float h,
                     bool shown, const std::wstring& extra = L"") {
-    return L"<WINDOW TYPE=\"" + type + L"\" NAME=\"" + name + L"\"><WINDOW_PARAMS ANIMATION_GOAL=\"" +
-           (shown ? L"AN" : L"AUS") + L"\"><GUIRECT><POS_TL X_OFF=\"" + num(x) + L"\" Y_OFF=\"" + num(y) +
-           L"\"/><SIZE X_OFF=\"" + num(w) + L"\" Y_OFF=\"" + num(h) +
-           L"\"/></GUIRECT><ANIMATION_GOAL NAME=\"AN\" SPEED=\"4\" INTERPOLATE_GUIRECTS=\"0\"/><ANIMATION_GOAL "
-           L"NAME=\"AUS\" SPEED=\"4\" INTERPOLATE_GUIRECTS=\"0\"><OPTIONS VISIBLE=\"0\"/></ANIMATION_GOAL>"
-           L"</WINDOW_PARAMS>" +
-           extra + L"</WINDOW>";
+    return benchsupport::minigameWindow(name, type, x, y, w, h, L"", shown, extra);
 }
 
 std::wstring gameWindows(const std::wstring& word) {
@@ -158,16 +151,6 @@ bool startGame(const std::wstring& name) {
         manager->update(1.0 / 60.0);
     }
     return manager->getActiveGame() == game;
-}
-
-void finishGpu() {
-    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
-    IDirect3DSurface9* bb = nullptr;
-    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
-    std::vector<D3DCOLOR> px;
-    UINT w = 0, h = 0;
-    device->readPixels(bb, px, w, h);
-    bb->Release();
 }
 
 void frames(benchmark::State& state, const wchar_t* name) {

@@ -8,6 +8,7 @@
 // hands the queue to the GPU, is outside the timing.
 
 #include "bench/BenchDevice.h"
+#include "bench/MinigameBenchSupport.h"
 #include "core/data/XMLNode.h"
 #include "core/text/LanguageManager.h"
 #include "engine/OstrelEngine.h"
@@ -35,20 +36,12 @@ namespace {
 
 using namespace Ostrel;
 using Solitaire::MinispielManager;
-
-std::wstring num(float v) {
-    return std::to_wstring(v);
-}
+using benchsupport::finishGpu;
+using benchsupport::num;
 
 std::wstring window(const std::wstring& name, const std::wstring& type, float x, float y, float w, float h,
                     const std::wstring& texture, bool shown, const std::wstring& extra = L"") {
-    return L"<WINDOW TYPE=\"" + type + L"\" NAME=\"" + name + L"\"><WINDOW_PARAMS ANIMATION_GOAL=\"" +
-           (shown ? L"AN" : L"AUS") + L"\"><GUIRECT><POS_TL X_OFF=\"" + num(x) + L"\" Y_OFF=\"" + num(y) +
-           L"\"/><SIZE X_OFF=\"" + num(w) + L"\" Y_OFF=\"" + num(h) + L"\"/></GUIRECT><DRAWOPTIONS TEX_NORMAL=\"" +
-           texture + L"\"/><ANIMATION_GOAL NAME=\"AN\" SPEED=\"4\" INTERPOLATE_GUIRECTS=\"0\"><DRAWOPTIONS TEX_NORMAL=\"" +
-           texture + L"\" ALPHA=\"1\"/></ANIMATION_GOAL><ANIMATION_GOAL NAME=\"AUS\" SPEED=\"4\" "
-           L"INTERPOLATE_GUIRECTS=\"0\"><OPTIONS VISIBLE=\"0\"/><DRAWOPTIONS TEX_NORMAL=\"" +
-           texture + L"\" ALPHA=\"0\"/></ANIMATION_GOAL></WINDOW_PARAMS>" + extra + L"</WINDOW>";
+    return benchsupport::minigameWindow(name, type, x, y, w, h, texture, shown, extra);
 }
 
 // One kind's four templates and its timer bar.
@@ -99,32 +92,6 @@ std::wstring definitions() {
     return L"<MINISPIELE>" + blowing + rings + building + L"</MINISPIELE>";
 }
 
-void addTexture(TextureManager& manager, const std::wstring& name, D3DCOLOR c) {
-    auto* t = new Texture2D();
-    t->setName(name);
-    if (!t->create(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)) {
-        t->release();
-        return;
-    }
-    D3DLOCKED_RECT lr;
-    t->getD3DTextureRef()->LockRect(0, &lr, nullptr, 0);
-    for (UINT y = 0; y < 64; ++y)
-        for (UINT x = 0; x < 64; ++x)
-            reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch)[x] = c ^ (x * y);
-    t->getD3DTextureRef()->UnlockRect(0);
-    manager.addTexture(t, true);
-}
-
-void finishGpu() {
-    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
-    IDirect3DSurface9* bb = nullptr;
-    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
-    std::vector<D3DCOLOR> px;
-    UINT w = 0, h = 0;
-    device->readPixels(bb, px, w, h);
-    bb->Release();
-}
-
 struct PointerGames {
     Sprite* sprite = nullptr;
     MouseState mouse;
@@ -140,9 +107,9 @@ PointerGames& pointerGames() {
         r.mouse.m_raw = DIMOUSESTATE2{};
         Solitaire::MausMinispiel::setMouse(&r.mouse);
         TextureManager* textures = D3DInterface::getInstance()->getTextureManager();
-        addTexture(*textures, L"PB_FIELD", 0xFF203050);
-        addTexture(*textures, L"PB_BUTTON", 0xFF307080);
-        addTexture(AnimationLibrary::instance().getTextures(), L"PB_PIECE", 0xFFC08040);
+        benchsupport::addPatternTexture(*textures, L"PB_FIELD", 0xFF203050);
+        benchsupport::addPatternTexture(*textures, L"PB_BUTTON", 0xFF307080);
+        benchsupport::addPatternTexture(AnimationLibrary::instance().getTextures(), L"PB_PIECE", 0xFFC08040);
         XMLNode animations;
         animations.load(L"<A><ANIMATION_2D NAME=\"PB_ANI_PIECE\" ANIMSPEED=\"1\" PLAY=\"1\"><FRAMES TEXTUR=\"PB_PIECE\"/>"
                         L"</ANIMATION_2D><ANIMATION_2D NAME=\"PB_ANI_FIELD\" ANIMSPEED=\"1\" PLAY=\"1\"><FRAMES "
