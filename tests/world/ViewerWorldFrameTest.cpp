@@ -36,14 +36,24 @@ namespace {
 
 using Vec = std::array<double, 3>;
 
-Vec vAdd(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec vSub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec vMul(const Vec& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
-double vDot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec vAdd(const Vec& a, const Vec& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+Vec vSub(const Vec& a, const Vec& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+Vec vMul(const Vec& a, double k) {
+    return {a[0] * k, a[1] * k, a[2] * k};
+}
+double vDot(const Vec& a, const Vec& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 Vec vCross(const Vec& a, const Vec& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-Vec vUnit(const Vec& a) { return vMul(a, 1.0 / std::sqrt(vDot(a, a))); }
+Vec vUnit(const Vec& a) {
+    return vMul(a, 1.0 / std::sqrt(vDot(a, a)));
+}
 
 // Rows of a rotation for row vectors (v * R), left-handed as Direct3D's.
 using Rotation = std::array<Vec, 3>;
@@ -59,8 +69,8 @@ Rotation rotTimes(const Rotation& a, const Rotation& b) {
 // Roll about z first, then pitch about x, then yaw about y; degrees.
 Rotation yawPitchRoll(double yaw, double pitch, double roll) {
     const double d = M_PI / 180.0;
-    const double cy = std::cos(yaw * d), sy = std::sin(yaw * d), cp = std::cos(pitch * d), sp = std::sin(pitch * d),
-                 cr = std::cos(roll * d), sr = std::sin(roll * d);
+    const double cy = std::cos(yaw * d), sy = std::sin(yaw * d), cp = std::cos(pitch * d),
+                 sp = std::sin(pitch * d), cr = std::cos(roll * d), sr = std::sin(roll * d);
     const Rotation z{{{cr, sr, 0}, {-sr, cr, 0}, {0, 0, 1}}};
     const Rotation x{{{1, 0, 0}, {0, cp, sp}, {0, -sp, cp}}};
     const Rotation y{{{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}}};
@@ -89,7 +99,12 @@ const Rotation kNone = yawPitchRoll(0, 0, 0);
 std::vector<RefBox> fileBoxes() {
     return {{"Boden", {0, -1, 1}, {5, 0.2, 4}, kNone, 0xFF6E8C5A, 1.0},
             {"Kiste_Rot", {-2, 0, 0.5}, {0.8, 0.8, 0.8}, yawPitchRoll(30, 0, 0), 0xFFD2553C, 1.0},
-            {"Kiste_Blau", {1.2, 0.2, 1.5}, {1, 1, 1}, fromQuaternion(0, 0.3826834, 0, 0.9238795), 0xFF4169D2, 1.0},
+            {"Kiste_Blau",
+             {1.2, 0.2, 1.5},
+             {1, 1, 1},
+             fromQuaternion(0, 0.3826834, 0, 0.9238795),
+             0xFF4169D2,
+             1.0},
             {"Kiste_Kippe", {-0.3, -0.1, 3.5}, {0.6, 0.6, 0.6}, yawPitchRoll(20, 35, 15), 0xFFE6BE46, 1.0},
             {"Turm", {4, 1.2, 3.8}, {0.6, 2, 0.6}, kNone, 0xFFB4B4BE, 1.0},
             {"Glas", {0.2, -0.3, -1.2}, {0.5, 0.5, 0.5}, yawPitchRoll(-25, 0, 0), 0xFFAADCFF, 0.5}};
@@ -192,8 +207,8 @@ public:
     Sample at(double x, double y) const {
         const double ndcX = 2.0 * x / m_width - 1.0, ndcY = 1.0 - 2.0 * y / m_height;
         const double aspect = double(m_width) / double(m_height);
-        const Vec dir = vUnit(
-            vAdd(vAdd(vMul(m_right, ndcX * m_tan * aspect), vMul(m_up, ndcY * m_tan)), m_forward));
+        const Vec dir =
+            vUnit(vAdd(vAdd(vMul(m_right, ndcX * m_tan * aspect), vMul(m_up, ndcY * m_tan)), m_forward));
         std::optional<Hit> opaque, glass;
         for (size_t i = 0; i < m_boxes.size(); ++i) {
             std::optional<Hit> h = hitBox(m_boxes[i], m_camera.eye, dir);
@@ -204,7 +219,8 @@ public:
             if (!slot || h->t < slot->t)
                 slot = h;
         }
-        double r = ((m_clear >> 16) & 0xFF) / 255.0, g = ((m_clear >> 8) & 0xFF) / 255.0, b = (m_clear & 0xFF) / 255.0;
+        double r = ((m_clear >> 16) & 0xFF) / 255.0, g = ((m_clear >> 8) & 0xFF) / 255.0,
+               b = (m_clear & 0xFF) / 255.0;
         int id = 0;
         if (opaque) {
             shade(*opaque, r, g, b, 1.0);
@@ -259,7 +275,8 @@ struct Expected {
 
     Expected(const Reference& ref, uint32_t w, uint32_t h) : width(w), height(h), colours(size_t(w) * h) {
         const double o = 0.35;
-        const double offsets[9][2] = {{0, 0}, {-o, 0}, {o, 0}, {0, -o}, {0, o}, {-o, -o}, {o, o}, {-o, o}, {o, -o}};
+        const double offsets[9][2] = {{0, 0},   {-o, 0}, {o, 0},  {0, -o}, {0, o},
+                                      {-o, -o}, {o, o},  {-o, o}, {o, -o}};
         for (uint32_t y = 0; y < h; ++y) {
             for (uint32_t x = 0; x < w; ++x) {
                 std::vector<uint32_t>& c = colours[size_t(y) * w + x];
@@ -307,7 +324,8 @@ testsupport::Image shiftedFrame(const testsupport::Image& in, int dx, int dy) {
     testsupport::Image out = in;
     for (int y = 0; y < int(in.height); ++y)
         for (int x = 0; x < int(in.width); ++x) {
-            const int sx = std::clamp(x - dx, 0, int(in.width) - 1), sy = std::clamp(y - dy, 0, int(in.height) - 1);
+            const int sx = std::clamp(x - dx, 0, int(in.width) - 1),
+                      sy = std::clamp(y - dy, 0, int(in.height) - 1);
             out.px[size_t(y) * in.width + size_t(x)] = in.px[size_t(sy) * in.width + size_t(sx)];
         }
     return out;
@@ -373,7 +391,8 @@ TEST_F(ViewerWorld, TheExampleWorldMatchesTheFrameComputedHere) {
     ASSERT_TRUE(drawView(view, frame));
     ASSERT_EQ(frame.width, uint32_t(kWidth));
     ASSERT_EQ(frame.height, uint32_t(kHeight));
-    const Expected want(Reference(fileBoxes(), kCamera, sunAt(9, 30), kClear, kWidth, kHeight), kWidth, kHeight);
+    const Expected want(Reference(fileBoxes(), kCamera, sunAt(9, 30), kClear, kWidth, kHeight), kWidth,
+                        kHeight);
     const testsupport::Image got = imageOf(frame);
     expectMatches(got, want, "viewer-world");
 
@@ -382,12 +401,10 @@ TEST_F(ViewerWorld, TheExampleWorldMatchesTheFrameComputedHere) {
         const char* what;
         testsupport::Image image;
     };
-    const Case wrong[] = {{"one pixel right", shiftedFrame(got, 1, 0)},
-                          {"one pixel left", shiftedFrame(got, -1, 0)},
-                          {"one pixel down", shiftedFrame(got, 0, 1)},
-                          {"one pixel up", shiftedFrame(got, 0, -1)},
-                          {"upside down", flippedFrame(got, true)},
-                          {"mirrored", flippedFrame(got, false)}};
+    const Case wrong[] = {
+        {"one pixel right", shiftedFrame(got, 1, 0)}, {"one pixel left", shiftedFrame(got, -1, 0)},
+        {"one pixel down", shiftedFrame(got, 0, 1)},  {"one pixel up", shiftedFrame(got, 0, -1)},
+        {"upside down", flippedFrame(got, true)},     {"mirrored", flippedFrame(got, false)}};
     for (const Case& c : wrong) {
         const Comparison result = compareFrame(c.image, want, kTolerance);
         EXPECT_GT(result.strictMismatches, 100) << c.what;
@@ -430,7 +447,8 @@ TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
             boxes = fileBoxes();
         if (c.abseits)
             boxes.push_back(kAbseits);
-        const Expected want(Reference(boxes, kCamera, sunAt(15, 0), kClear, kWidth, kHeight), kWidth, kHeight);
+        const Expected want(Reference(boxes, kCamera, sunAt(15, 0), kClear, kWidth, kHeight), kWidth,
+                            kHeight);
         expectMatches(imageOf(frame), want, "viewer-world-console");
     }
 }
@@ -450,7 +468,8 @@ TEST_F(ViewerWorld, TheSceneNodeNamesItsObjects) {
         {L"<SCENE FILE=\"data\\..\\World\\Kisten.xml\"/>", 0},
         {L"<SCENE FILE=\"/data/World/Kisten.xml\"/>", 0},
         {L"<SCENE FILE=\"C:\\data\\World\\Kisten.xml\"/>", 0},
-        {L"<SCENE><OBJEKT NAME=\"a\"/><OBJEKT NAME=\"b\"/><DONTADD_2_SCENEGRAPH>\"|b|\"</DONTADD_2_SCENEGRAPH></SCENE>",
+        {L"<SCENE><OBJEKT NAME=\"a\"/><OBJEKT "
+         L"NAME=\"b\"/><DONTADD_2_SCENEGRAPH>\"|b|\"</DONTADD_2_SCENEGRAPH></SCENE>",
          1},
         {L"<SCENE/>", 0},
     };
@@ -460,9 +479,10 @@ TEST_F(ViewerWorld, TheSceneNodeNamesItsObjects) {
         ASSERT_NE(scene, nullptr) << c.scene;
         EXPECT_EQ(size_t(scene->getRoot().getObjectCount()), c.members) << c.scene;
     }
-    XMLNode node = testsupport::parse(
-        L"<SCENE><SUN_LIGHT TAGES_DAUER=\"100\"><UHRZEIT STUNDE=\"19\"/><ABEND TAG_PARAM=\"0.8\"/></SUN_LIGHT></SCENE>");
+    XMLNode node = testsupport::parse(L"<SCENE><SUN_LIGHT TAGES_DAUER=\"100\"><UHRZEIT STUNDE=\"19\"/><ABEND "
+                                      L"TAG_PARAM=\"0.8\"/></SUN_LIGHT></SCENE>");
     std::unique_ptr<LoadedWorldScene> scene = makeWorldScene(node);
-    EXPECT_EQ(scene->getSunLight().getPhase(), WorldSunLight::MITTAG) << "19:00 lies before the evening's later start";
+    EXPECT_EQ(scene->getSunLight().getPhase(), WorldSunLight::MITTAG)
+        << "19:00 lies before the evening's later start";
     EXPECT_NEAR(scene->getSunLight().getTime(), 100.0 * 19.0 / 24.0, 1e-9);
 }

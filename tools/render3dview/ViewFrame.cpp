@@ -81,7 +81,8 @@ bool drawView(XMLNode& view, ViewFrame& out) {
             if (effects.load(name->getValue())) {
                 EffectManager::instance()->loadEffectFile(effects);
             } else {
-                std::fprintf(stderr, "%s: cannot read the effect file %ls\n", kTool, name->getValue().c_str());
+                std::fprintf(stderr, "%s: cannot read the effect file %ls\n", kTool,
+                             name->getValue().c_str());
             }
         }
     }
@@ -134,8 +135,9 @@ bool drawView(XMLNode& view, ViewFrame& out) {
         }
         if (Texture2D* t = imageTexture(file->getValue())) {
             target->addStaticTexture(
-                new StaticPostEffectTexture(t, handle ? std::string(handle->getValue().begin(), handle->getValue().end())
-                                                      : std::string()),
+                new StaticPostEffectTexture(
+                    t, handle ? std::string(handle->getValue().begin(), handle->getValue().end())
+                              : std::string()),
                 true);
             t->release();
         }
@@ -154,8 +156,8 @@ bool drawView(XMLNode& view, ViewFrame& out) {
 
     IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
     IDirect3DTexture9* target = nullptr;
-    if (dev->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                           &target, nullptr) < 0) {
+    if (dev->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                           D3DPOOL_DEFAULT, &target, nullptr) < 0) {
         std::fprintf(stderr, "%s: no target of %dx%d\n", kTool, width, height);
         return false;
     }

@@ -57,8 +57,8 @@ struct BoxGeometry {
         uint16_t i[36];
         makeBox(v, i);
         void* data = nullptr;
-        if (FAILED(device->CreateVertexBuffer(sizeof(v), D3DUSAGE_WRITEONLY, kBoxFvf, D3DPOOL_MANAGED, &vertices,
-                                              nullptr)) ||
+        if (FAILED(device->CreateVertexBuffer(sizeof(v), D3DUSAGE_WRITEONLY, kBoxFvf, D3DPOOL_MANAGED,
+                                              &vertices, nullptr)) ||
             FAILED(vertices->Lock(0, 0, &data, 0)) || !data) {
             release();
             return false;
@@ -66,8 +66,8 @@ struct BoxGeometry {
         std::memcpy(data, v, sizeof(v));
         vertices->Unlock();
         data = nullptr;
-        if (FAILED(device->CreateIndexBuffer(sizeof(i), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices,
-                                             nullptr)) ||
+        if (FAILED(device->CreateIndexBuffer(sizeof(i), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                             &indices, nullptr)) ||
             FAILED(indices->Lock(0, 0, &data, 0)) || !data) {
             release();
             return false;
@@ -108,7 +108,9 @@ ViewerBoxObjekt::ViewerBoxObjekt(XMLNode& node, ObjektManager* manager) : WorldO
     ++geometry().users;
 }
 
-ViewerBoxObjekt::ViewerBoxObjekt(const ViewerBoxObjekt& other) : WorldObjekt(other) { ++geometry().users; }
+ViewerBoxObjekt::ViewerBoxObjekt(const ViewerBoxObjekt& other) : WorldObjekt(other) {
+    ++geometry().users;
+}
 
 ViewerBoxObjekt::~ViewerBoxObjekt() {
     if (--geometry().users == 0)
@@ -168,6 +170,8 @@ ViewerBoxScope::ViewerBoxScope() {
     });
 }
 
-ViewerBoxScope::~ViewerBoxScope() { ObjektManager::setCreator(L"MESH", nullptr); }
+ViewerBoxScope::~ViewerBoxScope() {
+    ObjektManager::setCreator(L"MESH", nullptr);
+}
 
 } // namespace Ostrel

@@ -22,7 +22,8 @@ public:
     void render(Camera* camera) override;
     // The scene graph hands the sun's values to the first object of a list
     // only, perhaps before it has chosen its effect: every box draws with them.
-    void setLightParams(const D3DXVECTOR3& direction, const D3DXCOLOR& diffuse, const D3DXCOLOR& ambient) override;
+    void setLightParams(const D3DXVECTOR3& direction, const D3DXCOLOR& diffuse,
+                        const D3DXCOLOR& ambient) override;
 };
 
 // The boxes as the object manager's mesh class while the scope lives.

@@ -31,7 +31,8 @@ std::unique_ptr<LoadedWorldScene> makeWorldScene(XMLNode& node) {
     }
     const std::wstring name = file->getValue();
     if (!isDataTreeFile(name)) {
-        logWarning(L"world scene: \"" + name + L"\" refused, object files are read only inside the data folder");
+        logWarning(L"world scene: \"" + name +
+                   L"\" refused, object files are read only inside the data folder");
         return scene;
     }
     XMLNode top;
@@ -44,7 +45,8 @@ std::unique_ptr<LoadedWorldScene> makeWorldScene(XMLNode& node) {
 }
 
 void registerWorldSceneGraphMaker() {
-    registerSceneGraphMaker(L"WORLD", [](XMLNode& node) -> std::unique_ptr<SceneGraph> { return makeWorldScene(node); });
+    registerSceneGraphMaker(
+        L"WORLD", [](XMLNode& node) -> std::unique_ptr<SceneGraph> { return makeWorldScene(node); });
 }
 
 } // namespace Ostrel
