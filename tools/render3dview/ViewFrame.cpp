@@ -7,6 +7,7 @@
 #include "graphics2d/Texture.h"
 #include "platform/d3d9/Texture.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/win32/FileSystem.h"
 #include "render3d/FrameCapture.h"
 #include "render3d/RenderManager.h"
 #include "render3d/SceneInterfaces.h"
@@ -42,7 +43,7 @@ D3DXVECTOR3 vectorOf(XMLNode& node, const wchar_t* key, const D3DXVECTOR3& fallb
 Texture2D* imageTexture(const std::wstring& file) {
     auto* t = new Texture2D();
     if (!t->loadFromFile(file, TextureSizeLimits(), Texture2DParams())) {
-        std::fprintf(stderr, "%s: cannot read the image %ls\n", kTool, file.c_str());
+        std::fprintf(stderr, "%s: cannot read the image %s\n", kTool, win32::wideToHost(file).c_str());
         t->release();
         return nullptr;
     }
@@ -81,8 +82,7 @@ bool drawView(XMLNode& view, ViewFrame& out) {
             if (effects.load(name->getValue())) {
                 EffectManager::instance()->loadEffectFile(effects);
             } else {
-                std::fprintf(stderr, "%s: cannot read the effect file %ls\n", kTool,
-                             name->getValue().c_str());
+                std::fprintf(stderr, "%s: cannot read the effect file %s\n", kTool, name->getValue().c_str());
             }
         }
     }
@@ -110,8 +110,8 @@ bool drawView(XMLNode& view, ViewFrame& out) {
         XMLAttribute* type = s->findAttribute(L"TYPE");
         scene = makeSceneGraph(type ? type->getValue() : std::wstring(), *s);
         if (!scene) {
-            std::fprintf(stderr, "%s: no scene of type %ls; the passes draw nothing\n", kTool,
-                         type ? type->getValue().c_str() : L"(none)");
+            std::fprintf(stderr, "%s: no scene of type %s; the passes draw nothing\n", kTool,
+                         type ? win32::wideToHost(type->getValue()).c_str() : "(none)");
         }
     }
 

@@ -109,7 +109,8 @@ int run(int argc, char** argv) {
     ViewFrame frame;
     const bool drawn = drawView(view, frame);
     for (const std::wstring& line : frame.console) {
-        std::printf("%s: %ls\n", kTool, line.c_str());
+        // Replies are German: UTF-8, whatever the C locale.
+        std::printf("%s: %s\n", kTool, win32::wideToHost(line).c_str());
     }
     if (!drawn) {
         return 1;
