@@ -82,7 +82,8 @@ bool drawView(XMLNode& view, ViewFrame& out) {
             if (effects.load(name->getValue())) {
                 EffectManager::instance()->loadEffectFile(effects);
             } else {
-                std::fprintf(stderr, "%s: cannot read the effect file %s\n", kTool, name->getValue().c_str());
+                std::fprintf(stderr, "%s: cannot read the effect file %s\n", kTool,
+                             win32::wideToHost(name->getValue()).c_str());
             }
         }
     }
