@@ -233,6 +233,15 @@ TEST_F(RenderLists, LightValuesGoToTheFirstObjectOncePerSunChange) {
     std::unique_ptr<LitObjekt, worldtest::ObjektReleaser> first(new LitObjekt(node, nullptr));
     Held second(makeBox(L"zweites"));
     std::vector<BaseObjekt*> list = {first.get(), second.get()};
+    // Before a pass chose its effect the object cannot keep the light: it is offered again.
+    graph.setLightParams(list);
+    graph.setLightParams(list);
+    ASSERT_EQ(first->lights.size(), 2u) << "no effect took the light yet";
+    auto bundle = makeBundle({L"Render"});
+    first->setEffectBundle(bundle.get());
+    first->getTechnique(0, 0);
+    ASSERT_NE(first->getEffect(), nullptr);
+    first->lights.clear();
     graph.setLightParams(list);
     graph.setLightParams(list);
     ASSERT_EQ(first->lights.size(), 1u) << "no change of the sun, no second write";

@@ -5,34 +5,28 @@
 // (in the archive or below the working folder). In the tagged data format:
 //   <VIEW WIDTH="256" HEIGHT="192" FRAMES="1" SECONDS="0.04">
 //     <EFFECT_FILE NAME="data\FX\posteffects.fxf"/>      effects to load, any number
-//     <CAMERA EYE="0 2 -5" LOOK_AT="0 0 0" NEAR="0.1" FAR="100"/>
+//     <CAMERA EYE="0 2 -5" LOOK_AT="0 0 0" NEAR="0.1" FAR="100" FOV="60"/>   FOV vertical, in degrees
 //     <IMAGE FILE="start.png"/>                          the frame target's first image
 //     <STATIC_TEXTURE EFFECT="Layer" HANDLE="g_Static_SRC" FILE="pic.png"/>
 //     <SCENE TYPE="..."/>                                a scene graph a maker of that type builds
 //     <RENDERPASSES> ... </RENDERPASSES>                 the render-pass node
+//     <CONSOLE LINE="SUN_SetTime 9 0 0"/>                console lines, any number, run before the frames
 //   </VIEW>
 // Without a SCENE (or with a type no maker knows) the passes draw nothing and
-// the frame shows what the stages do without them.
+// the frame shows what the stages do without them. A SCENE of the type
+// "WORLD" is a world loaded from an object file (world/scene/WorldSceneSource.h);
+// its mesh entries are drawn as boxes (ViewerBox.h).
 
 #include "core/data/XMLNode.h"
 #include "core/files/File.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/Effect.h"
-#include "graphics2d/EffectManager.h"
-#include "graphics2d/Texture.h"
-#include "platform/d3d9/Texture.h"
-#include "platform/d3d9/d3d9.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
-#include "render3d/FrameCapture.h"
-#include "render3d/RenderManager.h"
-#include "render3d/SceneInterfaces.h"
-#include "render3d/SceneSource.h"
-#include "render3d/camera/LookAtCamera.h"
-#include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tools/common/PngWriter.h"
+#include "tools/render3dview/ViewFrame.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +34,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,19 +42,6 @@ using namespace Ostrel;
 namespace {
 
 constexpr const char* kTool = "render3dview";
-
-D3DXVECTOR3 vectorOf(XMLNode& node, const wchar_t* key, const D3DXVECTOR3& fallback) {
-    XMLAttribute* a = node.findAttribute(key);
-    if (!a) {
-        return fallback;
-    }
-    XMLSplitList list = a->split(L" ");
-    D3DXVECTOR3 v = fallback;
-    for (uint32_t i = 0; i < list.getCount() && i < 3; ++i) {
-        (&v.x)[i] = list.get(i)->asFloat();
-    }
-    return v;
-}
 
 bool startDevice(UINT width, UINT height) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -90,16 +70,6 @@ bool startDevice(UINT width, UINT height) {
         return false;
     }
     return true;
-}
-
-Texture2D* imageTexture(const std::wstring& file) {
-    auto* t = new Texture2D();
-    if (!t->loadFromFile(file, TextureSizeLimits(), Texture2DParams())) {
-        std::fprintf(stderr, "%s: cannot read the image %ls\n", kTool, file.c_str());
-        t->release();
-        return nullptr;
-    }
-    return t;
 }
 
 int run(int argc, char** argv) {
@@ -131,127 +101,29 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot read the view file %s\n", kTool, argv[1]);
         return 1;
     }
-    const auto number = [&view](const wchar_t* key, int32_t fallback) {
-        XMLAttribute* a = view.findAttribute(key);
-        return a ? a->asInt() : fallback;
-    };
-    const int32_t width = number(L"WIDTH", 256);
-    const int32_t height = number(L"HEIGHT", 192);
-    const int32_t frames = std::max(1, number(L"FRAMES", 1));
-    XMLAttribute* secondsKey = view.findAttribute(L"SECONDS");
-    const double seconds = secondsKey ? secondsKey->asFloat() : 0.04;
-    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
-        std::fprintf(stderr, "%s: the size must lie between 1 and 4096\n", kTool);
-        return 1;
-    }
-    if (!startDevice(UINT(width), UINT(height))) {
+    int32_t width = 0, height = 0;
+    if (!viewSize(view, width, height) || !startDevice(UINT(width), UINT(height))) {
         return 1;
     }
     useCompiledEffectCache = false;
-    for (XMLNode* child : view.getChildren()) {
-        XMLAttribute* name = child->findAttribute(L"NAME");
-        if (child->getName() == L"EFFECT_FILE" && name) {
-            XMLNode effects;
-            if (effects.load(name->getValue())) {
-                EffectManager::instance()->loadEffectFile(effects);
-            } else {
-                std::fprintf(stderr, "%s: cannot read the effect file %ls\n", kTool, name->getValue().c_str());
-            }
-        }
+    ViewFrame frame;
+    const bool drawn = drawView(view, frame);
+    for (const std::wstring& line : frame.console) {
+        // Replies are German: UTF-8, whatever the C locale.
+        std::printf("%s: %s\n", kTool, win32::wideToHost(line).c_str());
     }
-
-    LookAtCamera camera(L"View");
-    if (XMLNode* c = view.findChild(L"CAMERA")) {
-        XMLAttribute* zn = c->findAttribute(L"NEAR");
-        XMLAttribute* zf = c->findAttribute(L"FAR");
-        camera.setNearFar(zn ? zn->asFloat() : 0.1, zf ? zf->asFloat() : 1000.0);
-        camera.setEyePosition(vectorOf(*c, L"EYE", D3DXVECTOR3(0, 0, -5)));
-        camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
-    }
-
-    std::unique_ptr<SceneGraph> scene;
-    if (XMLNode* s = view.findChild(L"SCENE")) {
-        XMLAttribute* type = s->findAttribute(L"TYPE");
-        scene = makeSceneGraph(type ? type->getValue() : std::wstring(), *s);
-        if (!scene) {
-            std::fprintf(stderr, "%s: no scene of type %ls; the passes draw nothing\n", kTool,
-                         type ? type->getValue().c_str() : L"(none)");
-        }
-    }
-
-    auto manager = std::make_unique<RenderManager>(width, height);
-    if (XMLNode* passes = view.findChild(L"RENDERPASSES")) {
-        manager->load(*passes);
-    }
-    manager->setSceneGraph(scene.get());
-
-    std::vector<Texture2D*> held;
-    for (XMLNode* child : view.getChildren()) {
-        if (child->getName() != L"STATIC_TEXTURE") {
-            continue;
-        }
-        XMLAttribute* effect = child->findAttribute(L"EFFECT");
-        XMLAttribute* handle = child->findAttribute(L"HANDLE");
-        XMLAttribute* file = child->findAttribute(L"FILE");
-        PostEffect* target = effect ? manager->findPostEffect(effect->getValue()) : nullptr;
-        if (!target || !file) {
-            std::fprintf(stderr, "%s: a STATIC_TEXTURE without its post effect or file is skipped\n", kTool);
-            continue;
-        }
-        if (Texture2D* t = imageTexture(file->getValue())) {
-            target->addStaticTexture(
-                new StaticPostEffectTexture(t, handle ? std::string(handle->getValue().begin(), handle->getValue().end())
-                                                      : std::string()),
-                true);
-            t->release();
-        }
-    }
-
-    IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
-    IDirect3DTexture9* target = nullptr;
-    if (dev->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                           &target, nullptr) < 0) {
-        std::fprintf(stderr, "%s: no target of %dx%d\n", kTool, width, height);
-        return 1;
-    }
-    IDirect3DSurface9* level = nullptr;
-    target->GetSurfaceLevel(0, &level);
-    dev->ColorFill(level, nullptr, 0xFF000000);
-    if (XMLNode* image = view.findChild(L"IMAGE")) {
-        if (XMLAttribute* file = image->findAttribute(L"FILE")) {
-            if (Texture2D* t = imageTexture(file->getValue())) {
-                IDirect3DSurface9* src = nullptr;
-                t->getD3DTexture2D()->GetSurfaceLevel(0, &src);
-                dev->StretchRect(src, nullptr, level, nullptr, D3DTEXF_LINEAR);
-                src->Release();
-                t->release();
-            }
-        }
-    }
-    level->Release();
-
-    std::vector<uint32_t> pixels;
-    uint32_t w = 0, h = 0;
-    bool drawn = false;
-    for (int32_t f = 0; f < frames; ++f) {
-        manager->advancePostEffects(seconds);
-        drawn = renderFrameInto(*manager, &camera, target, pixels, w, h);
-    }
-    target->Release();
-    manager.reset();
     if (!drawn) {
-        std::fprintf(stderr, "%s: the frame could not be drawn\n", kTool);
         return 1;
     }
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-        const uint32_t p = pixels[i];
+    std::vector<uint8_t> rgba(size_t(frame.width) * frame.height * 4);
+    for (size_t i = 0; i < size_t(frame.width) * frame.height; ++i) {
+        const uint32_t p = frame.pixels[i];
         rgba[i * 4 + 0] = uint8_t(p >> 16);
         rgba[i * 4 + 1] = uint8_t(p >> 8);
         rgba[i * 4 + 2] = uint8_t(p);
         rgba[i * 4 + 3] = uint8_t(p >> 24);
     }
-    return ToolsCommon::writePng(argv[2], int(w), int(h), 4, rgba.data(), kTool) ? 0 : 1;
+    return ToolsCommon::writePng(argv[2], int(frame.width), int(frame.height), 4, rgba.data(), kTool) ? 0 : 1;
 }
 
 } // namespace

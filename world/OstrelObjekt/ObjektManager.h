@@ -158,6 +158,10 @@ struct ObjektFileSettings {
 };
 ObjektFileSettings& objektFileSettings();
 
+// An object file name that may be read: relative, inside the data tree, never
+// climbing out of it.
+bool isDataTreeFile(const std::wstring& name);
+
 class ObjektManager : public MySingleObjektManager<WorldObjekt*> {
 public:
     // Builds an object of one class from its entry; null when it cannot.

@@ -25,8 +25,15 @@ bool startsWith(const std::wstring& text, const std::wstring& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// An object file name the console may read: relative, inside the data tree,
-// never climbing out of it.
+// A name the save commands may write under: one plain file name.
+bool isPlainFileName(const std::wstring& name) {
+    if (name.empty() || name == L"." || name == L"..")
+        return false;
+    return name.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+} // namespace
+
 bool isDataTreeFile(const std::wstring& name) {
     if (name.empty() || name[0] == L'\\' || name[0] == L'/' || name.find(L':') != std::wstring::npos)
         return false;
@@ -45,15 +52,6 @@ bool isDataTreeFile(const std::wstring& name) {
     }
     return parts.size() >= 2 && toLowerAZ(parts[0]) == L"data";
 }
-
-// A name the save commands may write under: one plain file name.
-bool isPlainFileName(const std::wstring& name) {
-    if (name.empty() || name == L"." || name == L"..")
-        return false;
-    return name.find_first_of(L"\\/:") == std::wstring::npos;
-}
-
-} // namespace
 
 std::vector<WorldObjekt*> ObjektManager::getLastLoaded() const {
     std::vector<WorldObjekt*> out;

@@ -136,7 +136,11 @@ void WorldSceneGraph::setLightParams(std::vector<BaseObjekt*>& list) {
     WorldObjekt* first = world(list.front());
     if (first->m_lightStamp == m_lightChangeCount)
         return;
-    first->m_lightStamp = m_lightChangeCount;
+    // A pass chooses the effects after this, so the first list of a scene
+    // meets objects without one: the light counts as handed over only once
+    // an effect took it, else a sun that never changes would never be seen.
+    if (first->getEffect())
+        first->m_lightStamp = m_lightChangeCount;
     first->setLightParams(direction, diffuse, ambient);
 }
 

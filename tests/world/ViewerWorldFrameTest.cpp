@@ -1,0 +1,488 @@
+// The developers' viewer draws a world loaded from an object file: the
+// example view drawn through the viewer's own path, compared with a frame
+// ray-cast here from the object file's transforms, the camera, the sun's
+// phase formulas and the box effect's lighting. Pixels whose centre lies
+// near an edge may show either side; every other pixel must match, so a
+// frame shifted by one pixel or flipped fails. The console's "OBJ_LoadFile"
+// fills an empty world the same way.
+
+#include "core/data/XMLNode.h"
+#include "graphics2d/Effect.h"
+#include "platform/win32/FileSystem.h"
+#include "tests/support/EngineStart.h"
+#include "tests/support/Image.h"
+#include "tests/support/ShippedArchive.h"
+#include "tests/support/XmlText.h"
+#include "tools/render3dview/ViewFrame.h"
+#include "tools/render3dview/ViewerBox.h"
+#include "world/OstrelObjekt/ObjektManager.h"
+#include "world/scene/WorldSceneSource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Ostrel;
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+Vec vAdd(const Vec& a, const Vec& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+Vec vSub(const Vec& a, const Vec& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+Vec vMul(const Vec& a, double k) {
+    return {a[0] * k, a[1] * k, a[2] * k};
+}
+double vDot(const Vec& a, const Vec& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+Vec vCross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Vec vUnit(const Vec& a) {
+    return vMul(a, 1.0 / std::sqrt(vDot(a, a)));
+}
+
+// Rows of a rotation for row vectors (v * R), left-handed as Direct3D's.
+using Rotation = std::array<Vec, 3>;
+
+Rotation rotTimes(const Rotation& a, const Rotation& b) {
+    Rotation out{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+    return out;
+}
+
+// Roll about z first, then pitch about x, then yaw about y; degrees.
+Rotation yawPitchRoll(double yaw, double pitch, double roll) {
+    const double d = M_PI / 180.0;
+    const double cy = std::cos(yaw * d), sy = std::sin(yaw * d), cp = std::cos(pitch * d),
+                 sp = std::sin(pitch * d), cr = std::cos(roll * d), sr = std::sin(roll * d);
+    const Rotation z{{{cr, sr, 0}, {-sr, cr, 0}, {0, 0, 1}}};
+    const Rotation x{{{1, 0, 0}, {0, cp, sp}, {0, -sp, cp}}};
+    const Rotation y{{{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}}};
+    return rotTimes(rotTimes(z, x), y);
+}
+
+Rotation fromQuaternion(double x, double y, double z, double w) {
+    return {{{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
+             {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
+             {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}}};
+}
+
+// One entry of data\World\Kisten.xml as the viewer draws it: a box of half
+// size 1 scaled, turned and moved, p = p_local * S * R + T.
+struct RefBox {
+    const char* name;
+    Vec position;
+    Vec scale;
+    Rotation rotation;
+    uint32_t colour;
+    double alpha;
+};
+
+const Rotation kNone = yawPitchRoll(0, 0, 0);
+
+std::vector<RefBox> fileBoxes() {
+    return {{"Boden", {0, -1, 1}, {5, 0.2, 4}, kNone, 0xFF6E8C5A, 1.0},
+            {"Kiste_Rot", {-2, 0, 0.5}, {0.8, 0.8, 0.8}, yawPitchRoll(30, 0, 0), 0xFFD2553C, 1.0},
+            {"Kiste_Blau",
+             {1.2, 0.2, 1.5},
+             {1, 1, 1},
+             fromQuaternion(0, 0.3826834, 0, 0.9238795),
+             0xFF4169D2,
+             1.0},
+            {"Kiste_Kippe", {-0.3, -0.1, 3.5}, {0.6, 0.6, 0.6}, yawPitchRoll(20, 35, 15), 0xFFE6BE46, 1.0},
+            {"Turm", {4, 1.2, 3.8}, {0.6, 2, 0.6}, kNone, 0xFFB4B4BE, 1.0},
+            {"Glas", {0.2, -0.3, -1.2}, {0.5, 0.5, 0.5}, yawPitchRoll(-25, 0, 0), 0xFFAADCFF, 0.5}};
+}
+// Kept out of the scene graph by its own flag; added by "OBJ_LoadFile ... 1".
+const RefBox kAbseits{"Abseits", {0, 1.5, 0}, {1, 1, 1}, kNone, 0xFFFF00FF, 1.0};
+
+struct Rgb {
+    double r, g, b;
+};
+
+// The sun at a time of day with the default phase table: direction towards
+// the sun, diffuse and ambient colours.
+struct Sun {
+    Vec direction;
+    Rgb diffuse, ambient;
+};
+
+Sun sunAt(int hour, int minute) {
+    const Vec dirs[4] = {{0, -1, 0}, {-1, 0, -1}, {0, 1, 0}, {1, 0, 1}};
+    const Rgb diffuse[4] = {
+        {0, 0, 0}, {1, 213 / 255.0, 112 / 255.0}, {1, 242 / 255.0, 199 / 255.0}, {1, 97 / 255.0, 97 / 255.0}};
+    const Rgb ambient[4] = {{0, 0, 0}, {0.4, 0.4, 0.4}, {0.4, 0.4, 0.4}, {0.4, 0.4, 0.4}};
+    const double f = (hour * 3600.0 + minute * 60.0) / 86400.0;
+    const int phase = std::min(3, int(f / 0.25));
+    const int next = (phase + 1) % 4;
+    const double progress = (f - phase * 0.25) / 0.25;
+    const double blend = phase % 2 == 0 ? std::pow(progress, 4.0) : 1.0 - std::pow(1.0 - progress, 4.0);
+    auto lerp = [](const Rgb& a, const Rgb& b, double t) {
+        return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+    };
+    return {vUnit(vAdd(dirs[phase], vMul(vSub(dirs[next], dirs[phase]), progress))),
+            lerp(diffuse[phase], diffuse[next], blend), lerp(ambient[phase], ambient[next], blend)};
+}
+
+struct RefCamera {
+    Vec eye, at;
+    double fovDegrees;
+};
+
+struct Hit {
+    int box = -1;  // index of the box, -1 for none
+    int face = -1; // axis * 2 + (positive side)
+    double t = 0;
+};
+
+// The nearest front face of the box along the ray (back faces are culled).
+std::optional<Hit> hitBox(const RefBox& box, const Vec& origin, const Vec& dir) {
+    // Into the box's unit space: undo T, then R (orthonormal), then S.
+    Vec o{}, d{};
+    const Vec rel = vSub(origin, box.position);
+    for (int k = 0; k < 3; ++k) {
+        o[k] = vDot(rel, box.rotation[k]) / box.scale[k];
+        d[k] = vDot(dir, box.rotation[k]) / box.scale[k];
+    }
+    double tNear = -1e30, tFar = 1e30;
+    int face = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(d[k]) < 1e-12) {
+            if (o[k] < -1 || o[k] > 1)
+                return std::nullopt;
+            continue;
+        }
+        double t1 = (-1 - o[k]) / d[k], t2 = (1 - o[k]) / d[k];
+        int f1 = k * 2, f2 = k * 2 + 1;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            std::swap(f1, f2);
+        }
+        if (t1 > tNear) {
+            tNear = t1;
+            face = f1;
+        }
+        tFar = std::min(tFar, t2);
+    }
+    if (tNear > tFar || tNear <= 0)
+        return std::nullopt;
+    return Hit{0, face, tNear};
+}
+
+// What the frame shows along one ray, with an identity of the surfaces seen.
+struct Sample {
+    uint32_t colour;
+    int id;
+};
+
+class Reference {
+public:
+    Reference(std::vector<RefBox> boxes, const RefCamera& camera, const Sun& sun, uint32_t clear, int width,
+              int height)
+        : m_boxes(std::move(boxes)), m_camera(camera), m_sun(sun), m_clear(clear), m_width(width),
+          m_height(height) {
+        m_forward = vUnit(vSub(camera.at, camera.eye));
+        m_right = vUnit(vCross({0, 1, 0}, m_forward));
+        m_up = vCross(m_forward, m_right);
+        m_tan = std::tan(camera.fovDegrees * M_PI / 360.0);
+    }
+
+    // Direct3D puts a pixel's centre at its whole coordinates on the viewport.
+    Sample at(double x, double y) const {
+        const double ndcX = 2.0 * x / m_width - 1.0, ndcY = 1.0 - 2.0 * y / m_height;
+        const double aspect = double(m_width) / double(m_height);
+        const Vec dir =
+            vUnit(vAdd(vAdd(vMul(m_right, ndcX * m_tan * aspect), vMul(m_up, ndcY * m_tan)), m_forward));
+        std::optional<Hit> opaque, glass;
+        for (size_t i = 0; i < m_boxes.size(); ++i) {
+            std::optional<Hit> h = hitBox(m_boxes[i], m_camera.eye, dir);
+            if (!h)
+                continue;
+            h->box = int(i);
+            std::optional<Hit>& slot = m_boxes[i].alpha < 1.0 ? glass : opaque;
+            if (!slot || h->t < slot->t)
+                slot = h;
+        }
+        double r = ((m_clear >> 16) & 0xFF) / 255.0, g = ((m_clear >> 8) & 0xFF) / 255.0,
+               b = (m_clear & 0xFF) / 255.0;
+        int id = 0;
+        if (opaque) {
+            shade(*opaque, r, g, b, 1.0);
+            id = 1 + opaque->box * 6 + opaque->face;
+        }
+        if (glass && (!opaque || glass->t < opaque->t)) {
+            shade(*glass, r, g, b, m_boxes[size_t(glass->box)].alpha);
+            id += 1000 * (1 + glass->box * 6 + glass->face);
+        }
+        auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+        return {0xFF000000u | byte(r) << 16 | byte(g) << 8 | byte(b), id};
+    }
+
+private:
+    // colour = mask * (ambient + diffuse * max(0, n . l)), blended by alpha over what lies behind.
+    void shade(const Hit& hit, double& r, double& g, double& b, double alpha) const {
+        const RefBox& box = m_boxes[size_t(hit.box)];
+        const int axis = hit.face / 2;
+        const Vec n = vUnit(vMul(box.rotation[size_t(axis)], hit.face % 2 ? 1.0 : -1.0));
+        const double lit = std::max(0.0, vDot(n, m_sun.direction));
+        const double c[3] = {((box.colour >> 16) & 0xFF) / 255.0, ((box.colour >> 8) & 0xFF) / 255.0,
+                             (box.colour & 0xFF) / 255.0};
+        const double s[3] = {std::clamp(c[0] * (m_sun.ambient.r + m_sun.diffuse.r * lit), 0.0, 1.0),
+                             std::clamp(c[1] * (m_sun.ambient.g + m_sun.diffuse.g * lit), 0.0, 1.0),
+                             std::clamp(c[2] * (m_sun.ambient.b + m_sun.diffuse.b * lit), 0.0, 1.0)};
+        r = s[0] * alpha + r * (1 - alpha);
+        g = s[1] * alpha + g * (1 - alpha);
+        b = s[2] * alpha + b * (1 - alpha);
+    }
+
+    std::vector<RefBox> m_boxes;
+    RefCamera m_camera;
+    Sun m_sun;
+    uint32_t m_clear;
+    int m_width, m_height;
+    Vec m_forward{}, m_right{}, m_up{};
+    double m_tan = 1;
+};
+
+struct Comparison {
+    int strictMismatches = 0; // pixels away from every edge that differ
+    int edgeMismatches = 0;   // edge pixels matching none of the sides
+    int edgePixels = 0;
+};
+
+// What each pixel may show: the reference at its centre, and when its
+// neighbourhood (a third of a pixel around the centre) sees other surfaces,
+// any of them. Computed once per frame, for the comparisons of a test.
+struct Expected {
+    uint32_t width = 0, height = 0;
+    std::vector<std::vector<uint32_t>> colours; // the centre first; more than one at an edge
+
+    Expected(const Reference& ref, uint32_t w, uint32_t h) : width(w), height(h), colours(size_t(w) * h) {
+        const double o = 0.35;
+        const double offsets[9][2] = {{0, 0},   {-o, 0}, {o, 0},  {0, -o}, {0, o},
+                                      {-o, -o}, {o, o},  {-o, o}, {o, -o}};
+        for (uint32_t y = 0; y < h; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                std::vector<uint32_t>& c = colours[size_t(y) * w + x];
+                const Sample centre = ref.at(x, y);
+                c.push_back(centre.colour);
+                for (int i = 1; i < 9; ++i) {
+                    const Sample s = ref.at(x + offsets[i][0], y + offsets[i][1]);
+                    if (s.id != centre.id)
+                        c.push_back(s.colour);
+                }
+            }
+        }
+    }
+
+    testsupport::Image centres() const {
+        testsupport::Image img{width, height, std::vector<uint32_t>(colours.size())};
+        for (size_t i = 0; i < colours.size(); ++i)
+            img.px[i] = colours[i][0];
+        return img;
+    }
+};
+
+Comparison compareFrame(const testsupport::Image& got, const Expected& want, int tolerance) {
+    Comparison out;
+    for (size_t i = 0; i < want.colours.size() && i < got.px.size(); ++i) {
+        const std::vector<uint32_t>& c = want.colours[i];
+        if (c.size() == 1) {
+            out.strictMismatches += !testsupport::near(got.px[i], c[0], tolerance);
+            continue;
+        }
+        ++out.edgePixels;
+        bool any = false;
+        for (uint32_t colour : c)
+            any = any || testsupport::near(got.px[i], colour, tolerance);
+        out.edgeMismatches += !any;
+    }
+    return out;
+}
+
+testsupport::Image imageOf(const ViewFrame& frame) {
+    return testsupport::Image{frame.width, frame.height, frame.pixels};
+}
+
+testsupport::Image shiftedFrame(const testsupport::Image& in, int dx, int dy) {
+    testsupport::Image out = in;
+    for (int y = 0; y < int(in.height); ++y)
+        for (int x = 0; x < int(in.width); ++x) {
+            const int sx = std::clamp(x - dx, 0, int(in.width) - 1),
+                      sy = std::clamp(y - dy, 0, int(in.height) - 1);
+            out.px[size_t(y) * in.width + size_t(x)] = in.px[size_t(sy) * in.width + size_t(sx)];
+        }
+    return out;
+}
+
+testsupport::Image flippedFrame(const testsupport::Image& in, bool vertical) {
+    testsupport::Image out = in;
+    for (uint32_t y = 0; y < in.height; ++y)
+        for (uint32_t x = 0; x < in.width; ++x) {
+            const uint32_t sx = vertical ? x : in.width - 1 - x, sy = vertical ? in.height - 1 - y : y;
+            out.px[size_t(y) * in.width + x] = in.px[size_t(sy) * in.width + sx];
+        }
+    return out;
+}
+
+constexpr int kWidth = 320, kHeight = 240;
+constexpr uint32_t kClear = 0xFF9BB9D7;
+const RefCamera kCamera{{0, 4, -8}, {0, 0.3, 1}, 45};
+// Lighting in float on the GPU, rounded once into 8 bits.
+constexpr int kTolerance = 2;
+
+class ViewerWorld : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_shipped = std::make_unique<testsupport::ShippedArchive>(); }
+    static void TearDownTestSuite() { s_shipped.reset(); }
+    void SetUp() override {
+        ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
+        ASSERT_TRUE(s_shipped->ok());
+        useCompiledEffectCache = false; // as the viewer runs
+    }
+
+    static XMLNode viewFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        XMLNode view;
+        EXPECT_TRUE(!text.empty() && view.load(win32::hostToWide(text), 1)) << path;
+        return view;
+    }
+
+    static void expectMatches(const testsupport::Image& got, const Expected& want, const std::string& name) {
+        ASSERT_EQ(got.px.size(), want.colours.size()) << name;
+        const Comparison c = compareFrame(got, want, kTolerance);
+        EXPECT_EQ(c.strictMismatches, 0) << name;
+        EXPECT_EQ(c.edgeMismatches, 0) << name;
+        // The edges are a small part of the frame: the rest was compared exactly.
+        EXPECT_LT(c.edgePixels, kWidth * kHeight / 10) << name;
+        if (c.strictMismatches || c.edgeMismatches) {
+            testsupport::saveFailedFrame(got, name + "-got");
+            testsupport::saveFailedFrame(want.centres(), name + "-want");
+        }
+    }
+
+    static std::unique_ptr<testsupport::ShippedArchive> s_shipped;
+};
+
+std::unique_ptr<testsupport::ShippedArchive> ViewerWorld::s_shipped;
+
+} // namespace
+
+TEST_F(ViewerWorld, TheExampleWorldMatchesTheFrameComputedHere) {
+    XMLNode view = viewFile(OSTREL_SOURCE_DIR "/tools/render3dview/examples/welt.view");
+    ViewFrame frame;
+    ASSERT_TRUE(drawView(view, frame));
+    ASSERT_EQ(frame.width, uint32_t(kWidth));
+    ASSERT_EQ(frame.height, uint32_t(kHeight));
+    const Expected want(Reference(fileBoxes(), kCamera, sunAt(9, 30), kClear, kWidth, kHeight), kWidth,
+                        kHeight);
+    const testsupport::Image got = imageOf(frame);
+    expectMatches(got, want, "viewer-world");
+
+    // The comparison sees a frame one pixel off or turned over.
+    struct Case {
+        const char* what;
+        testsupport::Image image;
+    };
+    const Case wrong[] = {
+        {"one pixel right", shiftedFrame(got, 1, 0)}, {"one pixel left", shiftedFrame(got, -1, 0)},
+        {"one pixel down", shiftedFrame(got, 0, 1)},  {"one pixel up", shiftedFrame(got, 0, -1)},
+        {"upside down", flippedFrame(got, true)},     {"mirrored", flippedFrame(got, false)}};
+    for (const Case& c : wrong) {
+        const Comparison result = compareFrame(c.image, want, kTolerance);
+        EXPECT_GT(result.strictMismatches, 100) << c.what;
+    }
+}
+
+// The console reaches the viewer's world: lines of the view run before the
+// frame, and what "OBJ_LoadFile" loads is what the frame shows.
+TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* reply;
+        bool objects;
+        bool abseits;
+    };
+    const Case cases[] = {
+        {L"OBJ_LoadFile data\\World\\Kisten.xml", L"8 Objekte geladen", true, false},
+        // toSG: every loaded object into the scene graph, also the one its file keeps out.
+        {L"OBJ_LoadFile data\\World\\Kisten.xml 1", L"8 Objekte geladen", true, true},
+        // Outside the data tree nothing is read.
+        {L"OBJ_LoadFile ..\\World\\Kisten.xml 1", L"", false, false},
+    };
+    for (const Case& c : cases) {
+        XMLNode view = testsupport::parse(
+            std::wstring(L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
+                         L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
+                         L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
+                         L"<SCENE TYPE=\"WORLD\"/>"
+                         L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
+                         L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
+                         L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES>"
+                         L"<CONSOLE LINE=\"SUN_SetTime 15 0 0\"/><CONSOLE LINE=\"") +
+            c.line + L"\"/></VIEW>");
+        ViewFrame frame;
+        ASSERT_TRUE(drawView(view, frame)) << c.line;
+        ASSERT_EQ(frame.console.size(), 2u);
+        EXPECT_EQ(frame.console[1], std::wstring(c.line) + L" -> " + c.reply);
+        std::vector<RefBox> boxes;
+        if (c.objects)
+            boxes = fileBoxes();
+        if (c.abseits)
+            boxes.push_back(kAbseits);
+        const Expected want(Reference(boxes, kCamera, sunAt(15, 0), kClear, kWidth, kHeight), kWidth,
+                            kHeight);
+        expectMatches(imageOf(frame), want, "viewer-world-console");
+    }
+}
+
+// Where the scene's objects come from: a file of the data tree or the scene
+// node itself; anything else leaves the world empty.
+TEST_F(ViewerWorld, TheSceneNodeNamesItsObjects) {
+    ViewerBoxScope boxes;
+    struct Case {
+        const wchar_t* scene;
+        size_t members;
+    };
+    const Case cases[] = {
+        {L"<SCENE FILE=\"data\\World\\Kisten.xml\"/>", 7},
+        {L"<SCENE FILE=\"data/World/Kisten.xml\"/>", 7},
+        {L"<SCENE FILE=\"data\\World\\Fehlt.xml\"/>", 0},
+        {L"<SCENE FILE=\"data\\..\\World\\Kisten.xml\"/>", 0},
+        {L"<SCENE FILE=\"/data/World/Kisten.xml\"/>", 0},
+        {L"<SCENE FILE=\"C:\\data\\World\\Kisten.xml\"/>", 0},
+        {L"<SCENE><OBJEKT NAME=\"a\"/><OBJEKT "
+         L"NAME=\"b\"/><DONTADD_2_SCENEGRAPH>\"|b|\"</DONTADD_2_SCENEGRAPH></SCENE>",
+         1},
+        {L"<SCENE/>", 0},
+    };
+    for (const Case& c : cases) {
+        XMLNode node = testsupport::parse(c.scene);
+        std::unique_ptr<LoadedWorldScene> scene = makeWorldScene(node);
+        ASSERT_NE(scene, nullptr) << c.scene;
+        EXPECT_EQ(size_t(scene->getRoot().getObjectCount()), c.members) << c.scene;
+    }
+    XMLNode node = testsupport::parse(L"<SCENE><SUN_LIGHT TAGES_DAUER=\"100\"><UHRZEIT STUNDE=\"19\"/><ABEND "
+                                      L"TAG_PARAM=\"0.8\"/></SUN_LIGHT></SCENE>");
+    std::unique_ptr<LoadedWorldScene> scene = makeWorldScene(node);
+    EXPECT_EQ(scene->getSunLight().getPhase(), WorldSunLight::MITTAG)
+        << "19:00 lies before the evening's later start";
+    EXPECT_NEAR(scene->getSunLight().getTime(), 100.0 * 19.0 / 24.0, 1e-9);
+}

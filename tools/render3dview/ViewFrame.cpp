@@ -1,0 +1,196 @@
+#include "tools/render3dview/ViewFrame.h"
+
+#include "core/ConsoleCommand.h"
+#include "core/data/XMLNode.h"
+#include "engine/display/D3DInterface.h"
+#include "graphics2d/EffectManager.h"
+#include "graphics2d/Texture.h"
+#include "platform/d3d9/Texture.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/win32/FileSystem.h"
+#include "render3d/FrameCapture.h"
+#include "render3d/RenderManager.h"
+#include "render3d/SceneInterfaces.h"
+#include "render3d/SceneSource.h"
+#include "render3d/camera/LookAtCamera.h"
+#include "render3d/posteffects/StaticPostEffectTexture.h"
+#include "tools/render3dview/ViewerBox.h"
+#include "world/scene/WorldSceneSource.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace Ostrel {
+
+namespace {
+
+constexpr const char* kTool = "render3dview";
+
+D3DXVECTOR3 vectorOf(XMLNode& node, const wchar_t* key, const D3DXVECTOR3& fallback) {
+    XMLAttribute* a = node.findAttribute(key);
+    if (!a) {
+        return fallback;
+    }
+    XMLSplitList list = a->split(L" ");
+    D3DXVECTOR3 v = fallback;
+    for (uint32_t i = 0; i < list.getCount() && i < 3; ++i) {
+        (&v.x)[i] = list.get(i)->asFloat();
+    }
+    return v;
+}
+
+Texture2D* imageTexture(const std::wstring& file) {
+    auto* t = new Texture2D();
+    if (!t->loadFromFile(file, TextureSizeLimits(), Texture2DParams())) {
+        std::fprintf(stderr, "%s: cannot read the image %s\n", kTool, win32::wideToHost(file).c_str());
+        t->release();
+        return nullptr;
+    }
+    return t;
+}
+
+int32_t numberOf(XMLNode& node, const wchar_t* key, int32_t fallback) {
+    XMLAttribute* a = node.findAttribute(key);
+    return a ? a->asInt() : fallback;
+}
+
+} // namespace
+
+bool viewSize(XMLNode& view, int32_t& width, int32_t& height) {
+    width = numberOf(view, L"WIDTH", 256);
+    height = numberOf(view, L"HEIGHT", 192);
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        std::fprintf(stderr, "%s: the size must lie between 1 and 4096\n", kTool);
+        return false;
+    }
+    return true;
+}
+
+bool drawView(XMLNode& view, ViewFrame& out) {
+    int32_t width = 0, height = 0;
+    if (!viewSize(view, width, height)) {
+        return false;
+    }
+    const int32_t frames = std::max(1, numberOf(view, L"FRAMES", 1));
+    XMLAttribute* secondsKey = view.findAttribute(L"SECONDS");
+    const double seconds = secondsKey ? secondsKey->asFloat() : 0.04;
+    for (XMLNode* child : view.getChildren()) {
+        XMLAttribute* name = child->findAttribute(L"NAME");
+        if (child->getName() == L"EFFECT_FILE" && name) {
+            XMLNode effects;
+            if (effects.load(name->getValue())) {
+                EffectManager::instance()->loadEffectFile(effects);
+            } else {
+                std::fprintf(stderr, "%s: cannot read the effect file %s\n", kTool,
+                             win32::wideToHost(name->getValue()).c_str());
+            }
+        }
+    }
+
+    LookAtCamera camera(L"View");
+    // The frame's own shape, whatever the size of the device's back buffer.
+    camera.setAspectRatio(float(width) / float(height));
+    if (XMLNode* c = view.findChild(L"CAMERA")) {
+        XMLAttribute* zn = c->findAttribute(L"NEAR");
+        XMLAttribute* zf = c->findAttribute(L"FAR");
+        camera.setNearFar(zn ? zn->asFloat() : 0.1, zf ? zf->asFloat() : 1000.0);
+        if (XMLAttribute* fov = c->findAttribute(L"FOV")) {
+            // Vertical, in degrees, at every aspect.
+            camera.setFov(fov->asFloat(), 0.0);
+        }
+        camera.setEyePosition(vectorOf(*c, L"EYE", D3DXVECTOR3(0, 0, -5)));
+        camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
+    }
+
+    // World scenes draw every mesh entry as a box while the view is drawn.
+    ViewerBoxScope boxes;
+    registerWorldSceneGraphMaker();
+    std::unique_ptr<SceneGraph> scene;
+    if (XMLNode* s = view.findChild(L"SCENE")) {
+        XMLAttribute* type = s->findAttribute(L"TYPE");
+        scene = makeSceneGraph(type ? type->getValue() : std::wstring(), *s);
+        if (!scene) {
+            std::fprintf(stderr, "%s: no scene of type %s; the passes draw nothing\n", kTool,
+                         type ? win32::wideToHost(type->getValue()).c_str() : "(none)");
+        }
+    }
+
+    auto manager = std::make_unique<RenderManager>(width, height);
+    if (XMLNode* passes = view.findChild(L"RENDERPASSES")) {
+        manager->load(*passes);
+    }
+    manager->setSceneGraph(scene.get());
+
+    for (XMLNode* child : view.getChildren()) {
+        if (child->getName() != L"STATIC_TEXTURE") {
+            continue;
+        }
+        XMLAttribute* effect = child->findAttribute(L"EFFECT");
+        XMLAttribute* handle = child->findAttribute(L"HANDLE");
+        XMLAttribute* file = child->findAttribute(L"FILE");
+        PostEffect* target = effect ? manager->findPostEffect(effect->getValue()) : nullptr;
+        if (!target || !file) {
+            std::fprintf(stderr, "%s: a STATIC_TEXTURE without its post effect or file is skipped\n", kTool);
+            continue;
+        }
+        if (Texture2D* t = imageTexture(file->getValue())) {
+            target->addStaticTexture(
+                new StaticPostEffectTexture(
+                    t, handle ? std::string(handle->getValue().begin(), handle->getValue().end())
+                              : std::string()),
+                true);
+            t->release();
+        }
+    }
+
+    // Console lines run once everything they could name exists.
+    for (XMLNode* child : view.getChildren()) {
+        XMLAttribute* line = child->findAttribute(L"LINE");
+        if (child->getName() != L"CONSOLE" || !line) {
+            continue;
+        }
+        TypedConsoleCommand typed(line->getValue());
+        ConsoleCommandBus::getInstance().execute(typed);
+        out.console.push_back(line->getValue() + L" -> " + typed.m_reply);
+    }
+
+    IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
+    IDirect3DTexture9* target = nullptr;
+    if (dev->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                           D3DPOOL_DEFAULT, &target, nullptr) < 0) {
+        std::fprintf(stderr, "%s: no target of %dx%d\n", kTool, width, height);
+        return false;
+    }
+    IDirect3DSurface9* level = nullptr;
+    target->GetSurfaceLevel(0, &level);
+    dev->ColorFill(level, nullptr, 0xFF000000);
+    if (XMLNode* image = view.findChild(L"IMAGE")) {
+        if (XMLAttribute* file = image->findAttribute(L"FILE")) {
+            if (Texture2D* t = imageTexture(file->getValue())) {
+                IDirect3DSurface9* src = nullptr;
+                t->getD3DTexture2D()->GetSurfaceLevel(0, &src);
+                dev->StretchRect(src, nullptr, level, nullptr, D3DTEXF_LINEAR);
+                src->Release();
+                t->release();
+            }
+        }
+    }
+    level->Release();
+
+    bool drawn = false;
+    for (int32_t f = 0; f < frames; ++f) {
+        manager->advancePostEffects(seconds);
+        drawn = renderFrameInto(*manager, &camera, target, out.pixels, out.width, out.height);
+    }
+    target->Release();
+    // The passes let go of the scene before it goes.
+    manager.reset();
+    scene.reset();
+    if (!drawn) {
+        std::fprintf(stderr, "%s: the frame could not be drawn\n", kTool);
+    }
+    return drawn;
+}
+
+} // namespace Ostrel

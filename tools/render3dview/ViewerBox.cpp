@@ -1,0 +1,177 @@
+#include "tools/render3dview/ViewerBox.h"
+
+#include "engine/display/D3DInterface.h"
+#include "graphics2d/Effect.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/Effect.h"
+#include "render3d/camera/Camera.h"
+#include "world/OstrelObjekt/ObjektManager.h"
+
+#include <cstring>
+
+namespace Ostrel {
+
+namespace {
+
+struct BoxVertex {
+    float position[3];
+    float normal[3];
+};
+constexpr DWORD kBoxFvf = D3DFVF_XYZ | D3DFVF_NORMAL;
+
+// Four corners a face, clockwise seen from outside (Direct3D's front faces).
+void makeBox(BoxVertex (&vertices)[24], uint16_t (&indices)[36]) {
+    const D3DXVECTOR3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    const D3DXVECTOR3 across[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}};
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    for (int f = 0; f < 6; ++f) {
+        const D3DXVECTOR3& n = normals[f];
+        const D3DXVECTOR3& u = across[f];
+        D3DXVECTOR3 v;
+        D3DXVec3Cross(&v, &u, &n);
+        for (int c = 0; c < 4; ++c) {
+            const D3DXVECTOR3 p = n + u * corners[c][0] + v * corners[c][1];
+            vertices[f * 4 + c] = BoxVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}};
+        }
+        const uint16_t base = uint16_t(f * 4);
+        const uint16_t face[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                                  base, uint16_t(base + 2), uint16_t(base + 3)};
+        std::memcpy(indices + f * 6, face, sizeof(face));
+    }
+}
+
+// One geometry for all boxes, while any lives.
+struct BoxGeometry {
+    int32_t users = 0;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+
+    bool ready() {
+        if (vertices && indices)
+            return true;
+        D3DInterface* d3d = D3DInterface::getInstance();
+        IDirect3DDevice9* device = d3d && d3d->isInitialised() ? d3d->getDevice() : nullptr;
+        if (!device)
+            return false;
+        BoxVertex v[24];
+        uint16_t i[36];
+        makeBox(v, i);
+        void* data = nullptr;
+        if (FAILED(device->CreateVertexBuffer(sizeof(v), D3DUSAGE_WRITEONLY, kBoxFvf, D3DPOOL_MANAGED,
+                                              &vertices, nullptr)) ||
+            FAILED(vertices->Lock(0, 0, &data, 0)) || !data) {
+            release();
+            return false;
+        }
+        std::memcpy(data, v, sizeof(v));
+        vertices->Unlock();
+        data = nullptr;
+        if (FAILED(device->CreateIndexBuffer(sizeof(i), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                             &indices, nullptr)) ||
+            FAILED(indices->Lock(0, 0, &data, 0)) || !data) {
+            release();
+            return false;
+        }
+        std::memcpy(data, i, sizeof(i));
+        indices->Unlock();
+        return true;
+    }
+    void release() {
+        if (vertices)
+            vertices->Release();
+        if (indices)
+            indices->Release();
+        vertices = nullptr;
+        indices = nullptr;
+    }
+};
+
+BoxGeometry& geometry() {
+    static BoxGeometry g;
+    return g;
+}
+
+struct SunValues {
+    D3DXVECTOR3 direction{0.0f, -1.0f, 0.0f};
+    D3DXCOLOR diffuse{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXCOLOR ambient{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+SunValues& sun() {
+    static SunValues values;
+    return values;
+}
+
+} // namespace
+
+ViewerBoxObjekt::ViewerBoxObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node, manager) {
+    ++geometry().users;
+}
+
+ViewerBoxObjekt::ViewerBoxObjekt(const ViewerBoxObjekt& other) : WorldObjekt(other) {
+    ++geometry().users;
+}
+
+ViewerBoxObjekt::~ViewerBoxObjekt() {
+    if (--geometry().users == 0)
+        geometry().release();
+}
+
+void ViewerBoxObjekt::calcBoundingBox() {
+    for (int i = 0; i < 8; ++i) {
+        const D3DXVECTOR3 local((i & 4) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 1) ? 1.0f : -1.0f);
+        D3DXVECTOR3 world;
+        D3DXVec3TransformCoord(&world, &local, &m_worldMatrix);
+        if (i == 0)
+            m_boundingBox = BoundingBox(world, world);
+        else
+            m_boundingBox.extend(world);
+    }
+}
+
+void ViewerBoxObjekt::calcBoundingSphere() {
+    const BoundingBox& box = getBoundingBox();
+    const D3DXVECTOR3 half = (box.m_max - box.m_min) * 0.5f;
+    m_boundingSphere = BoundingSphere(box.m_min + half, D3DXVec3Length(&half));
+}
+
+void ViewerBoxObjekt::setLightParams(const D3DXVECTOR3& direction, const D3DXCOLOR& diffuse,
+                                     const D3DXCOLOR& ambient) {
+    sun() = SunValues{direction, diffuse, ambient};
+    WorldObjekt::setLightParams(direction, diffuse, ambient);
+}
+
+void ViewerBoxObjekt::render(Camera* camera) {
+    ID3DXEffect* fx = m_effect ? m_effect->getD3DXEffect() : nullptr;
+    if (!fx || !camera || !geometry().ready())
+        return;
+    setTransformParams(*camera, nullptr);
+    const SunValues& light = sun();
+    fx->SetValue("g_LightDir", &light.direction, 12);
+    fx->SetValue("g_LightDiffuse", &light.diffuse, 16);
+    fx->SetValue("g_LightAmbient", &light.ambient, 16);
+    fx->SetValue("g_MaskColor", &m_maskColor, 16);
+    fx->SetFloat("g_Alpha", m_alpha);
+    fx->CommitChanges();
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    BoxGeometry& g = geometry();
+    if (BaseObjekt::s_lastBoundGeometry != &g) {
+        device->SetFVF(kBoxFvf);
+        device->SetStreamSource(0, g.vertices, 0, sizeof(BoxVertex));
+        device->SetIndices(g.indices);
+        BaseObjekt::s_lastBoundGeometry = &g;
+    }
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 24, 0, 12);
+}
+
+ViewerBoxScope::ViewerBoxScope() {
+    ObjektManager::setCreator(L"MESH", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
+        return new ViewerBoxObjekt(entry, manager);
+    });
+}
+
+ViewerBoxScope::~ViewerBoxScope() {
+    ObjektManager::setCreator(L"MESH", nullptr);
+}
+
+} // namespace Ostrel
