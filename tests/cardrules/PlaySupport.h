@@ -192,6 +192,53 @@ inline std::vector<std::string> findMovesAhead(Kartenmanager& e, size_t maxActio
     return moves;
 }
 
+// Depth first over the hints, best first, never back to a table seen
+// before: a winning move list, or empty when none turned up within the node
+// budget. For games the greedy players rarely win.
+inline bool searchWin(Kartenmanager& e, std::set<std::string>& seen, std::vector<std::string>& moves,
+                      size_t& budget, size_t maxDepth) {
+    settle(e);
+    if (!e.isRunning())
+        return e.getGameState() > 0;
+    if (budget == 0 || moves.size() >= maxDepth)
+        return false;
+    --budget;
+    std::vector<std::string> lines;
+    for (const MoveHint& h : e.getHints())
+        if (h.useful)
+            lines.push_back(describe(h));
+    for (const std::string& line : lines) {
+        if (budget == 0)
+            return false;
+        if (!play(e, line))
+            continue;
+        settle(e);
+        if (e.isRunning() && !seen.insert(tableText(e)).second) {
+            e.undo(-1, true);
+            settle(e);
+            continue;
+        }
+        moves.push_back(line);
+        if (searchWin(e, seen, moves, budget, maxDepth))
+            return true;
+        moves.pop_back();
+        e.undo(-1, true);
+        settle(e);
+    }
+    return false;
+}
+
+inline std::vector<std::string> findWin(Kartenmanager& e, size_t maxDepth, size_t budget = 20000) {
+    std::vector<std::string> moves;
+    std::set<std::string> seen{tableText(e)};
+    const bool autoEnd = e.m_autoCheckEnd;
+    e.m_autoCheckEnd = false;
+    if (!searchWin(e, seen, moves, budget, maxDepth))
+        moves.clear();
+    e.m_autoCheckEnd = autoEnd;
+    return moves;
+}
+
 inline std::string fixturePath(const std::string& name) {
     return OSTREL_FIXTURES_DIR "/cardrules/games/" + name + ".txt";
 }

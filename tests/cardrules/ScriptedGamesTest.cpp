@@ -1,6 +1,6 @@
 // Shipped games played from recorded move lists through the engine's move
-// calls: Klondike, FreeCell and Spider to a win, Golf to a loss the engine
-// finds by itself. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with the
+// calls: Klondike, FreeCell, Spider and the games after them to a win, Golf
+// to a loss the engine finds by itself. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with the
 // greedy player (searching for a seed that ends as expected).
 
 #include "PlaySupport.h"
@@ -38,14 +38,26 @@ struct ScriptedGame {
     const char* name;
     bool wins;
     size_t maxActions;
-    bool lookAhead; // the recorder looks one step ahead instead of taking the best hint
+    int search; // how the recorder finds the list: 0 the best hint, 1 one step ahead, 2 depth first
 };
+
+constexpr int kDepthFirst = 2;
 
 const ScriptedGame kGames[] = {
     {L"Klondike1.dat", "klondike1", true, 600, false},
     {L"FreeCell.dat", "freecell", true, 400, true},
     {L"Spider1.dat", "spider1", true, 1500, false},
     {L"Golf.dat", "golf", false, 200, false},
+    {L"Canfield.dat", "canfield", true, 500, kDepthFirst},
+    {L"FortyThieves.dat", "fortythieves", true, 400, kDepthFirst},
+    {L"Scorpion.dat", "scorpion", true, 400, kDepthFirst},
+    {L"BakersDozen.dat", "bakersdozen", true, 300, kDepthFirst},
+    {L"BeleagueredCastle.dat", "beleagueredcastle", true, 300, kDepthFirst},
+    {L"SirTommy.dat", "sirtommy", true, 300, kDepthFirst},
+    {L"GrandfathersClock.dat", "grandfathersclock", true, 300, kDepthFirst},
+    {L"Nestor.dat", "nestor", true, 100, kDepthFirst},
+    {L"LaBelleLucie.dat", "labellelucie", true, 300, kDepthFirst},
+    {L"Strategy.dat", "strategy", true, 300, kDepthFirst},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
@@ -60,8 +72,9 @@ void record(const ScriptedGame& g) {
     for (uint32_t seed = 1; seed < 100; ++seed) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
-        const std::vector<std::string> moves =
-            g.lookAhead ? findMovesAhead(e, g.maxActions) : findMoves(e, g.maxActions);
+        const std::vector<std::string> moves = g.search == kDepthFirst ? findWin(e, g.maxActions)
+                                               : g.search == 1             ? findMovesAhead(e, g.maxActions)
+                                                                           : findMoves(e, g.maxActions);
         settle(e);
         const bool ended = g.wins ? e.getGameState() == 1 : (e.checkLost() && e.getGameState() == -1);
         if (ended) {

@@ -88,6 +88,10 @@ const Expected kShippedGames[] = {
     {L"Klondike1.dat", 13, 52, 52}, {L"Klondike3.dat", 13, 52, 52}, {L"FreeCell.dat", 16, 52, 52},
     {L"Spider1.dat", 19, 104, 104}, {L"Spider2.dat", 19, 104, 104}, {L"Pyramide.dat", 4, 52, 52},
     {L"Golf.dat", 9, 52, 52},       {L"TriPeaks.dat", 3, 52, 52},   {L"Yukon.dat", 11, 52, 52},
+    {L"Canfield.dat", 11, 52, 52}, {L"FortyThieves.dat", 20, 104, 104}, {L"Scorpion.dat", 12, 52, 52},
+    {L"BakersDozen.dat", 17, 52, 52}, {L"BeleagueredCastle.dat", 12, 52, 52}, {L"SirTommy.dat", 9, 52, 52},
+    {L"GrandfathersClock.dat", 20, 52, 52}, {L"Nestor.dat", 13, 52, 52}, {L"LaBelleLucie.dat", 23, 52, 52},
+    {L"Strategy.dat", 13, 52, 52},
     {L"Kampagne1.dat", 16, 54, 54},
 };
 

@@ -143,7 +143,17 @@ INSTANTIATE_TEST_SUITE_P(Games, TablePlacement,
                                            PlacementCase{"Pyramid", L"PYRAMIDE", L"PYRAMIDE"},
                                            PlacementCase{"Golf", L"GOLF", L"GOLF"},
                                            PlacementCase{"TriPeaks", L"TRIPEAKS", L"TRIPEAKS"},
-                                           PlacementCase{"Yukon", L"YUKON", L"YUKON"}),
+                                           PlacementCase{"Yukon", L"YUKON", L"YUKON"},
+                                           PlacementCase{"Canfield", L"CANFIELD", L"CANFIELD"},
+                                           PlacementCase{"FortyThieves", L"FORTYTHIEVES", L"FORTYTHIEVES"},
+                                           PlacementCase{"Scorpion", L"SCORPION", L"SCORPION"},
+                                           PlacementCase{"BakersDozen", L"BAKERSDOZEN", L"BAKERSDOZEN"},
+                                           PlacementCase{"BeleagueredCastle", L"BELEAGUEREDCASTLE", L"BELEAGUEREDCASTLE"},
+                                           PlacementCase{"SirTommy", L"SIRTOMMY", L"SIRTOMMY"},
+                                           PlacementCase{"GrandfathersClock", L"GRANDFATHERSCLOCK", L"GRANDFATHERSCLOCK"},
+                                           PlacementCase{"Nestor", L"NESTOR", L"NESTOR"},
+                                           PlacementCase{"LaBelleLucie", L"LABELLELUCIE", L"LABELLELUCIE"},
+                                           PlacementCase{"Strategy", L"STRATEGY", L"STRATEGY"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
