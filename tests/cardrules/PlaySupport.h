@@ -228,7 +228,7 @@ inline bool searchWin(Kartenmanager& e, std::set<std::string>& seen, std::vector
     return false;
 }
 
-inline std::vector<std::string> findWin(Kartenmanager& e, size_t maxDepth, size_t budget = 20000) {
+inline std::vector<std::string> findWin(Kartenmanager& e, size_t maxDepth, size_t budget = 3000) {
     std::vector<std::string> moves;
     std::set<std::string> seen{tableText(e)};
     const bool autoEnd = e.m_autoCheckEnd;

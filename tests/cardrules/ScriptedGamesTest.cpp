@@ -69,7 +69,9 @@ bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed
 }
 
 void record(const ScriptedGame& g) {
-    for (uint32_t seed = 1; seed < 100; ++seed) {
+    // A deep search tries more seeds: a seed it cannot win is given up early.
+    const uint32_t seeds = g.search == kDepthFirst ? 400 : 100;
+    for (uint32_t seed = 1; seed < seeds; ++seed) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
         const std::vector<std::string> moves = g.search == kDepthFirst ? findWin(e, g.maxActions)
