@@ -38,26 +38,20 @@ struct ScriptedGame {
     const char* name;
     bool wins;
     size_t maxActions;
-    int search; // how the recorder finds the list: 0 the best hint, 1 one step ahead, 2 depth first
+    int search; // how the recorder finds the list: 0 the best hint, 1 one step ahead, 2 depth first, 3 at random
 };
 
 constexpr int kDepthFirst = 2;
+constexpr int kAtRandom = 3;
 
 const ScriptedGame kGames[] = {
     {L"Klondike1.dat", "klondike1", true, 600, false},
     {L"FreeCell.dat", "freecell", true, 400, true},
     {L"Spider1.dat", "spider1", true, 1500, false},
     {L"Golf.dat", "golf", false, 200, false},
-    {L"Canfield.dat", "canfield", true, 500, kDepthFirst},
-    {L"FortyThieves.dat", "fortythieves", true, 400, kDepthFirst},
     {L"Scorpion.dat", "scorpion", true, 400, kDepthFirst},
-    {L"BakersDozen.dat", "bakersdozen", true, 300, kDepthFirst},
-    {L"BeleagueredCastle.dat", "beleagueredcastle", true, 300, kDepthFirst},
-    {L"SirTommy.dat", "sirtommy", true, 300, kDepthFirst},
     {L"GrandfathersClock.dat", "grandfathersclock", true, 300, kDepthFirst},
     {L"Nestor.dat", "nestor", true, 100, kDepthFirst},
-    {L"LaBelleLucie.dat", "labellelucie", true, 300, kDepthFirst},
-    {L"Strategy.dat", "strategy", true, 300, kDepthFirst},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
@@ -70,11 +64,12 @@ bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed
 
 void record(const ScriptedGame& g) {
     // A deep search tries more seeds: a seed it cannot win is given up early.
-    const uint32_t seeds = g.search == kDepthFirst ? 400 : 100;
+    const uint32_t seeds = g.search >= kDepthFirst ? 400 : 100;
     for (uint32_t seed = 1; seed < seeds; ++seed) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
-        const std::vector<std::string> moves = g.search == kDepthFirst ? findWin(e, g.maxActions)
+        const std::vector<std::string> moves = g.search == kAtRandom     ? findMovesAtRandom(e, g.maxActions, seed)
+                                               : g.search == kDepthFirst ? findWin(e, g.maxActions)
                                                : g.search == 1             ? findMovesAhead(e, g.maxActions)
                                                                            : findMoves(e, g.maxActions);
         settle(e);

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -118,6 +119,11 @@ protected:
 
 TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
     deal(GetParam());
+    // OSTREL_TABLE_SHOTS=<folder> keeps a picture of each dealt table to look at.
+    if (const char* shots = std::getenv("OSTREL_TABLE_SHOTS")) {
+        frame();
+        gametest::readFrame().savePng(std::string(shots) + "/" + GetParam().what + ".png");
+    }
     GUIWindow* window = GUISystem::getInstance()->findWindow(L"I_RenderWindow");
     ASSERT_NE(window, nullptr);
     const FRECT inside = window->getRect();
