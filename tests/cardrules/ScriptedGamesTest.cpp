@@ -49,9 +49,12 @@ const ScriptedGame kGames[] = {
     {L"FreeCell.dat", "freecell", true, 400, true},
     {L"Spider1.dat", "spider1", true, 1500, false},
     {L"Golf.dat", "golf", false, 200, false},
+    {L"Canfield.dat", "canfield", true, 500, kAtRandom},
     {L"Scorpion.dat", "scorpion", true, 400, kDepthFirst},
+    {L"BakersDozen.dat", "bakersdozen", true, 300, kDepthFirst},
     {L"GrandfathersClock.dat", "grandfathersclock", true, 300, kDepthFirst},
     {L"Nestor.dat", "nestor", true, 100, kDepthFirst},
+    {L"LaBelleLucie.dat", "labellelucie", true, 300, kDepthFirst},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
@@ -62,7 +65,11 @@ bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed
     return true;
 }
 
-void record(const ScriptedGame& g) {
+void record(const ScriptedGame& given) {
+    // OSTREL_RECORD_SEARCH picks another way to look for the list.
+    ScriptedGame g = given;
+    if (const char* search = std::getenv("OSTREL_RECORD_SEARCH"))
+        g.search = std::atoi(search);
     // A deep search tries more seeds: a seed it cannot win is given up early.
     const uint32_t seeds = g.search >= kDepthFirst ? 400 : 100;
     for (uint32_t seed = 1; seed < seeds; ++seed) {
@@ -73,7 +80,19 @@ void record(const ScriptedGame& g) {
                                                : g.search == 1             ? findMovesAhead(e, g.maxActions)
                                                                            : findMoves(e, g.maxActions);
         settle(e);
-        const bool ended = g.wins ? e.getGameState() == 1 : (e.checkLost() && e.getGameState() == -1);
+        bool ended = g.wins ? e.getGameState() == 1 : (e.checkLost() && e.getGameState() == -1);
+        if (ended && g.wins) {
+            // A search that tried and took back redeals drew shuffles the
+            // list does not: keep it only when it wins again from the deal.
+            Kartenmanager again;
+            ASSERT_TRUE(startSeed(again, g, std::to_wstring(seed)));
+            for (const std::string& m : moves) {
+                if (!again.isRunning() || !play(again, m))
+                    break;
+                settle(again);
+            }
+            ended = again.getGameState() == 1;
+        }
         if (ended) {
             writeMoves(g.name, "seed " + std::to_string(seed), moves);
             return;
