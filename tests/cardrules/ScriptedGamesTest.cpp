@@ -51,10 +51,10 @@ const ScriptedGame kGames[] = {
     {L"Golf.dat", "golf", false, 200, false},
     {L"Canfield.dat", "canfield", true, 500, kAtRandom},
     {L"Scorpion.dat", "scorpion", true, 400, kDepthFirst},
-    {L"BakersDozen.dat", "bakersdozen", true, 300, kDepthFirst},
+    {L"BakersDozen.dat", "bakersdozen", true, 300, kAtRandom},
     {L"GrandfathersClock.dat", "grandfathersclock", true, 300, kDepthFirst},
     {L"Nestor.dat", "nestor", true, 100, kDepthFirst},
-    {L"LaBelleLucie.dat", "labellelucie", true, 300, kDepthFirst},
+    {L"LaBelleLucie.dat", "labellelucie", true, 300, kAtRandom},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
