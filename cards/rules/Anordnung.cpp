@@ -433,7 +433,9 @@ Kartenstapel::Anordnung* Anordnung::findFreeWish(int32_t& slot) {
         if (int32_t(p->m_cards.size()) < p->getCardLimit())
             return nullptr;
     const int32_t count = int32_t(m_cards.size());
-    if (count < getCardLimit()) {
+    // No limit (-1) takes every card, as its free capacity says; a card the
+    // capacity check let through must find its place.
+    if (m_maxCards == -1 || count < getCardLimit()) {
         slot = count;
         return this;
     }

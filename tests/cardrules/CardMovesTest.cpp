@@ -192,6 +192,25 @@ TEST_F(Board, SplineLayout) {
     }
 }
 
+// An arrangement without a card limit takes every card its capacity lets
+// through, and its spline spreads whatever it holds over the whole length.
+TEST_F(Board, UnlimitedSplineRunTakesCardsAndSpreadsThem) {
+    load(LR"(<SPIEL><STAPEL NAME="F"><ANORDNUNG NAME="A" MAX_CARDS="-1"><SPLINE>
+            <CONTROLPOINT><POSITION X="0" Y="0" Z="0"/></CONTROLPOINT>
+            <CONTROLPOINT><POSITION X="4" Y="0" Z="0"/></CONTROLPOINT></SPLINE></ANORDNUNG></STAPEL>
+        <STAPEL NAME="Q"><ANORDNUNG NAME="B"/></STAPEL></SPIEL>)");
+    auto* a = pile(L"F")->getRootArrangement();
+    EXPECT_EQ(a->getFreeCapacity(true), 0xFFFFFFFFu);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(pile(L"F")->insertCard(card(0, 12 - i), nullptr, true, false)) << i;
+    ASSERT_EQ(a->getCards().size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(a->slotOffset(i, 3).x, 2.0f * float(i), 1e-3f) << i; // 0, half, the whole length
+    ASSERT_TRUE(pile(L"F")->insertCard(card(0, 9), nullptr, true, false));
+    EXPECT_NEAR(a->slotOffset(3, 4).x, 4.0f, 1e-3f);
+    EXPECT_NEAR(a->slotOffset(1, 4).x, 4.0f / 3.0f, 1e-3f);
+}
+
 TEST_F(Board, UndoStepsEveryHistoryTogether) {
     load(
         LR"(<SPIEL><STAPEL NAME="A" INIT_KARTEN_SICHTBAR="3"><ANORDNUNG/></STAPEL><STAPEL NAME="B"><ANORDNUNG/></STAPEL></SPIEL>)");

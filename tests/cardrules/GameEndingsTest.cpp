@@ -189,7 +189,11 @@ TEST(GameFiles, EveryShippedGameIsPlayedThrough) {
     const std::vector<std::wstring> files = gameFiles();
     // The games the catalogue offers; a new file is picked up without a change here.
     for (const wchar_t* f : {L"Klondike1.dat", L"Klondike3.dat", L"FreeCell.dat", L"Spider1.dat", L"Spider2.dat",
-                             L"Pyramide.dat", L"Golf.dat", L"TriPeaks.dat", L"Yukon.dat", L"Kampagne1.dat"})
+                             L"Pyramide.dat", L"Golf.dat", L"TriPeaks.dat", L"Yukon.dat",
+                             L"Canfield.dat", L"FortyThieves.dat", L"Scorpion.dat", L"BakersDozen.dat",
+                             L"BeleagueredCastle.dat", L"SirTommy.dat", L"GrandfathersClock.dat", L"Nestor.dat",
+                             L"LaBelleLucie.dat", L"Strategy.dat",
+                             L"Kampagne1.dat"})
         EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << asText(f);
     EXPECT_EQ(std::find(files.begin(), files.end(), L"StapelVorlagen.dat"), files.end());
 }

@@ -64,7 +64,11 @@ TEST_F(PlainDataFiles, ShippedDefinitionsFromTheDataFolder) {
     readFrom(OSTREL_SOURCE_DIR);
     const wchar_t* const files[] = {L"Klondike1.dat", L"Klondike3.dat", L"FreeCell.dat", L"Spider1.dat",
                                     L"Spider2.dat",   L"Pyramide.dat",  L"Golf.dat",     L"TriPeaks.dat",
-                                    L"Yukon.dat",     L"Kampagne1.dat"};
+                                    L"Yukon.dat",
+                                    L"Canfield.dat", L"FortyThieves.dat", L"Scorpion.dat", L"BakersDozen.dat",
+                                    L"BeleagueredCastle.dat", L"SirTommy.dat", L"GrandfathersClock.dat",
+                                    L"Nestor.dat", L"LaBelleLucie.dat", L"Strategy.dat",
+                                    L"Kampagne1.dat"};
     for (const wchar_t* file : files) {
         SCOPED_TRACE(hostText(file));
         Ostrel::LogCapture log;

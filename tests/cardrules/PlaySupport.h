@@ -9,7 +9,10 @@
 #include "cards/rules/RuleRandom.h"
 #include "core/data/XMLNode.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -187,6 +190,112 @@ inline std::vector<std::string> findMovesAhead(Kartenmanager& e, size_t maxActio
         settle(e);
         seen.insert(tableText(e));
         moves.push_back(best);
+    }
+    e.m_autoCheckEnd = autoEnd;
+    return moves;
+}
+
+// Depth first over the hints, the move whose table looks best (evaluate)
+// first, never back to a table seen before: a winning move list, or empty
+// when none turned up within the node budget. For games the greedy players
+// rarely win.
+inline bool searchWin(Kartenmanager& e, std::set<std::string>& seen, std::vector<std::string>& moves,
+                      size_t& budget, size_t maxDepth) {
+    settle(e);
+    if (!e.isRunning())
+        return e.getGameState() > 0;
+    if (budget == 0 || moves.size() >= maxDepth)
+        return false;
+    --budget;
+    // Lines first: playing a move rebuilds the hint list. A card that can go
+    // to a goal goes there before anything else is tried.
+    std::vector<std::string> lines, toGoal;
+    for (const MoveHint& h : e.getHints())
+        if (h.useful)
+            (h.move && h.goalClass > 0 ? toGoal : lines).push_back(describe(h));
+    if (!toGoal.empty())
+        lines.assign(toGoal.begin(), toGoal.begin() + 1);
+    std::vector<std::pair<int32_t, std::string>> ranked;
+    for (const std::string& line : lines) {
+        if (!play(e, line))
+            continue;
+        settle(e);
+        if (!e.isRunning()) {
+            moves.push_back(line);
+            return e.getGameState() > 0;
+        }
+        if (!seen.count(tableText(e)))
+            ranked.emplace_back(evaluate(e), line);
+        e.undo(-1, true);
+        settle(e);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [value, line] : ranked) {
+        if (budget == 0)
+            return false;
+        if (!play(e, line))
+            continue;
+        settle(e);
+        if (!seen.insert(tableText(e)).second) {
+            e.undo(-1, true);
+            settle(e);
+            continue;
+        }
+        moves.push_back(line);
+        if (searchWin(e, seen, moves, budget, maxDepth))
+            return true;
+        moves.pop_back();
+        e.undo(-1, true);
+        settle(e);
+    }
+    return false;
+}
+
+inline std::vector<std::string> findWin(Kartenmanager& e, size_t maxDepth, size_t budget = 300) {
+    if (const char* n = std::getenv("OSTREL_SEARCH_BUDGET"))
+        budget = size_t(std::max(1, std::atoi(n)));
+    std::vector<std::string> moves;
+    std::set<std::string> seen{tableText(e)};
+    const bool autoEnd = e.m_autoCheckEnd;
+    e.m_autoCheckEnd = false;
+    if (!searchWin(e, seen, moves, budget, maxDepth))
+        moves.clear();
+    e.m_autoCheckEnd = autoEnd;
+    return moves;
+}
+
+// Random useful moves from a seeded generator, never back to a table seen
+// before: cheap, and it wins the games whose outcome is mostly luck.
+inline std::vector<std::string> findMovesAtRandom(Kartenmanager& e, size_t maxActions, uint32_t seed) {
+    std::vector<std::string> moves;
+    std::set<std::string> seen{tableText(e)};
+    std::mt19937 random(seed * 7919u + 17u);
+    const bool autoEnd = e.m_autoCheckEnd;
+    e.m_autoCheckEnd = false;
+    while (moves.size() < maxActions && e.isRunning()) {
+        settle(e);
+        if (!e.isRunning())
+            break;
+        std::vector<std::string> lines;
+        for (const MoveHint& h : e.getHints())
+            if (h.useful)
+                lines.push_back(describe(h));
+        std::shuffle(lines.begin(), lines.end(), random);
+        bool acted = false;
+        for (const std::string& line : lines) {
+            if (!play(e, line))
+                continue;
+            settle(e);
+            if (!e.isRunning() || seen.insert(tableText(e)).second) {
+                moves.push_back(line);
+                acted = true;
+                break;
+            }
+            e.undo(-1, true);
+            settle(e);
+        }
+        if (!acted)
+            break;
     }
     e.m_autoCheckEnd = autoEnd;
     return moves;

@@ -1,6 +1,6 @@
 // Shipped games played from recorded move lists through the engine's move
-// calls: Klondike, FreeCell and Spider to a win, Golf to a loss the engine
-// finds by itself. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with the
+// calls: Klondike, FreeCell, Spider and the games after them to a win, Golf
+// to a loss the engine finds by itself. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with the
 // greedy player (searching for a seed that ends as expected).
 
 #include "PlaySupport.h"
@@ -38,14 +38,23 @@ struct ScriptedGame {
     const char* name;
     bool wins;
     size_t maxActions;
-    bool lookAhead; // the recorder looks one step ahead instead of taking the best hint
+    int search; // how the recorder finds the list: 0 the best hint, 1 one step ahead, 2 depth first, 3 at random
 };
+
+constexpr int kDepthFirst = 2;
+constexpr int kAtRandom = 3;
 
 const ScriptedGame kGames[] = {
     {L"Klondike1.dat", "klondike1", true, 600, false},
     {L"FreeCell.dat", "freecell", true, 400, true},
     {L"Spider1.dat", "spider1", true, 1500, false},
     {L"Golf.dat", "golf", false, 200, false},
+    {L"Canfield.dat", "canfield", true, 500, kAtRandom},
+    {L"Scorpion.dat", "scorpion", true, 400, kDepthFirst},
+    {L"BakersDozen.dat", "bakersdozen", true, 300, kAtRandom},
+    {L"GrandfathersClock.dat", "grandfathersclock", true, 300, kDepthFirst},
+    {L"Nestor.dat", "nestor", true, 100, kDepthFirst},
+    {L"LaBelleLucie.dat", "labellelucie", true, 300, kAtRandom},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
@@ -56,14 +65,34 @@ bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed
     return true;
 }
 
-void record(const ScriptedGame& g) {
-    for (uint32_t seed = 1; seed < 100; ++seed) {
+void record(const ScriptedGame& given) {
+    // OSTREL_RECORD_SEARCH picks another way to look for the list.
+    ScriptedGame g = given;
+    if (const char* search = std::getenv("OSTREL_RECORD_SEARCH"))
+        g.search = std::atoi(search);
+    // A deep search tries more seeds: a seed it cannot win is given up early.
+    const uint32_t seeds = g.search >= kDepthFirst ? 400 : 100;
+    for (uint32_t seed = 1; seed < seeds; ++seed) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
-        const std::vector<std::string> moves =
-            g.lookAhead ? findMovesAhead(e, g.maxActions) : findMoves(e, g.maxActions);
+        const std::vector<std::string> moves = g.search == kAtRandom     ? findMovesAtRandom(e, g.maxActions, seed)
+                                               : g.search == kDepthFirst ? findWin(e, g.maxActions)
+                                               : g.search == 1             ? findMovesAhead(e, g.maxActions)
+                                                                           : findMoves(e, g.maxActions);
         settle(e);
-        const bool ended = g.wins ? e.getGameState() == 1 : (e.checkLost() && e.getGameState() == -1);
+        bool ended = g.wins ? e.getGameState() == 1 : (e.checkLost() && e.getGameState() == -1);
+        if (ended && g.wins) {
+            // A search that tried and took back redeals drew shuffles the
+            // list does not: keep it only when it wins again from the deal.
+            Kartenmanager again;
+            ASSERT_TRUE(startSeed(again, g, std::to_wstring(seed)));
+            for (const std::string& m : moves) {
+                if (!again.isRunning() || !play(again, m))
+                    break;
+                settle(again);
+            }
+            ended = again.getGameState() == 1;
+        }
         if (ended) {
             writeMoves(g.name, "seed " + std::to_string(seed), moves);
             return;

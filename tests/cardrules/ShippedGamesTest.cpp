@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -88,6 +89,10 @@ const Expected kShippedGames[] = {
     {L"Klondike1.dat", 13, 52, 52}, {L"Klondike3.dat", 13, 52, 52}, {L"FreeCell.dat", 16, 52, 52},
     {L"Spider1.dat", 19, 104, 104}, {L"Spider2.dat", 19, 104, 104}, {L"Pyramide.dat", 4, 52, 52},
     {L"Golf.dat", 9, 52, 52},       {L"TriPeaks.dat", 3, 52, 52},   {L"Yukon.dat", 11, 52, 52},
+    {L"Canfield.dat", 11, 52, 52}, {L"FortyThieves.dat", 20, 104, 104}, {L"Scorpion.dat", 12, 52, 52},
+    {L"BakersDozen.dat", 17, 52, 52}, {L"BeleagueredCastle.dat", 12, 52, 52}, {L"SirTommy.dat", 9, 52, 52},
+    {L"GrandfathersClock.dat", 20, 52, 52}, {L"Nestor.dat", 13, 52, 52}, {L"LaBelleLucie.dat", 23, 52, 52},
+    {L"Strategy.dat", 13, 52, 52},
     {L"Kampagne1.dat", 16, 54, 54},
 };
 
@@ -183,4 +188,39 @@ TEST_F(ShippedGames, NestedLayouts) {
     ASSERT_EQ(wishes.size(), 1u);
     EXPECT_EQ(wishes[0].locks, D3DXVECTOR4(1.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_EQ(wishes[0].value, VALUE_KOENIG);
+}
+
+// In Yukon and Scorpion a face-up card moves with every card lying on it,
+// ordered or not: no offered move pulls a card out from under others, and
+// some move takes a disordered group along.
+TEST_F(ShippedGames, WholeGroupsMoveInYukonAndScorpion) {
+    for (const wchar_t* file : {L"Yukon.dat", L"Scorpion.dat"}) {
+        SCOPED_TRACE(std::string(file, file + wcslen(file)));
+        size_t groups = 0, disordered = 0;
+        for (const wchar_t* seed : {L"1", L"2", L"3"}) {
+            Kartenmanager e;
+            XMLNode doc;
+            ASSERT_TRUE(doc.load(std::wstring(L"data\\Spiele\\") + file));
+            e.loadGameDefinition(doc);
+            e.startGame(seed, true, {}, {}, 0.0f);
+            e.update(0.0, 0.0, D3DXVECTOR2(0.0f, 0.0f));
+            for (const MoveHint& h : e.getHints()) {
+                if (!h.move)
+                    continue;
+                const std::vector<Karte*> cards = h.source->getCards();
+                const size_t at = size_t(std::find(cards.begin(), cards.end(), h.card) - cards.begin());
+                ASSERT_LT(at, cards.size());
+                EXPECT_EQ(h.moving.size(), cards.size() - at) << "a card leaves cards lying on it behind";
+                if (h.moving.size() > 1)
+                    ++groups;
+                for (size_t i = at; i + 1 < cards.size(); ++i)
+                    if (cards[i + 1]->getValue() + 1 != cards[i]->getValue()) {
+                        ++disordered;
+                        break;
+                    }
+            }
+        }
+        EXPECT_GT(groups, 0u);
+        EXPECT_GT(disordered, 0u);
+    }
 }

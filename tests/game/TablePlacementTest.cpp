@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -118,6 +119,11 @@ protected:
 
 TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
     deal(GetParam());
+    // OSTREL_TABLE_SHOTS=<folder> keeps a picture of each dealt table to look at.
+    if (const char* shots = std::getenv("OSTREL_TABLE_SHOTS")) {
+        frame();
+        gametest::readFrame().savePng(std::string(shots) + "/" + GetParam().what + ".png");
+    }
     GUIWindow* window = GUISystem::getInstance()->findWindow(L"I_RenderWindow");
     ASSERT_NE(window, nullptr);
     const FRECT inside = window->getRect();
@@ -143,7 +149,17 @@ INSTANTIATE_TEST_SUITE_P(Games, TablePlacement,
                                            PlacementCase{"Pyramid", L"PYRAMIDE", L"PYRAMIDE"},
                                            PlacementCase{"Golf", L"GOLF", L"GOLF"},
                                            PlacementCase{"TriPeaks", L"TRIPEAKS", L"TRIPEAKS"},
-                                           PlacementCase{"Yukon", L"YUKON", L"YUKON"}),
+                                           PlacementCase{"Yukon", L"YUKON", L"YUKON"},
+                                           PlacementCase{"Canfield", L"CANFIELD", L"CANFIELD"},
+                                           PlacementCase{"FortyThieves", L"FORTYTHIEVES", L"FORTYTHIEVES"},
+                                           PlacementCase{"Scorpion", L"SCORPION", L"SCORPION"},
+                                           PlacementCase{"BakersDozen", L"BAKERSDOZEN", L"BAKERSDOZEN"},
+                                           PlacementCase{"BeleagueredCastle", L"BELEAGUEREDCASTLE", L"BELEAGUEREDCASTLE"},
+                                           PlacementCase{"SirTommy", L"SIRTOMMY", L"SIRTOMMY"},
+                                           PlacementCase{"GrandfathersClock", L"GRANDFATHERSCLOCK", L"GRANDFATHERSCLOCK"},
+                                           PlacementCase{"Nestor", L"NESTOR", L"NESTOR"},
+                                           PlacementCase{"LaBelleLucie", L"LABELLELUCIE", L"LABELLELUCIE"},
+                                           PlacementCase{"Strategy", L"STRATEGY", L"STRATEGY"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -206,7 +206,10 @@ TEST_F(GameScreens, CampaignLevelsAndBuildingsCarryTheirGoalsTooltipsAndFlags) {
 TEST_F(GameScreens, PreviewsKeepTheirCardsInsideTheFrame) {
     TextureManager* textures = D3DInterface::getInstance()->getTextureManager();
     for (const wchar_t* game : {L"KLONDIKE_1", L"KLONDIKE_3", L"FREECELL", L"SPIDER_1", L"SPIDER_2", L"PYRAMIDE",
-                                L"GOLF", L"TRIPEAKS", L"YUKON", L"KAMPAGNE"}) {
+                                L"GOLF", L"TRIPEAKS", L"YUKON",
+                                L"CANFIELD", L"FORTYTHIEVES", L"SCORPION", L"BAKERSDOZEN", L"BELEAGUEREDCASTLE",
+                                L"SIRTOMMY", L"GRANDFATHERSCLOCK", L"NESTOR", L"LABELLELUCIE", L"STRATEGY",
+                                L"KAMPAGNE"}) {
         SCOPED_TRACE(screenText(game));
         const std::wstring name = std::wstring(L"TEST_PREVIEW_") + game;
         XMLNode list;

@@ -45,7 +45,10 @@ TEST_F(ShippedDataTest, CatalogueOffersEveryGameAndATwoChapterCampaign) {
         for (const SolVariant* v : g->m_variants)
             games.push_back(v->getName());
     EXPECT_EQ(games, (std::vector<std::wstring>{L"KLONDIKE_1", L"KLONDIKE_3", L"FREECELL", L"SPIDER_1", L"SPIDER_2",
-                                                L"PYRAMIDE", L"GOLF", L"TRIPEAKS", L"YUKON"}));
+                                                L"PYRAMIDE", L"GOLF", L"TRIPEAKS", L"YUKON",
+                                                L"CANFIELD", L"FORTYTHIEVES", L"SCORPION", L"BAKERSDOZEN",
+                                                L"BELEAGUEREDCASTLE", L"SIRTOMMY", L"GRANDFATHERSCLOCK", L"NESTOR",
+                                                L"LABELLELUCIE", L"STRATEGY"}));
 
     SolCategorie* campaign = m->findCategory(L"KAMPAGNE");
     ASSERT_NE(campaign, nullptr);

@@ -241,6 +241,123 @@ void yukon(Canvas& c) {
         column(c, 8.0f + i * 30.0f, 10, i, i == 0 ? 1 : 5, i * 4, 8.0f);
 }
 
+// Fans of three along a flat arc, each card turned with it.
+void fan(Canvas& c, float x, float y, int cards, int seed) {
+    for (int i = 0; i < cards; ++i)
+        face(c, x + i * 7.0f, y + (i == 1 ? 0.0f : 1.5f), seed + i);
+}
+
+void canfield(Canvas& c) {
+    c.felt(Rgba{0.12f, 0.36f, 0.22f, 1}, Rgba{0.03f, 0.16f, 0.08f, 1});
+    back(c, 14, 12);
+    for (int i = 0; i < 3; ++i)
+        face(c, 46.0f + i * 6.0f, 12, 2 + i);
+    for (int f = 0; f < 4; ++f)
+        f < 2 ? face(c, 110.0f + f * 33, 12, f * 2) : slot(c, 110.0f + f * 33, 12);
+    for (int i = 0; i < 6; ++i)
+        back(c, 14, 56.0f + i * 1.5f);
+    face(c, 14, 66, 7);
+    for (int i = 0; i < 4; ++i)
+        column(c, 110.0f + i * 33, 56, 0, 1 + i % 3, i * 3, 9.0f);
+}
+
+void fortyThieves(Canvas& c) {
+    c.felt(Rgba{0.40f, 0.26f, 0.12f, 1}, Rgba{0.16f, 0.09f, 0.03f, 1});
+    back(c, 6, 8);
+    face(c, 30, 8, 5);
+    for (int f = 0; f < 8; ++f)
+        f < 3 ? face(c, 56.0f + f * 24.5f, 8, f) : slot(c, 56.0f + f * 24.5f, 8);
+    for (int i = 0; i < 10; ++i)
+        column(c, 6.0f + i * 24.5f, 50, 0, 4, i * 2, 9.0f);
+}
+
+void scorpion(Canvas& c) {
+    c.felt(Rgba{0.50f, 0.42f, 0.20f, 1}, Rgba{0.22f, 0.16f, 0.05f, 1});
+    for (int i = 0; i < 7; ++i)
+        column(c, 8.0f + i * 29.0f, 10, i < 4 ? 3 : 0, i < 4 ? 4 : 7, i * 2, 9.0f);
+    back(c, 220, 10);
+    for (int f = 0; f < 4; ++f)
+        slot(c, 220, 52.0f + f * 34);
+}
+
+void bakersDozen(Canvas& c) {
+    c.felt(Rgba{0.55f, 0.35f, 0.20f, 1}, Rgba{0.25f, 0.13f, 0.05f, 1});
+    for (int f = 0; f < 4; ++f)
+        f == 0 ? face(c, 80.0f + f * 25, 8, 1) : slot(c, 80.0f + f * 25, 8);
+    for (int i = 0; i < 13; ++i)
+        column(c, 2.0f + i * 19.3f, 50, 0, 4, i * 3, 9.0f);
+}
+
+// A row of cards fanned sideways from x, `dir` -1 to the left.
+void row(Canvas& c, float x, float y, int cards, int dir, int seed) {
+    for (int i = 0; i < cards; ++i)
+        face(c, x + dir * i * 8.0f, y, seed + i);
+}
+
+void beleagueredCastle(Canvas& c) {
+    c.felt(Rgba{0.30f, 0.32f, 0.38f, 1}, Rgba{0.10f, 0.11f, 0.15f, 1});
+    for (int r = 0; r < 4; ++r) {
+        const float y = 8.0f + r * 36.0f;
+        face(c, 117, y, r);
+        row(c, 88, y, 6, -1, r * 6);
+        row(c, 146, y, 6, 1, r * 6 + 3);
+    }
+}
+
+void sirTommy(Canvas& c) {
+    c.felt(Rgba{0.16f, 0.30f, 0.46f, 1}, Rgba{0.05f, 0.10f, 0.20f, 1});
+    for (int i = 0; i < 4; ++i)
+        back(c, 14, 12.0f - i * 1.0f);
+    face(c, 14, 8, 6);
+    for (int f = 0; f < 4; ++f) {
+        f < 3 ? face(c, 64.0f + f * 44, 10, f + 1) : slot(c, 64.0f + f * 44, 10);
+        column(c, 64.0f + f * 44, 56, 0, 1 + (f * 2) % 4, f * 5, 10.0f);
+    }
+}
+
+void grandfathersClock(Canvas& c) {
+    c.felt(Rgba{0.42f, 0.20f, 0.16f, 1}, Rgba{0.18f, 0.06f, 0.04f, 1});
+    const float cx = 70, cy = 84, r = 58;
+    c.circle(cx + kCardW / 2, cy + kCardH / 2, 16, Rgba{kGold.r, kGold.g, kGold.b, 0.35f});
+    for (int h = 1; h <= 12; ++h) {
+        const float a = float(h) * 3.14159265f / 6.0f;
+        face(c, cx + r * std::sin(a), cy - r * 0.82f * std::cos(a), h);
+    }
+    for (int i = 0; i < 4; ++i)
+        column(c, 150.0f + i * 26.0f, 12, 0, 5, i * 4, 9.0f);
+    for (int i = 0; i < 4; ++i)
+        column(c, 150.0f + i * 26.0f, 100, 0, 5, i * 4 + 2, 9.0f);
+}
+
+void nestor(Canvas& c) {
+    c.felt(Rgba{0.20f, 0.45f, 0.42f, 1}, Rgba{0.05f, 0.18f, 0.18f, 1});
+    for (int i = 0; i < 4; ++i)
+        face(c, 14.0f + i * 30.0f, 10, i * 3);
+    back(c, 216, 10);
+    for (int i = 0; i < 8; ++i)
+        column(c, 14.0f + i * 29.0f, 54, 0, 6, i * 5, 9.0f);
+}
+
+void laBelleLucie(Canvas& c) {
+    c.felt(Rgba{0.45f, 0.18f, 0.30f, 1}, Rgba{0.18f, 0.05f, 0.12f, 1});
+    for (int f = 0; f < 4; ++f)
+        f < 2 ? face(c, 50.0f + f * 38, 6, f) : slot(c, 50.0f + f * 38, 6);
+    slot(c, 216, 6);
+    for (int i = 0; i < 18; ++i)
+        fan(c, 6.0f + (i % 6) * 41.5f, 48.0f + (i / 6) * 38.0f, i == 17 ? 1 : 3, i * 3);
+}
+
+void strategy(Canvas& c) {
+    c.felt(Rgba{0.22f, 0.40f, 0.20f, 1}, Rgba{0.07f, 0.16f, 0.06f, 1});
+    for (int i = 0; i < 4; ++i)
+        back(c, 14, 12.0f - i * 1.0f);
+    face(c, 14, 8, 9);
+    for (int f = 0; f < 4; ++f)
+        f == 0 ? face(c, 100.0f + f * 30, 8, 0) : slot(c, 100.0f + f * 30, 8);
+    for (int i = 0; i < 8; ++i)
+        column(c, 8.0f + i * 30.0f, 54, 0, 1 + (i * 3) % 4, i * 4, 10.0f);
+}
+
 void campaign(Canvas& c) {
     c.felt(Rgba{0.50f, 0.16f, 0.14f, 1}, Rgba{0.20f, 0.04f, 0.04f, 1});
     for (int i = 0; i < 6; ++i)
@@ -269,6 +386,16 @@ const Preview kPreviews[] = {
     {"GOLF.png", golf},
     {"TRIPEAKS.png", tripeaks},
     {"YUKON.png", yukon},
+    {"CANFIELD.png", canfield},
+    {"FORTYTHIEVES.png", fortyThieves},
+    {"SCORPION.png", scorpion},
+    {"BAKERSDOZEN.png", bakersDozen},
+    {"BELEAGUEREDCASTLE.png", beleagueredCastle},
+    {"SIRTOMMY.png", sirTommy},
+    {"GRANDFATHERSCLOCK.png", grandfathersClock},
+    {"NESTOR.png", nestor},
+    {"LABELLELUCIE.png", laBelleLucie},
+    {"STRATEGY.png", strategy},
     {"KAMPAGNE.png", campaign},
 };
 
