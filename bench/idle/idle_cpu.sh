@@ -148,8 +148,9 @@ set -- $from
 # Halfway through, the held card must stand away from where it was dealt.
 (sleep $((span / 2)) && "$probe" grab "$shots/dragged.png" &&
     "$probe" differs "$shots/dealt.png" 4 >/dev/null && : >"$work/moved") &
+look_pid=$!
 measure "game: a card dragged" "$game_pid" "$span" drag_about "$1" "$2"
-wait
+wait "$look_pid"
 park
 [ -e "$work/moved" ] || fail "the card was not dragged: the table stood as dealt"
 xdotool windowclose "$window" 2>/dev/null
