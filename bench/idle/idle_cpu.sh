@@ -27,6 +27,9 @@ e2e_prepare ostrel_idle
 cp -r "$run_source/branding" "$run/branding" 2>/dev/null
 e2e_start_xvfb 1280x1024
 counter="$work/presents"
+# Screenshots of the measured screens, kept for a look.
+shots=${OSTREL_IDLE_SHOTS:-$work}
+mkdir -p "$shots"
 
 # Processor ticks (user + system) of a process so far.
 ticks_of() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
@@ -86,8 +89,8 @@ table=$(cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$tableplace" "$run_
     KLONDIKE_1 "$seed" "$park_x" "$park_y" 2>/dev/null) || fail "the table cannot be probed"
 from=$(grep "^FROM " <<<"$table" | head -n 1 | cut -d' ' -f2-)
 [ -n "$from" ] || fail "the probe named no card to drag"
-places=$("$windowplace" "$run_source/vexar.gob" 1280x1024 SM_Weiter NP_OKButton HM_FreiesSpiel FG_StartButton \
-    2>/dev/null)
+places=$("$windowplace" "$run_source/vexar.gob" 1280x1024 SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton HM_FreiesSpiel \
+    FG_StartButton 2>/dev/null)
 
 step "the game starts on $DISPLAY"
 export LD_PRELOAD="$present_so" OSTREL_PRESENT_COUNT="$counter"
@@ -104,7 +107,15 @@ click() {
     wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $1"
 }
 click SM_Weiter
+# The first input in the dialog only lets the held-back tips go; a key that
+# types nothing spends it. Tips are switched off (the box sits at the left
+# end of its window), so none stands over the measured screens.
 xdotool key shift
+sleep 0.5
+# shellcheck disable=SC2046
+set -- $(place_of NP_HELP_CHECKBOX_3)
+xdotool mousemove $(($1 - 186)) "$2" click 1
+park
 sleep 0.5
 click NP_OKButton
 xdotool key shift
@@ -113,19 +124,35 @@ wait_for 30 "$probe" drawn 3 || fail "no settled main menu"
 sleep 2
 
 echo "Figures over ${span} s each, Xvfb 1280x1024, no window manager"
+"$probe" grab "$shots/menu.png"
 measure "game: main menu" "$game_pid" "$span"
 
 click HM_FreiesSpiel
 xdotool type --delay 120 "$seed"
 sleep 0.5
 click FG_StartButton
-sleep 5
+# The cards fly in; the game's rules stand over the table until the first key.
+sleep 3
+xdotool key shift
+sleep 2
 wait_for 30 "$probe" drawn 3 || fail "no settled dealt table"
+"$probe" grab "$shots/dealt.png"
+while read -r kind name x y colour; do
+    [ "$kind" = COLOUR ] || continue
+    "$probe" png "$shots/dealt.png" "$x" "$y" "$colour" 40 >/dev/null ||
+        fail "the dealt table shows $("$probe" png "$shots/dealt.png" "$x" "$y" "$colour" 40) at $x,$y, not the $name colour $colour"
+done <<<"$table"
 measure "game: dealt, untouched" "$game_pid" "$span"
 # shellcheck disable=SC2086
 set -- $from
+# Halfway through, the held card must stand away from where it was dealt.
+(sleep $((span / 2)) && "$probe" grab "$shots/dragged.png" &&
+    "$probe" differs "$shots/dealt.png" 4 >/dev/null && : >"$work/moved") &
+look_pid=$!
 measure "game: a card dragged" "$game_pid" "$span" drag_about "$1" "$2"
+wait "$look_pid"
 park
+[ -e "$work/moved" ] || fail "the card was not dragged: the table stood as dealt"
 xdotool windowclose "$window" 2>/dev/null
 wait_for 60 bash -c "! kill -0 $game_pid"
 game_pid=""

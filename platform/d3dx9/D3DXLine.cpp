@@ -1,7 +1,6 @@
 #include "platform/d3dx9/D3DXLine.h"
 
 #include <cmath>
-#include <vector>
 
 ID3DXLine::ID3DXLine(IDirect3DDevice9* device) : m_device(device) {
     m_device->AddRef();
@@ -100,12 +99,7 @@ HRESULT ID3DXLine::Draw(const D3DXVECTOR2* points, DWORD count, D3DCOLOR colour)
     if (own && FAILED(Begin())) {
         return D3DERR_INVALIDCALL;
     }
-    struct Vertex {
-        float x, y, z, w;
-        D3DCOLOR colour;
-    };
-    std::vector<Vertex> vertices;
-    vertices.reserve(size_t(count - 1) * 6);
+    m_queued.reserve(m_queued.size() + size_t(count - 1) * 6);
     const float half = m_width * 0.5f;
     for (DWORD i = 0; i + 1 < count; ++i) {
         const D3DXVECTOR2 a = points[i], b = points[i + 1];
@@ -121,12 +115,8 @@ HRESULT ID3DXLine::Draw(const D3DXVECTOR2* points, DWORD count, D3DCOLOR colour)
         const float corners[4][2] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny},
                                      {a.x - nx, a.y - ny}, {b.x - nx, b.y - ny}};
         for (int k : {0, 1, 2, 1, 3, 2}) {
-            vertices.push_back({corners[k][0] - 0.5f, corners[k][1] - 0.5f, 0.f, 1.f, colour});
+            m_queued.push_back({corners[k][0] - 0.5f, corners[k][1] - 0.5f, 0.f, 1.f, colour});
         }
-    }
-    if (!vertices.empty()) {
-        m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(vertices.size() / 3), vertices.data(),
-                                  sizeof(Vertex));
     }
     if (own) {
         End();
@@ -134,10 +124,20 @@ HRESULT ID3DXLine::Draw(const D3DXVECTOR2* points, DWORD count, D3DCOLOR colour)
     return D3D_OK;
 }
 
+// One draw for every strip since Begin: a draw call each costs far more
+// than the few triangles of a line.
+void ID3DXLine::drawQueued() {
+    if (!m_queued.empty()) {
+        m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(m_queued.size() / 3), m_queued.data(), sizeof(Vertex));
+    }
+    m_queued.clear();
+}
+
 HRESULT ID3DXLine::End() {
     if (!m_begun) {
         return D3DERR_INVALIDCALL;
     }
+    drawQueued();
     m_begun = false;
     if (m_stateBlock) {
         m_stateBlock->Apply();
@@ -147,6 +147,7 @@ HRESULT ID3DXLine::End() {
 
 HRESULT ID3DXLine::OnLostDevice() {
     m_begun = false;
+    m_queued.clear();
     if (m_stateBlock) {
         m_stateBlock->Release();
         m_stateBlock = nullptr;

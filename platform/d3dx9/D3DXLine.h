@@ -6,6 +6,8 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/math/D3DXMath.h"
 
+#include <vector>
+
 class ID3DXLine : public IUnknown {
 public:
     HRESULT GetDevice(IDirect3DDevice9** device);
@@ -20,7 +22,8 @@ public:
     // Saves the device state and sets the line state; End puts it back.
     HRESULT Begin();
     // A strip through `count` points in render-target pixels. Outside a
-    // Begin/End pair it opens and closes one itself.
+    // Begin/End pair it opens and closes one itself. Inside one the strips
+    // are queued and reach the device together, in order, at End.
     HRESULT Draw(const D3DXVECTOR2* points, DWORD count, D3DCOLOR colour);
     HRESULT End();
 
@@ -37,12 +40,19 @@ private:
     ~ID3DXLine() override;
 
     void setRenderStates();
+    void drawQueued();
+
+    struct Vertex {
+        float x, y, z, w;
+        D3DCOLOR colour;
+    };
 
     IDirect3DDevice9* m_device;
     IDirect3DStateBlock9* m_stateBlock = nullptr;
     float m_width = 1.f;
     BOOL m_antialias = FALSE;
     bool m_begun = false;
+    std::vector<Vertex> m_queued;
 };
 
 HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line);

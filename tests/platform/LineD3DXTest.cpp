@@ -193,6 +193,29 @@ TEST_F(D3DXLineTest, TheColourIsBlendedByItsAlpha) {
     }
 }
 
+TEST_F(D3DXLineTest, LinesBetweenBeginAndEndAreOneDrawAndKeepTheirOrder) {
+    // Two half-transparent crossing lines of two widths: where they cross,
+    // the later one lies over the earlier one.
+    clear(kLineBlack);
+    const uint64_t before = m_dev->stats().draws;
+    ASSERT_EQ(m_line->Begin(), D3D_OK);
+    ASSERT_EQ(m_line->SetWidth(4.f), D3D_OK);
+    const D3DXVECTOR2 across[2] = {D3DXVECTOR2(8.f, 20.f), D3DXVECTOR2(56.f, 20.f)};
+    ASSERT_EQ(m_line->Draw(across, 2, 0x80FF0000), D3D_OK);
+    ASSERT_EQ(m_line->SetWidth(2.f), D3D_OK);
+    const D3DXVECTOR2 down[2] = {D3DXVECTOR2(30.f, 4.f), D3DXVECTOR2(30.f, 44.f)};
+    ASSERT_EQ(m_line->Draw(down, 2, 0x800000FF), D3D_OK);
+    ASSERT_EQ(m_line->End(), D3D_OK);
+    EXPECT_EQ(m_dev->stats().draws - before, 1u);
+    const std::vector<D3DCOLOR> px = read();
+    // Red first at half: 0x80 red; then blue at half over it.
+    EXPECT_TRUE(nearColour(px[size_t(19) * kLineW + 29], 0xFF400080)) << std::hex << px[size_t(19) * kLineW + 29];
+    EXPECT_TRUE(nearColour(px[size_t(19) * kLineW + 40], 0xFF800000)) << std::hex << px[size_t(19) * kLineW + 40];
+    EXPECT_TRUE(nearColour(px[size_t(10) * kLineW + 29], 0xFF000080)) << std::hex << px[size_t(10) * kLineW + 29];
+    EXPECT_EQ(inkedRows(px, 40, kLineBlack), (std::vector<int>{18, 19, 20, 21}));
+    EXPECT_EQ(inkedColumns(px, 10, kLineBlack), (std::vector<int>{29, 30}));
+}
+
 TEST_F(D3DXLineTest, AStripJoinsItsPointsAndDiagonalsKeepTheirWidth) {
     ASSERT_EQ(m_line->SetWidth(2.f), D3D_OK);
     clear(kLineBlack);
