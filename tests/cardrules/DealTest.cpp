@@ -214,7 +214,10 @@ TEST(Deal, GoldenDealsOfTheShippedGames) {
     ASSERT_TRUE(cardrules_test::openArchive());
     const wchar_t* games[] = {L"Klondike1.dat", L"Klondike3.dat", L"FreeCell.dat", L"Spider1.dat",
                               L"Spider2.dat",   L"Pyramide.dat",  L"Golf.dat",     L"TriPeaks.dat",
-                              L"Yukon.dat",     L"Kampagne1.dat"};
+                              L"Yukon.dat",     L"Kampagne1.dat",
+                              L"EightOff.dat",  L"Spiderette.dat", L"Russian.dat", L"Alaska.dat",
+                              L"StreetsAndAlleys.dat", L"SimpleSimon.dat", L"Penguin.dat", L"FlowerGarden.dat",
+                              L"MonteCarlo.dat", L"Baroness.dat"};
     const wchar_t* seeds[] = {L"1", L"Solitaire", L"4294967295"};
     std::ostringstream all;
     for (const wchar_t* game : games)

@@ -189,7 +189,10 @@ TEST(GameFiles, EveryShippedGameIsPlayedThrough) {
     const std::vector<std::wstring> files = gameFiles();
     // The games the catalogue offers; a new file is picked up without a change here.
     for (const wchar_t* f : {L"Klondike1.dat", L"Klondike3.dat", L"FreeCell.dat", L"Spider1.dat", L"Spider2.dat",
-                             L"Pyramide.dat", L"Golf.dat", L"TriPeaks.dat", L"Yukon.dat", L"Kampagne1.dat"})
+                             L"Pyramide.dat", L"Golf.dat", L"TriPeaks.dat", L"Yukon.dat", L"Kampagne1.dat",
+                             L"EightOff.dat", L"Spiderette.dat", L"Russian.dat", L"Alaska.dat",
+                             L"StreetsAndAlleys.dat", L"SimpleSimon.dat", L"Penguin.dat", L"FlowerGarden.dat",
+                             L"MonteCarlo.dat", L"Baroness.dat"})
         EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << asText(f);
     EXPECT_EQ(std::find(files.begin(), files.end(), L"StapelVorlagen.dat"), files.end());
 }

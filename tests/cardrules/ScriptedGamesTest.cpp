@@ -46,6 +46,16 @@ const ScriptedGame kGames[] = {
     {L"FreeCell.dat", "freecell", true, 400, true},
     {L"Spider1.dat", "spider1", true, 1500, false},
     {L"Golf.dat", "golf", false, 200, false},
+    {L"EightOff.dat", "eightoff", true, 400, true},
+    {L"Spiderette.dat", "spiderette", true, 1500, false},
+    {L"Russian.dat", "russian", true, 800, false},
+    {L"Alaska.dat", "alaska", true, 800, false},
+    {L"StreetsAndAlleys.dat", "streets", true, 600, true},
+    {L"SimpleSimon.dat", "simplesimon", true, 1500, false},
+    {L"Penguin.dat", "penguin", true, 600, true},
+    {L"FlowerGarden.dat", "flowergarden", true, 600, true},
+    {L"MonteCarlo.dat", "montecarlo", true, 200, false},
+    {L"Baroness.dat", "baroness", true, 200, false},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {

@@ -143,7 +143,17 @@ INSTANTIATE_TEST_SUITE_P(Games, TablePlacement,
                                            PlacementCase{"Pyramid", L"PYRAMIDE", L"PYRAMIDE"},
                                            PlacementCase{"Golf", L"GOLF", L"GOLF"},
                                            PlacementCase{"TriPeaks", L"TRIPEAKS", L"TRIPEAKS"},
-                                           PlacementCase{"Yukon", L"YUKON", L"YUKON"}),
+                                           PlacementCase{"Yukon", L"YUKON", L"YUKON"},
+                                           PlacementCase{"EightOff", L"EIGHTOFF", L"EIGHTOFF"},
+                                           PlacementCase{"Spiderette", L"SPIDERETTE", L"SPIDERETTE"},
+                                           PlacementCase{"Russian", L"RUSSIAN", L"RUSSIAN"},
+                                           PlacementCase{"Alaska", L"ALASKA", L"ALASKA"},
+                                           PlacementCase{"StreetsAndAlleys", L"STRASSEN", L"STRASSEN"},
+                                           PlacementCase{"SimpleSimon", L"SIMPLESIMON", L"SIMPLESIMON"},
+                                           PlacementCase{"Penguin", L"PINGUIN", L"PINGUIN"},
+                                           PlacementCase{"FlowerGarden", L"BLUMENGARTEN", L"BLUMENGARTEN"},
+                                           PlacementCase{"MonteCarlo", L"MONTECARLO", L"MONTECARLO"},
+                                           PlacementCase{"Baroness", L"BARONESS", L"BARONESS"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
