@@ -1,7 +1,7 @@
 // Shipped games played from recorded move lists through the engine's move
-// calls: Klondike, FreeCell and Spider to a win, Golf to a loss the engine
-// finds by itself. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with the
-// greedy player (searching for a seed that ends as expected).
+// calls: Golf to a loss the engine finds by itself, every other game listed
+// to a win. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with each
+// game's finder (searching for a seed that ends as expected).
 
 #include "PlaySupport.h"
 
@@ -38,24 +38,26 @@ struct ScriptedGame {
     const char* name;
     bool wins;
     size_t maxActions;
-    bool lookAhead; // the recorder looks one step ahead instead of taking the best hint
+    // How the recorder finds the moves: the best hint, one step ahead, or a
+    // depth-first search through the useful hints.
+    enum class Finder { Greedy, Ahead, Search } finder;
 };
 
 const ScriptedGame kGames[] = {
-    {L"Klondike1.dat", "klondike1", true, 600, false},
-    {L"FreeCell.dat", "freecell", true, 400, true},
-    {L"Spider1.dat", "spider1", true, 1500, false},
-    {L"Golf.dat", "golf", false, 200, false},
-    {L"EightOff.dat", "eightoff", true, 400, true},
-    {L"Spiderette.dat", "spiderette", true, 1500, false},
-    {L"Russian.dat", "russian", true, 800, false},
-    {L"Alaska.dat", "alaska", true, 800, false},
-    {L"StreetsAndAlleys.dat", "streets", true, 600, true},
-    {L"SimpleSimon.dat", "simplesimon", true, 1500, false},
-    {L"Penguin.dat", "penguin", true, 600, true},
-    {L"FlowerGarden.dat", "flowergarden", true, 600, true},
-    {L"MonteCarlo.dat", "montecarlo", true, 200, false},
-    {L"Baroness.dat", "baroness", true, 200, false},
+    {L"Klondike1.dat", "klondike1", true, 600, ScriptedGame::Finder::Greedy},
+    {L"FreeCell.dat", "freecell", true, 400, ScriptedGame::Finder::Ahead},
+    {L"Spider1.dat", "spider1", true, 1500, ScriptedGame::Finder::Greedy},
+    {L"Golf.dat", "golf", false, 200, ScriptedGame::Finder::Greedy},
+    {L"EightOff.dat", "eightoff", true, 400, ScriptedGame::Finder::Ahead},
+    {L"Spiderette.dat", "spiderette", true, 1500, ScriptedGame::Finder::Search},
+    {L"Russian.dat", "russian", true, 800, ScriptedGame::Finder::Search},
+    {L"Alaska.dat", "alaska", true, 800, ScriptedGame::Finder::Search},
+    {L"StreetsAndAlleys.dat", "streets", true, 600, ScriptedGame::Finder::Search},
+    {L"SimpleSimon.dat", "simplesimon", true, 1500, ScriptedGame::Finder::Search},
+    {L"Penguin.dat", "penguin", true, 600, ScriptedGame::Finder::Search},
+    {L"FlowerGarden.dat", "flowergarden", true, 600, ScriptedGame::Finder::Search},
+    {L"MonteCarlo.dat", "montecarlo", true, 200, ScriptedGame::Finder::Greedy},
+    {L"Baroness.dat", "baroness", true, 200, ScriptedGame::Finder::Greedy},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
@@ -70,8 +72,11 @@ void record(const ScriptedGame& g) {
     for (uint32_t seed = 1; seed < 100; ++seed) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
-        const std::vector<std::string> moves =
-            g.lookAhead ? findMovesAhead(e, g.maxActions) : findMoves(e, g.maxActions);
+        const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::Search
+                                                    ? findMovesSearch(e, g.maxActions, 20000)
+                                                : g.finder == ScriptedGame::Finder::Ahead
+                                                    ? findMovesAhead(e, g.maxActions)
+                                                    : findMoves(e, g.maxActions);
         settle(e);
         const bool ended = g.wins ? e.getGameState() == 1 : (e.checkLost() && e.getGameState() == -1);
         if (ended) {

@@ -28,11 +28,13 @@
 #include "tests/game/GameTestAccess.h"
 #include "tests/game/GameTestStart.h"
 #include "tests/support/Clock.h"
+#include "tests/support/Image.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ShippedArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -133,6 +135,12 @@ TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
             << gametest::narrow(pile->getName()) << " at " << corner.x << ", " << corner.y
             << "; the table window spans " << inside.left << ", " << inside.top << " .. " << inside.right
             << ", " << inside.bottom;
+    }
+    // OSTREL_TABLE_SHOTS=<folder> keeps a picture of every dealt table to look at.
+    if (const char* folder = std::getenv("OSTREL_TABLE_SHOTS")) {
+        frame();
+        const testsupport::Image shot = testsupport::readRenderTarget(D3DInterface::getInstance()->getDevice());
+        EXPECT_TRUE(shot.savePng(std::string(folder) + "/" + GetParam().what + ".png"));
     }
 }
 
