@@ -73,7 +73,7 @@ void record(const ScriptedGame& g) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
         const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::Search
-                                                    ? findMovesSearch(e, g.maxActions, 20000)
+                                                    ? findMovesSearch(e, g.maxActions, 4000)
                                                 : g.finder == ScriptedGame::Finder::Ahead
                                                     ? findMovesAhead(e, g.maxActions)
                                                     : findMoves(e, g.maxActions);

@@ -1,6 +1,7 @@
 // Where a dealt table comes to lie on a screen of 1024 x 768, the size the
 // screens are laid out for: every pile of every game starts inside the table
-// window, clear of the header above it and the button bar below it.
+// window, clear of the header above it and the button bar below it, and its
+// dealt cards end inside it.
 
 #include "cards/rules/Karte.h"
 #include "cards/rules/Kartenmanager.h"
@@ -133,6 +134,15 @@ TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
         EXPECT_TRUE(corner.x >= inside.left && corner.x < inside.right && corner.y >= inside.top &&
                     corner.y < inside.bottom)
             << gametest::narrow(pile->getName()) << " at " << corner.x << ", " << corner.y
+            << "; the table window spans " << inside.left << ", " << inside.top << " .. " << inside.right
+            << ", " << inside.bottom;
+        // And the dealt cards end inside it too: no row hides under the button bar.
+        if (pile->getCards().empty())
+            continue;
+        const FRECT last = Solitaire::cardScreenRect(*pile->getCards().back(), &camera, true);
+        const D3DXVECTOR2 end = game->getTableRenderer().tableToScreen(D3DXVECTOR2(last.right, last.bottom));
+        EXPECT_TRUE(end.x > inside.left && end.x <= inside.right && end.y > inside.top && end.y <= inside.bottom)
+            << gametest::narrow(pile->getName()) << " ends at " << end.x << ", " << end.y
             << "; the table window spans " << inside.left << ", " << inside.top << " .. " << inside.right
             << ", " << inside.bottom;
     }

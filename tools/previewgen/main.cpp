@@ -331,8 +331,8 @@ void monteCarlo(Canvas& c) {
 void baroness(Canvas& c) {
     c.felt(Rgba{0.40f, 0.22f, 0.50f, 1}, Rgba{0.14f, 0.06f, 0.20f, 1});
     back(c, 14, 40);
-    face(c, 14, 84, 5);
-    face(c, 14, 98, 6);
+    face(c, 14, 80, 5);
+    face(c, 14, 118, 6);
     for (int i = 0; i < 5; ++i)
         column(c, 56.0f + i * 32, 40, 0, 1 + (i * 3) % 4, i * 2, 9.0f);
     face(c, 222, 40, 1);
