@@ -192,11 +192,11 @@ inline std::vector<std::string> findMovesAhead(Kartenmanager& e, size_t maxActio
     return moves;
 }
 
-// Depth first through the useful hints in the order the hint list gives
-// them (moves to a goal first), never into a table met before anywhere in the
-// search: a win within `maxNodes` tables gives its moves. Only useful hints
-// are taken, so every table on the way still has a move that gets the game on
-// and the recorded list replays without the game being called lost.
+// Depth first through the useful hints, the most promising table first (by
+// `evaluate`), never into a table met before anywhere in the search: a win
+// within `maxNodes` tables gives its moves. Only useful hints are taken, so
+// every table on the way still has a move that gets the game on and the
+// recorded list replays without the game being called lost.
 inline std::vector<std::string> findMovesSearch(Kartenmanager& e, size_t maxActions, size_t maxNodes) {
     std::vector<std::string> path;
     std::set<std::string> seen{tableText(e)};
@@ -204,33 +204,53 @@ inline std::vector<std::string> findMovesSearch(Kartenmanager& e, size_t maxActi
     const bool autoEnd = e.m_autoCheckEnd;
     e.m_autoCheckEnd = false;
     auto dive = [&](auto& self) -> bool {
+        settle(e);
         if (!e.isRunning())
             return e.getGameState() > 0;
-        if (path.size() >= maxActions)
+        if (path.size() >= maxActions || nodes >= maxNodes)
             return false;
-        std::vector<std::string> lines;
-        for (const MoveHint& h : e.getHints())
-            if (h.useful)
-                lines.push_back(describe(h));
-        for (const std::string& line : lines) {
-            if (nodes >= maxNodes)
-                return false;
+        struct Child {
+            std::string line;
+            int32_t value;
+        };
+        std::vector<Child> children;
+        const std::vector<MoveHint> hints = e.getHints();
+        for (const MoveHint& h : hints) {
+            if (!h.useful)
+                continue;
+            const std::string line = describe(h);
             if (!play(e, line))
                 continue;
             settle(e);
             ++nodes;
-            if (e.getGameState() > 0 || seen.insert(tableText(e)).second) {
+            if (e.getGameState() > 0) {
                 path.push_back(line);
+                return true;
+            }
+            if (!seen.count(tableText(e)))
+                children.push_back({line, evaluate(e)});
+            e.undo(-1, true);
+            settle(e);
+        }
+        std::stable_sort(children.begin(), children.end(),
+                         [](const Child& a, const Child& b) { return a.value > b.value; });
+        for (const Child& c : children) {
+            if (!play(e, c.line))
+                continue;
+            settle(e);
+            if (seen.insert(tableText(e)).second) {
+                path.push_back(c.line);
                 if (self(self))
                     return true;
                 path.pop_back();
             }
             e.undo(-1, true);
             settle(e);
+            if (nodes >= maxNodes)
+                return false;
         }
         return false;
     };
-    settle(e);
     const bool won = dive(dive);
     e.m_autoCheckEnd = autoEnd;
     return won ? path : std::vector<std::string>{};

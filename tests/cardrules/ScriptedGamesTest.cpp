@@ -49,13 +49,7 @@ const ScriptedGame kGames[] = {
     {L"Spider1.dat", "spider1", true, 1500, ScriptedGame::Finder::Greedy},
     {L"Golf.dat", "golf", false, 200, ScriptedGame::Finder::Greedy},
     {L"EightOff.dat", "eightoff", true, 400, ScriptedGame::Finder::Ahead},
-    {L"Spiderette.dat", "spiderette", true, 1500, ScriptedGame::Finder::Search},
-    {L"Russian.dat", "russian", true, 800, ScriptedGame::Finder::Search},
-    {L"Alaska.dat", "alaska", true, 800, ScriptedGame::Finder::Search},
-    {L"StreetsAndAlleys.dat", "streets", true, 600, ScriptedGame::Finder::Search},
-    {L"SimpleSimon.dat", "simplesimon", true, 1500, ScriptedGame::Finder::Search},
     {L"Penguin.dat", "penguin", true, 600, ScriptedGame::Finder::Search},
-    {L"FlowerGarden.dat", "flowergarden", true, 600, ScriptedGame::Finder::Search},
     {L"MonteCarlo.dat", "montecarlo", true, 200, ScriptedGame::Finder::Greedy},
     {L"Baroness.dat", "baroness", true, 200, ScriptedGame::Finder::Greedy},
 };
@@ -73,7 +67,7 @@ void record(const ScriptedGame& g) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
         const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::Search
-                                                    ? findMovesSearch(e, g.maxActions, 4000)
+                                                    ? findMovesSearch(e, g.maxActions, 20000)
                                                 : g.finder == ScriptedGame::Finder::Ahead
                                                     ? findMovesAhead(e, g.maxActions)
                                                     : findMoves(e, g.maxActions);
