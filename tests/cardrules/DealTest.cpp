@@ -218,6 +218,9 @@ TEST(Deal, GoldenDealsOfTheShippedGames) {
                               L"Canfield.dat", L"FortyThieves.dat", L"Scorpion.dat", L"BakersDozen.dat",
                               L"BeleagueredCastle.dat", L"SirTommy.dat", L"GrandfathersClock.dat", L"Nestor.dat",
                               L"LaBelleLucie.dat", L"Strategy.dat",
+                              L"EightOff.dat",  L"Spiderette.dat", L"Russian.dat", L"Alaska.dat",
+                              L"StreetsAndAlleys.dat", L"SimpleSimon.dat", L"Penguin.dat", L"FlowerGarden.dat",
+                              L"MonteCarlo.dat", L"Baroness.dat",
                               L"Kampagne1.dat"};
     const wchar_t* seeds[] = {L"1", L"Solitaire", L"4294967295"};
     std::ostringstream all;

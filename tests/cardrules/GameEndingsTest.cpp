@@ -193,6 +193,9 @@ TEST(GameFiles, EveryShippedGameIsPlayedThrough) {
                              L"Canfield.dat", L"FortyThieves.dat", L"Scorpion.dat", L"BakersDozen.dat",
                              L"BeleagueredCastle.dat", L"SirTommy.dat", L"GrandfathersClock.dat", L"Nestor.dat",
                              L"LaBelleLucie.dat", L"Strategy.dat",
+                             L"EightOff.dat", L"Spiderette.dat", L"Russian.dat", L"Alaska.dat",
+                             L"StreetsAndAlleys.dat", L"SimpleSimon.dat", L"Penguin.dat", L"FlowerGarden.dat",
+                             L"MonteCarlo.dat", L"Baroness.dat",
                              L"Kampagne1.dat"})
         EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << asText(f);
     EXPECT_EQ(std::find(files.begin(), files.end(), L"StapelVorlagen.dat"), files.end());

@@ -1,12 +1,13 @@
 // Shipped games played from recorded move lists through the engine's move
-// calls: Klondike, FreeCell, Spider and the games after them to a win, Golf
-// to a loss the engine finds by itself. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with the
-// greedy player (searching for a seed that ends as expected).
+// calls: Golf to a loss the engine finds by itself, every other game listed
+// to a win. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with each
+// game's finder (searching for a seed that ends as expected).
 
 #include "PlaySupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace cardrules_test;
@@ -38,23 +39,26 @@ struct ScriptedGame {
     const char* name;
     bool wins;
     size_t maxActions;
-    int search; // how the recorder finds the list: 0 the best hint, 1 one step ahead, 2 depth first, 3 at random
+    // How the recorder finds the moves: the best hint, one step ahead, a
+    // depth-first search through the useful hints, or random useful moves.
+    enum class Finder { Greedy, Ahead, Search, Random } finder;
 };
 
-constexpr int kDepthFirst = 2;
-constexpr int kAtRandom = 3;
-
 const ScriptedGame kGames[] = {
-    {L"Klondike1.dat", "klondike1", true, 600, false},
-    {L"FreeCell.dat", "freecell", true, 400, true},
-    {L"Spider1.dat", "spider1", true, 1500, false},
-    {L"Golf.dat", "golf", false, 200, false},
-    {L"Canfield.dat", "canfield", true, 500, kAtRandom},
-    {L"Scorpion.dat", "scorpion", true, 400, kDepthFirst},
-    {L"BakersDozen.dat", "bakersdozen", true, 300, kAtRandom},
-    {L"GrandfathersClock.dat", "grandfathersclock", true, 300, kDepthFirst},
-    {L"Nestor.dat", "nestor", true, 100, kDepthFirst},
-    {L"LaBelleLucie.dat", "labellelucie", true, 300, kAtRandom},
+    {L"Klondike1.dat", "klondike1", true, 600, ScriptedGame::Finder::Greedy},
+    {L"FreeCell.dat", "freecell", true, 400, ScriptedGame::Finder::Ahead},
+    {L"Spider1.dat", "spider1", true, 1500, ScriptedGame::Finder::Greedy},
+    {L"Golf.dat", "golf", false, 200, ScriptedGame::Finder::Greedy},
+    {L"EightOff.dat", "eightoff", true, 400, ScriptedGame::Finder::Ahead},
+    {L"Penguin.dat", "penguin", true, 600, ScriptedGame::Finder::Search},
+    {L"MonteCarlo.dat", "montecarlo", true, 200, ScriptedGame::Finder::Greedy},
+    {L"Baroness.dat", "baroness", true, 200, ScriptedGame::Finder::Greedy},
+    {L"Canfield.dat", "canfield", true, 500, ScriptedGame::Finder::Random},
+    {L"Scorpion.dat", "scorpion", true, 400, ScriptedGame::Finder::Search},
+    {L"BakersDozen.dat", "bakersdozen", true, 300, ScriptedGame::Finder::Random},
+    {L"GrandfathersClock.dat", "grandfathersclock", true, 300, ScriptedGame::Finder::Search},
+    {L"Nestor.dat", "nestor", true, 100, ScriptedGame::Finder::Search},
+    {L"LaBelleLucie.dat", "labellelucie", true, 300, ScriptedGame::Finder::Random},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
@@ -66,19 +70,23 @@ bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed
 }
 
 void record(const ScriptedGame& given) {
-    // OSTREL_RECORD_SEARCH picks another way to look for the list.
+    // OSTREL_RECORD_SEARCH picks another way to look for the list (0 the best
+    // hint, 1 one step ahead, 2 depth first, 3 at random).
     ScriptedGame g = given;
     if (const char* search = std::getenv("OSTREL_RECORD_SEARCH"))
-        g.search = std::atoi(search);
+        g.finder = ScriptedGame::Finder(std::clamp(std::atoi(search), 0, 3));
     // A deep search tries more seeds: a seed it cannot win is given up early.
-    const uint32_t seeds = g.search >= kDepthFirst ? 400 : 100;
+    const uint32_t seeds = g.finder >= ScriptedGame::Finder::Search ? 400 : 100;
     for (uint32_t seed = 1; seed < seeds; ++seed) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
-        const std::vector<std::string> moves = g.search == kAtRandom     ? findMovesAtRandom(e, g.maxActions, seed)
-                                               : g.search == kDepthFirst ? findWin(e, g.maxActions)
-                                               : g.search == 1             ? findMovesAhead(e, g.maxActions)
-                                                                           : findMoves(e, g.maxActions);
+        const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::Random
+                                                    ? findMovesAtRandom(e, g.maxActions, seed)
+                                                : g.finder == ScriptedGame::Finder::Search
+                                                    ? findWin(e, g.maxActions)
+                                                : g.finder == ScriptedGame::Finder::Ahead
+                                                    ? findMovesAhead(e, g.maxActions)
+                                                    : findMoves(e, g.maxActions);
         settle(e);
         bool ended = g.wins ? e.getGameState() == 1 : (e.checkLost() && e.getGameState() == -1);
         if (ended && g.wins) {

@@ -1,6 +1,7 @@
 // Where a dealt table comes to lie on a screen of 1024 x 768, the size the
 // screens are laid out for: every pile of every game starts inside the table
-// window, clear of the header above it and the button bar below it.
+// window, clear of the header above it and the button bar below it, and its
+// dealt cards end inside it.
 
 #include "cards/rules/Karte.h"
 #include "cards/rules/Kartenmanager.h"
@@ -28,6 +29,7 @@
 #include "tests/game/GameTestAccess.h"
 #include "tests/game/GameTestStart.h"
 #include "tests/support/Clock.h"
+#include "tests/support/Image.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ShippedArchive.h"
 
@@ -139,6 +141,21 @@ TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
             << gametest::narrow(pile->getName()) << " at " << corner.x << ", " << corner.y
             << "; the table window spans " << inside.left << ", " << inside.top << " .. " << inside.right
             << ", " << inside.bottom;
+        // And the dealt cards end inside it too: no row hides under the button bar.
+        if (pile->getCards().empty())
+            continue;
+        const FRECT last = Solitaire::cardScreenRect(*pile->getCards().back(), &camera, true);
+        const D3DXVECTOR2 end = game->getTableRenderer().tableToScreen(D3DXVECTOR2(last.right, last.bottom));
+        EXPECT_TRUE(end.x > inside.left && end.x <= inside.right && end.y > inside.top && end.y <= inside.bottom)
+            << gametest::narrow(pile->getName()) << " ends at " << end.x << ", " << end.y
+            << "; the table window spans " << inside.left << ", " << inside.top << " .. " << inside.right
+            << ", " << inside.bottom;
+    }
+    // OSTREL_TABLE_SHOTS=<folder> keeps a picture of every dealt table to look at.
+    if (const char* folder = std::getenv("OSTREL_TABLE_SHOTS")) {
+        frame();
+        const testsupport::Image shot = testsupport::readRenderTarget(D3DInterface::getInstance()->getDevice());
+        EXPECT_TRUE(shot.savePng(std::string(folder) + "/" + GetParam().what + ".png"));
     }
 }
 
@@ -159,7 +176,17 @@ INSTANTIATE_TEST_SUITE_P(Games, TablePlacement,
                                            PlacementCase{"GrandfathersClock", L"GRANDFATHERSCLOCK", L"GRANDFATHERSCLOCK"},
                                            PlacementCase{"Nestor", L"NESTOR", L"NESTOR"},
                                            PlacementCase{"LaBelleLucie", L"LABELLELUCIE", L"LABELLELUCIE"},
-                                           PlacementCase{"Strategy", L"STRATEGY", L"STRATEGY"}),
+                                           PlacementCase{"Strategy", L"STRATEGY", L"STRATEGY"},
+                                           PlacementCase{"EightOff", L"EIGHTOFF", L"EIGHTOFF"},
+                                           PlacementCase{"Spiderette", L"SPIDERETTE", L"SPIDERETTE"},
+                                           PlacementCase{"Russian", L"RUSSIAN", L"RUSSIAN"},
+                                           PlacementCase{"Alaska", L"ALASKA", L"ALASKA"},
+                                           PlacementCase{"StreetsAndAlleys", L"STRASSEN", L"STRASSEN"},
+                                           PlacementCase{"SimpleSimon", L"SIMPLESIMON", L"SIMPLESIMON"},
+                                           PlacementCase{"Penguin", L"PINGUIN", L"PINGUIN"},
+                                           PlacementCase{"FlowerGarden", L"BLUMENGARTEN", L"BLUMENGARTEN"},
+                                           PlacementCase{"MonteCarlo", L"MONTECARLO", L"MONTECARLO"},
+                                           PlacementCase{"Baroness", L"BARONESS", L"BARONESS"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

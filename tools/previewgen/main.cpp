@@ -371,6 +371,90 @@ void campaign(Canvas& c) {
     }
 }
 
+void eightOff(Canvas& c) {
+    c.felt(Rgba{0.12f, 0.40f, 0.30f, 1}, Rgba{0.03f, 0.17f, 0.12f, 1});
+    for (int i = 0; i < 8; ++i)
+        i % 2 == 0 ? face(c, 6.0f + i * 26, 8, i) : slot(c, 6.0f + i * 26, 8);
+    for (int f = 0; f < 4; ++f)
+        slot(c, 226, 8.0f + f * 36);
+    for (int i = 0; i < 8; ++i)
+        column(c, 6.0f + i * 26, 48, 0, 6, i * 3, 9.0f);
+}
+
+void spiderette(Canvas& c) {
+    c.felt(Rgba{0.28f, 0.30f, 0.55f, 1}, Rgba{0.08f, 0.08f, 0.24f, 1});
+    back(c, 10, 8);
+    for (int i = 0; i < 4; ++i)
+        slot(c, 10.0f + (3 + i) * 33, 8);
+    for (int i = 0; i < 7; ++i)
+        column(c, 10.0f + i * 33, 50, i, 1 + (i % 3 == 2), i * 2);
+}
+
+// The Yukon deal: foundations on the right, columns of backs under five faces.
+void yukonDeal(Canvas& c, const Rgba& centre, const Rgba& edge, int suitStep) {
+    c.felt(centre, edge);
+    for (int f = 0; f < 4; ++f)
+        slot(c, 226, 8.0f + f * 36);
+    for (int i = 0; i < 7; ++i)
+        column(c, 8.0f + i * 30.0f, 10, i, i == 0 ? 1 : 5, i * suitStep, 8.0f);
+}
+
+void streets(Canvas& c) {
+    c.felt(Rgba{0.42f, 0.42f, 0.40f, 1}, Rgba{0.16f, 0.16f, 0.15f, 1});
+    for (int f = 0; f < 4; ++f)
+        f == 2 ? face(c, 70.0f + f * 30, 8, 3) : slot(c, 70.0f + f * 30, 8);
+    for (int i = 0; i < 8; ++i)
+        column(c, 8.0f + i * 30.5f, 50, 0, i < 4 ? 7 : 6, i * 5, 11.0f);
+}
+
+void simpleSimon(Canvas& c) {
+    c.felt(Rgba{0.50f, 0.38f, 0.18f, 1}, Rgba{0.22f, 0.14f, 0.04f, 1});
+    for (int i = 0; i < 4; ++i)
+        slot(c, 80.0f + i * 25, 8);
+    const int counts[10] = {8, 8, 8, 7, 6, 5, 4, 3, 2, 1};
+    for (int i = 0; i < 10; ++i)
+        column(c, 6.0f + i * 24.6f, 48, 0, counts[i], i * 3, 8.0f);
+}
+
+void penguin(Canvas& c) {
+    c.felt(Rgba{0.22f, 0.45f, 0.62f, 1}, Rgba{0.06f, 0.16f, 0.30f, 1});
+    for (int i = 0; i < 7; ++i)
+        slot(c, 6.0f + i * 28, 8);
+    for (int f = 0; f < 4; ++f)
+        f < 3 ? face(c, 226, 8.0f + f * 36, f) : slot(c, 226, 8.0f + f * 36);
+    for (int i = 0; i < 7; ++i)
+        column(c, 6.0f + i * 30, 48, 0, 7, i * 4 + 1, 9.0f);
+}
+
+void flowerGarden(Canvas& c) {
+    c.felt(Rgba{0.30f, 0.50f, 0.22f, 1}, Rgba{0.10f, 0.24f, 0.06f, 1});
+    for (int i = 0; i < 16; ++i)
+        face(c, 6.0f + i * 13, 8, i * 3);
+    for (int f = 0; f < 4; ++f)
+        slot(c, 228, 50.0f + f * 34);
+    for (int i = 0; i < 6; ++i)
+        column(c, 12.0f + i * 34, 52, 0, 6, i * 5 + 2, 10.0f);
+}
+
+void monteCarlo(Canvas& c) {
+    c.felt(Rgba{0.55f, 0.12f, 0.20f, 1}, Rgba{0.22f, 0.03f, 0.07f, 1});
+    for (int r = 0; r < 5; ++r)
+        for (int col = 0; col < 5; ++col)
+            face(c, 30.0f + col * 30, 6.0f + r * 36, r * 5 + col * 3);
+    back(c, 200, 40);
+    face(c, 200, 100, 2);
+}
+
+void baroness(Canvas& c) {
+    c.felt(Rgba{0.40f, 0.22f, 0.50f, 1}, Rgba{0.14f, 0.06f, 0.20f, 1});
+    back(c, 14, 40);
+    face(c, 14, 80, 5);
+    face(c, 14, 118, 6);
+    for (int i = 0; i < 5; ++i)
+        column(c, 56.0f + i * 32, 40, 0, 1 + (i * 3) % 4, i * 2, 9.0f);
+    face(c, 222, 40, 1);
+}
+
 struct Preview {
     const char* file;
     void (*draw)(Canvas&);
@@ -397,6 +481,16 @@ const Preview kPreviews[] = {
     {"LABELLELUCIE.png", laBelleLucie},
     {"STRATEGY.png", strategy},
     {"KAMPAGNE.png", campaign},
+    {"EIGHTOFF.png", eightOff},
+    {"SPIDERETTE.png", spiderette},
+    {"RUSSIAN.png", [](Canvas& c) { yukonDeal(c, Rgba{0.45f, 0.15f, 0.15f, 1}, Rgba{0.18f, 0.04f, 0.04f, 1}, 0); }},
+    {"ALASKA.png", [](Canvas& c) { yukonDeal(c, Rgba{0.35f, 0.52f, 0.62f, 1}, Rgba{0.10f, 0.20f, 0.30f, 1}, 2); }},
+    {"STRASSEN.png", streets},
+    {"SIMPLESIMON.png", simpleSimon},
+    {"PINGUIN.png", penguin},
+    {"BLUMENGARTEN.png", flowerGarden},
+    {"MONTECARLO.png", monteCarlo},
+    {"BARONESS.png", baroness},
 };
 
 } // namespace
