@@ -121,7 +121,8 @@ uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, st
         bool wellKnown = false;
         for (const auto& [t, targets] : reachable) {
             for (Karte* target : targets) {
-                if (!t->canAccept(moving, target))
+                // The pair of piles was checked when the list was made.
+                if (!t->acceptsFromListedSource(moving, target))
                     continue;
                 const bool targetGoal = t->m_goalKind != 0;
                 MoveHint h;

@@ -113,7 +113,10 @@ public:
 
     // Move rules: may these cards go onto this pile (on `target` when given);
     // may this card with what lies on it be picked up; the card-pair rule.
-    bool canAccept(CardList cards, Karte* target) const;
+    bool canAccept(const CardList& cards, Karte* target) const;
+    // canAccept for cards from another pile that lists this one as a target
+    // and is listed as a source here, and is no wildcard or joker pile.
+    bool acceptsFromListedSource(const CardList& cards, Karte* target) const;
     bool canPickUp(Karte* card) const;
     bool cardsFit(const Karte* lower, const Karte* upper, int32_t colourRule, int32_t valueRule,
                   const CardList& list) const;

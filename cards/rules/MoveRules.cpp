@@ -124,7 +124,7 @@ bool Kartenstapel::cardsFit(const Karte* lower, const Karte* upper, int32_t colo
     }
 }
 
-bool Kartenstapel::canAccept(CardList cards, Karte* target) const {
+bool Kartenstapel::canAccept(const CardList& cards, Karte* target) const {
     const uint32_t n = uint32_t(cards.size());
     if (n == 0 || !m_root || n > uint32_t(m_acceptMaxGroup) || n < uint32_t(m_acceptMinGroup))
         return false;
@@ -146,6 +146,16 @@ bool Kartenstapel::canAccept(CardList cards, Karte* target) const {
             source->m_pileType == PILE_WILDCARD_JOKER)
             return true;
     }
+    return acceptsFromListedSource(cards, target);
+}
+
+bool Kartenstapel::acceptsFromListedSource(const CardList& cards, Karte* target) const {
+    const uint32_t n = uint32_t(cards.size());
+    if (n == 0 || !m_root || n > uint32_t(m_acceptMaxGroup) || n < uint32_t(m_acceptMinGroup))
+        return false;
+    Karte* first = cards[0].first;
+    if (!first)
+        return false;
     if (!m_pairs && n > m_root->getFreeCapacity(true))
         return false;
     std::vector<Karte*> free;

@@ -196,20 +196,22 @@ bool SolitaireCamera::fitRectInto(const D3DXVECTOR2& min, const D3DXVECTOR2& max
     const float wanted = 1.0f / (xDecides ? rx : ry);
     zoomTo(wanted, speedFactor);
     const float z = m_zoom.m_end;
-    D3DXVECTOR2 pan(-min.x * z, -min.y * z);
-    if (xDecides)
-        pan.y += (th - z * size.y) / 2.0f;
-    else
-        pan.x += (tw - z * size.x) / 2.0f;
-    // When the zoom limits keep the area larger than the target on an axis,
-    // centring would put its start out of sight (above the target's top with
-    // a tall table): there the area's start lies on the target's start, and
-    // the rest is scrolled to.
-    if (std::fabs(z - wanted) > wanted * 1e-5f) {
-        if (z * size.x > tw)
-            pan.x = float(target.left) - min.x * z;
-        if (z * size.y > th)
-            pan.y = float(target.top) - min.y * z;
+    // The area's start on the target's start, then centred where it is
+    // smaller than the target. When the zoom limits keep the area larger
+    // than the target on an axis, centring would put its start out of sight
+    // (above the target's top with a tall table): there the start stays on
+    // the target's start, and the rest is scrolled to.
+    D3DXVECTOR2 pan(float(target.left) - min.x * z, float(target.top) - min.y * z);
+    if (std::fabs(z - wanted) <= wanted * 1e-5f) {
+        if (xDecides)
+            pan.y += (th - z * size.y) / 2.0f;
+        else
+            pan.x += (tw - z * size.x) / 2.0f;
+    } else {
+        if (z * size.x <= tw)
+            pan.x += (tw - z * size.x) / 2.0f;
+        if (z * size.y <= th)
+            pan.y += (th - z * size.y) / 2.0f;
     }
     panXTo(pan.x, speedFactor);
     return panYTo(pan.y, speedFactor);

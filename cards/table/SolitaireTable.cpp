@@ -90,19 +90,28 @@ D3DXVECTOR2 SolitaireTable::tableToScreen(const D3DXVECTOR2& p) {
 }
 
 void SolitaireTable::viewRectChanged() {
-    growCameraBounds(m_camera, m_engine.m_viewRect);
+    float l, t, r, b;
+    if (!m_engine.getPlayBounds(l, t, r, b)) {
+        growCameraBounds(m_camera, m_engine.m_viewRect);
+        return;
+    }
+    const std::array<float, 4> cards{l, t, r, b};
+    growCameraBounds(m_camera, m_engine.m_viewRect, &cards);
 }
 
 void SolitaireTable::updateBounds() {
     std::array<float, 4> r = m_engine.m_viewRect;
     float l, t, rt, b;
-    if (m_engine.getPlayBounds(l, t, rt, b)) {
-        r[0] = std::min(r[0], l);
-        r[1] = std::min(r[1], t);
-        r[2] = std::max(r[2], rt);
-        r[3] = std::max(r[3], b);
+    if (!m_engine.getPlayBounds(l, t, rt, b)) {
+        growCameraBounds(m_camera, r);
+        return;
     }
-    growCameraBounds(m_camera, r);
+    r[0] = std::min(r[0], l);
+    r[1] = std::min(r[1], t);
+    r[2] = std::max(r[2], rt);
+    r[3] = std::max(r[3], b);
+    const std::array<float, 4> cards{l, t, rt, b};
+    growCameraBounds(m_camera, r, &cards);
 }
 
 void SolitaireTable::playCue(const std::wstring& cue) {

@@ -12,12 +12,16 @@ void fitCameraToTable(Kartenmanager& engine, SolitaireCamera& camera) {
     camera.setBounds(v[0], v[1], v[2], v[3]);
     camera.setBoundsEnabled(true);
     float l, t, r, b;
-    if (engine.getPlayBounds(l, t, r, b))
+    if (engine.getPlayBounds(l, t, r, b)) {
         camera.fitRect(D3DXVECTOR2(l, t), D3DXVECTOR2(r, b), 0.0f, true);
+        const std::array<float, 4> cards{l, t, r, b};
+        growCameraBounds(camera, v, &cards);
+    }
     engine.m_viewRectDirty = false;
 }
 
-void growCameraBounds(SolitaireCamera& camera, const std::array<float, 4>& table) {
+void growCameraBounds(SolitaireCamera& camera, const std::array<float, 4>& table,
+                      const std::array<float, 4>* cards) {
     const RECT& view = camera.getViewRect();
     // The view's corners in table units, where the camera is headed.
     const D3DXVECTOR2 topLeft = camera.viewToTable(D3DXVECTOR2(float(view.left), float(view.top)), true);
@@ -27,6 +31,19 @@ void growCameraBounds(SolitaireCamera& camera, const std::array<float, 4>& table
     bounds[1] = std::min(bounds[1], topLeft.y);
     bounds[2] = std::max(bounds[2], bottomRight.x);
     bounds[3] = std::max(bounds[3], bottomRight.y);
+    // The margin around the cards is room to scroll to at the fixed zoom; a
+    // table whose cards all fit would otherwise glide by it whenever the
+    // pointer rests near an edge, on a card of the top row as on the button bar.
+    if (cards) {
+        const std::array<float, 2> seen{bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+        for (size_t axis = 0; axis < 2; ++axis)
+            if ((*cards)[axis + 2] - (*cards)[axis] <= seen[axis]) {
+                const float low = axis == 0 ? topLeft.x : topLeft.y;
+                const float high = axis == 0 ? bottomRight.x : bottomRight.y;
+                bounds[axis] = std::min((*cards)[axis], low);
+                bounds[axis + 2] = std::max((*cards)[axis + 2], high);
+            }
+    }
     if (bounds != camera.getBounds())
         camera.setBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
 }

@@ -592,6 +592,28 @@ void TutorialPage::redrawTarget(GUIWindow& window, const TutPoint& point) {
     target->draw(guiScreenRect());
 }
 
+D3DXVECTOR2 TutorialPage::arrowStart(const TutPoint& start, const D3DXVECTOR2& point,
+                                     const D3DXVECTOR2& goal) const {
+    if (!start.m_windowBound || start.m_window != m_window)
+        return point;
+    GUIWindow* box = GUISystem::getInstance()->findWindow(m_window);
+    if (!box)
+        return point;
+    // The box goes to the top or the bottom of the screen, wherever the goals
+    // leave room; the point its arrows leave from is written for one of the
+    // two. Below its goal a box would send the arrow up through its own text:
+    // the point is mirrored to the side the goal lies on.
+    const FRECT r = box->getRect();
+    D3DXVECTOR2 out = point;
+    const float cx = (r.left + r.right) / 2.0f;
+    const float cy = (r.top + r.bottom) / 2.0f;
+    if ((goal.y < r.top && point.y > cy) || (goal.y > r.bottom && point.y < cy))
+        out.y = r.top + r.bottom - point.y;
+    if ((goal.x < r.left && point.x > cx) || (goal.x > r.right && point.x < cx))
+        out.x = r.left + r.right - point.x;
+    return out;
+}
+
 void TutorialPage::drawArrows(const float& alpha) {
     BaseSprite* sprite = guiSpriteRenderer();
     if (!sprite || m_arrows.empty())
@@ -623,6 +645,7 @@ void TutorialPage::drawArrows(const float& alpha) {
         const bool okG = a.m_goal->getEndPoint(g);
         if (!okS || !okG || !a.m_start->m_drawArrow || !a.m_goal->m_drawArrow)
             continue;
+        s = arrowStart(*a.m_start, s, g);
         D3DXVECTOR2 d = g - s;
         float len = std::sqrt(d.x * d.x + d.y * d.y);
         // An arrow of no length has no direction.

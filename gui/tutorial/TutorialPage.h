@@ -100,6 +100,9 @@ public:
     void onDrawn(GUIWindow& window, const bool& drawn);
     void redrawTarget(GUIWindow& window, const TutPoint& point);
     void drawArrows(const float& alpha);
+    // Where an arrow from `start` to `goal` begins: an arrow out of the page's
+    // own box leaves it on the side that faces the goal.
+    D3DXVECTOR2 arrowStart(const TutPoint& start, const D3DXVECTOR2& point, const D3DXVECTOR2& goal) const;
 
     // Takes a reference to each point.
     void addArrow(TutPoint* start, TutPoint* goal);

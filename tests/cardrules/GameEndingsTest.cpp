@@ -17,6 +17,7 @@
 #include <iostream>
 #include <random>
 #include <set>
+#include <unordered_set>
 
 using namespace cardrules_test;
 
@@ -118,7 +119,7 @@ void playOne(const std::wstring& file, uint32_t seed, Player player, Tally& tall
     std::mt19937 random(seed * 7919u + 17u);
     // Neither player goes back to a table it has seen: with nothing new in
     // reach it ends the game itself, as a player would.
-    std::set<std::string> seen{tableText(e)};
+    std::unordered_set<std::string> seen{tableKey(e)};
     size_t actions = 0;
     bool gaveUp = false;
     for (; actions < kActionBound && e.isRunning(); ++actions) {
@@ -134,7 +135,7 @@ void playOne(const std::wstring& file, uint32_t seed, Player player, Tally& tall
             ASSERT_TRUE(act(e, pick)) << "an offered action was refused: " << describe(pick);
             settleFully(e);
             ASSERT_TRUE(cardsKept(e)) << "after " << describe(pick);
-            if (!e.isRunning() || seen.insert(tableText(e)).second) {
+            if (!e.isRunning() || seen.insert(tableKey(e)).second) {
                 acted = true;
                 break;
             }

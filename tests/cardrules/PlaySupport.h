@@ -41,6 +41,23 @@ inline std::string tableText(const Kartenmanager& e) {
     return s.str();
 }
 
+// The same table as tableText tells it, packed for sets of seen tables:
+// colour and value as raw bytes, a mark for the face, one per pile end.
+inline std::string tableKey(const Kartenmanager& e) {
+    std::string key;
+    key.reserve(16 * e.getCards().size() + e.getPiles().size());
+    for (const Kartenstapel* p : e.getPiles()) {
+        for (const Karte* c : p->getCards()) {
+            const int32_t colour = c->getColour(), value = c->getValue();
+            key.append(reinterpret_cast<const char*>(&colour), sizeof colour);
+            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+            key.push_back(c->isVisible() ? '+' : '-');
+        }
+        key.push_back('|');
+    }
+    return key;
+}
+
 inline bool loadShipped(Kartenmanager& e, const wchar_t* file) {
     Ostrel::XMLNode doc;
     if (!doc.load(std::wstring(L"data\\Spiele\\") + file))

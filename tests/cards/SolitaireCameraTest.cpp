@@ -338,3 +338,57 @@ TEST(SolitaireCamera, AColumnGrowingDuringPlayLeavesTheTableWhereItIs) {
     c.panYTo(10000.0f, 0.0f);
     EXPECT_FLOAT_EQ(c.tableToView(min, false).y, top.y);
 }
+
+TEST(SolitaireCamera, ATableWhoseCardsFitStaysPutWithThePointerAtAnyEdge) {
+    // Golf's cards on a 1024 x 768 screen: 470 units tall in a view 488 high;
+    // the table rectangle with its margins (5 % each side) is taller than the view.
+    SolitaireCamera c(0.0f, 1.0f);
+    configureAsGame(c);
+    const RECT view{35, 101, 989, 589};
+    c.setViewRect(view);
+    const std::array<float, 4> cards{-39.2f, -56.4f, 584.0f, 413.8f};
+    const float h = cards[3] - cards[1], w = cards[2] - cards[0];
+    const std::array<float, 4> table{cards[0] - 0.05f * w, cards[1] - 0.05f * h, cards[2] + 0.05f * w,
+                                     cards[3] + 0.05f * h};
+    c.setBounds(table[0], table[1], table[2], table[3]);
+    c.setBoundsEnabled(true);
+    c.fitRect(D3DXVECTOR2(cards[0], cards[1]), D3DXVECTOR2(cards[2], cards[3]), 0.0f, true);
+    growCameraBounds(c, table, &cards);
+    // Dealt in the middle of the view, every card inside it.
+    const D3DXVECTOR2 top = c.tableToView(D3DXVECTOR2(cards[0], cards[1]), false);
+    EXPECT_FLOAT_EQ(top.y, float(view.top) + (488.0f - h) / 2.0f);
+    EXPECT_FLOAT_EQ(top.x, float(view.left) + (954.0f - w) / 2.0f);
+
+    // The pointer resting on a card of the top row, in a side zone, below
+    // the view on the button bar: nothing scrolls.
+    const D3DXVECTOR2 rests[] = {{500.0f, 110.0f}, {40.0f, 300.0f}, {980.0f, 300.0f}, {600.0f, 740.0f}};
+    for (const D3DXVECTOR2& p : rests) {
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(c.update(0.1, &p, true), 0u) << p.x << ", " << p.y;
+        EXPECT_FLOAT_EQ(c.tableToView(D3DXVECTOR2(cards[0], cards[1]), false).y, top.y) << p.x << ", " << p.y;
+    }
+
+    // Without the cards' rectangle the margins were room to glide into: the
+    // table went down by them at a click on its top row.
+    SolitaireCamera margins(0.0f, 1.0f);
+    configureAsGame(margins);
+    margins.setViewRect(view);
+    margins.setBounds(table[0], table[1], table[2], table[3]);
+    margins.setBoundsEnabled(true);
+    margins.fitRect(D3DXVECTOR2(cards[0], cards[1]), D3DXVECTOR2(cards[2], cards[3]), 0.0f, true);
+    growCameraBounds(margins, table);
+    const D3DXVECTOR2 onTopRow(500.0f, 110.0f);
+    for (int i = 0; i < 10; ++i)
+        margins.update(0.1, &onTopRow, true);
+    EXPECT_GT(margins.tableToView(D3DXVECTOR2(cards[0], cards[1]), false).y, top.y + 10.0f);
+
+    // Cards that no longer fit (a column grown past the bottom) scroll as far as the cards and their margin.
+    const std::array<float, 4> grown{cards[0], cards[1], cards[2], cards[3] + 300.0f};
+    const std::array<float, 4> grownTable{table[0], table[1], table[2], grown[3] + 0.05f * (grown[3] - grown[1])};
+    growCameraBounds(c, grownTable, &grown);
+    EXPECT_FLOAT_EQ(c.tableToView(D3DXVECTOR2(cards[0], cards[1]), false).y, top.y) << "growing moves nothing";
+    const D3DXVECTOR2 belowView(600.0f, 740.0f);
+    for (int i = 0; i < 40; ++i)
+        c.update(0.1, &belowView, true);
+    EXPECT_NEAR(c.tableToView(D3DXVECTOR2(cards[0], grownTable[3]), false).y, float(view.bottom), 0.01f);
+}

@@ -592,6 +592,41 @@ TEST_F(PlayStartTest, TheMouseDragsACardClicksTheStockAndUndoTakesItBack) {
     EXPECT_EQ(layout(), before);
 }
 
+// "<<" takes every move back to the deal, ">>" plays them all again; a
+// single "<" takes one.
+TEST_F(PlayStartTest, BackToTheDealUndoesEveryMoveAndForwardReplaysThem) {
+    addPlayer(L"Lotte");
+    startFreeGame(L"KLONDIKE_1", L"Ostrel 11");
+    ASSERT_TRUE(inGame());
+    settle();
+    const std::vector<std::wstring> dealt = layout();
+    std::vector<std::vector<std::wstring>> after;
+    for (int i = 0; i < 3; ++i) {
+        cards().collectHints();
+        const Solitaire::MoveHint* pick = nullptr;
+        for (const Solitaire::MoveHint& hint : cards().getHints())
+            if (!pick && ((hint.move && hint.card && hint.target) || (hint.click && hint.card)))
+                pick = &hint;
+        ASSERT_NE(pick, nullptr) << "no action after " << i;
+        if (pick->move)
+            ASSERT_TRUE(cards().moveCards(pick->card, pick->target, pick->targetCard));
+        else
+            ASSERT_TRUE(cards().clickCoveredCard(*pick->card));
+        settle();
+        after.push_back(layout());
+    }
+    ASSERT_NE(after.back(), dealt);
+    clickWindow(L"I_Undo_Step");
+    settle();
+    EXPECT_EQ(layout(), after[1]) << "one step back";
+    clickWindow(L"I_Undo_Start");
+    settle();
+    EXPECT_EQ(layout(), dealt) << "back to the deal";
+    clickWindow(L"I_Redo_End");
+    settle();
+    EXPECT_EQ(layout(), after.back()) << "forward to the last move";
+}
+
 // The faces of the stock's cards are never drawn while they lie face down,
 // so the program keeps their pictures suspended. A click on the stock must
 // still deal, and the table must show the dealt card.

@@ -13,6 +13,7 @@
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 #include "engine/display/D3DInterface.h"
+#include "engine/input/DirectInputInterface.h"
 #include "game/SolitaireGame2.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
@@ -156,6 +157,50 @@ TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
         frame();
         const testsupport::Image shot = testsupport::readRenderTarget(D3DInterface::getInstance()->getDevice());
         EXPECT_TRUE(shot.savePng(std::string(folder) + "/" + GetParam().what + ".png"));
+    }
+}
+
+// A table whose cards fit between the header and the button bar stays where
+// it was dealt while the pointer rests near the edges of the table window:
+// on a card of the top row, at either side, or on the button bar below it.
+// Only a table larger than its window scrolls, and only as far as its cards.
+TEST_P(TablePlacement, ATableSeenWholeStaysPutWhileThePointerRestsAtItsEdges) {
+    deal(GetParam());
+    const Solitaire::SolitaireCamera& camera = game->getTableCamera();
+    float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
+    ASSERT_TRUE(gametest::cards().getPlayBounds(l, t, r, b));
+    const RECT view = camera.getViewRect();
+    const float zoom = camera.getZoomTarget();
+    const float width = float(view.right - view.left), height = float(view.bottom - view.top);
+    if ((r - l) * zoom > width || (b - t) * zoom > height)
+        GTEST_SKIP() << "the table is larger than its window at this size: it scrolls";
+    const D3DXVECTOR2 dealt = camera.getPanTarget();
+    const float midX = (float(view.left) + float(view.right)) / 2.0f;
+    const float midY = (float(view.top) + float(view.bottom)) / 2.0f;
+    struct Rest {
+        const char* where;
+        D3DXVECTOR2 point; // view units
+    };
+    const Rest rests[] = {
+        {"top row", {midX, float(view.top) + height * 0.04f}},
+        {"top left corner", {float(view.left) + 4.0f, float(view.top) + 4.0f}},
+        {"left side", {float(view.left) + width * 0.03f, midY}},
+        {"right side", {float(view.right) - width * 0.03f, midY}},
+        {"button bar", {midX, float(view.bottom) + 60.0f}},
+    };
+    Ostrel::MouseState& mouse = Ostrel::DirectInputInterface::getInstance()->getInputState()->m_mouseState;
+    for (const Rest& rest : rests) {
+        const D3DXVECTOR2 p = game->getTableRenderer().tableToScreen(rest.point);
+        mouse.m_deltaX = p.x - mouse.m_pixelX;
+        mouse.m_deltaY = p.y - mouse.m_pixelY;
+        mouse.m_pixelX = p.x;
+        mouse.m_pixelY = p.y;
+        mouse.sigAxisMoved.emit(mouse, Ostrel::ACHSE_X);
+        for (int i = 0; i < 8; ++i)
+            frame(100);
+        EXPECT_NEAR(camera.getPanTarget().x, dealt.x, 0.5f) << rest.where;
+        EXPECT_NEAR(camera.getPanTarget().y, dealt.y, 0.5f) << rest.where;
+        EXPECT_NEAR(camera.getPan().y, dealt.y, 0.5f) << rest.where;
     }
 }
 

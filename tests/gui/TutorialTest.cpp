@@ -261,3 +261,57 @@ TEST_F(TutorialDrawing, ShippedStripStepsPageByPageWithItsArrowBetweenTwoWindows
     const testsupport::Image done = drawFrame();
     EXPECT_TRUE(testsupport::imagesNear(done, plain, 3, "tutorial_after"));
 }
+
+// A goal in the top row sends the box to the bottom of the screen; the
+// arrow out of the box then leaves it from its top edge, towards the goal,
+// and no stroke of it lies on the box's text.
+TEST_F(TutorialDrawing, ArrowOutOfABoxAtTheBottomLeavesFromItsTop) {
+    XMLNode menuFile;
+    ASSERT_TRUE(menuFile.load(L"data\\GUI\\showcase.mnu"));
+    menus().load(menuFile);
+    XMLNode tutorialFile;
+    ASSERT_TRUE(tutorialFile.load(L"data\\tutorial.tut"));
+    tutorials().load(tutorialFile);
+    MouseState corner = guitest::mouseAt(2, 2);
+    GUISystem::getInstance()->onMouseMove(corner, ACHSE_X);
+    Keys keys;
+    keys.press(DIK_RETURN);
+    frame(1.0);
+    guitest::addRoot(screenXml(L"HIGH_TARGET", 150, 40, 90, 60));
+    loadTutorial(L"<TUTORIAL><STRIP NAME=\"UP\"><PAGE NAME=\"P\" VORLAGE=\"TUT_SEITE\" TEXT=\"Karten ablegen\""
+                 L" USE_TEXTID=\"0\"><TUT_POINTS><START VORLAGE=\"AUS_DER_BOX\"/>"
+                 L"<GOAL GUIWINDOW=\"HIGH_TARGET\" RELATIV=\"0.5 1\"/></TUT_POINTS></PAGE></STRIP></TUTORIAL>");
+    TutorialStrip* strip = tutorials().selectStrip(L"UP");
+    ASSERT_NE(strip, nullptr);
+    frame(1.0);
+    frame(1.0);
+    ASSERT_EQ(goalOf(L"TUT_BOX"), L"AN_UNTEN");
+    const testsupport::Image shown = drawFrame();
+    shown.savePng("tutorial_box_below.png");
+    // The same page without its arrow.
+    TutorialPage* page = strip->getPages().front();
+    ASSERT_EQ(page->getArrows().size(), 1u);
+    page->getArrows()[0].m_goal->m_drawArrow = false;
+    const testsupport::Image bare = drawFrame();
+    page->getArrows()[0].m_goal->m_drawArrow = true;
+
+    const FRECT box = GUISystem::getInstance()->findWindow(L"TUT_BOX")->getRect();
+    const FRECT target = GUISystem::getInstance()->findWindow(L"HIGH_TARGET")->getRect();
+    // Nothing of the arrow on the box.
+    int marked = 0;
+    for (int y = int(box.top) + 1; y < int(box.bottom) - 1; ++y)
+        for (int x = int(box.left) + 1; x < int(box.right) - 1; ++x)
+            if (!testsupport::near(shown.at(x, y), bare.at(x, y), 24))
+                ++marked;
+    EXPECT_EQ(marked, 0) << "pixels of the arrow on the box";
+    // The arrow runs between the box's top and the target's bottom: just
+    // above the box, and just below the target, on the line between them.
+    const D3DXVECTOR2 from((box.left + box.right) / 2.0f, box.top - 4.0f);
+    const D3DXVECTOR2 to((target.left + target.right) / 2.0f, target.bottom);
+    for (float t : {0.1f, 0.5f, 0.85f}) {
+        const int x = int(from.x + (to.x - from.x) * t), y = int(from.y + (to.y - from.y) * t);
+        EXPECT_TRUE(isArrowYellow(shown.at(x, y)))
+            << "arrow at " << x << "," << y << ": " << testsupport::hex(shown.at(x, y));
+    }
+    tutorials().closeCurrentStrip();
+}
