@@ -9,7 +9,8 @@
 # left for the map (..._chapter3_map.png), which shows the castle, the path
 # into the mountains with the third chapter's first marker open and the
 # others locked; a click on the open marker deals the level again
-# (..._chapter3_dealt.png).
+# (..._chapter3_dealt.png); ..._chapter3_map_open.png is the map the moment
+# the pulsing first marker of the chapter shows.
 #
 #   campaign_chapter3.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
 set -uo pipefail
@@ -186,6 +187,19 @@ done
 read -r cx cy left top right bottom <<<"$(rect_of LA_KAP_2_LEVEL_0)"
 "$probe" png "${shot}_map.png" $((left + 10)) "$cy" "$ring" 30 >/dev/null &&
     fail "the third chapter's first marker is locked"
+# It is the next level to play: it pulses, so one look of a few shows it open.
+open=$(png_colour "$(art GUI/Screens/level_unlocked)" 10 30)
+seen_open=""
+for i in $(seq 1 30); do
+    "$probe" grab "$work/pulse.png" || fail "the screen cannot be read"
+    if "$probe" png "$work/pulse.png" $((left + 10)) "$cy" "$open" 30 >/dev/null; then
+        seen_open=1
+        cp "$work/pulse.png" "${shot}_map_open.png"
+        break
+    fi
+    sleep 0.15
+done
+[ -n "$seen_open" ] || fail "the third chapter's first marker never shows open ($open) at $((left + 10)),$cy"
 
 step "a click on the open marker deals the level"
 click_window LA_KAP_2_LEVEL_0 "${shot}_map.png"

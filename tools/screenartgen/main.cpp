@@ -460,13 +460,18 @@ void paintEmblem(Canvas& c, Emblem emblem, float cx, float cy, const Rgba& ink) 
             }
         star(c, cx, cy - 3, 9, 4, 0, ink);
         break;
-    case Emblem::Ace:
+    case Emblem::Ace: {
+        // In colour on a medal; on the empty place only its outline and heart, faint.
+        const bool faint = ink.a < 0.5f;
         c.roundRect(cx - 13, cy - 18, cx + 13, cy + 18, 3, ink);
-        c.roundRect(cx - 10.5f, cy - 15.5f, cx + 10.5f, cy + 15.5f, 2, rgb(0xfffaf0));
-        c.circle(cx - 4, cy - 2, 5, rgb(0xc8141e));
-        c.circle(cx + 4, cy - 2, 5, rgb(0xc8141e));
-        c.triangle(cx - 9, cy, cx + 9, cy, cx, cy + 10, rgb(0xc8141e));
+        if (!faint)
+            c.roundRect(cx - 10.5f, cy - 15.5f, cx + 10.5f, cy + 15.5f, 2, rgb(0xfffaf0));
+        const Rgba heart = faint ? rgb(0x1e5a62) : rgb(0xc8141e);
+        c.circle(cx - 4, cy - 2, 5, heart);
+        c.circle(cx + 4, cy - 2, 5, heart);
+        c.triangle(cx - 9, cy, cx + 9, cy, cx, cy + 10, heart);
         break;
+    }
     case Emblem::Cross:
         stroke(c, cx - 12, cy - 12, cx + 12, cy + 12, 6.0f, ink);
         stroke(c, cx + 12, cy - 12, cx - 12, cy + 12, 6.0f, ink);
