@@ -138,7 +138,8 @@ for fx in 3 6 50 94 97; do
         y=$((height * fy / 100))
         colour=$(png_colour "${shot}_level.png" "$x" "$y")
         r=$((16#${colour:0:2})) g=$((16#${colour:2:2})) b=$((16#${colour:4:2}))
-        if [ "$b" -gt $((g + 12)) ] && [ "$b" -gt $((r + 24)) ]; then
+        # Blue well above green and red, also where a dimming layer lies over it.
+        if [ "$b" -gt $((g + 8)) ] && [ "$b" -gt $((r * 2)) ]; then
             blue_cloth="$x,$y $colour"
             break 2
         fi
@@ -211,7 +212,7 @@ read -r cx cy left top right bottom <<<"$(rect_of LA_Titel)"
     fail "the map's title plate is still there: no level was dealt"
 colour=$(png_colour "${shot}_dealt.png" "${blue_cloth%%,*}" "$(cut -d' ' -f1 <<<"${blue_cloth#*,}")")
 r=$((16#${colour:0:2})) g=$((16#${colour:2:2})) b=$((16#${colour:4:2}))
-[ "$b" -gt $((g + 12)) ] && [ "$b" -gt $((r + 24)) ] || fail "the dealt table is not on the night-blue cloth ($colour)"
+[ "$b" -gt $((g + 8)) ] && [ "$b" -gt $((r * 2)) ] || fail "the dealt table is not on the night-blue cloth ($colour)"
 stop_game
 
 echo "PASS"
