@@ -100,6 +100,7 @@ KapitelResult* Profil::findChapterResult(uint32_t chapterIndex) {
 
 void Profil::syncCampaign(const std::vector<std::vector<std::wstring>>& campaign) {
     const uint32_t chapters = static_cast<uint32_t>(campaign.size());
+    std::vector<uint32_t> added;
     while (m_campaign.size() < chapters) {
         uint32_t missing = 0;
         while (findChapterResult(missing))
@@ -107,6 +108,20 @@ void Profil::syncCampaign(const std::vector<std::vector<std::wstring>>& campaign
         if (missing >= chapters)
             break;
         m_campaign.emplace_back(missing, static_cast<uint32_t>(campaign[missing].size()));
+        added.push_back(missing);
+    }
+    // A chapter the campaign has gained since the profile was written opens
+    // when the one before it already holds its medal, as finishing that one
+    // would have opened it; otherwise a player who had finished the campaign
+    // could never reach it.
+    for (uint32_t index : added) {
+        const KapitelResult* before = index > 0 ? findChapterResult(index - 1) : nullptr;
+        KapitelResult* chapter = findChapterResult(index);
+        if (!before || !chapter || before->m_result < 2)
+            continue;
+        raiseToOpen(chapter->m_result);
+        if (LevelResult* first = chapter->findLevelResult(0))
+            raiseToOpen(first->m_result);
     }
     // A chapter that has gained levels since the profile was written gets
     // locked records for them, so their results can be kept; stored records

@@ -158,7 +158,7 @@ TEST_F(CampaignShopPowersTest, LevelWindowsAreOrderedByTheNumberInTheirName) {
 
     // The shipped map: level l of chapter c is the window with that number.
     const auto& labels = game().getLevelLabels();
-    ASSERT_EQ(labels.size(), 2u);
+    ASSERT_EQ(labels.size(), 3u);
     for (size_t c = 0; c < labels.size(); ++c) {
         ASSERT_FALSE(labels[c].empty());
         for (size_t l = 0; l < labels[c].size(); ++l)
@@ -197,7 +197,7 @@ TEST_F(CampaignShopPowersTest, LevelWindowsAndFlagsShowTheProfilesResults) {
         EXPECT_EQ(goalOf(labels[row.chapter][row.level]), row.goal)
             << "chapter " << row.chapter << " level " << row.level;
     // The chapter has no medal yet (one level open): the flag shows it open; a locked chapter has none.
-    ASSERT_EQ(game().getChapterFlags().size(), 2u);
+    ASSERT_EQ(game().getChapterFlags().size(), 3u);
     EXPECT_EQ(first->m_result, 1);
     EXPECT_EQ(game().getChapterFlags()[0].second, 1);
     EXPECT_EQ(goalOf(game().getChapterFlags()[0].first), L"UNLOCKED");
@@ -259,9 +259,10 @@ TEST_F(CampaignShopPowersTest, TheHighlightedLevelShowsPlainlyForTwoSecondsThenP
 TEST_F(CampaignShopPowersTest, ABuildingAppearsOnceWithItsBounceAndTheFireworksPlayOnce) {
     Profil* p = activeProfil();
     const auto& buildings = game().getBuildingWindows();
-    ASSERT_EQ(buildings.size(), 2u);
+    ASSERT_EQ(buildings.size(), 3u);
     EXPECT_EQ(buildings[0]->getName(), L"BUILDING_0_MUEHLE");
     EXPECT_EQ(buildings[1]->getName(), L"BUILDING_1_BURG");
+    EXPECT_EQ(buildings[2]->getName(), L"BUILDING_2_STERNWARTE");
 
     // Without their unlocks both stay hidden.
     game().updateCampaignMap();

@@ -19,6 +19,7 @@
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
 #include "game/SolitaireGame2.h"
+#include "game/TableMouseAdapter.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -48,7 +49,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -563,6 +566,117 @@ TEST_F(PlayThroughTest, ACampaignLevelEndedRightAfterTheDealEarnsNoMedal) {
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->getTextId(), L"A_TITEL");
     EXPECT_EQ(goalOf(labels[0][1]), L"LOCKED");
+}
+
+// Hears every medal change of the achievements, with the counter's value
+// at the change.
+struct MedalWatch : public sigslot::has_slots {
+    struct Change {
+        std::wstring name;
+        int32_t medal;
+        float value;
+    };
+    std::vector<Change> changes;
+    void onMedal(Solitaire::Achivement& a, const Solitaire::AchivementMedal& medal) {
+        changes.push_back({a.getName(), int32_t(medal), a.getValue()});
+    }
+    size_t count(const std::wstring& name) const {
+        return size_t(std::count_if(changes.begin(), changes.end(), [&](const Change& c) { return c.name == name; }));
+    }
+};
+
+// A whole campaign level won, each new achievement's counter a step below
+// its bronze goal: the cards reaching the foundations, the combos of the
+// game, the perfect level and the chapter's star cards each earn bronze at
+// the very step that crosses the goal, never before; a refused move counts
+// through the table's hook. The counters are in the profile file afterwards.
+TEST_F(PlayThroughTest, TheNewAchievementsUnlockWhenTheirGoalIsCrossedAndStayInTheProfile) {
+    const Recording recording = klondikeRecording();
+    ASSERT_FALSE(recording.moves.empty());
+    const uint32_t seed = Kartenmanager::seedFromText(recording.seed);
+    Profil* player = addPlayer(L"Mia");
+    Solitaire::AchivementList& list = *Solitaire::AchivementList::instance();
+    MedalWatch watch;
+    struct Start {
+        const wchar_t* name;
+        float below; // how far below bronze the counter starts
+    };
+    const Start starts[] = {{L"KARTEN_MOVE_TO_ZIEL", 10.0f}, {L"COMBOS", 1.0f}, {L"LEVEL_PERFECT", 1.0f},
+                            {L"EXTRACARDS_CPT_0", 2.0f},     {L"KARTEN_MOVE_ERROR", 1.0f}};
+    for (const Start& s : starts) {
+        Solitaire::Achivement* a = list.find(s.name);
+        ASSERT_NE(a, nullptr) << win32::wideToHost(s.name);
+        a->setValue(a->getGoals()[0] - s.below);
+        EXPECT_EQ(a->getMedal(), Solitaire::ACHIVEMENT_NONE);
+        a->sigMedalChanged.connect(&watch, &MedalWatch::onMedal);
+    }
+    // Two star cards found earlier in the chapter's second level.
+    player->findChapterResult(0)->findLevelResult(1)->m_bestStars = 2;
+
+    openMenu(L"LEVELAUSWAHLMENU");
+    clock.setMs((uint64_t(1) << 32) + seed);
+    game->onLevelLabelClicked(*game->getLevelLabels()[0][0]);
+    ASSERT_EQ(gametest::currentMenu(), L"INGAMEMENU");
+    frames(5);
+
+    // Move by move: a medal change comes exactly with the move that takes
+    // its counter over the goal.
+    const std::wstring counters[] = {L"KARTEN_MOVE_TO_ZIEL", L"COMBOS"};
+    for (size_t n = 0; n < recording.moves.size() && cards().isRunning(); ++n) {
+        float before[2];
+        size_t heard[2];
+        for (size_t i = 0; i < 2; ++i) {
+            before[i] = list.find(counters[i])->getValue();
+            heard[i] = watch.count(counters[i]);
+        }
+        ASSERT_TRUE(play(recording.moves[n]));
+        for (size_t i = 0; i < 2; ++i) {
+            Solitaire::Achivement* a = list.find(counters[i]);
+            const float goal = a->getGoals()[0];
+            const bool crossed = before[i] < goal && a->getValue() >= goal;
+            EXPECT_EQ(watch.count(counters[i]), heard[i] + (crossed ? 1 : 0))
+                << win32::wideToHost(counters[i]) << " at move " << n;
+        }
+    }
+    EXPECT_EQ(game->m_finishMedal, 5);
+    for (const std::wstring& name : {std::wstring(L"KARTEN_MOVE_TO_ZIEL"), std::wstring(L"COMBOS"),
+                                     std::wstring(L"LEVEL_PERFECT"), std::wstring(L"EXTRACARDS_CPT_0")}) {
+        SCOPED_TRACE(win32::wideToHost(name));
+        ASSERT_EQ(watch.count(name), 1u);
+        const auto it = std::find_if(watch.changes.begin(), watch.changes.end(),
+                                     [&](const MedalWatch::Change& c) { return c.name == name; });
+        EXPECT_EQ(it->medal, int32_t(Solitaire::ACHIVEMENT_BRONZE));
+        EXPECT_GE(it->value, list.find(name)->getGoals()[0]);
+        EXPECT_EQ(list.find(name)->getMedal(), Solitaire::ACHIVEMENT_BRONZE);
+    }
+    // A refused move reaches its counter through the table's hook.
+    ASSERT_NE(game->getGameTable(), nullptr);
+    Solitaire::TableHooks& hooks = game->getGameTable()->table();
+    hooks.raiseAchievement(L"KARTEN_MOVE_ERROR", 1.0f);
+    EXPECT_EQ(watch.count(L"KARTEN_MOVE_ERROR"), 1u);
+    EXPECT_EQ(list.find(L"KARTEN_MOVE_ERROR")->getMedal(), Solitaire::ACHIVEMENT_BRONZE);
+
+    // The profile file holds every counter.
+    const float moved = list.find(L"KARTEN_MOVE_TO_ZIEL")->getValue();
+    untilEvaluation(30.0);
+    for (const Start& s : starts)
+        list.find(s.name)->sigMedalChanged.disconnect(&watch);
+    ProfilManager& profiles = *ProfilManager::instance();
+    game.reset();
+    profiles.clear();
+    profiles.load();
+    Profil* back = profiles.findProfil(L"Mia");
+    ASSERT_NE(back, nullptr);
+    std::map<std::wstring, float> stored;
+    for (XMLNode* entry : back->getAchivementBlock().getChildren())
+        if (const XMLAttribute* name = entry->findAttribute(L"NAME"))
+            if (const XMLAttribute* value = entry->findAttribute(L"VALUE"))
+                stored[name->getValue()] = value->asFloat();
+    EXPECT_FLOAT_EQ(stored[L"KARTEN_MOVE_TO_ZIEL"], moved);
+    for (const Start& s : starts) {
+        Solitaire::Achivement* a = list.find(s.name);
+        EXPECT_GE(stored[s.name], a->getGoals()[0]) << win32::wideToHost(s.name);
+    }
 }
 
 } // namespace

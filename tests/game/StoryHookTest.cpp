@@ -430,6 +430,9 @@ TEST_F(StoryHookTest, AWonLevelsSceneHandsOverToItsMinigameAndOpensNoChapter) {
         {L"K0_L2_GESCHAFFT", L"STORY_K0_L2", 13},
         {L"K1_L0_GESCHAFFT", L"STORY_K1_L0", 21},
         {L"K1_L2_GESCHAFFT", L"STORY_K1_L2", 23},
+        {L"K2_L0_GESCHAFFT", L"STORY_K2_L0", 12},
+        {L"K2_L1_GESCHAFFT", L"STORY_K2_L1", 13},
+        {L"K2_L2_GESCHAFFT", L"STORY_K2_L2", 22},
     };
     int player = 0;
     for (const Case& c : cases) {
@@ -489,17 +492,38 @@ TEST_F(StoryHookTest, TheStoryRaisesTheBuildingsAndTheFireworksOnTheMap) {
     EXPECT_FALSE(p->hasUnlock(L"FIREWORKS"));
     EXPECT_EQ(currentMenu(), L"LEVELAUSWAHLMENU");
 
-    // The last chapter done: the closing scene raises the castle, with fireworks.
+    // The second chapter done: the opening of the mountains raises the castle
+    // and deals the third chapter's first level; back on the map it stands.
     p->addUnlock(L"KAPITEL_1_FINISHED", false);
+    menus().activateMenu(L"HAUPTMENU", 0.0);
+    menus().activateMenu(L"LEVELAUSWAHLMENU", 0.0);
+    ASSERT_EQ(runningName(), L"STORY_KAPITEL_1_ENDE");
+    frames(25);
+    clickWindow(L"T_END_STORY_CLICK");
+    EXPECT_TRUE(p->hasUnlock(L"BUILDING_1_BURG"));
+    EXPECT_EQ(game().getRunningChapter(), 2);
+    EXPECT_EQ(game().getRunningLevel(), 0);
+    EXPECT_EQ(currentMenu(), L"INGAMEMENU");
+    EXPECT_FALSE(p->hasUnlock(L"FIREWORKS"));
+    menus().activateMenu(L"LEVELAUSWAHLMENU", 0.0);
+    EXPECT_EQ(game().getRunningStoryPart(), nullptr);
+    EXPECT_TRUE(p->hasUnlock(L"BUILDING_1_BURG_SHOWN"));
+    EXPECT_EQ(building(L"BUILDING_1_BURG")->getLastGoal().getName(), L"AN");
+    ASSERT_NE(building(L"BUILDING_2_STERNWARTE"), nullptr);
+    EXPECT_EQ(building(L"BUILDING_2_STERNWARTE")->getLastGoal().getName(), L"AUS");
+
+    // The last chapter done: the closing scene raises the observatory, with fireworks.
+    p->addUnlock(L"KAPITEL_2_FINISHED", false);
     menus().activateMenu(L"HAUPTMENU", 0.0);
     menus().activateMenu(L"LEVELAUSWAHLMENU", 0.0);
     ASSERT_EQ(runningName(), L"STORY_ENDE");
     frames(25);
     clickWindow(L"T_END_STORY_CLICK");
-    EXPECT_TRUE(p->hasUnlock(L"BUILDING_1_BURG_SHOWN"));
-    EXPECT_EQ(building(L"BUILDING_1_BURG")->getLastGoal().getName(), L"AN");
+    EXPECT_TRUE(p->hasUnlock(L"BUILDING_2_STERNWARTE_SHOWN"));
+    EXPECT_EQ(building(L"BUILDING_2_STERNWARTE")->getLastGoal().getName(), L"AN");
     EXPECT_TRUE(p->hasUnlock(L"FIREWORKS_SHOWN"));
     EXPECT_EQ(building(L"BUILDING_0_MUEHLE")->getLastGoal().getName(), L"AN");
+    EXPECT_EQ(building(L"BUILDING_1_BURG")->getLastGoal().getName(), L"AN");
 }
 
 TEST_F(StoryHookTest, DamagedMinigameCommandsUnlockNothing) {

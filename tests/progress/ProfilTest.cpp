@@ -117,6 +117,38 @@ TEST_F(ProfilTest, CampaignFittingAndOpening) {
     EXPECT_EQ(level.m_runStars, 5u);
 }
 
+// A chapter added to the campaign after the profile was written opens only
+// when the chapter before it holds a medal; stored chapters keep their state.
+TEST_F(ProfilTest, AChapterAddedLaterOpensBehindAFinishedOne) {
+    const std::vector<std::vector<std::wstring>> campaign = {{L"L0", L"L1"}, {L"L0", L"L1"}, {L"L0", L"L1"}};
+    struct Case {
+        int32_t secondResult;    // the stored second chapter's medal
+        bool storedThird;        // the file already holds the third chapter, locked
+        int32_t thirdResult;     // the third chapter afterwards
+        int32_t thirdFirstLevel; // its first level afterwards
+    } cases[] = {
+        {2, false, 1, 1}, {4, false, 1, 1}, // finished: opened
+        {1, false, 0, 0}, {0, false, 0, 0}, // open or locked: stays locked
+        {3, true, 0, 0},                    // stored locked: left as it is
+    };
+    for (const Case& c : cases) {
+        Profil p(L"Anna");
+        p.getCampaign().emplace_back(0, 2);
+        p.getCampaign().back().m_result = 4;
+        p.getCampaign().emplace_back(1, 2);
+        p.getCampaign().back().m_result = c.secondResult;
+        if (c.storedThird)
+            p.getCampaign().emplace_back(2, 2);
+        p.syncCampaign(campaign);
+        const KapitelResult* third = p.findChapterResult(2);
+        ASSERT_NE(third, nullptr);
+        EXPECT_EQ(third->m_result, c.thirdResult) << c.secondResult;
+        EXPECT_EQ(third->m_levels[0].m_result, c.thirdFirstLevel) << c.secondResult;
+        EXPECT_EQ(third->m_levels[1].m_result, 0);
+        EXPECT_EQ(p.findChapterResult(1)->m_result, c.secondResult);
+    }
+}
+
 TEST_F(ProfilTest, GodChargesClampTheIndex) {
     Profil p(L"Anna");
     p.setGodPercent(1, 0.5f);

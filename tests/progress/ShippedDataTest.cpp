@@ -26,15 +26,27 @@ protected:
     }
     static std::set<std::wstring> textIds() {
         std::set<std::wstring> ids;
-        XMLNode texts = readData("texte.lng");
-        for (const XMLNode* t : texts.getChildren())
-            if (const Ostrel::XMLAttribute* name = t->findAttribute(L"NAME"))
-                ids.insert(name->getValue());
+        // The game's texts and those the catalogue adds from its own text files.
+        std::vector<std::string> files{"texte.lng"};
+        XMLNode catalogue = readData("Level/Level.dat");
+        for (const XMLNode* f : catalogue.getChildren())
+            if (const Ostrel::XMLAttribute* file = f->findAttribute(L"FILE"); file && f->getName() == L"TEXT_FILE") {
+                std::string path; // below "data\", with the host's separators
+                for (wchar_t c : file->getValue().substr(5))
+                    path.push_back(c == L'\\' ? '/' : char(c));
+                files.push_back(path);
+            }
+        for (const std::string& file : files) {
+            XMLNode texts = readData(file);
+            for (const XMLNode* t : texts.getChildren())
+                if (const Ostrel::XMLAttribute* name = t->findAttribute(L"NAME"))
+                    ids.insert(name->getValue());
+        }
         return ids;
     }
 };
 
-TEST_F(ShippedDataTest, CatalogueOffersEveryGameAndATwoChapterCampaign) {
+TEST_F(ShippedDataTest, CatalogueOffersEveryGameAndAThreeChapterCampaign) {
     XMLNode root = readData("Level/Level.dat");
     SolitaireManager* m = SolitaireManager::instance();
     m->load(root);
@@ -53,7 +65,7 @@ TEST_F(ShippedDataTest, CatalogueOffersEveryGameAndATwoChapterCampaign) {
     SolCategorie* campaign = m->findCategory(L"KAMPAGNE");
     ASSERT_NE(campaign, nullptr);
     EXPECT_TRUE(campaign->m_isStory);
-    ASSERT_GE(campaign->m_games.size(), 2u);
+    ASSERT_GE(campaign->m_games.size(), 3u);
     for (size_t c = 0; c < campaign->m_games.size(); ++c) {
         const SolSolitaire* chapter = campaign->m_games[c];
         SCOPED_TRACE(chapter->getName());

@@ -11,6 +11,7 @@
 #include "tests/support/ShippedArchive.h"
 
 #include <set>
+#include <vector>
 
 using namespace Solitaire;
 using namespace tutorialtest;
@@ -102,12 +103,20 @@ TEST_F(ShippedTutorialsTest, EveryTextIdOfTheTutorialFilesHasBothLanguages) {
     }
     ASSERT_GT(ids.size(), 20u);
     std::set<std::pair<std::wstring, std::wstring>> texts;
-    XMLNode language = shipped(L"data\\texte.lng");
-    for (const XMLNode* t : language.getChildren()) {
-        const Ostrel::XMLAttribute* name = t->findAttribute(L"NAME");
-        const Ostrel::XMLAttribute* lang = t->findAttribute(L"LANG");
-        if (name && lang)
-            texts.emplace(name->getValue(), lang->getValue());
+    // The game's texts, then those the catalogue adds from its own text files.
+    std::vector<std::wstring> files{L"data\\texte.lng"};
+    XMLNode catalogue = shipped(L"data\\Level\\Level.dat");
+    for (const XMLNode* f : catalogue.getChildren())
+        if (const Ostrel::XMLAttribute* file = f->findAttribute(L"FILE"); file && f->getName() == L"TEXT_FILE")
+            files.push_back(file->getValue());
+    for (const std::wstring& file : files) {
+        XMLNode language = shipped(file);
+        for (const XMLNode* t : language.getChildren()) {
+            const Ostrel::XMLAttribute* name = t->findAttribute(L"NAME");
+            const Ostrel::XMLAttribute* lang = t->findAttribute(L"LANG");
+            if (name && lang)
+                texts.emplace(name->getValue(), lang->getValue());
+        }
     }
     for (const std::wstring& id : ids)
         for (const wchar_t* lang : {L"DE", L"EN"})

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <set>
+#include <vector>
 #include <sstream>
 
 using namespace Solitaire;
@@ -35,14 +36,23 @@ protected:
 
 // Text ids with the languages that have them.
 std::set<std::wstring> textsIn(const std::wstring& language) {
-    XMLNode texts;
-    EXPECT_TRUE(texts.load(L"data\\texte.lng"));
+    // The game's texts, then those the catalogue adds from its own text files.
+    std::vector<std::wstring> files{L"data\\texte.lng"};
+    XMLNode catalogue;
+    EXPECT_TRUE(catalogue.load(L"data\\Level\\Level.dat"));
+    for (const XMLNode* f : catalogue.getChildren())
+        if (const Ostrel::XMLAttribute* file = f->findAttribute(L"FILE"); file && f->getName() == L"TEXT_FILE")
+            files.push_back(file->getValue());
     std::set<std::wstring> ids;
-    for (const XMLNode* t : texts.getChildren()) {
-        const Ostrel::XMLAttribute* name = t->findAttribute(L"NAME");
-        const Ostrel::XMLAttribute* lang = t->findAttribute(L"LANG");
-        if (name && lang && lang->getValue() == language)
-            ids.insert(name->getValue());
+    for (const std::wstring& file : files) {
+        XMLNode texts;
+        EXPECT_TRUE(texts.load(file));
+        for (const XMLNode* t : texts.getChildren()) {
+            const Ostrel::XMLAttribute* name = t->findAttribute(L"NAME");
+            const Ostrel::XMLAttribute* lang = t->findAttribute(L"LANG");
+            if (name && lang && lang->getValue() == language)
+                ids.insert(name->getValue());
+        }
     }
     return ids;
 }
@@ -165,9 +175,17 @@ TEST_F(StoryShippedDataTest, EveryNameTheStoryUsesIsShipped) {
     EXPECT_TRUE(interlude->getCommands().startsMinigame());
     EXPECT_EQ(interlude->getCommands().minigameName(), L"MINIGAME_0");
 
+    // After the second chapter: the opening of the third, which deals its first level.
+    const StoryPart* mountains = manager.findPart(L"STORY_KAPITEL_1_ENDE");
+    ASSERT_NE(mountains, nullptr);
+    EXPECT_EQ(mountains->getNeededUnlocks(), (std::vector<std::wstring>{L"KAPITEL_1_FINISHED"}));
+    EXPECT_TRUE(mountains->getCommands().startLevel);
+    EXPECT_EQ(mountains->getCommands().chapter, 2);
+    EXPECT_EQ(mountains->getCommands().level, 0);
+
     // The close, after the last chapter.
     const StoryPart* closing = manager.getParts().back();
-    EXPECT_EQ(closing->getNeededUnlocks(), (std::vector<std::wstring>{L"KAPITEL_1_FINISHED"}));
+    EXPECT_EQ(closing->getNeededUnlocks(), (std::vector<std::wstring>{L"KAPITEL_2_FINISHED"}));
     EXPECT_FALSE(closing->getCommands().startLevel || closing->getCommands().startNextLevel);
 }
 

@@ -3,6 +3,7 @@
 // writes, below the output folder (which mirrors data\):
 //   Karten\<Set>\*.png and Karten\<Set>.dat   three card sets with every picture a card set looks up
 //   Hintergrund\Filz.png and Hintergrund\Filz.dat   the green felt of the table
+//   Hintergrund\Nacht.png and Hintergrund\Nacht.dat  the night-blue cloth of the mountain levels
 // Shapes are signed distance functions filled with one pixel of anti-aliasing;
 // indices and monograms are FreeType glyphs.
 
@@ -1040,9 +1041,13 @@ bool writeCardset(Writer& out, const Fonts& fonts, const CardsetLook& look) {
     return out.ok;
 }
 
-Canvas felt(int w, int h) {
+struct ClothColours {
+    uint32_t base, deep, light;
+};
+
+Canvas felt(int w, int h, const ClothColours& colours) {
     Canvas c(w, h);
-    const Rgba base = rgb(0x1C6B3A), deep = rgb(0x0E4424), light = rgb(0x2A7E48);
+    const Rgba base = rgb(colours.base), deep = rgb(colours.deep), light = rgb(colours.light);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const float fx = float(x), fy = float(y);
@@ -1066,13 +1071,22 @@ Canvas felt(int w, int h) {
 bool writeBackground(const fs::path& root) {
     std::error_code error;
     fs::create_directories(root / "Hintergrund", error);
-    bool ok = writePng(root / "Hintergrund" / "Filz.png", felt(1024, 768));
-    const std::string text = "<BACKGROUND NAME=\"FILZ\">\n"
-                             "\t<TEXTUR2D NAME=\"BACKGROUND_FILZ\">\n"
-                             "\t\t<FILE FILENAME=\"data\\Hintergrund\\Filz.png\"/>\n"
-                             "\t</TEXTUR2D>\n"
-                             "</BACKGROUND>\n";
-    ok = writeText(root / "Hintergrund" / "Filz.dat", text) && ok;
+    struct Cloth {
+        const char* file;
+        const char* name;
+        ClothColours colours;
+    };
+    const Cloth cloths[] = {{"Filz", "FILZ", {0x1C6B3A, 0x0E4424, 0x2A7E48}},
+                            {"Nacht", "NACHT", {0x1C3A6B, 0x0C1C3E, 0x2A4E86}}};
+    bool ok = true;
+    for (const Cloth& cloth : cloths) {
+        ok = writePng(root / "Hintergrund" / (std::string(cloth.file) + ".png"), felt(1024, 768, cloth.colours)) && ok;
+        const std::string text = std::string("<BACKGROUND NAME=\"") + cloth.name + "\">\n" +
+                                 "\t<TEXTUR2D NAME=\"BACKGROUND_" + cloth.name + "\">\n" +
+                                 "\t\t<FILE FILENAME=\"data\\Hintergrund\\" + cloth.file + ".png\"/>\n" +
+                                 "\t</TEXTUR2D>\n" + "</BACKGROUND>\n";
+        ok = writeText(root / "Hintergrund" / (std::string(cloth.file) + ".dat"), text) && ok;
+    }
     return ok;
 }
 

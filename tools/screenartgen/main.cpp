@@ -1,7 +1,8 @@
 // screenartgen: the pictures of the game's secondary screens, painted at build time.
 //   screenartgen <output folder>   writes GUI/Screens/*.png and GUI/screens.tex
 // The campaign map (a painted landscape from the village to the castle with
-// the trail its level markers sit on), the chapter buildings and their
+// the trail its level markers sit on, and on from the castle over the river
+// into the mountains to the observatory), the chapter buildings and their
 // flags, level markers in their states, medals, the trophy cup, a star, the
 // ferry's animation strip, the preview frame, the wallpapers the extras
 // screen offers and the pictures of the help pages. Colours follow the controls' skin:
@@ -33,6 +34,10 @@ const std::array<Point, 8> kLevelPoints = {{{196, 640}, {300, 596}, {368, 522}, 
                                             {574, 372}, {664, 322}, {748, 258}, {820, 192}}};
 const Point kVillage{104, 604};
 const Point kCastle{918, 128};
+// The third chapter's mountain path: from the castle west over a bridge and
+// up through the rocks to the observatory; it keeps below the title plate.
+const std::array<Point, 4> kMountainPoints = {{{712, 150}, {566, 126}, {420, 150}, {276, 128}}};
+const Point kObservatory{120, 136};
 const std::array<Point, 6> kRiver = {{{600, -20}, {548, 170}, {500, 330}, {486, 420}, {420, 610}, {360, 790}}};
 
 Point catmull(const Point& p0, const Point& p1, const Point& p2, const Point& p3, float t) {
@@ -84,6 +89,13 @@ std::vector<Point> trail() {
     return curve(pts);
 }
 
+std::vector<Point> mountainTrail() {
+    std::vector<Point> pts{kCastle};
+    pts.insert(pts.end(), kMountainPoints.begin(), kMountainPoints.end());
+    pts.push_back(kObservatory);
+    return curve(pts);
+}
+
 void star(Canvas& c, float cx, float cy, float outer, float inner, float rotation, const Rgba& colour) {
     std::array<Point, 10> p{};
     for (int i = 0; i < 10; ++i) {
@@ -122,8 +134,13 @@ float mountainAt(float x, float y) {
 Canvas paintMap(bool night) {
     Canvas c(kMapW, kMapH, Rgba{});
     const std::vector<Point> path = trail();
+    const std::vector<Point> mountainPath = mountainTrail();
     const std::vector<Point> river = curve({kRiver.begin(), kRiver.end()});
-    const std::vector<float> pathField = distanceField(path, kMapW, kMapH);
+    const std::vector<float> valleyField = distanceField(path, kMapW, kMapH);
+    const std::vector<float> mountainField = distanceField(mountainPath, kMapW, kMapH);
+    std::vector<float> pathField(valleyField.size());
+    for (size_t i = 0; i < pathField.size(); ++i)
+        pathField[i] = std::min(valleyField[i], mountainField[i]);
     const std::vector<float> riverField = distanceField(river, kMapW, kMapH);
 
     // Meadows, darker in the hollows; mountains to the north-west.
@@ -175,7 +192,7 @@ Canvas paintMap(bool night) {
             continue;
         const size_t at = size_t(std::clamp(int(y), 0, kMapH - 1)) * kMapW + size_t(std::clamp(int(x), 0, kMapW - 1));
         if (riverField[at] < 30 || pathField[at] < 26 || mountainAt(x, y) > 0.2f || std::hypot(x - kCastle.x, y - kCastle.y) < 110 ||
-            std::hypot(x - kVillage.x, y - kVillage.y) < 90)
+            std::hypot(x - kVillage.x, y - kVillage.y) < 90 || std::hypot(x - kObservatory.x, y - kObservatory.y) < 100)
             continue;
         tree(c, x, y, dice.range(6, 11), mix(rgb(0x2c5e2a), rgb(0x4f8a3a), dice.next()));
     }
@@ -194,8 +211,15 @@ Canvas paintMap(bool night) {
             if (d > 10)
                 continue;
             const float onRiver = riverField[size_t(y) * kMapW + size_t(x)] < 18 ? 1.0f : 0.0f;
-            if (onRiver > 0)
+            if (onRiver > 0) {
+                // The valley trail meets the ferry; the mountain path crosses on a bridge of planks.
+                if (mountainField[size_t(y) * kMapW + size_t(x)] > 10)
+                    continue;
+                c.blend(x, y, rgb(0x3a2612), std::clamp(10 - d, 0.0f, 1.0f) * 0.9f);
+                const bool gap = int(float(x) * 0.7f - float(y) * 0.7f) % 5 == 0;
+                c.blend(x, y, gap ? rgb(0x5a3a1a) : rgb(0x9a6a36), std::clamp(7.5f - d, 0.0f, 1.0f));
                 continue;
+            }
             c.blend(x, y, rgb(0x6b4e2a), std::clamp(10 - d, 0.0f, 1.0f) * 0.8f);
             c.blend(x, y, mix(rgb(0xe6cf9a), rgb(0xc8a868), fbm(float(x) / 6.0f, float(y) / 6.0f, 51, 2)),
                     std::clamp(7.5f - d, 0.0f, 1.0f));
@@ -279,6 +303,40 @@ Canvas paintCastle() {
         for (int x = 36 + (y / 10 % 2) * 8; x < 140; x += 16)
             c.roundRect(float(x), float(y), float(x) + 14, float(y) + 8, 1, rgb(0x9a9286, 0.25f));
     c.glow(88, 20, 30, rgb(0xfff0c0), 0.15f);
+    return c;
+}
+
+// The observatory on its crag that stands for the third chapter.
+Canvas paintObservatory() {
+    Canvas c(144, 160, Rgba{0, 0, 0, 0});
+    c.ellipse(72, 148, 62, 10, 0, rgb(0x000000, 0.35f));
+    // The crag.
+    c.shape(6, 96, 138, 152, rgb(0x6a6474), [](float x, float y) {
+        return std::max(std::abs(x - 72) - 64 + (152 - y) * 0.35f, std::max(100 - y, y - 150));
+    });
+    c.shape(6, 96, 138, 152, rgb(0xb0a8bc, 0.6f), [](float x, float y) {
+        return std::max(std::abs(x - 60) - 30 + (152 - y) * 0.3f, std::max(100 - y, y - 118));
+    });
+    const Rgba stone = rgb(0xe8e0d0), shade = rgb(0xb0a690), dome = rgb(0x2f6f8a);
+    // The tower and its dome with the open slit.
+    c.roundRect(42, 62, 102, 110, 2, shade);
+    c.roundRect(44, 62, 100, 108, 2, stone);
+    c.shape(36, 20, 108, 66, dome, [](float x, float y) { return std::max(std::hypot(x - 72, y - 64) - 34, y - 64); });
+    c.shape(36, 20, 108, 66, rgb(0xffffff, 0.25f),
+            [](float x, float y) { return std::max(std::hypot(x - 62, y - 50) - 14, y - 58); });
+    c.roundRect(68, 30, 76, 64, 2, rgb(0x1a2a3a));
+    // The telescope looking out of the slit.
+    c.shape(60, 4, 110, 44, rgb(0xd9b45a), [](float x, float y) {
+        const float ax = 74, ay = 40, bx = 102, by = 10;
+        const float vx = bx - ax, vy = by - ay, len2 = vx * vx + vy * vy;
+        const float t = std::clamp(((x - ax) * vx + (y - ay) * vy) / len2, 0.0f, 1.0f);
+        return std::hypot(ax + vx * t - x, ay + vy * t - y) - 3.5f;
+    });
+    c.roundRect(64, 84, 80, 108, 6, rgb(0x4a3420));
+    for (const float wx : {52.0f, 88.0f})
+        c.roundRect(wx, 74, wx + 6, 84, 3, rgb(0xffd070));
+    star(c, 118, 22, 8, 3.5f, 0.2f, rgb(0xfff3a8));
+    star(c, 24, 40, 5, 2.2f, 0.5f, rgb(0xfff3a8, 0.8f));
     return c;
 }
 
@@ -366,6 +424,91 @@ Canvas paintMedal(int medal) {
     star(c, 64, 76, 26, 11, 0, mix(m.light, rgb(0xffffff), 0.3f));
     star(c, 65, 78, 22, 9, 0, m.dark);
     star(c, 64, 76, 20, 8.5f, 0, mix(m.dark, m.light, 0.55f));
+    return c;
+}
+
+// What an achievement's medal shows in its middle in place of the star.
+enum class Emblem { Chain, Laurel, Ace, Cross, Stars1, Stars2, Stars3 };
+
+// A thick line from (ax, ay) to (bx, by).
+void stroke(Canvas& c, float ax, float ay, float bx, float by, float width, const Rgba& colour) {
+    const float x0 = std::min(ax, bx) - width, y0 = std::min(ay, by) - width;
+    const float x1 = std::max(ax, bx) + width, y1 = std::max(ay, by) + width;
+    c.shape(x0, y0, x1, y1, colour, [=](float x, float y) {
+        const float vx = bx - ax, vy = by - ay, len2 = std::max(vx * vx + vy * vy, 1e-6f);
+        const float t = std::clamp(((x - ax) * vx + (y - ay) * vy) / len2, 0.0f, 1.0f);
+        return std::hypot(ax + vx * t - x, ay + vy * t - y) - width * 0.5f;
+    });
+}
+
+void paintEmblem(Canvas& c, Emblem emblem, float cx, float cy, const Rgba& ink) {
+    switch (emblem) {
+    case Emblem::Chain:
+        for (int i = -1; i <= 1; ++i) {
+            const float x = cx + float(i) * 14.0f;
+            c.shape(x - 14, cy - 12, x + 14, cy + 12, ink, [=](float px, float py) {
+                return std::abs(std::hypot((px - x) / 1.3f, py - cy) - 7.5f) - 2.4f;
+            });
+        }
+        break;
+    case Emblem::Laurel:
+        for (int side = -1; side <= 1; side += 2)
+            for (int i = 0; i < 5; ++i) {
+                const float a = 2.2f + float(i) * 0.42f;
+                const float x = cx + float(side) * std::cos(a) * 18.0f, y = cy + std::sin(a) * 18.0f - 4.0f;
+                c.ellipse(x, y, 6.0f, 3.0f, float(side) * (a + 1.2f), ink);
+            }
+        star(c, cx, cy - 3, 9, 4, 0, ink);
+        break;
+    case Emblem::Ace: {
+        // In colour on a medal; on the empty place only its outline and heart, faint.
+        const bool faint = ink.a < 0.5f;
+        c.roundRect(cx - 13, cy - 18, cx + 13, cy + 18, 3, ink);
+        if (!faint)
+            c.roundRect(cx - 10.5f, cy - 15.5f, cx + 10.5f, cy + 15.5f, 2, rgb(0xfffaf0));
+        const Rgba heart = faint ? rgb(0x1e5a62) : rgb(0xc8141e);
+        c.circle(cx - 4, cy - 2, 5, heart);
+        c.circle(cx + 4, cy - 2, 5, heart);
+        c.triangle(cx - 9, cy, cx + 9, cy, cx, cy + 10, heart);
+        break;
+    }
+    case Emblem::Cross:
+        stroke(c, cx - 12, cy - 12, cx + 12, cy + 12, 6.0f, ink);
+        stroke(c, cx + 12, cy - 12, cx - 12, cy + 12, 6.0f, ink);
+        break;
+    case Emblem::Stars1:
+    case Emblem::Stars2:
+    case Emblem::Stars3: {
+        // One small star per chapter number under a big one.
+        const int n = emblem == Emblem::Stars1 ? 1 : emblem == Emblem::Stars2 ? 2 : 3;
+        star(c, cx, cy - 5, 14, 6, 0, ink);
+        for (int i = 0; i < n; ++i)
+            star(c, cx + (float(i) - float(n - 1) * 0.5f) * 12.0f, cy + 15, 5, 2.2f, 0, ink);
+        break;
+    }
+    }
+}
+
+// An achievement's medal with its emblem; medal 0 is the place it will take.
+Canvas paintEmblemMedal(int medal, Emblem emblem) {
+    Canvas c(128, 128, Rgba{0, 0, 0, 0});
+    if (medal == 0) {
+        c.shape(0, 0, 128, 128, rgb(0x1e5a62, 0.55f), [](float x, float y) { return std::hypot(x - 64, y - 72) - 44; });
+        for (int i = 0; i < 24; ++i) {
+            const float a = float(i) * 6.2831853f / 24.0f;
+            c.circle(64 + std::cos(a) * 44, 72 + std::sin(a) * 44, 2.2f, rgb(0xd9b45a, 0.8f));
+        }
+        paintEmblem(c, emblem, 64, 72, rgb(0xffffff, 0.22f));
+        return c;
+    }
+    const Metal& m = medal == 1 ? kBronze : medal == 2 ? kSilver : kGold;
+    c.triangle(30, 0, 58, 0, 64, 52, rgb(0x1e5a62));
+    c.triangle(98, 0, 70, 0, 64, 52, rgb(0xb8402c));
+    c.triangle(44, 0, 52, 0, 62, 40, rgb(0xffffff, 0.25f));
+    metalDisc(c, 64, 76, 44, m);
+    c.circle(64, 76, 31, mix(m.dark, m.light, 0.35f));
+    paintEmblem(c, emblem, 65, 78, rgb(0x000000, 0.3f));
+    paintEmblem(c, emblem, 64, 76, mix(m.light, rgb(0xffffff), 0.35f));
     return c;
 }
 
@@ -458,7 +601,7 @@ Canvas paintPreviewFrame(bool hover) {
 // A wallpaper: the map with its buildings set in place.
 Canvas paintWallpaper(bool night) {
     Canvas c = paintMap(night);
-    const Canvas mill = paintWindmill(), castle = paintCastle();
+    const Canvas mill = paintWindmill(), castle = paintCastle(), observatory = paintObservatory();
     auto paste = [&](const Canvas& s, float cx, float cy) {
         for (int y = 0; y < s.height(); ++y)
             for (int x = 0; x < s.width(); ++x) {
@@ -468,9 +611,13 @@ Canvas paintWallpaper(bool night) {
     };
     paste(mill, 150, 590);
     paste(castle, kCastle.x, kCastle.y);
-    if (night)
+    paste(observatory, kObservatory.x, kObservatory.y);
+    if (night) {
         for (const Point& p : kLevelPoints)
             c.glow(p.x, p.y, 14, rgb(0xfff0c0), 0.25f);
+        for (const Point& p : kMountainPoints)
+            c.glow(p.x, p.y, 14, rgb(0xfff0c0), 0.25f);
+    }
     return c;
 }
 
@@ -667,6 +814,7 @@ int main(int argc, char** argv) {
     bool ok = save("SCR_MAP", "map", paintMap(false));
     ok = ok && save("SCR_BUILDING_MUEHLE", "building_muehle", paintWindmill());
     ok = ok && save("SCR_BUILDING_BURG", "building_burg", paintCastle());
+    ok = ok && save("SCR_BUILDING_STERNWARTE", "building_sternwarte", paintObservatory());
     const std::pair<const char*, Rgba> flags[] = {{"UNLOCKED", rgb(0xf6f0e0)},
                                                   {"BRONZE", rgb(0xcd7f32)},
                                                   {"SILBER", rgb(0xc8ccd4)},
@@ -688,6 +836,16 @@ int main(int argc, char** argv) {
         std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
         ok = ok && save(std::string("SCR_MEDAL_") + medals[i], stem, paintMedal(i));
     }
+    const std::pair<const char*, Emblem> emblems[] = {{"KETTE", Emblem::Chain},    {"KRANZ", Emblem::Laurel},
+                                                      {"ASS", Emblem::Ace},        {"KREUZ", Emblem::Cross},
+                                                      {"STERN_1", Emblem::Stars1}, {"STERN_2", Emblem::Stars2},
+                                                      {"STERN_3", Emblem::Stars3}};
+    for (const auto& [emblem, kind] : emblems)
+        for (int i = 0; i < 4; ++i) {
+            std::string stem = std::string("ach_") + emblem + "_" + medals[i];
+            std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+            ok = ok && save(std::string("SCR_ACH_") + emblem + "_" + medals[i], stem, paintEmblemMedal(i, kind));
+        }
     ok = ok && save("SCR_CUP_TRACK", "cup_track", paintCup(false));
     ok = ok && save("SCR_CUP_FILL", "cup_fill", paintCup(true));
     ok = ok && save("SCR_STAR", "star", paintStar());

@@ -161,6 +161,67 @@ Canvas paintCastle() {
     return c;
 }
 
+// Dawn in the mountains beyond the castle: the last stars over snowy peaks,
+// the observatory on its crag and the path winding up to it.
+Canvas paintMountains() {
+    Canvas c(kW, kH, Rgba{});
+    sky(c, {{0.0f, rgb(0x141c3e)}, {0.32f, rgb(0x3b4a82)}, {0.52f, rgb(0x9a86b4)}, {0.62f, rgb(0xf0c0a0)}}, 14);
+    stars(c, 42, 140, 260);
+    c.glow(820, 420, 300, rgb(0xffc890), 0.35f);
+    // Far peaks, snow on their crests only.
+    ridge(c, 430, 230, 170, 29, rgb(0xdfe4f2), rgb(0x6e6c8e));
+    ridge(c, 500, 170, 140, 30, rgb(0x8e8cae), rgb(0x4e4c6e));
+    // The crag the observatory stands on: broken flanks, lit from the dawn.
+    const Rgba rock = rgb(0x45415c), rockLight = rgb(0x7a7494);
+    auto crag = [](float x, float y) {
+        const float rough = (fbm(y / 40.0f, 0.3f, 35, 4) - 0.5f) * 60.0f;
+        const float half = 46.0f + (y - 300.0f) * 0.62f + rough;
+        return std::max(std::abs(x - 340.0f) - half, 296.0f - y);
+    };
+    c.shape(120, 250, 580, 700, rock, crag);
+    c.shape(120, 250, 580, 700, rockLight, [&](float x, float y) {
+        const float ledge = (fbm(x / 30.0f, y / 50.0f, 36, 3) - 0.5f) * 40.0f;
+        return std::max(crag(x, y), 330.0f + ledge - x + (y - 300.0f) * 0.2f);
+    });
+    // The observatory: a white tower with a blue dome and a telescope at the sky.
+    const Rgba stone = rgb(0xe6dccb), shade = rgb(0xa89c88), dome = rgb(0x2f6f8a), light = rgb(0xffd070);
+    c.roundRect(300, 222, 384, 304, 2, shade);
+    c.roundRect(302, 222, 382, 302, 2, stone);
+    c.shape(290, 160, 396, 226, dome, [](float x, float y) { return std::max(std::hypot(x - 342, y - 224) - 50, y - 224); });
+    c.shape(290, 160, 396, 226, rgb(0xffffff, 0.22f),
+            [](float x, float y) { return std::max(std::hypot(x - 328, y - 204) - 20, y - 214); });
+    c.roundRect(336, 176, 348, 224, 2, rgb(0x1a2a3a));
+    c.shape(330, 120, 420, 206, rgb(0xd9b45a), [](float x, float y) {
+        const float ax = 344, ay = 200, bx = 404, by = 136;
+        const float vx = bx - ax, vy = by - ay, len2 = vx * vx + vy * vy;
+        const float t = std::clamp(((x - ax) * vx + (y - ay) * vy) / len2, 0.0f, 1.0f);
+        return std::hypot(ax + vx * t - x, ay + vy * t - y) - 5.0f;
+    });
+    // One lit window high on the tower, the door at its foot.
+    c.roundRect(360, 236, 370, 256, 4, light);
+    c.glow(365, 246, 30, light, 0.3f);
+    c.roundRect(316, 276, 334, 302, 8, rgb(0x4a3420));
+    // The path winding up from the valley.
+    for (int i = 0; i < 60; ++i) {
+        const float t = float(i) / 59.0f;
+        const float y = 700.0f - t * 390.0f;
+        const float x = 600.0f + std::sin(t * 9.0f) * 70.0f * (1.0f - t) - t * 240.0f;
+        c.circle(x, y, 6.0f * (1.0f - t * 0.5f), rgb(0xd8c08a, 0.7f));
+    }
+    // Pines on the near slopes.
+    ridge(c, 640, 70, 150, 31, rgb(0x35604a), rgb(0x1c3a2c));
+    Dice dice(10);
+    for (int i = 0; i < 16; ++i) {
+        const float x = dice.range(0, 1024), ground = dice.range(650, 770), h = dice.range(50, 110);
+        c.triangle(x - h * 0.24f, ground, x + h * 0.24f, ground, x, ground - h, rgb(0x2a5a40));
+        c.triangle(x - h * 0.17f, ground - h * 0.35f, x + h * 0.17f, ground - h * 0.35f, x, ground - h * 1.05f,
+                   rgb(0x3a7050));
+    }
+    brushwork(c, 34, 26000, 7.0f);
+    vignette(c, 0.4f);
+    return c;
+}
+
 // A soft cloud on transparent ground.
 Canvas paintCloud() {
     Canvas c(256, 128, Rgba{1, 1, 1, 0});
@@ -242,6 +303,7 @@ int main(int argc, char** argv) {
     bool ok = save(folder, "story_morgen", paintMorning());
     ok = save(folder, "story_abend", paintEvening()) && ok;
     ok = save(folder, "story_burg", paintCastle()) && ok;
+    ok = save(folder, "story_berge", paintMountains()) && ok;
     ok = save(folder, "story_wolke", paintCloud()) && ok;
     ok = save(folder, "story_tafel", paintPanel()) && ok;
     ok = save(folder, "story_weiter", paintSkip()) && ok;
