@@ -1,8 +1,8 @@
 // A frame of the game object, as the main loop runs it: input poll, update
 // and the drawing of the whole screen through the GUI system and the table
 // renderer, on the shipped data at 1024 x 768 on the offscreen device.
-// Screens: the main menu; the free-play list and the evaluation, each with
-// a window in motion for as long as it shows; the in-game screen with a free Klondike game,
+// Screens: the main menu; the free-play list; the evaluation, with its medal
+// in motion for as long as it shows; the in-game screen with a free Klondike game,
 // started as the free-play screen starts it, whose deal has come to rest;
 // and each shipped mini-game on its screen, as the story hands it over,
 // with its help closed and its clock running. The time is the main thread's CPU time over the update and the
@@ -128,8 +128,7 @@ void BM_MainMenuFrame(benchmark::State& state) {
 // A fixed count: every frame also waits for the software rasteriser.
 BENCHMARK(BM_MainMenuFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
-// The free-play list with a game marked: the frame of its preview shimmers
-// (a colour drawer), so every frame draws anew.
+// The free-play list with a game marked, its panel come to rest.
 void BM_FreePlayFrame(benchmark::State& state) {
     Game& g = game();
     if (!g.ok || !Solitaire::SolitaireManager::instance()->selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1") ||
@@ -141,8 +140,8 @@ void BM_FreePlayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FreePlayFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
-// The evaluation after a silver medal: the medal floats (a mover), so every
-// frame lays its window out and draws anew.
+// The evaluation after a silver medal: the medal floats (a mover) and glints
+// (a colour drawer), so every frame lays its window out and draws anew.
 void BM_EvaluationFrame(benchmark::State& state) {
     Game& g = game();
     if (!g.ok) {
