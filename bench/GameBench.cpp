@@ -1,7 +1,8 @@
 // A frame of the game object, as the main loop runs it: input poll, update
 // and the drawing of the whole screen through the GUI system and the table
 // renderer, on the shipped data at 1024 x 768 on the offscreen device.
-// Screens: the main menu; the in-game screen with a free Klondike game,
+// Screens: the main menu; the free-play list; the evaluation, with its medal
+// in motion for as long as it shows; the in-game screen with a free Klondike game,
 // started as the free-play screen starts it, whose deal has come to rest;
 // and each shipped mini-game on its screen, as the story hands it over,
 // with its help closed and its clock running. The time is the main thread's CPU time over the update and the
@@ -126,6 +127,35 @@ void BM_MainMenuFrame(benchmark::State& state) {
 }
 // A fixed count: every frame also waits for the software rasteriser.
 BENCHMARK(BM_MainMenuFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The free-play list with a game marked, its panel come to rest.
+void BM_FreePlayFrame(benchmark::State& state) {
+    Game& g = game();
+    if (!g.ok || !Solitaire::SolitaireManager::instance()->selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1") ||
+        !openMenu(g, L"FREIESSPIELMENU")) {
+        state.SkipWithError("no game or no free-play screen");
+        return;
+    }
+    measureFrames(state, g);
+}
+BENCHMARK(BM_FreePlayFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The evaluation after a silver medal: the medal floats (a mover) and glints
+// (a colour drawer), so every frame lays its window out and draws anew.
+void BM_EvaluationFrame(benchmark::State& state) {
+    Game& g = game();
+    if (!g.ok) {
+        state.SkipWithError("no game");
+        return;
+    }
+    g.game->fillEvaluationScreen(2, true, true, false, false, false);
+    if (!openMenu(g, L"AUSWERTUNGMENU")) {
+        state.SkipWithError("no evaluation screen");
+        return;
+    }
+    measureFrames(state, g);
+}
+BENCHMARK(BM_EvaluationFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The in-game screen over a free Klondike game, started as the free-play
 // screen starts it: dealt by the rule engine, with its record, so the header

@@ -27,6 +27,7 @@ int32_t OstrelEngine::run() {
     double frameAcc = 0.0;
     double updateAcc = 0.0;
     double renderAcc = 0.0;
+    bool rested = false;
     MeasureTime stopwatch;
     MyLogger_buff::getInstance().log(50, LOG_KIND_MISC, std::wstring(L"Main loop running\n"));
 
@@ -43,6 +44,12 @@ int32_t OstrelEngine::run() {
         frameAcc += elapsed;
         updateAcc += elapsed;
         renderAcc += elapsed;
+        // Time spent resting is no stall: the frame that ends a rest is drawn
+        // once, not several times over in one moment.
+        if (rested) {
+            renderAcc = std::min(renderAcc, m_renderStep);
+            rested = false;
+        }
 
         int32_t wait = 2147483647;
         const bool frameDue = frameAcc >= m_frameStep;
@@ -77,6 +84,7 @@ int32_t OstrelEngine::run() {
         // Nothing on the screen changed in the last render step: wait for the
         // next message, or the longest sleep, before the next step.
         if (m_resting) {
+            rested = true;
             win32::waitForMessage(uint32_t(kMaxLoopSleepMs));
             continue;
         }

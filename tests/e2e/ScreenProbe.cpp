@@ -20,6 +20,10 @@
 //   screenprobe dark FILE LEFT TOP RIGHT BOTTOM LEVEL MIN  whether a rectangle of a PNG file holds
 //                                                  dark ink (text on paper): at least MIN pixels
 //                                                  with every channel below LEVEL; prints the count
+//   screenprobe ink FILE LEFT TOP RIGHT BOTTOM RRGGBB TOL  where a rectangle of a PNG file holds
+//                                                  pixels of a colour (the text of a caption):
+//                                                  prints "LEFT TOP RIGHT BOTTOM" of their bounds
+//                                                  (right and bottom exclusive); 1 when none
 //   screenprobe bar LEFT TOP RIGHT BOTTOM SECONDS  watches a progress bar (a dark groove filled
 //                                                  from the left in light green) for SECONDS and
 //                                                  prints each new filled share in percent, one
@@ -186,6 +190,7 @@ int watchBar(int left, int top, int right, int bottom, int seconds) {
 int usage() {
     std::fputs("usage: screenprobe screen X Y RRGGBB [TOL] | png FILE X Y RRGGBB [TOL] | pngsize FILE | grab FILE"
                " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS"
+               " | ink FILE LEFT TOP RIGHT BOTTOM RRGGBB TOL"
                " | changed FILE LEFT TOP RIGHT BOTTOM | busy FILE LEFT TOP RIGHT BOTTOM MIN | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
@@ -255,6 +260,34 @@ int main(int argc, char** argv) {
             }
         std::printf("%d dark pixels\n", dark);
         return dark >= std::atoi(argv[8]) ? 0 : 1;
+    }
+    if (mode == "ink" && argc == 9) {
+        Picture picture;
+        if (!readPng(argv[2], picture))
+            return 2;
+        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
+        const int right = std::min(picture.width, std::atoi(argv[5]));
+        const int bottom = std::min(picture.height, std::atoi(argv[6]));
+        const uint32_t colour = uint32_t(std::strtoul(argv[7], nullptr, 16));
+        const int tolerance = std::atoi(argv[8]);
+        int l = right, t = bottom, r = left, b = top;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const uint32_t p = picture.pixel(x, y);
+                bool near = true;
+                for (int shift : {16, 8, 0})
+                    near &= std::abs(int((p >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) <= tolerance;
+                if (near) {
+                    l = std::min(l, x);
+                    t = std::min(t, y);
+                    r = std::max(r, x + 1);
+                    b = std::max(b, y + 1);
+                }
+            }
+        if (r <= l)
+            return 1;
+        std::printf("%d %d %d %d\n", l, t, r, b);
+        return 0;
     }
     if (mode == "bar" && argc == 7)
         return watchBar(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),

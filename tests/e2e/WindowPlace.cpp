@@ -7,11 +7,15 @@
 // screen of that size and prints "NAME X Y LEFT TOP RIGHT BOTTOM" per window:
 // the centre of its rectangle in screen pixels, then the rectangle. A name
 // is a window's NAME or its USER_ID (the name menu links click it by). A
-// window the data lacks is left out (and the exit status is 1).
+// window the data lacks is left out (and the exit status is 1). The places
+// are those of the screens shown: each window a menu shows stands at the goal
+// the menu shows it with (a panel that glides in stands where it comes to rest).
 
 #include "core/Logger.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
+#include "gui/menus/GUIMenuManagerN.h"
+#include "gui/menus/GUIMenuN.h"
 #include "platform/win32/FileSystem.h"
 #include "tools/datacheck/DataCheck.h"
 
@@ -29,6 +33,14 @@ int main(int argc, char** argv) {
     if (!data.addArchive(argv[1]) || !data.load(width, height))
         return 2;
     Ostrel::GUISystem* gui = Ostrel::GUISystem::getInstance();
+    for (Ostrel::GUIMenuN* menu : Ostrel::GUIMenuManagerN::getInstance()->getMenus())
+        for (Ostrel::GUIWindow* w : menu->getLinkedWindows()) {
+            const std::wstring& goal = menu->getActivateGoal();
+            if (w->hasAnimationGoal(goal))
+                w->setAnimationGoal(goal);
+            else if (w->hasAnimationGoal(L"AN"))
+                w->setAnimationGoal(L"AN");
+        }
     gui->updateAllLayouts();
     int status = 0;
     for (int i = 3; i < argc; ++i) {

@@ -164,6 +164,12 @@ TEST_F(IdleFrameTest, AClickABlendAndAParticleBringFramesBackAtOnce) {
     const int flying = watch.presentsBetween(40'000, 40'500);
     EXPECT_GE(flying, 10);
     EXPECT_LE(flying, 31);
+    // The frame that ends a rest is drawn once: the rest is not caught up
+    // with by frames back to back.
+    for (uint64_t at : {20'000u, 30'000u, 40'000u}) {
+        const uint64_t first = watch.firstPresentFrom(at);
+        EXPECT_EQ(watch.presentsBetween(first, first + 1), 1) << "after the action at " << at << " ms";
+    }
 }
 
 } // namespace

@@ -328,3 +328,59 @@ TEST_F(FontDraw, GermanAndEnglishTextsDrawCompletely) {
     const std::wstring back = texts->getString(L"ZURUECK");
     EXPECT_FALSE(back.empty());
 }
+
+// The shipped fonts follow the screen: the same text at 1920 x 1080 stands
+// taller than at 1024 x 768 by the ratio of the lines (1080 / 768), for a
+// font drawn through the D3DX font and for the title's run-time atlas.
+TEST_F(FontDraw, ShippedFontsGrowWithTheScreensLines) {
+    fonttest::loadShippedFonts();
+    D3DInterface* d3d = D3DInterface::getInstance();
+    FontStyle plain = style(false, 0, 0, 0, 0, 0);
+    struct Sample {
+        const wchar_t* font;
+        float height768, height1080; // the font's pixel height at each size
+    };
+    const Sample samples[] = {{L"default", 18, 25}, {L"big", 24, 33}, {L"title", 34, 47}};
+    // The ink of "HIH" (capitals only: no descenders) in the font at the present size.
+    auto inkHeight = [&](const wchar_t* name) {
+        Font* font = m_fonts->findFont(name);
+        EXPECT_NE(font, nullptr);
+        if (!font)
+            return 0L;
+        fonttest::clear();
+        RECT box{40, 40, 900, 300};
+        textSpriteRenderer = &d3d->getSprites()->getD3DXSprite();
+        m_fonts->drawText(font, L"HIH", box, 0, &plain);
+        const RECT ink = fonttest::readBackBuffer().ink(8);
+        return long(ink.bottom - ink.top);
+    };
+    long at768[3], at1080[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_fonts->findFont(samples[i].font)->getHeight(true), samples[i].height768);
+        at768[i] = inkHeight(samples[i].font);
+        EXPECT_GT(at768[i], long(samples[i].height768 * 0.6f)) << "capitals fill most of the line";
+    }
+    ASSERT_TRUE(d3d->changeDisplayMode(fonttest::mode(1920, 1080), -1, false));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_fonts->findFont(samples[i].font)->getHeight(true), samples[i].height1080);
+        at1080[i] = inkHeight(samples[i].font);
+        // The capitals' height in proportion to the font's: the 768-line
+        // height times the ratio of the two pixel heights, within the two
+        // pixels the rasteriser's rounding of each size may take.
+        const float expected = float(at768[i]) * samples[i].height1080 / samples[i].height768;
+        EXPECT_NEAR(float(at1080[i]), expected, 2.01f) << at768[i] << " pixels at 768 lines";
+        EXPECT_GE(at1080[i], at768[i] + 3) << "visibly taller";
+        // The measured line: the font's pixel height (the atlas's cells reach
+        // beyond it by their baked outline).
+        RECT line{40, 40, 900, 300};
+        m_fonts->drawText(m_fonts->findFont(samples[i].font), L"HIH", line, DT_CALCRECT, &plain);
+        if (i < 2)
+            EXPECT_EQ(line.bottom - line.top, LONG(samples[i].height1080));
+        else
+            EXPECT_GE(line.bottom - line.top, LONG(samples[i].height1080));
+    }
+    ASSERT_TRUE(d3d->changeDisplayMode(fonttest::mode(1024, 768), -1, false));
+    EXPECT_EQ(inkHeight(L"default"), at768[0]) << "back at 768 lines, back at the old size";
+}

@@ -4,6 +4,8 @@
 
 #include "GUITestUtil.h"
 
+#include "tests/support/Clock.h"
+
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/Sprite.h"
 #include "graphics2d/SpriteSet.h"
@@ -312,4 +314,72 @@ TEST_F(Drawing, ARootShownOnAHigherLayerIsDrawnOverTheScreensBelowIt) {
         GUISystem::getInstance()->update(0.1);
     img = drawAll();
     EXPECT_GUI_PIXEL(img, 50, 35, kGreenRgb);
+}
+
+// A panel entering as the screens' panels enter: from 64 pixels below its
+// place it rises, runs on past its place by 15 % of the way and settles, all
+// within 0.375 seconds of frames of 1/60 s, and takes clicks while it moves.
+TEST_F(Drawing, APanelEnteringWithOvershootRisesPastItsPlaceAndSettles) {
+    const std::wstring rest = L"<GUIRECT><POS_CC X_REL=\"0.5\" Y_REL=\"0.5\"/><SIZE X_OFF=\"200\" Y_OFF=\"100\"/></GUIRECT>";
+    const std::wstring below =
+        L"<GUIRECT><POS_CC X_REL=\"0.5\" Y_REL=\"0.5\" Y_OFF=\"64\"/><SIZE X_OFF=\"200\" Y_OFF=\"100\"/></GUIRECT>";
+    const std::wstring keep = L"INTERPOLATE_OPTIONS=\"0\" INTERPOLATE_DRAWOPTIONS=\"0\"";
+    guitest::addRoot(
+        L"<WINDOW NAME=\"SCREEN\"><WINDOW_PARAMS><GUIRECT><POS_TL/><SIZE X_REL=\"1\" Y_REL=\"1\"/></GUIRECT>"
+        L"</WINDOW_PARAMS><WINDOW NAME=\"PANEL\"><WINDOW_PARAMS ANIMATION_GOAL=\"AUS\">" +
+        rest + L"<DRAWOPTIONS TEX_NORMAL=\"T_WHITE\"/><ANIMATION_GOAL NAME=\"AN\" SPEED=\"4\" UEBERSCHWING_PERC=\"15\" "
+               L"UEBERSCHWING_TIME=\"0.5\" " + keep + L">" + rest +
+        L"</ANIMATION_GOAL><ANIMATION_GOAL NAME=\"AUS\" SPEED=\"4\" " + keep + L">" + below +
+        L"</ANIMATION_GOAL></WINDOW_PARAMS></WINDOW></WINDOW>");
+    GUIWindow* panel = GUISystem::getInstance()->findWindow(L"PANEL");
+    ASSERT_NE(panel, nullptr);
+    // The top edge of the white panel in the middle column.
+    auto topEdge = [&]() {
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+        const Image img = drawAll();
+        for (int y = 200; y < 500; ++y)
+            if (near(img.at(512, y), kWhiteRgb))
+                return y;
+        return -1;
+    };
+    EXPECT_EQ(topEdge(), 398) << "waiting below its place";
+
+    panel->blendToAnimationGoal(L"AN", 1.0, false);
+    testsupport::TestClock clock;
+    std::vector<int> tops;
+    bool tookAClickMoving = false;
+    for (int frame = 0; frame < 30; ++frame) {
+        const uint64_t before = clock.micros();
+        clock.advanceUs(16667);
+        GUISystem::getInstance()->update(double(clock.micros() - before) / 1e6);
+        tops.push_back(topEdge());
+        if (panel->isBlending()) {
+            const FRECT r = panel->getRect();
+            const D3DXVECTOR2 middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            tookAClickMoving |= GUISystem::getInstance()->windowAt(middle, HITTEST_INPUT) == panel;
+        }
+    }
+    std::string track;
+    for (int y : tops)
+        track += std::to_string(y) + " ";
+    SCOPED_TRACE("top edge per frame: " + track);
+    // Rising: every frame higher than the last until the place is passed.
+    size_t peak = 0;
+    for (size_t i = 1; i < tops.size(); ++i)
+        if (tops[i] < tops[peak])
+            peak = i;
+    for (size_t i = 1; i <= peak; ++i)
+        EXPECT_LT(tops[i], tops[i - 1]) << "frame " << i;
+    // The overshoot shows: the panel stands 7 to 10 pixels above its place
+    // (15 % of 64 is 9.6), past the first quarter second, and comes back down.
+    EXPECT_GE(tops[peak], 334 - 10);
+    EXPECT_LE(tops[peak], 334 - 7);
+    EXPECT_GE(peak, 14u) << "the place is reached at a quarter second, then passed";
+    for (size_t i = peak + 1; i < tops.size(); ++i)
+        EXPECT_GE(tops[i], tops[i - 1]) << "frame " << i;
+    // At rest at its place from 0.375 s on, well under half a second.
+    for (size_t i = 23; i < tops.size(); ++i)
+        EXPECT_EQ(tops[i], 334) << "frame " << i;
+    EXPECT_FALSE(panel->isBlending());
+    EXPECT_TRUE(tookAClickMoving) << "the moving panel is under the pointer where it is drawn";
 }

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The screens at two screen sizes on a real X display (Xvfb) with real clicks
+# (xdotool): the main menu, the options, the free-play list, a dealt game and
+# its pause menu, at 1024 x 768 and at 1920 x 1080. A button's caption stands
+# inside its button at both sizes, and its letters are taller at the larger
+# size by the ratio of the screen's lines (1080 / 768), measured in pixels.
+# Each screen is saved as a picture (SHOT_DIR/scale_<size>_<name>.png).
+#
+#   screen_scale.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE SHOT_DIR
+set -uo pipefail
+
+game_binary=$1
+run_source=$2
+probe=$3
+windowplace=$4
+shots=$5
+
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
+e2e_prepare ostrel_e2e_scale
+mkdir -p "$shots"
+
+names="SM_Weiter NP_ProfilName_LABEL NP_HELP_CHECKBOX_3 NP_OKButton HM_FreiesSpiel HM_Optionen O_Back
+       FG_StartButton I_Menue P_WEITER"
+
+park() { xdotool mousemove 2 2; }
+settled() {
+    sleep 0.5
+    wait_for 60 "$probe" drawn 3 || fail "no settled screen: $1"
+}
+click_window() {
+    local name=$1 before=$2
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of "$name")
+    sleep 0.5
+    xdotool click 1
+    sleep 0.3
+    park
+    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
+    settled "after clicking $name"
+}
+
+# The white letters of a button's caption in a picture: their bounds within
+# the button, which must hold them with a margin of two pixels (nothing cut,
+# nothing over the edge); their height in caption_rows.
+caption_rows=0
+check_caption() {
+    local picture=$1 name=$2 cx cy left top right bottom ink l t r b
+    read -r cx cy left top right bottom <<<"$(rect_of "$name")"
+    # Looked for beyond the button too: letters over its edge show up.
+    ink=$("$probe" ink "$picture" $((left - 12)) $((top - 12)) $((right + 12)) $((bottom + 12)) FFFFFF 24) ||
+        fail "no caption on $name in $picture"
+    read -r l t r b <<<"$ink"
+    [ "$l" -ge $((left + 2)) ] && [ "$t" -ge $((top + 2)) ] && [ "$r" -le $((right - 2)) ] &&
+        [ "$b" -le $((bottom - 2)) ] ||
+        fail "the caption of $name ($l,$t-$r,$b) does not lie inside its button ($left,$top-$right,$bottom) in $picture"
+    caption_rows=$((b - t))
+}
+
+declare -A height
+for screen_size in 1024x768 1920x1080; do
+    step "$screen_size: the screens"
+    e2e_start_xvfb "$screen_size"
+    [ "$(xdotool getdisplaygeometry)" = "${screen_size/x/ }" ] || fail "the display is not $screen_size"
+    # shellcheck disable=SC2086
+    places=$("$windowplace" "$run_source/vexar.gob" "$screen_size" $names 2>/dev/null)
+    shot() { "$probe" grab "$shots/scale_${screen_size}_$1.png" || fail "the screen cannot be read"; }
+    rm -rf "$xdg"
+    mkdir -p "$xdg"
+    start_game
+    shot start
+    click_window SM_Weiter "$shots/scale_${screen_size}_start.png"
+    xdotool key shift
+    settled "the name dialog"
+    box=$(grep "^NP_HELP_CHECKBOX_3 " <<<"$places") || fail "the data has no window NP_HELP_CHECKBOX_3"
+    # shellcheck disable=SC2086
+    set -- $box
+    # The box of "show tips" sits at the left end of its window.
+    xdotool mousemove $(($4 + 14)) "$3" click 1
+    park
+    settled "tips off"
+    shot name
+    click_window NP_OKButton "$shots/scale_${screen_size}_name.png"
+    xdotool key shift
+    settled "the main menu"
+    shot main
+    main="$shots/scale_${screen_size}_main.png"
+    check_caption "$main" HM_Optionen
+    check_caption "$main" HM_FreiesSpiel
+    height[$screen_size,main]=$caption_rows
+
+    click_window HM_Optionen "$main"
+    shot options
+    check_caption "$shots/scale_${screen_size}_options.png" O_Back
+    height[$screen_size,options]=$caption_rows
+    click_window O_Back "$shots/scale_${screen_size}_options.png"
+    # Leaving full screen alone asks nothing: the main menu again.
+    wait_for 30 "$probe" same "$main" 12 || fail "the options did not lead back to the main menu"
+
+    click_window HM_FreiesSpiel "$main"
+    shot freeplay
+    check_caption "$shots/scale_${screen_size}_freeplay.png" FG_StartButton
+    height[$screen_size,freeplay]=$caption_rows
+    click_window FG_StartButton "$shots/scale_${screen_size}_freeplay.png"
+    sleep 3
+    settled "the dealt table"
+    shot dealt
+    click_window I_Menue "$shots/scale_${screen_size}_dealt.png"
+    shot pause
+    check_caption "$shots/scale_${screen_size}_pause.png" P_WEITER
+    height[$screen_size,pause]=$caption_rows
+    click_window P_WEITER "$shots/scale_${screen_size}_pause.png"
+    wait_for 30 "$probe" same "$shots/scale_${screen_size}_dealt.png" 12 || fail "\"Weiterspielen\" did not lead back to the table"
+    stop_game
+    kill -TERM "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+done
+
+step "the captions grow with the screen's lines"
+for screen in main options freeplay pause; do
+    small=${height[1024x768,$screen]}
+    large=${height[1920x1080,$screen]}
+    echo "$screen: $small pixels at 768 lines, $large at 1080"
+    # 1080 / 768 = 1.406; the fonts' pixel heights round down (24 to 33: 1.375)
+    # and the letters' own rows round again: 1.3 to 1.5.
+    [ $((large * 10)) -ge $((small * 13)) ] && [ $((large * 10)) -le $((small * 15)) ] ||
+        fail "the $screen caption is $small pixels high at 768 lines and $large at 1080: not in proportion"
+done
+echo "PASS"
