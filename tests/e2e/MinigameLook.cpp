@@ -14,10 +14,12 @@
 //   minigamelook pieces SHOT SCALE NAME=PICTURE...
 //       loose pieces (pictures with transparent edges) drawn SCALE times their
 //       size somewhere on the screen, over one another: prints for each piece
-//       "NAME LEFT TOP SHOWN PICKX PICKY", its best place on the screen (the
-//       picture's corner), the share of its opaque points the screen shows
-//       there (0 .. 1000; a piece on top shows all) and a point of the screen
-//       where the piece itself is seen, for a press that picks it up
+//       "NAME LEFT TOP DISTANCE SHOWN PICKX PICKY": its best place on the
+//       screen (the picture's corner), how far the screen is from it there
+//       (tenths of a channel level, 0 .. 960; a piece on top has the least),
+//       the share of its opaque points the screen shows there (0 .. 1000)
+//       and a point of the screen where the piece itself is seen, for a
+//       press that picks it up
 //
 // Exits 0 on success, 2 when a file cannot be read, 1 on wrong arguments.
 
@@ -128,29 +130,45 @@ int turns(const Image& shot, const Image& picture, int left, int top, int right,
 struct Piece {
     std::string name;
     Image picture;
-    // Opaque points of the picture (picture pixels) and their colours.
+    // Opaque points of the picture (picture pixels).
     std::vector<int> xs, ys;
 };
 
-// The share (0 .. 1000) of the piece's points the screen shows with the
-// piece's corner at (left, top); points off the screen count as not shown.
-int shown(const Image& shot, const Piece& piece, double scale, int left, int top, size_t step, int tolerance) {
-    int seen = 0, count = 0;
+// How far the screen is from the piece with its corner at (left, top): the
+// mean of the points' differences, each capped, so a covered point counts
+// as much as any other wrong one; points off the screen count as wrong.
+int distance(const Image& shot, const Piece& piece, double scale, int left, int top, size_t step) {
+    const int cap = 96;
+    long total = 0;
+    int count = 0;
     for (size_t s = 0; s < piece.xs.size(); s += step) {
         const int x = left + int((piece.xs[s] + 0.5) * scale), y = top + int((piece.ys[s] + 0.5) * scale);
         ++count;
         if (x < 0 || y < 0 || x >= shot.width || y >= shot.height)
-            continue;
-        if (difference(shot.at(x, y), piece.picture.at(piece.xs[s], piece.ys[s])) <= tolerance)
+            total += cap;
+        else
+            total += std::min(cap, difference(shot.at(x, y), piece.picture.at(piece.xs[s], piece.ys[s])));
+    }
+    return count ? int(total * 10 / count) : cap * 10;
+}
+
+// The share (0 .. 1000) of the piece's points the screen shows there.
+int shownShare(const Image& shot, const Piece& piece, double scale, int left, int top) {
+    int seen = 0;
+    for (size_t s = 0; s < piece.xs.size(); ++s) {
+        const int x = left + int((piece.xs[s] + 0.5) * scale), y = top + int((piece.ys[s] + 0.5) * scale);
+        if (x >= 0 && y >= 0 && x < shot.width && y < shot.height &&
+            difference(shot.at(x, y), piece.picture.at(piece.xs[s], piece.ys[s])) <= 24)
             ++seen;
     }
-    return count ? seen * 1000 / count : 0;
+    return piece.xs.empty() ? 0 : int(seen * 1000 / piece.xs.size());
 }
 
 int pieces(const Image& shot, double scale, std::vector<Piece>& list) {
     for (Piece& p : list) {
-        // Points well inside the opaque part, on a grid of about 600.
-        const int step = std::max(1, int(std::sqrt(double(p.picture.width) * p.picture.height / 600.0)));
+        // Opaque points away from the cut (whose pixels the scaling blends
+        // with what lies beneath), on a grid of about 900.
+        const int step = std::max(1, int(std::sqrt(double(p.picture.width) * p.picture.height / 900.0)));
         for (int y = step / 2; y < p.picture.height; y += step)
             for (int x = step / 2; x < p.picture.width; x += step) {
                 bool solid = true;
@@ -166,29 +184,27 @@ int pieces(const Image& shot, double scale, std::vector<Piece>& list) {
                 }
             }
         if (p.xs.empty()) {
-            std::printf("%s 0 0 0 0 0\n", p.name.c_str());
+            std::printf("%s 0 0 9999 0 0 0\n", p.name.c_str());
             continue;
         }
         const int w = int(p.picture.width * scale), h = int(p.picture.height * scale);
-        const size_t coarse = std::max<size_t>(1, p.xs.size() / 48);
+        const size_t coarse = std::max<size_t>(1, p.xs.size() / 64);
         // Coarse places first, every second pixel; the best few are refined.
         std::vector<std::pair<int, std::pair<int, int>>> found;
         for (int top = -h / 2; top < shot.height - h / 2; top += 2)
-            for (int left = -w / 2; left < shot.width - w / 2; left += 2) {
-                const int s = shown(shot, p, scale, left, top, coarse, 40);
-                if (s >= 300)
-                    found.push_back({s, {left, top}});
-            }
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        if (found.size() > 12)
-            found.resize(12);
-        int best = 0, bestLeft = 0, bestTop = 0;
+            for (int left = -w / 2; left < shot.width - w / 2; left += 2)
+                found.push_back({distance(shot, p, scale, left, top, coarse), {left, top}});
+        const size_t keep = std::min<size_t>(found.size(), 48);
+        std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
+        found.resize(keep);
+        int best = -1, bestLeft = 0, bestTop = 0;
         for (const auto& f : found)
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx) {
-                    const int s = shown(shot, p, scale, f.second.first + dx, f.second.second + dy, 1, 24);
-                    if (s > best) {
-                        best = s;
+                    const int d = distance(shot, p, scale, f.second.first + dx, f.second.second + dy, 1);
+                    if (best < 0 || d < best) {
+                        best = d;
                         bestLeft = f.second.first + dx;
                         bestTop = f.second.second + dy;
                     }
@@ -208,7 +224,8 @@ int pieces(const Image& shot, double scale, std::vector<Piece>& list) {
                 pickY = y;
             }
         }
-        std::printf("%s %d %d %d %d %d\n", p.name.c_str(), bestLeft, bestTop, best, pickX, pickY);
+        std::printf("%s %d %d %d %d %d %d\n", p.name.c_str(), bestLeft, bestTop, best,
+                    shownShare(shot, p, scale, bestLeft, bestTop), pickX, pickY);
     }
     return 0;
 }

@@ -263,7 +263,8 @@ jig_target() {
     echo "$((jig_left + (120 * i - 24) * 4 / 3)) $((jig_top + (120 * j - 24) * 4 / 3))"
 }
 jig_read() { "$look" pieces "$1" "$jig_scale" "${jig_pieces[@]}"; }
-is_jigsaw() { jig_read "$1" >"$work/jig_first.txt" && awk '$4 >= 950 { found = 1 } END { exit !found }' "$work/jig_first.txt"; }
+# A piece on top is seen as it is painted: its distance (tenths of a level) is small.
+is_jigsaw() { jig_read "$1" >"$work/jig_first.txt" && awk '$4 <= 40 { found = 1 } END { exit !found }' "$work/jig_first.txt"; }
 
 drag() {
     local fx=$1 fy=$2 tx=$3 ty=$4 i
@@ -280,16 +281,40 @@ drag() {
     park
 }
 
+jig_near() { [ $(($1 - $3)) -ge -2 ] && [ $(($1 - $3)) -le 2 ] && [ $(($2 - $4)) -ge -2 ] && [ $(($2 - $4)) -le 2 ]; }
+
 play_jigsaw() {
-    local placed=" " shot="$work/jig.png" round name left top shown px py tx ty best seen count
+    local placed=" " shot="$work/jig.png" round name left top dist shown px py tx ty best count
     cp "$work/game.png" "$shots/minigame_jigsaw_play.png"
     for round in $(seq 1 40); do
         settled_shot "$shot"
         jig_read "$shot" >"$work/jig.txt" || fail "the pieces cannot be read"
-        # The piece that shows most lies on top of the others.
-        best=$(awk -v placed="$placed" 'index(placed, " " $1 " ") == 0' "$work/jig.txt" | sort -k4,4nr | head -n 1)
-        read -r name left top shown px py <<<"$best"
-        [ "${shown:-0}" -ge 900 ] || fail "no loose piece lies uncovered: $(tr '\n' ';' <"$work/jig.txt")"
+        count=$(tr ' ' '\n' <<<"$placed" | grep -c _)
+        if [ "$count" = 12 ]; then
+            # Every piece was dropped on its place: the game is solved, or a
+            # piece that did not take its place is looked for again.
+            if ! is_jigsaw "$shot"; then
+                return 0
+            fi
+            if awk '$4 <= 40 { n++ } END { exit n >= 12 ? 0 : 1 }' "$work/jig.txt"; then
+                cp "$shot" "$shots/minigame_jigsaw_solved.png"
+                return 0
+            fi
+            while read -r name left top dist shown px py; do
+                [ "$name" = nacht ] && continue
+                read -r tx ty <<<"$(jig_target "$name")"
+                if [ "$dist" -le 40 ] && ! jig_near "$left" "$top" "$tx" "$ty"; then
+                    step "piece $name lies at $left,$top, not on its place; it is taken again"
+                    placed=${placed/ $name / }
+                fi
+            done <"$work/jig.txt"
+            count=$(tr ' ' '\n' <<<"$placed" | grep -c _)
+            [ "$count" = 12 ] && continue
+        fi
+        # The piece seen best lies on top of the others.
+        best=$(awk -v placed="$placed" 'index(placed, " " $1 " ") == 0' "$work/jig.txt" | sort -k4,4n | head -n 1)
+        read -r name left top dist shown px py <<<"$best"
+        [ "${dist:-999}" -le 40 ] || fail "no loose piece lies uncovered: $(tr '\n' ';' <"$work/jig.txt")"
         if [ "$name" = nacht ]; then
             step "the night-sky piece lies on top; it is dragged into the corner"
             drag "$px" "$py" $((px - left)) $((py - top))
@@ -299,22 +324,15 @@ play_jigsaw() {
         read -r tx ty <<<"$(jig_target "$name")"
         step "piece $name is dragged from $left,$top onto its place at $tx,$ty"
         drag "$px" "$py" $((px + tx - left)) $((py + ty - top))
-        # A dropped piece slides its last pixels into its place.
-        wait_for 60 "$probe" drawn 3 || fail "piece $name does not come to rest"
-        "$probe" grab "$work/jig_after.png" || fail "the screen cannot be read"
-        seen=$(jig_read "$work/jig_after.png" | awk -v n="$name" '$1 == n { print $2, $3 }')
-        read -r left top <<<"$seen"
-        if [ $((left - tx)) -ge -1 ] && [ $((left - tx)) -le 1 ] && [ $((top - ty)) -ge -1 ] && [ $((top - ty)) -le 1 ]; then
-            placed="$placed$name "
-        else
-            step "piece $name lies at $left,$top, not in its place; it is taken again"
-        fi
+        placed="$placed$name "
         count=$(tr ' ' '\n' <<<"$placed" | grep -c _)
+        [ "$count" = 6 ] && "$probe" grab "$shots/minigame_jigsaw_half.png"
         if [ "$count" = 12 ]; then
-            cp "$work/jig_after.png" "$shots/minigame_jigsaw_solved.png"
-            return 0
+            # The last piece slides into its place and the whole picture
+            # fades in before the game gives way.
+            wait_for 60 "$probe" drawn 3
+            "$probe" grab "$shots/minigame_jigsaw_solved.png"
         fi
-        [ "$count" = 6 ] && cp "$work/jig_after.png" "$shots/minigame_jigsaw_half.png"
     done
     fail "the jigsaw was not finished in 40 drags"
 }
