@@ -207,41 +207,64 @@ is_tiles() {
     [ -n "$worst" ] && [ "$worst" -le 30 ]
 }
 
+# Whether the screen shows the pieces all upright, "turning" while one still
+# turns, or "gone" when the game has given way.
+tiles_state() {
+    tiles_turns "$1" | awk '$4 <= 30 { seen++; if ($3 == 0) up++ }
+        END { if (up == NR && NR > 0) print "upright"; else if (seen >= NR - 2) print "turning"; else print "gone" }'
+}
+
+# Watches the last turn end on the solved picture; false when the game gave
+# way first (the run then goes on without that screenshot).
+solved_tiles_shot() {
+    local shot="$work/tiles_solved.png" state deadline=$((SECONDS + 60))
+    while [ $SECONDS -lt $deadline ]; do
+        "$probe" grab "$shot" || fail "the screen cannot be read"
+        state=$(tiles_state "$shot")
+        if [ "$state" = upright ]; then
+            cp "$shot" "$shots/minigame_tiles_solved.png"
+            step "every piece stands upright"
+            return 0
+        fi
+        [ "$state" = gone ] && return 1
+        sleep 0.1
+    done
+    fail "the last piece does not come to rest"
+}
+
 play_tiles() {
-    local shot="$work/tiles.png" plan x y k diff n turned=0 round
+    local shot="$work/tiles.png" plan x y k diff n turned=0 round left
     for round in 1 2 3; do
         settled_shot "$shot"
         [ "$round" = 1 ] && cp "$shot" "$shots/minigame_tiles_play.png"
-        if [ "$round" -gt 1 ] && ! is_tiles "$shot"; then
-            # Solved: the game has already given way.
-            return 0
-        fi
-        plan=$(tiles_turns "$shot") || fail "the pieces cannot be read"
-        if ! awk '$3 != 0 { n++ } END { exit n == 0 ? 0 : 1 }' <<<"$plan"; then
-            [ "$round" = 3 ] && fail "pieces still stand turned after two rounds: $plan"
-        else
-            [ "$round" = 1 ] && fail "the pieces start upright: $plan"
+        case $(tiles_state "$shot") in
+        upright)
+            [ "$round" = 1 ] && fail "the pieces start upright"
             cp "$shot" "$shots/minigame_tiles_solved.png"
             return 0
-        fi
+            ;;
+        gone)
+            [ "$round" = 1 ] && fail "the pieces cannot be read"
+            # Solved: the game has already given way.
+            return 0
+            ;;
+        esac
+        [ "$round" = 3 ] && fail "pieces still stand turned after two rounds: $(tiles_turns "$shot")"
+        plan=$(tiles_turns "$shot") || fail "the pieces cannot be read"
+        left=$(awk '$3 != 0 { n += 4 - $3 } END { print n + 0 }' <<<"$plan")
         while read -r x y k diff; do
             [ "$k" = 0 ] && continue
             # A left click turns a piece a quarter clockwise.
             for ((n = k; n < 4; ++n)); do
                 click_seen "$x" "$y" 60 "the piece at $x,$y"
                 turned=$((turned + 1))
+                left=$((left - 1))
+                [ "$left" = 0 ] && solved_tiles_shot && return 0
                 # The turn is animated; the next click waits for it to end.
                 wait_for 60 "$probe" drawn 3 || fail "the piece at $x,$y does not come to rest"
             done
         done <<<"$plan"
         step "$turned clicks turned the pieces"
-        # The solved picture stays a moment before the game gives way.
-        "$probe" grab "$shot" || fail "the screen cannot be read"
-        if is_tiles "$shot" && ! awk '$3 != 0 { n++ } END { exit n == 0 ? 1 : 0 }' <<<"$(tiles_turns "$shot")"; then
-            cp "$shot" "$shots/minigame_tiles_solved.png"
-            step "every piece stands upright"
-            return 0
-        fi
     done
 }
 
@@ -327,12 +350,9 @@ play_jigsaw() {
         placed="$placed$name "
         count=$(tr ' ' '\n' <<<"$placed" | grep -c _)
         [ "$count" = 6 ] && "$probe" grab "$shots/minigame_jigsaw_half.png"
-        if [ "$count" = 12 ]; then
-            # The last piece slides into its place and the whole picture
-            # fades in before the game gives way.
-            wait_for 60 "$probe" drawn 3
-            "$probe" grab "$shots/minigame_jigsaw_solved.png"
-        fi
+        # The last piece slides into its place and the whole picture fades
+        # in for a moment before the game gives way.
+        [ "$count" = 12 ] && "$probe" grab "$shots/minigame_jigsaw_solved.png"
     done
     fail "the jigsaw was not finished in 40 drags"
 }
