@@ -34,7 +34,7 @@ shots=$8
 width=1024
 height=768
 
-# shellcheck shell=bash source=common.sh
+# shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 e2e_prepare "ostrel_e2e_minigame_$kind"
 mkdir -p "$shots"
@@ -233,7 +233,7 @@ solved_tiles_shot() {
 }
 
 play_tiles() {
-    local shot="$work/tiles.png" plan x y k diff n turned=0 round left
+    local shot="$work/tiles.png" plan x y k n turned=0 round left
     for round in 1 2 3; do
         settled_shot "$shot"
         [ "$round" = 1 ] && cp "$shot" "$shots/minigame_tiles_play.png"
@@ -252,7 +252,7 @@ play_tiles() {
         [ "$round" = 3 ] && fail "pieces still stand turned after two rounds: $(tiles_turns "$shot")"
         plan=$(tiles_turns "$shot") || fail "the pieces cannot be read"
         left=$(awk '$3 != 0 { n += 4 - $3 } END { print n + 0 }' <<<"$plan")
-        while read -r x y k diff; do
+        while read -r x y k _; do
             [ "$k" = 0 ] && continue
             # A left click turns a piece a quarter clockwise.
             for ((n = k; n < 4; ++n)); do
@@ -307,7 +307,7 @@ drag() {
 jig_near() { [ $(($1 - $3)) -ge -2 ] && [ $(($1 - $3)) -le 2 ] && [ $(($2 - $4)) -ge -2 ] && [ $(($2 - $4)) -le 2 ]; }
 
 play_jigsaw() {
-    local placed=" " shot="$work/jig.png" round name left top dist shown px py tx ty best count
+    local placed=" " shot="$work/jig.png" round name left top dist px py tx ty best count
     cp "$work/game.png" "$shots/minigame_jigsaw_play.png"
     for round in $(seq 1 40); do
         settled_shot "$shot"
@@ -323,7 +323,7 @@ play_jigsaw() {
                 cp "$shot" "$shots/minigame_jigsaw_solved.png"
                 return 0
             fi
-            while read -r name left top dist shown px py; do
+            while read -r name left top dist _ _ _; do
                 [ "$name" = nacht ] && continue
                 read -r tx ty <<<"$(jig_target "$name")"
                 if [ "$dist" -le 40 ] && ! jig_near "$left" "$top" "$tx" "$ty"; then
@@ -336,7 +336,7 @@ play_jigsaw() {
         fi
         # The piece seen best lies on top of the others.
         best=$(awk -v placed="$placed" 'index(placed, " " $1 " ") == 0' "$work/jig.txt" | sort -k4,4n | head -n 1)
-        read -r name left top dist shown px py <<<"$best"
+        read -r name left top dist _ px py <<<"$best"
         [ "${dist:-999}" -le 40 ] || fail "no loose piece lies uncovered: $(tr '\n' ';' <"$work/jig.txt")"
         if [ "$name" = nacht ]; then
             step "the night-sky piece lies on top; it is dragged into the corner"
