@@ -128,6 +128,11 @@ profile_has() {
     iconv -f UTF-16 -t UTF-8 "$user_dir/profile.prf" | grep -q "|$1|"
 }
 
+# The colour of a PNG file's pixel as RRGGBB.
+png_colour() {
+    "$probe" png "$1" "$2" "$3" 000000 255 | grep -o '[0-9a-fA-F]\{6\}' | head -n 1
+}
+
 picture() {
     local file="$gendata/$1"
     [ -f "$file" ] || fail "no generated picture $file"
@@ -150,17 +155,23 @@ path_ok_y=$((cy + 330))
 is_path() { [ "$(distance_to "$1" Games/Pfad/karte.png "$path_left" "$path_top" $((path_left + 760)) $((path_top + 440)))" -le 24 ]; }
 
 play_path() {
-    step "a wrong path is ticked and confirmed: the game takes it back"
+    step "a wrong path is ticked and confirmed: the game goes on"
     click_seen $((path_left + 150)) "$path_box_y" 20 "the left path's tick box"
     settled_shot "$work/path_wrong_ticked.png"
     xdotool mousemove "$cx" "$path_ok_y" click 1
     park
-    wait_for 60 "$probe" changed "$work/path_wrong_ticked.png" $((path_left + 130)) $((path_box_y - 20)) \
-        $((path_left + 170)) $((path_box_y + 20)) || fail "the wrong path's tick stayed after OK"
-    settled_shot "$shots/minigame_window_play.png"
-    step "the right path is ticked and confirmed"
+    # The button answers the click; the game stays with the left path ticked.
+    settled_shot "$work/path_wrong.png"
+    is_path "$work/path_wrong.png" || fail "a wrong path ended the game"
+    "$probe" png "$work/path_wrong.png" $((path_left + 150)) "$path_box_y" \
+        "$(png_colour "$work/path_wrong_ticked.png" $((path_left + 150)) "$path_box_y")" 8 >/dev/null ||
+        fail "the left path's tick box changed after OK"
+    cp "$work/path_wrong.png" "$shots/minigame_window_play.png"
+    step "the right path is ticked (the left one's tick goes) and confirmed"
     click_seen $((path_left + 380)) "$path_box_y" 20 "the middle path's tick box"
     settled_shot "$shots/minigame_window_solved.png"
+    "$probe" changed "$work/path_wrong.png" $((path_left + 130)) $((path_box_y - 20)) \
+        $((path_left + 170)) $((path_box_y + 20)) >/dev/null || fail "the left path's tick stayed"
     xdotool mousemove "$cx" "$path_ok_y" click 1
     park
 }
