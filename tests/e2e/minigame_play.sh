@@ -302,8 +302,12 @@ is_jigsaw() { jig_read "$1" >"$work/jig_first.txt" && awk '$4 <= 40 { found = 1 
 
 drag() {
     local fx=$1 fy=$2 tx=$3 ty=$4 i
-    xdotool mousemove "$fx" "$fy"
+    # The pointer rests over the piece before the press, so the game sees
+    # the press where the piece lies.
+    xdotool mousemove $((fx + 1)) "$fy"
     sleep 0.2
+    xdotool mousemove "$fx" "$fy"
+    sleep 0.3
     xdotool mousedown 1
     sleep 0.2
     for i in 1 2 3 4 5 6 7 8 9 10; do
@@ -327,11 +331,7 @@ play_jigsaw() {
         if [ "$count" = 12 ]; then
             # Every piece was dropped on its place: the game is solved, or a
             # piece that did not take its place is looked for again.
-            if ! is_jigsaw "$shot"; then
-                return 0
-            fi
-            if awk '$4 <= 40 { n++ } END { exit n >= 12 ? 0 : 1 }' "$work/jig.txt"; then
-                cp "$shot" "$shots/minigame_jigsaw_solved.png"
+            if ! awk '$4 <= 40 { found = 1 } END { exit !found }' "$work/jig.txt"; then
                 return 0
             fi
             while read -r name left top dist _ _ _; do
@@ -343,6 +343,8 @@ play_jigsaw() {
                 fi
             done <"$work/jig.txt"
             count=$(tr ' ' '\n' <<<"$placed" | grep -c _)
+            # No piece is seen off its place: the solved picture is about to
+            # give way (or a piece lies hidden); the screen is read again.
             [ "$count" = 12 ] && continue
         fi
         # The piece seen best lies on top of the others.
