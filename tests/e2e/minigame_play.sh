@@ -324,9 +324,20 @@ jig_near() { [ $(($1 - $3)) -ge -2 ] && [ $(($1 - $3)) -le 2 ] && [ $(($2 - $4))
 play_jigsaw() {
     local placed=" " shot="$work/jig.png" round name left top dist px py tx ty best count
     cp "$work/game.png" "$shots/minigame_jigsaw_play.png"
-    for round in $(seq 1 40); do
+    for round in $(seq 1 60); do
         settled_shot "$shot"
         jig_read "$shot" >"$work/jig.txt" || fail "the pieces cannot be read"
+        # A drag the game did not take (a loaded machine may miss the press)
+        # leaves its piece where it was: that piece is taken again.
+        while read -r name left top dist _ _ _; do
+            [[ $placed != *" $name "* ]] && continue
+            # The night-sky piece goes into the screen's corner.
+            if [ "$name" = nacht ]; then tx=0 ty=0; else read -r tx ty <<<"$(jig_target "$name")"; fi
+            if [ "$dist" -le 40 ] && ! jig_near "$left" "$top" "$tx" "$ty"; then
+                step "piece $name lies at $left,$top, not on its place; it is taken again"
+                placed=${placed/ $name / }
+            fi
+        done <"$work/jig.txt"
         count=$(tr ' ' '\n' <<<"$placed" | grep -c _)
         if [ "$count" = 12 ]; then
             # Every piece was dropped on its place: the game is solved, or a
@@ -334,15 +345,6 @@ play_jigsaw() {
             if ! awk '$4 <= 40 { found = 1 } END { exit !found }' "$work/jig.txt"; then
                 return 0
             fi
-            while read -r name left top dist _ _ _; do
-                [ "$name" = nacht ] && continue
-                read -r tx ty <<<"$(jig_target "$name")"
-                if [ "$dist" -le 40 ] && ! jig_near "$left" "$top" "$tx" "$ty"; then
-                    step "piece $name lies at $left,$top, not on its place; it is taken again"
-                    placed=${placed/ $name / }
-                fi
-            done <"$work/jig.txt"
-            count=$(tr ' ' '\n' <<<"$placed" | grep -c _)
             # No piece is seen off its place: the solved picture is about to
             # give way (or a piece lies hidden); the screen is read again.
             [ "$count" = 12 ] && continue
@@ -367,7 +369,7 @@ play_jigsaw() {
         # in for a moment before the game gives way.
         [ "$count" = 12 ] && "$probe" grab "$shots/minigame_jigsaw_solved.png"
     done
-    fail "the jigsaw was not finished in 40 drags"
+    fail "the jigsaw was not finished in 60 drags"
 }
 
 # --- the run ----------------------------------------------------------------------
