@@ -94,8 +94,6 @@ protected:
     void SetUp() override {
         startDevice();
         openArchive();
-        // Every test lays its cards with the same random tilts, whatever ran before it.
-        Ostrel::visualRandomState() = Ostrel::VisualRandomState{};
         Solitaire::g_cardScale = 0.5f;
         Solitaire::g_randomFactor = 0.0f;
         Solitaire::g_screenFactor = 1.0f;
@@ -103,6 +101,9 @@ protected:
         Ostrel::XMLNode styles;
         ASSERT_TRUE(styles.load(L"data\\Styles.sty"));
         m_styles.load(styles);
+        // Every test lays its cards with the same random tilts, whatever ran
+        // before it and however many backgrounds the styles drew from.
+        Ostrel::visualRandomState() = Ostrel::VisualRandomState{};
         Solitaire::setTableStyles(&m_styles);
         m_link = std::make_unique<Solitaire::RuleEngineLink>(m_engine, m_styles);
 

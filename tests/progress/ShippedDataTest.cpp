@@ -60,7 +60,10 @@ TEST_F(ShippedDataTest, CatalogueOffersEveryGameAndAThreeChapterCampaign) {
                                                 L"PYRAMIDE", L"GOLF", L"TRIPEAKS", L"YUKON",
                                                 L"CANFIELD", L"FORTYTHIEVES", L"SCORPION", L"BAKERSDOZEN",
                                                 L"BELEAGUEREDCASTLE", L"SIRTOMMY", L"GRANDFATHERSCLOCK", L"NESTOR",
-                                                L"LABELLELUCIE", L"STRATEGY"}));
+                                                L"LABELLELUCIE", L"STRATEGY",
+                                                L"EIGHTOFF", L"SPIDERETTE", L"RUSSIAN", L"ALASKA", L"STRASSEN",
+                                                L"SIMPLESIMON", L"PINGUIN", L"BLUMENGARTEN", L"MONTECARLO",
+                                                L"BARONESS"}));
 
     SolCategorie* campaign = m->findCategory(L"KAMPAGNE");
     ASSERT_NE(campaign, nullptr);
