@@ -59,6 +59,8 @@ const ScriptedGame kGames[] = {
     {L"GrandfathersClock.dat", "grandfathersclock", true, 300, ScriptedGame::Finder::Search},
     {L"Nestor.dat", "nestor", true, 100, ScriptedGame::Finder::Search},
     {L"LaBelleLucie.dat", "labellelucie", true, 300, ScriptedGame::Finder::Random},
+    {L"Russian.dat", "russian", true, 300, ScriptedGame::Finder::Greedy},
+    {L"Alaska.dat", "alaska", true, 300, ScriptedGame::Finder::Search},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {

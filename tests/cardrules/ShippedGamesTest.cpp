@@ -190,11 +190,11 @@ TEST_F(ShippedGames, NestedLayouts) {
     EXPECT_EQ(wishes[0].value, VALUE_KOENIG);
 }
 
-// In Yukon and Scorpion a face-up card moves with every card lying on it,
+// In Yukon, Russian, Alaska and Scorpion a face-up card moves with every card lying on it,
 // ordered or not: no offered move pulls a card out from under others, and
 // some move takes a disordered group along.
-TEST_F(ShippedGames, WholeGroupsMoveInYukonAndScorpion) {
-    for (const wchar_t* file : {L"Yukon.dat", L"Scorpion.dat"}) {
+TEST_F(ShippedGames, WholeGroupsMoveInYukonLikeGames) {
+    for (const wchar_t* file : {L"Yukon.dat", L"Russian.dat", L"Alaska.dat", L"Scorpion.dat"}) {
         SCOPED_TRACE(std::string(file, file + wcslen(file)));
         size_t groups = 0, disordered = 0;
         for (const wchar_t* seed : {L"1", L"2", L"3"}) {
