@@ -159,8 +159,8 @@ grep -q "no mini-game" "$log" && fail "the data have no mini-game for the scene"
 count=$("$probe" busy "$help" $((cx - 270)) $((cy - 116)) $((cx + 270)) $((cy + 104)) 12 | grep -o '^[0-9]*')
 [ "${count:-0}" -ge 12 ] || fail "the help screen shows no text (${count:-no} colours)"
 expect_at $((cx - 145 - 90)) $((cy + 158)) 337680 40 "the help screen's OK button"
-# Below its caption: the caption grows with the screen and fills the middle.
-expect_at $((cx + 145 + 90)) $((cy + 158 + 19)) 337680 40 "the help screen's skip button"
+# Above its caption: the caption grows with the screen and fills the middle.
+expect_at $((cx + 145 + 90)) $((cy + 158 - 12)) 337680 40 "the help screen's skip button"
 
 step "the help is closed and the game played with real clicks"
 click_at $((cx - 145)) $((cy + 158)) "$help" "the help's OK button"
