@@ -122,11 +122,6 @@ protected:
 
 TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
     deal(GetParam());
-    // OSTREL_TABLE_SHOTS=<folder> keeps a picture of each dealt table to look at.
-    if (const char* shots = std::getenv("OSTREL_TABLE_SHOTS")) {
-        frame();
-        gametest::readFrame().savePng(std::string(shots) + "/" + GetParam().what + ".png");
-    }
     GUIWindow* window = GUISystem::getInstance()->findWindow(L"I_RenderWindow");
     ASSERT_NE(window, nullptr);
     const FRECT inside = window->getRect();
@@ -204,32 +199,42 @@ TEST_P(TablePlacement, ATableSeenWholeStaysPutWhileThePointerRestsAtItsEdges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, TablePlacement,
+// Five sets of games, so that each set runs as a suite of its own beside the
+// others: every case starts the whole game.
+INSTANTIATE_TEST_SUITE_P(Set1, TablePlacement,
                          ::testing::Values(PlacementCase{"Klondike", L"KLONDIKE", L"KLONDIKE_1"},
                                            PlacementCase{"FreeCell", L"FREECELL", L"FREECELL"},
                                            PlacementCase{"Spider", L"SPIDER", L"SPIDER_2"},
                                            PlacementCase{"Pyramid", L"PYRAMIDE", L"PYRAMIDE"},
                                            PlacementCase{"Golf", L"GOLF", L"GOLF"},
-                                           PlacementCase{"TriPeaks", L"TRIPEAKS", L"TRIPEAKS"},
-                                           PlacementCase{"Yukon", L"YUKON", L"YUKON"},
+                                           PlacementCase{"TriPeaks", L"TRIPEAKS", L"TRIPEAKS"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Set2, TablePlacement,
+                         ::testing::Values(PlacementCase{"Yukon", L"YUKON", L"YUKON"},
                                            PlacementCase{"Canfield", L"CANFIELD", L"CANFIELD"},
                                            PlacementCase{"FortyThieves", L"FORTYTHIEVES", L"FORTYTHIEVES"},
                                            PlacementCase{"Scorpion", L"SCORPION", L"SCORPION"},
                                            PlacementCase{"BakersDozen", L"BAKERSDOZEN", L"BAKERSDOZEN"},
-                                           PlacementCase{"BeleagueredCastle", L"BELEAGUEREDCASTLE", L"BELEAGUEREDCASTLE"},
-                                           PlacementCase{"SirTommy", L"SIRTOMMY", L"SIRTOMMY"},
+                                           PlacementCase{"BeleagueredCastle", L"BELEAGUEREDCASTLE", L"BELEAGUEREDCASTLE"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Set3, TablePlacement,
+                         ::testing::Values(PlacementCase{"SirTommy", L"SIRTOMMY", L"SIRTOMMY"},
                                            PlacementCase{"GrandfathersClock", L"GRANDFATHERSCLOCK", L"GRANDFATHERSCLOCK"},
                                            PlacementCase{"Nestor", L"NESTOR", L"NESTOR"},
                                            PlacementCase{"LaBelleLucie", L"LABELLELUCIE", L"LABELLELUCIE"},
                                            PlacementCase{"Strategy", L"STRATEGY", L"STRATEGY"},
-                                           PlacementCase{"EightOff", L"EIGHTOFF", L"EIGHTOFF"},
-                                           PlacementCase{"Spiderette", L"SPIDERETTE", L"SPIDERETTE"},
+                                           PlacementCase{"EightOff", L"EIGHTOFF", L"EIGHTOFF"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Set4, TablePlacement,
+                         ::testing::Values(PlacementCase{"Spiderette", L"SPIDERETTE", L"SPIDERETTE"},
                                            PlacementCase{"Russian", L"RUSSIAN", L"RUSSIAN"},
                                            PlacementCase{"Alaska", L"ALASKA", L"ALASKA"},
                                            PlacementCase{"StreetsAndAlleys", L"STRASSEN", L"STRASSEN"},
                                            PlacementCase{"SimpleSimon", L"SIMPLESIMON", L"SIMPLESIMON"},
-                                           PlacementCase{"Penguin", L"PINGUIN", L"PINGUIN"},
-                                           PlacementCase{"FlowerGarden", L"BLUMENGARTEN", L"BLUMENGARTEN"},
+                                           PlacementCase{"Penguin", L"PINGUIN", L"PINGUIN"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Set5, TablePlacement,
+                         ::testing::Values(PlacementCase{"FlowerGarden", L"BLUMENGARTEN", L"BLUMENGARTEN"},
                                            PlacementCase{"MonteCarlo", L"MONTECARLO", L"MONTECARLO"},
                                            PlacementCase{"Baroness", L"BARONESS", L"BARONESS"}),
                          [](const auto& info) { return std::string(info.param.what); });
