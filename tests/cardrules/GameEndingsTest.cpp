@@ -219,8 +219,29 @@ TEST_P(GameEndings, HintsAndRandomPlayEndByTheRules) {
     EXPECT_EQ(hints.unfinished + random.unfinished, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, GameEndings, ::testing::ValuesIn(gameFiles()), [](const auto& info) {
+namespace {
+
+// Every sixth game file from the first, second, ... in a set of its own, so
+// the sets run as suites beside each other.
+std::vector<std::wstring> gameFileSet(size_t set) {
+    std::vector<std::wstring> out;
+    const std::vector<std::wstring> all = gameFiles();
+    for (size_t i = set; i < all.size(); i += 6)
+        out.push_back(all[i]);
+    return out;
+}
+
+std::string gameName(const ::testing::TestParamInfo<std::wstring>& info) {
     std::string name = asText(info.param);
     name.erase(name.find('.'));
     return name;
-});
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Shipped1, GameEndings, ::testing::ValuesIn(gameFileSet(0)), gameName);
+INSTANTIATE_TEST_SUITE_P(Shipped2, GameEndings, ::testing::ValuesIn(gameFileSet(1)), gameName);
+INSTANTIATE_TEST_SUITE_P(Shipped3, GameEndings, ::testing::ValuesIn(gameFileSet(2)), gameName);
+INSTANTIATE_TEST_SUITE_P(Shipped4, GameEndings, ::testing::ValuesIn(gameFileSet(3)), gameName);
+INSTANTIATE_TEST_SUITE_P(Shipped5, GameEndings, ::testing::ValuesIn(gameFileSet(4)), gameName);
+INSTANTIATE_TEST_SUITE_P(Shipped6, GameEndings, ::testing::ValuesIn(gameFileSet(5)), gameName);
