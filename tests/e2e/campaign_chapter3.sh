@@ -39,9 +39,6 @@ names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weit
 places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
 shot="$shots/${width}x${height}_chapter3"
 
-png_colour() {
-    "$probe" png "$1" "$2" "$3" 000000 255 | grep -o '[0-9a-fA-F]\{6\}' | head -n 1
-}
 art() {
     local file="$gendata/$1.png"
     [ -f "$file" ] || fail "no picture $file"

@@ -41,10 +41,6 @@ names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weit
        BUILDING_0_MUEHLE BUILDING_1_BURG $levels"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
-# The colour of a PNG file's pixel as RRGGBB.
-png_colour() {
-    "$probe" png "$1" "$2" "$3" 000000 255 | grep -o '[0-9a-fA-F]\{6\}' | head -n 1
-}
 art() {
     local file="$gendata/GUI/Screens/$1.png"
     [ -f "$file" ] || fail "no picture $file"

@@ -101,27 +101,6 @@ open_campaign_and_skip_scene() {
     sleep 2
 }
 
-# The profile file with one more unlock for the active player.
-add_unlock() {
-    local profile="$user_dir/profile.prf" text
-    [ -f "$profile" ] || fail "no profile file in $user_dir"
-    text=$(iconv -f UTF-16 -t UTF-8 "$profile") || fail "the profile is not UTF-16"
-    grep -q "<UNLOCKS>" <<<"$text" || fail "the profile holds no unlocks"
-    {
-        printf '\xff\xfe'
-        sed "s/<UNLOCKS>/<UNLOCKS>\"|$1|\" /" <<<"$text" | iconv -f UTF-8 -t UTF-16LE
-    } >"$profile.new" && mv "$profile.new" "$profile"
-}
-
-profile_has() {
-    iconv -f UTF-16 -t UTF-8 "$user_dir/profile.prf" | grep -q "|$1|"
-}
-
-# The colour of a PNG file's pixel as RRGGBB.
-png_colour() {
-    "$probe" png "$1" "$2" "$3" 000000 255 | grep -o '[0-9a-fA-F]\{6\}' | head -n 1
-}
-
 # Which alternative the run drew: the screen shows that game's picture.
 which_game() {
     local lane="$gendata/Games/ClickOn/laternen_gasse.png" sky="$gendata/Games/ClickOn/sterne_himmel.png"

@@ -65,11 +65,6 @@ expect_colour() {
         fail "$what: $name at +$dx,+$dy shows $("$probe" screen $((cx + dx)) $((cy + dy)) "$expected" "$tolerance"), not $expected"
 }
 
-# The colour of a PNG file's pixel as RRGGBB.
-png_colour() {
-    "$probe" png "$1" "$2" "$3" 000000 255 | grep -o '[0-9a-fA-F]\{6\}' | head -n 1
-}
-
 # The screen shows other words than the German picture SHOT: text is thin,
 # so every pixel is compared (the pointer's corner left out) and a few
 # hundred must differ.

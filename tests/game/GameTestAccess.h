@@ -7,6 +7,7 @@
 #include "game/SolitaireGame2.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
+#include "gui/controls/GUILabel.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
 #include "engine/display/D3DInterface.h"
@@ -23,6 +24,7 @@
 #include "core/time/PerfTimer.h"
 #include "tests/support/Image.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,20 @@ inline Solitaire::Kartenmanager& cards() {
 
 inline std::string narrow(const std::wstring& text) {
     return win32::wideToHost(text);
+}
+
+// The label's laid-out text lies inside its window, give or take a pixel.
+inline ::testing::AssertionResult textFitsItsBox(Ostrel::GUILabel& label, const std::wstring& name) {
+    const FRECT box = label.getRect();
+    RECT text{};
+    label.calcTextRect(text);
+    if (float(text.left) >= box.left - 1.0f && float(text.right) <= box.right + 1.0f &&
+        float(text.top) >= box.top - 1.0f && float(text.bottom) <= box.bottom + 1.0f)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << narrow(name) << " \"" << narrow(label.getText()) << "\" needs "
+                                         << text.left << "," << text.top << "-" << text.right << "," << text.bottom
+                                         << " in " << box.left << "," << box.top << "-" << box.right << ","
+                                         << box.bottom;
 }
 
 // What the device's render target shows now.

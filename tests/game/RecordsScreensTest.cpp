@@ -781,14 +781,8 @@ TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages)
                 const FRECT box = label->getRect();
                 if (box.right - box.left < 1.0f || box.bottom - box.top < 1.0f)
                     continue;
-                RECT text{};
-                label->calcTextRect(text);
                 ++measured;
-                EXPECT_TRUE(float(text.left) >= box.left - 1.0f && float(text.right) <= box.right + 1.0f &&
-                            float(text.top) >= box.top - 1.0f && float(text.bottom) <= box.bottom + 1.0f)
-                    << narrow(w->getName()) << " \"" << narrow(label->getText()) << "\" needs " << text.left << ","
-                    << text.top << "-" << text.right << "," << text.bottom << " in " << box.left << "," << box.top
-                    << "-" << box.right << "," << box.bottom;
+                EXPECT_TRUE(gametest::textFitsItsBox(*label, w->getName()));
                 // A label in a scroll panel may reach past the screen: the panel shows a part of it.
                 FRECT shownBox = box;
                 for (GUIWindow* p = label->getParent(); p; p = p->getParent()) {
