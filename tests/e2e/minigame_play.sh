@@ -402,14 +402,21 @@ step "this start plays the $got"
 
 step "the solved game gives way to the map"
 map="$shots/minigame_${kind}_map.png"
+# The mini-game's screen is gone from FILE (the solved picture stays a while
+# before the map comes).
+kind_gone() {
+    case $got in
+    path) ! "$probe" same "$shots/minigame_window_solved.png" 16 >/dev/null ;;
+    differences) ! is_differences "$1" ;;
+    tiles) ! is_tiles "$1" ;;
+    jigsaw) ! is_jigsaw "$1" ;;
+    esac
+}
+screen_left_kind() { "$probe" grab "$map" && kind_gone "$map"; }
 wait_for 60 "$probe" differs "$work/game.png" 40 || fail "the mini-game's screen stays"
+wait_for 90 screen_left_kind || fail "the $got stays on the screen"
 settled_shot "$map"
-case $got in
-path) "$probe" same "$shots/minigame_window_solved.png" 16 >/dev/null && fail "the right path's screen stays" ;;
-differences) is_differences "$map" && fail "the differences stay on the screen" ;;
-tiles) is_tiles "$map" && fail "the tiles stay on the screen" ;;
-jigsaw) is_jigsaw "$map" && fail "the jigsaw stays on the screen" ;;
-esac
+kind_gone "$map" || fail "the $got came back on the screen"
 grep -q "There is no mini-game" "$log" && fail "the mini-game was not found"
 stop_game
 
