@@ -41,7 +41,7 @@ e2e_start_xvfb "${width}x${height}"
 names="SM_Weiter NP_ProfilName_LABEL NP_OKButton NP_CancelButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Optionen
        HM_Hilfe HM_Credits HM_Statistik HM_Erfolge HM_Profile P_NEUButton H_HELP_FENSTER H_HELP_RAHMEN O_Fullscreen
        HM_Titel HM_Panel O_Titel O_Back O_Panel H_Titel H_Zurueck H_Panel C_Titel C_Zurueck C_Panel
-       ST_Titel ST_BACK ACH_Titel ACH_BACK P_Titel P_Back P_Panel NP_Titel NP_Panel NP_CancelButton"
+       ST_Titel ST_BACK ACH_Titel ACH_BACK P_Titel P_Back P_Panel NP_Titel NP_Panel"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
 
