@@ -474,6 +474,19 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
                     expectTooltipFits(*w, "achievement tooltip " + gametest::narrow(w->getName()) + " " + at);
                 }
             EXPECT_GE(achievementTips, 16) << at;
+            // Each medal's pop-up over the main menu.
+            show(L"HAUPTMENU");
+            for (Solitaire::Achivement* a : Solitaire::AchivementList::instance()->getAll()) {
+                SCOPED_TRACE("medal pop-up " + gametest::narrow(a->getName()) + " " + at);
+                if (!game().showAchivementUnlocked(a)) {
+                    ADD_FAILURE() << "no pop-up";
+                    continue;
+                }
+                settle();
+                EXPECT_GT(expectTextsInside(L"SOLITAIRE_ACHIVEMENT"), 0);
+                game().hideAchivementPopup();
+                settle();
+            }
         }
     }
     gametest::switchToMode(1024, 768);
