@@ -409,6 +409,20 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
         {"statistics reset", [&] { question(L"STATISTIKENMENU", L"ST_ResetFrage"); }, L"ST_ResetFrage"},
         {"highscores", [] { show(L"STATISTIKENGAMEMENU"); }, L"STG_StatistikenGameFrame"},
         {"highscores reset", [&] { question(L"STATISTIKENGAMEMENU", L"STG_ResetFrage"); }, L"STG_ResetFrage"},
+        {"highscore entry",
+         [] {
+             show(L"STATISTIKENGAMEMENU");
+             auto* scroll = dynamic_cast<GUIScrollPanel*>(gametest::gui().findWindow(L"STG_HIGHSCORE_SCROLL"));
+             ASSERT_NE(scroll, nullptr);
+             for (GUIWindow* child : scroll->getPanel()->getChildren())
+                 if (auto* entry = dynamic_cast<GUIButton*>(child)) {
+                     game().onHighscoreEntryClicked(*entry);
+                     break;
+                 }
+             settle();
+             EXPECT_EQ(gametest::currentMenu(), L"HIGHSCOREEDITMENU");
+         },
+         L"HSE_HighscoreEditFrame"},
         {"achievements", [] { show(L"ACHIVEMENTS_MENU"); }, L"ACH_AchivementsFrame"},
         {"campaign map", [] { show(L"LEVELAUSWAHLMENU"); }, L"LA_LEVELAUSWAHL"},
         {"profiles", [] { show(L"PROFILMENU"); }, L"P_ProfileMenue"},
@@ -446,6 +460,8 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
             ASSERT_NO_FATAL_FAILURE(language(code));
             const std::string at =
                 gametest::narrow(code) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height);
+            // The records shown are FreeCell's (the rules below go through every game).
+            ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", L"FREECELL", L"FREECELL"));
             for (const Screen& s : screens) {
                 SCOPED_TRACE(std::string(s.name) + " " + at);
                 s.open();
