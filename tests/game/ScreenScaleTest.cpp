@@ -466,6 +466,13 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
                 SCOPED_TRACE(std::string(s.name) + " " + at);
                 s.open();
                 EXPECT_GT(expectTextsInside(s.root), 0);
+                // The largest screen as a picture, to be looked at.
+                if (size.height == 1080) {
+                    game().render();
+                    std::string file = "scale-1920-" + gametest::narrow(code) + "-" + s.name + ".png";
+                    std::replace(file.begin(), file.end(), ' ', '-');
+                    gametest::readFrame().savePng(file);
+                }
             }
             // The map's tooltips: every chapter's building and every level's marker.
             expectRulesInside(at);
