@@ -474,14 +474,19 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
                     gametest::readFrame().savePng(file);
                 }
             }
-            // The map's tooltips: every chapter's building and every level's marker.
+            // How to play and every game's rules.
             expectRulesInside(at);
-            // (The game writes a building's or a level's text as the pointer enters it.)
+            // The map's tooltips: every chapter's building, the medal panel and every
+            // level's marker (the game writes their text as the pointer enters).
             show(L"LEVELAUSWAHLMENU");
             for (GUIWindow* building : game().getBuildingWindows()) {
                 game().onChapterBuildingEnter(*building);
                 expectTooltipFits(*building, "chapter tooltip " + gametest::narrow(building->getName()) + " " + at);
             }
+            if (GUIWindow* medals = gametest::gui().findWindow(L"LA_LEVELAUSWAHL_SCORE"))
+                expectTooltipFits(*medals, "medal panel tooltip " + at);
+            else
+                ADD_FAILURE() << "no medal panel";
             for (const auto& chapter : game().getLevelLabels())
                 for (GUIWindow* level : chapter)
                     if (level) {
