@@ -34,7 +34,7 @@ e2e_start_xvfb "${width}x${height}"
 
 names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Kampagne
        T_END_STORY_CLICK T_STORY_BILD P_ENDE LA_KARTE LA_Titel BUILDING_1_BURG BUILDING_2_STERNWARTE
-       LA_KAP_1_LEVEL_3 LA_KAP_2_LEVEL_0 LA_KAP_2_LEVEL_1 LA_KAP_2_LEVEL_2 LA_KAP_2_LEVEL_3"
+       LA_KAP_1_LEVEL_3 LA_KAP_2_LEVEL_0 LA_KAP_2_LEVEL_1 LA_KAP_2_LEVEL_2 LA_KAP_2_LEVEL_3 LA_CLOSE"
 # shellcheck disable=SC2086
 places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
 shot="$shots/${width}x${height}_chapter3"
@@ -155,6 +155,8 @@ click_window P_ENDE "$work/pause.png"
 sleep 2
 wait_for 60 "$probe" drawn 3 || fail "no settled map"
 "$probe" grab "${shot}_map.png" || fail "the screen cannot be read"
+# The info band's button holds its caption at this size too.
+check_caption "${shot}_map.png" LA_CLOSE
 
 # The castle the opening scene raised stands on the map.
 map=$(art GUI/Screens/map)

@@ -40,23 +40,6 @@ click_window() {
     settled "after clicking $name"
 }
 
-# The white letters of a button's caption in a picture: their bounds within
-# the button, which must hold them with a margin of two pixels (nothing cut,
-# nothing over the edge); their height in caption_rows.
-caption_rows=0
-check_caption() {
-    local picture=$1 name=$2 cx cy left top right bottom ink l t r b
-    read -r cx cy left top right bottom <<<"$(rect_of "$name")"
-    # Looked for beyond the button too: letters over its edge show up.
-    ink=$("$probe" ink "$picture" $((left - 12)) $((top - 12)) $((right + 12)) $((bottom + 12)) FFFFFF 24) ||
-        fail "no caption on $name in $picture"
-    read -r l t r b <<<"$ink"
-    [ "$l" -ge $((left + 2)) ] && [ "$t" -ge $((top + 2)) ] && [ "$r" -le $((right - 2)) ] &&
-        [ "$b" -le $((bottom - 2)) ] ||
-        fail "the caption of $name ($l,$t-$r,$b) does not lie inside its button ($left,$top-$right,$bottom) in $picture"
-    caption_rows=$((b - t))
-}
-
 declare -A height
 for screen_size in 1024x768 1920x1080; do
     step "$screen_size: the screens"

@@ -5,13 +5,15 @@
 # (xdotool) and left with Escape or their cancel button; each is saved as a
 # screenshot (SHOT_DIR/de_options.png ...) and checked for the colours of
 # windows whose look is known: the felt, the gold title plate, a button, the
-# panel, the help page's picture and frame, the options' check box. Every
-# English screen must show other words than the German one.
+# panel, the help page's picture and frame, the options' check box; the
+# caption of each screen's button stands inside the button. Every English
+# screen must show other words than the German one.
 #
-#   secondary_screens.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
+#   secondary_screens.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT [LANGUAGES]]
 #
 # The screen is 1024 x 768 unless a size is given (the game runs full screen
-# at the display's only mode).
+# at the display's only mode); LANGUAGES is "de en" unless given ("de": German
+# only). Pictures of another size than 1024 x 768 are named SIZE_de_....
 set -uo pipefail
 
 game_binary=$1
@@ -22,8 +24,12 @@ gendata=$5
 shots=$6
 
 screen_size=${7:-1024x768}
+languages=${8:-de en}
 width=${screen_size%x*}
 height=${screen_size#*x}
+# The pictures of the smallest screen keep their old names.
+prefix=""
+[ "$screen_size" = 1024x768 ] || prefix="${screen_size}_"
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
@@ -82,8 +88,9 @@ visit() {
     local lang=$1 button=$2 screen=$3 checks=$4
     step "$lang: $screen"
     click_window "$button" "$work/${lang}_main.png"
-    "$probe" grab "$shots/${lang}_${screen}.png" || fail "the screen cannot be read"
-    [ "$lang" = de ] || differs_from_german "$shots/de_${screen}.png" "$screen"
+    shot="$shots/${prefix}${lang}_${screen}.png"
+    "$probe" grab "$shot" || fail "the screen cannot be read"
+    [ "$lang" = de ] || differs_from_german "$shots/${prefix}de_${screen}.png" "$screen"
     [ -z "$checks" ] || "$checks" "$lang"
     xdotool key Escape
     wait_for 30 "$probe" same "$work/${lang}_main.png" 12 || fail "Escape did not lead back from $screen"
@@ -117,8 +124,8 @@ check_options() {
 }
 
 # The look every screen shares: the felt beside the panel, the gold title
-# plate, the teal of a button, and, where the screen has one, the dark teal
-# of its panel.
+# plate, the teal of a button with its caption inside, and, where the screen
+# has one, the dark teal of its panel (in the picture $shot).
 felt=1F6B3A
 check_look() {
     local what=$1 title=$2 button=$3 panel=${4:-}
@@ -129,6 +136,8 @@ check_look() {
     expect_at $((left + 30)) $((top + 22)) D9BB70 30 "$what: the title plate $title"
     read -r cx cy left top right bottom <<<"$(rect_of "$button")"
     expect_at $((left + 20)) $((top + 13)) 337680 30 "$what: the button $button"
+    check_caption "$shot" "$button"
+    echo "$what: the caption of $button stands inside, $caption_rows rows high"
     if [ -n "$panel" ]; then
         read -r cx cy left top right bottom <<<"$(rect_of "$panel")"
         expect_at $((left + 34)) $((bottom - 50)) 133036 12 "$what: the panel $panel"
@@ -144,12 +153,14 @@ check_profiles() {
     # The new-profile dialog opens from the list and is left with its
     # cancel button, back to the list.
     step "$lang: new profile"
-    click_window P_NEUButton "$shots/${lang}_profiles.png"
-    "$probe" grab "$shots/${lang}_newprofile.png" || fail "the screen cannot be read"
-    [ "$lang" = de ] || differs_from_german "$shots/de_newprofile.png" "new-profile dialog"
+    click_window P_NEUButton "$shots/${prefix}${lang}_profiles.png"
+    shot="$shots/${prefix}${lang}_newprofile.png"
+    "$probe" grab "$shot" || fail "the screen cannot be read"
+    [ "$lang" = de ] || differs_from_german "$shots/${prefix}de_newprofile.png" "new-profile dialog"
     check_look "the new-profile dialog" NP_Titel NP_OKButton NP_Panel
-    click_window NP_CancelButton "$shots/${lang}_newprofile.png"
-    "$probe" same "$shots/${lang}_profiles.png" 12 >/dev/null || fail "cancelling the new profile did not lead back to the list"
+    check_caption "$shot" NP_CancelButton
+    click_window NP_CancelButton "$shots/${prefix}${lang}_newprofile.png"
+    "$probe" same "$shots/${prefix}${lang}_profiles.png" 12 >/dev/null || fail "cancelling the new profile did not lead back to the list"
 }
 
 run_language() {
@@ -180,9 +191,10 @@ run_language() {
         click_window T_Weiter "$work/${lang}_tip2.png"
     fi
     "$probe" grab "$work/${lang}_main.png" || fail "the screen cannot be read"
-    cp "$work/${lang}_main.png" "$shots/${lang}_main.png"
+    shot="$shots/${prefix}${lang}_main.png"
+    cp "$work/${lang}_main.png" "$shot"
     check_main "$lang"
-    [ "$lang" = de ] || differs_from_german "$shots/de_main.png" "main menu"
+    [ "$lang" = de ] || differs_from_german "$shots/${prefix}de_main.png" "main menu"
     visit "$lang" HM_Optionen options check_options
     visit "$lang" HM_Hilfe help check_help
     visit "$lang" HM_Credits credits check_credits
@@ -194,19 +206,21 @@ run_language() {
 
 run_language de
 
-step "the language is set in the configuration"
-config="$user_dir/config.cfg"
-[ -f "$config" ] || fail "no configuration in $user_dir"
-text=$(iconv -f UTF-16 -t UTF-8 "$config") || fail "the configuration is not UTF-16"
-grep -q "<API_PARAMS" <<<"$text" || fail "the configuration has no API_PARAMS"
-{
-    printf '\xff\xfe'
-    sed 's/<API_PARAMS/<API_PARAMS LANGUAGE="EN"/' <<<"$text" | iconv -f UTF-8 -t UTF-16LE
-} >"$config.new" && mv "$config.new" "$config"
+if [ "$languages" != de ]; then
+    step "the language is set in the configuration"
+    config="$user_dir/config.cfg"
+    [ -f "$config" ] || fail "no configuration in $user_dir"
+    text=$(iconv -f UTF-16 -t UTF-8 "$config") || fail "the configuration is not UTF-16"
+    grep -q "<API_PARAMS" <<<"$text" || fail "the configuration has no API_PARAMS"
+    {
+        printf '\xff\xfe'
+        sed 's/<API_PARAMS/<API_PARAMS LANGUAGE="EN"/' <<<"$text" | iconv -f UTF-8 -t UTF-16LE
+    } >"$config.new" && mv "$config.new" "$config"
 
-run_language en
+    run_language en
 
-step "the language stays chosen"
-iconv -f UTF-16 -t UTF-8 "$config" | grep -q 'LANGUAGE="EN"' || fail "the configuration lost its language"
+    step "the language stays chosen"
+    iconv -f UTF-16 -t UTF-8 "$config" | grep -q 'LANGUAGE="EN"' || fail "the configuration lost its language"
+fi
 
 echo "PASS"
