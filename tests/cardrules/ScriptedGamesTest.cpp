@@ -67,6 +67,7 @@ const ScriptedGame kGames[] = {
     {L"LaBelleLucie.dat", "labellelucie", true, 300, ScriptedGame::Finder::Random},
     {L"Russian.dat", "russian", true, 300, ScriptedGame::Finder::Greedy},
     {L"Alaska.dat", "alaska", true, 300, ScriptedGame::Finder::Search},
+    {L"BeleagueredCastle.dat", "beleagueredcastle", true, 400, ScriptedGame::Finder::BestFirst},
     {L"SirTommy.dat", "sirtommy", true, 300, ScriptedGame::Finder::BestFirst},
 };
 
@@ -111,12 +112,18 @@ void record(const ScriptedGame& given) {
             // list does not: keep it only when it wins again from the deal.
             Kartenmanager again;
             ASSERT_TRUE(startSeed(again, g, std::to_wstring(seed)));
+            size_t played = 0;
             for (const std::string& m : moves) {
                 if (!again.isRunning() || !play(again, m))
                     break;
                 settle(again);
+                ++played;
             }
             ended = again.getGameState() == 1;
+            if (!ended && std::getenv("OSTREL_SEARCH_TRACE"))
+                std::cerr << "seed " << seed << ": the replay stopped after " << played << " of " << moves.size()
+                          << " actions, state " << int(again.getGameState()) << "\n"
+                          << tableText(again);
         }
         if (ended) {
             std::cout << "recorded " << g.name << ": seed " << seed << ", " << moves.size() << " actions\n";

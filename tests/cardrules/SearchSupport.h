@@ -74,6 +74,7 @@ public:
     // A winning list within `budget` expanded tables and `maxDepth` actions, or empty.
     std::vector<std::string> run(size_t budget, size_t maxDepth) {
         const bool autoEnd = m_e.m_autoCheckEnd;
+        m_endsLost = autoEnd;
         m_e.m_autoCheckEnd = false;
         settle(m_e);
         m_settled = true;
@@ -93,9 +94,10 @@ public:
                 won = expand(top.node);
         }
         m_e.m_autoCheckEnd = autoEnd;
-        if (std::getenv("OSTREL_SEARCH_TRACE"))
+        if (m_trace)
             std::cerr << "search: " << expanded << " tables, " << m_nodes.size() << " seen, best " << m_best
-                      << ", walks lost " << m_lost << (won.empty() ? "" : ", won") << "\n";
+                      << ", walks lost " << m_lost << (won.empty() ? "" : ", won") << "\n"
+                      << m_bestTable;
         return won;
     }
 
@@ -140,11 +142,15 @@ private:
                     won.push_back(line);
                     return won;
                 }
-            } else {
+            } else if (!m_endsLost || m_e.hasUsefulMove()) {
+                // A table the game would call lost ends the real game there:
+                // a list through it would not replay to a win.
                 const uint64_t key = searchKey(m_e);
                 if (m_seen.insert(key).second) {
                     m_nodes.push_back({n, m_nodes[n].depth + 1, m_e.getIndex(), line, key});
                     const int64_t value = searchValue(m_e);
+                    if (value > m_best && m_trace)
+                        m_bestTable = tableText(m_e);
                     m_best = std::max(m_best, value);
                     m_open.push({value, m_order++, uint32_t(m_nodes.size() - 1)});
                 }
@@ -214,7 +220,10 @@ private:
     uint32_t m_order = 0;
     size_t m_lost = 0;
     bool m_settled = true;
+    bool m_endsLost = true;
     int64_t m_best = INT64_MIN;
+    const bool m_trace = std::getenv("OSTREL_SEARCH_TRACE") != nullptr;
+    std::string m_bestTable;
 };
 
 inline std::vector<std::string> findWinBestFirst(Kartenmanager& e, size_t maxDepth, size_t budget = 4000) {
