@@ -16,7 +16,7 @@
 namespace cardrules_test {
 
 // How far a table looks from a win, by what a player sees at a glance:
-// cards on the goals, empty columns and cells, runs built down (one suit
+// cards on the goals, cards still in the stock, empty columns and cells, runs built down (one suit
 // counts more) and breaks between them, face-down cards, and lower cards
 // buried under higher ones (of their suit where the foundations build in
 // suit): each must wait for the card above it to move.
@@ -37,8 +37,10 @@ inline int64_t searchValue(const Kartenmanager& e) {
                 v += 50;
             continue;
         }
-        if (type == PILE_VORRAT)
+        if (type == PILE_VORRAT) {
+            v -= 40 * int64_t(cards.size()); // still to come
             continue;
+        }
         for (size_t i = 0; i < cards.size(); ++i) {
             const Karte* c = cards[i];
             if (!c->isVisible()) {
