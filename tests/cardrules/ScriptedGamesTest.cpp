@@ -68,6 +68,7 @@ const ScriptedGame kGames[] = {
     {L"Russian.dat", "russian", true, 300, ScriptedGame::Finder::Greedy},
     {L"Alaska.dat", "alaska", true, 300, ScriptedGame::Finder::Search},
     {L"BeleagueredCastle.dat", "beleagueredcastle", true, 400, ScriptedGame::Finder::BestFirst},
+    {L"StreetsAndAlleys.dat", "streetsandalleys", true, 400, ScriptedGame::Finder::BestFirst},
     {L"SirTommy.dat", "sirtommy", true, 300, ScriptedGame::Finder::BestFirst},
 };
 
