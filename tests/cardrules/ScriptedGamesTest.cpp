@@ -69,6 +69,7 @@ const ScriptedGame kGames[] = {
     {L"Alaska.dat", "alaska", true, 300, ScriptedGame::Finder::Search},
     {L"BeleagueredCastle.dat", "beleagueredcastle", true, 400, ScriptedGame::Finder::BestFirst},
     {L"StreetsAndAlleys.dat", "streetsandalleys", true, 400, ScriptedGame::Finder::BestFirst},
+    {L"FlowerGarden.dat", "flowergarden", true, 400, ScriptedGame::Finder::BestFirst},
     {L"SirTommy.dat", "sirtommy", true, 300, ScriptedGame::Finder::BestFirst},
 };
 
