@@ -253,9 +253,12 @@ void Kartenmanager::markUsefulMoves() {
         const Kartenstapel& from = *h.source;
         const Kartenstapel& to = *h.target;
         if (from.m_goalKind != 0) {
-            // Off a goal: worth it when the card gives another card a place;
-            // a card that counts as done may still go on to score.
-            h.useful = to.m_goalKind == 0 ? givesAPlace(to, h.card, h.moving)
+            // Off a goal: worth it when the card gives another card a place,
+            // which a pile it fills (a free cell) cannot; a card that counts
+            // as done may still go on to score.
+            const bool roomAbove = to.getRootArrangement() &&
+                                   to.getRootArrangement()->getFreeCapacity(true) > uint32_t(h.moving.size());
+            h.useful = to.m_goalKind == 0 ? roomAbove && givesAPlace(to, h.card, h.moving)
                                           : from.m_goalKind == 2 && to.m_goalKind == 1;
             continue;
         }

@@ -368,6 +368,43 @@ TEST_F(Play, HintsWeighCycleAndCost) {
     EXPECT_FLOAT_EQ(e.getScore(), start - 400.0f);
 }
 
+TEST_F(Play, ACardTakenOffAGoalHelpsOnlyWhereAnotherCardCanFollowIt) {
+    // Z: a goal topped by the two of hearts; C: an empty cell; T: a column
+    // building down from the three of spades; D: a cell holding the ace of
+    // clubs, which would fit onto the two on T.
+    load(LR"(<SPIEL ANZAHL_KARTEN="52">
+        <STAPEL NAME="Z" IS_ZIELSTAPEL="1" INIT_KARTEN_SICHTBAR="2"><ANORDNUNG><WUENSCHE>
+            <WUNSCH FARBE="HERZ" WERT="ASS" POSITION="0"/><WUNSCH FARBE="HERZ" WERT="2" POSITION="1"/>
+        </WUENSCHE></ANORDNUNG></STAPEL>
+        <STAPEL NAME="C" STAPELTYP="RESERVE"><ANORDNUNG MAX_CARDS="1"/></STAPEL>
+        <STAPEL NAME="T" STAPELTYP="TABLEAU" INIT_KARTEN_SICHTBAR="1" ACCEPT_KARTEN_FARBE="ALLES"
+                ACCEPT_KARTEN_WERT="VORHERIGE_MINUS"><ANORDNUNG><WUENSCHE>
+            <WUNSCH FARBE="PIK" WERT="3" POSITION="0"/></WUENSCHE></ANORDNUNG></STAPEL>
+        <STAPEL NAME="D" STAPELTYP="RESERVE" INIT_KARTEN_SICHTBAR="1"><ANORDNUNG MAX_CARDS="1"><WUENSCHE>
+            <WUNSCH FARBE="KREUZ" WERT="ASS" POSITION="0"/></WUENSCHE></ANORDNUNG></STAPEL>
+        <STAPEL NAME="R" INIT_KARTEN_SICHTBAR="48" CAN_MOVE_STAPEL="0"><ANORDNUNG/></STAPEL>
+    </SPIEL>)");
+    e.startGame(L"1", true, {}, {}, 0.0f);
+    settle(e);
+    Karte* two = pile(L"Z")->getCards().back();
+    ASSERT_EQ(two->getValue(), 1);
+    ASSERT_EQ(pile(L"D")->getCards().front()->getValue(), VALUE_ASS);
+    // Into the cell the two takes a place and gives none: going there and
+    // back again is no progress, so a table with only that left is lost.
+    const struct {
+        const wchar_t* target;
+        bool useful;
+    } cases[] = {{L"C", false}, {L"T", true}};
+    for (const auto& c : cases) {
+        const auto h = std::find_if(e.getHints().begin(), e.getHints().end(), [&](const MoveHint& m) {
+            return m.move && m.card == two && m.target == pile(c.target);
+        });
+        ASSERT_NE(h, e.getHints().end()) << narrow(c.target);
+        EXPECT_EQ(h->goalClass, -1) << narrow(c.target);
+        EXPECT_EQ(h->useful, c.useful) << narrow(c.target);
+    }
+}
+
 TEST_F(Play, MoveRecordsWeighGoalMovesFirstAndWellLyingCardsLast) {
     shipped(L"Klondike1.dat", L"7");
     for (const MoveHint& h : e.getHints()) {

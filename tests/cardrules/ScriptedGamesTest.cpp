@@ -1,14 +1,19 @@
 // Shipped games played from recorded move lists through the engine's move
 // calls: Golf to a loss the engine finds by itself, every other game listed
 // to a win. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with each
-// game's finder (searching for a seed that ends as expected).
+// game's finder (searching for a seed that ends as expected; a Release
+// build records the searched games many times faster).
+// OSTREL_RECORD_FIRST_SEED starts the seeds elsewhere, OSTREL_SEARCH_BUDGET
+// bounds the tables a search looks at per seed, OSTREL_SEARCH_TRACE=1 tells
+// how far each search got.
 
-#include "PlaySupport.h"
+#include "SearchSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 
 using namespace cardrules_test;
 
@@ -40,8 +45,9 @@ struct ScriptedGame {
     bool wins;
     size_t maxActions;
     // How the recorder finds the moves: the best hint, one step ahead, a
-    // depth-first search through the useful hints, or random useful moves.
-    enum class Finder { Greedy, Ahead, Search, Random } finder;
+    // depth-first search through the useful hints, random useful moves, or a
+    // best-first search through every action.
+    enum class Finder { Greedy, Ahead, Search, Random, BestFirst } finder;
 };
 
 const ScriptedGame kGames[] = {
@@ -61,6 +67,10 @@ const ScriptedGame kGames[] = {
     {L"LaBelleLucie.dat", "labellelucie", true, 300, ScriptedGame::Finder::Random},
     {L"Russian.dat", "russian", true, 300, ScriptedGame::Finder::Greedy},
     {L"Alaska.dat", "alaska", true, 300, ScriptedGame::Finder::Search},
+    {L"BeleagueredCastle.dat", "beleagueredcastle", true, 400, ScriptedGame::Finder::BestFirst},
+    {L"StreetsAndAlleys.dat", "streetsandalleys", true, 400, ScriptedGame::Finder::BestFirst},
+    {L"FlowerGarden.dat", "flowergarden", true, 400, ScriptedGame::Finder::BestFirst},
+    {L"SirTommy.dat", "sirtommy", true, 300, ScriptedGame::Finder::BestFirst},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
@@ -73,16 +83,24 @@ bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed
 
 void record(const ScriptedGame& given) {
     // OSTREL_RECORD_SEARCH picks another way to look for the list (0 the best
-    // hint, 1 one step ahead, 2 depth first, 3 at random).
+    // hint, 1 one step ahead, 2 depth first, 3 at random, 4 best first).
     ScriptedGame g = given;
     if (const char* search = std::getenv("OSTREL_RECORD_SEARCH"))
-        g.finder = ScriptedGame::Finder(std::clamp(std::atoi(search), 0, 3));
+        g.finder = ScriptedGame::Finder(std::clamp(std::atoi(search), 0, 4));
     // A deep search tries more seeds: a seed it cannot win is given up early.
-    const uint32_t seeds = g.finder >= ScriptedGame::Finder::Search ? 400 : 100;
-    for (uint32_t seed = 1; seed < seeds; ++seed) {
+    // The best-first search spends more on each seed and tries fewer.
+    const uint32_t seeds = g.finder == ScriptedGame::Finder::BestFirst ? 60
+                           : g.finder >= ScriptedGame::Finder::Search ? 400
+                                                                        : 100;
+    uint32_t first = 1;
+    if (const char* from = std::getenv("OSTREL_RECORD_FIRST_SEED"))
+        first = uint32_t(std::max(1, std::atoi(from)));
+    for (uint32_t seed = first; seed < first + seeds; ++seed) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
-        const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::Random
+        const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::BestFirst
+                                                    ? findWinBestFirst(e, g.maxActions)
+                                                : g.finder == ScriptedGame::Finder::Random
                                                     ? findMovesAtRandom(e, g.maxActions, seed)
                                                 : g.finder == ScriptedGame::Finder::Search
                                                     ? findWin(e, g.maxActions)
@@ -96,14 +114,21 @@ void record(const ScriptedGame& given) {
             // list does not: keep it only when it wins again from the deal.
             Kartenmanager again;
             ASSERT_TRUE(startSeed(again, g, std::to_wstring(seed)));
+            size_t played = 0;
             for (const std::string& m : moves) {
                 if (!again.isRunning() || !play(again, m))
                     break;
                 settle(again);
+                ++played;
             }
             ended = again.getGameState() == 1;
+            if (!ended && std::getenv("OSTREL_SEARCH_TRACE"))
+                std::cerr << "seed " << seed << ": the replay stopped after " << played << " of " << moves.size()
+                          << " actions, state " << int(again.getGameState()) << "\n"
+                          << tableText(again);
         }
         if (ended) {
+            std::cout << "recorded " << g.name << ": seed " << seed << ", " << moves.size() << " actions\n";
             writeMoves(g.name, "seed " + std::to_string(seed), moves);
             return;
         }
