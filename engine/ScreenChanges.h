@@ -5,6 +5,9 @@
 // whether the screen changed at all; code that changes a picture some other
 // way notes it here.
 
+#include "platform/win32/Win32Types.h"
+
+#include <algorithm>
 #include <cstdint>
 
 namespace Ostrel {
@@ -15,5 +18,38 @@ inline uint64_t& screenChangeCounter() {
 }
 
 inline void noteScreenChange() { ++screenChangeCounter(); }
+
+// Changes known to stay inside a rectangle of the screen (in back-buffer
+// pixels): a drawer that finds only these since its last frame may redraw
+// just their union. Each is counted among all changes as well.
+struct ScreenArea {
+    uint64_t notes = 0;
+    RECT area{0, 0, 0, 0};
+    bool empty() const { return area.right <= area.left || area.bottom <= area.top; }
+};
+
+inline ScreenArea& screenChangeArea() {
+    static ScreenArea changed;
+    return changed;
+}
+
+inline void noteScreenChangeIn(const RECT& r) {
+    noteScreenChange();
+    ScreenArea& a = screenChangeArea();
+    ++a.notes;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    if (a.empty()) {
+        a.area = r;
+        return;
+    }
+    a.area.left = std::min(a.area.left, r.left);
+    a.area.top = std::min(a.area.top, r.top);
+    a.area.right = std::max(a.area.right, r.right);
+    a.area.bottom = std::max(a.area.bottom, r.bottom);
+}
+
+// A drawer forgets the area it drew.
+inline void clearScreenChangeArea() { screenChangeArea().area = RECT{0, 0, 0, 0}; }
 
 } // namespace Ostrel

@@ -826,8 +826,21 @@ void SolitaireGame2::updateBuildingPops(const double& realDt) {
 }
 
 void SolitaireGame2::render() {
+    IDirect3DDevice9* device = m_d3d ? m_d3d->getDevice() : nullptr;
+    const bool partial = m_partialFrame && device;
+    m_partialFrame = false;
+    if (partial) {
+        const RECT& r = m_partialArea;
+        // Nothing shown changed: the last frame stands.
+        if (r.right <= r.left || r.bottom <= r.top)
+            return;
+        // The back buffer keeps the last frame outside the clip.
+        device->setBackBufferClip(&r);
+    }
     drawFrame();
-    if (IDirect3DDevice9* device = m_d3d ? m_d3d->getDevice() : nullptr)
+    if (partial)
+        device->setBackBufferClip(nullptr);
+    if (device)
         device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 

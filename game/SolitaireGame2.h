@@ -376,6 +376,10 @@ protected:
     uint64_t m_drawnMessages = ~uint64_t(0);
     uint64_t m_drawnChanges = ~uint64_t(0);
     int m_framesAfterInput = 0;
+    uint64_t m_drawnAreaNotes = 0;
+    // The frame frameWanted asked for redraws only m_partialArea.
+    bool m_partialFrame = false;
+    RECT m_partialArea{0, 0, 0, 0};
     // The particle layer the last update stepped (0xFFFF all), -1 none.
     int32_t m_steppedParticleLayer = -1;
     // The message count at the last update: input that wakes a resting loop.

@@ -71,7 +71,15 @@ bool SolitaireGame2::frameWanted() {
     const uint64_t changes = Ostrel::screenChangeCounter();
     if (messages != m_drawnMessages)
         m_framesAfterInput = kFramesAfterInput;
-    const bool changed = m_framesAfterInput > 0 || changes != m_drawnChanges || somethingMoves();
+    const Ostrel::ScreenArea& area = Ostrel::screenChangeArea();
+    const bool moves = somethingMoves();
+    const bool changed = m_framesAfterInput > 0 || changes != m_drawnChanges || moves;
+    // Every change since the last frame stayed inside a known rectangle (a
+    // label's new text): only that rectangle is drawn again, or nothing when
+    // none of them was on the screen.
+    m_partialFrame = changed && m_framesAfterInput == 0 && !moves && m_drawnChanges != ~uint64_t(0) &&
+                     changes - m_drawnChanges == area.notes - m_drawnAreaNotes;
+    m_partialArea = area.area;
     // A hidden or minimised window draws nothing; showing it again is a
     // message, which draws.
     HWND window = m_engine->getMainWindow()->getHandle();
@@ -80,6 +88,8 @@ bool SolitaireGame2::frameWanted() {
     if (draw) {
         m_drawnMessages = messages;
         m_drawnChanges = changes;
+        m_drawnAreaNotes = area.notes;
+        Ostrel::clearScreenChangeArea();
         if (m_framesAfterInput > 0)
             --m_framesAfterInput;
     }

@@ -434,6 +434,8 @@ void Sprite::drawQueue(std::vector<SpriteBatchEntry>& queue, ID3DXEffect* fx) {
 
     UINT passes = 0;
     fx->Begin(&passes, 0);
+    // What the effect's slots hold from before this queue is unknown.
+    m_filledSlots = kMaxTexCount;
     m_lockFlag = D3DLOCK_DISCARD;
     const size_t n = queue.size();
     for (size_t i = 0; i < n; ++i) {
@@ -493,8 +495,14 @@ void Sprite::drawRun(ID3DXEffect* fx, SpriteBatchEntry* const* run, unsigned cou
         }
         m_vertexBuffer->Unlock();
     }
+    // Slots this run does not use are emptied: a texture left there from an
+    // earlier run would still be sampled (a software rasteriser samples every
+    // bound texture at every pixel, whatever the slot), and kept alive.
+    for (int s = m_filledSlots - 1; s >= usedSlots; --s)
+        fx->SetTexture(kTextureParameters[s], nullptr);
     for (int s = usedSlots - 1; s >= 0; --s)
         fx->SetTexture(kTextureParameters[s], slots[s]);
+    m_filledSlots = usedSlots;
     fx->CommitChanges();
     for (UINT p = 0; p < passes; ++p) {
         fx->BeginPass(p);

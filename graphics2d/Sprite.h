@@ -112,6 +112,7 @@ private:
     D3DInterface* m_d3d;
     DWORD m_lockFlag = 0;
     std::vector<SpriteBatchEntry*> m_run;
+    int m_filledSlots = 0; // slots of the effect the last run set
     // The size of the texture drawn last, kept from Begin to End.
     IDirect3DTexture9* m_sizedTexture = nullptr;
     float m_sizedWidth = 1.0f, m_sizedHeight = 1.0f;

@@ -9,6 +9,8 @@
 #include "gui/fonts/Font.h"
 #include "gui/fonts/FontInterface.h"
 
+#include <algorithm>
+
 namespace Ostrel {
 
 namespace {
@@ -138,8 +140,35 @@ void GUILabel::readLabelParams(XMLNode& node) {
 // Text, font and styles
 
 void GUILabel::setText(const std::wstring& text) {
-    if (m_useTextId || text != m_text)
+    if (m_useTextId) {
         noteScreenChange();
+    } else if (text != m_text) {
+        // Only the label's own place changes: where the old text was and
+        // where the new one goes (a clock ticking redraws that much).
+        // A hidden label changes nothing on the screen; a shown one without
+        // its font yet cannot be measured.
+        RECT area{0, 0, 0, 0};
+        const bool shown = isShownOnScreen();
+        if (shown && !m_font) {
+            noteScreenChange();
+        } else if (shown) {
+            RECT before;
+            calcTextRect(before);
+            m_text = text;
+            RECT after;
+            calcTextRect(after);
+            const RECT box = windowRect();
+            // Room for outlines and shadows drawn around the glyphs.
+            constexpr LONG kGlyphMargin = 16;
+            area = RECT{std::min({box.left, before.left, after.left}) - kGlyphMargin,
+                        std::min({box.top, before.top, after.top}) - kGlyphMargin,
+                        std::max({box.right, before.right, after.right}) + kGlyphMargin,
+                        std::max({box.bottom, before.bottom, after.bottom}) + kGlyphMargin};
+            noteScreenChangeIn(area);
+        } else {
+            noteScreenChangeIn(area);
+        }
+    }
     m_text = text;
     m_useTextId = false;
     addRef();
@@ -209,6 +238,13 @@ FontStyle& GUILabel::currentStyle() {
                                                             : m_inputTimes.m_hoverBlend;
     FontStyle::blendInto(m_drawStyle, m_styles[0], m_styles[1], float(h));
     return m_drawStyle;
+}
+
+bool GUILabel::isShownOnScreen() const {
+    for (const GUIWindow* w = this; w; w = w->getParent())
+        if (!w->getOptions().m_visible)
+            return false;
+    return true;
 }
 
 RECT GUILabel::windowRect() const {

@@ -537,6 +537,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
         area.right = std::min(area.right, s.scissor.right);
         area.bottom = std::min(area.bottom, s.scissor.bottom);
     }
+    clipToBackBuffer(area);
     std::vector<RECT> parts;
     if (count == 0 || !rects) {
         parts.push_back(area);
@@ -585,6 +586,31 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
         }
     }
     return D3D_OK;
+}
+
+void IDirect3DDevice9::setBackBufferClip(const RECT* rect) {
+    m_backBufferClipped = rect != nullptr;
+    if (rect) {
+        m_backBufferClip = *rect;
+    }
+}
+
+bool IDirect3DDevice9::getBackBufferClip(RECT* rect) const {
+    if (rect && m_backBufferClipped) {
+        *rect = m_backBufferClip;
+    }
+    return m_backBufferClipped;
+}
+
+bool IDirect3DDevice9::clipToBackBuffer(RECT& area) const {
+    if (!m_backBufferClipped || !m_backBuffer || m_renderTargets[0] != m_backBuffer) {
+        return false;
+    }
+    area.left = std::max(area.left, m_backBufferClip.left);
+    area.top = std::max(area.top, m_backBufferClip.top);
+    area.right = std::max(area.left, std::min(area.right, m_backBufferClip.right));
+    area.bottom = std::max(area.top, std::min(area.bottom, m_backBufferClip.bottom));
+    return true;
 }
 
 SIZE IDirect3DDevice9::renderTargetSize() const {

@@ -596,6 +596,14 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     }
     const DeviceState& s = *m_state;
     applyRenderStates(*m_gl, s);
+    RECT area{0, 0, LONG(m_pp.BackBufferWidth), LONG(m_pp.BackBufferHeight)};
+    if (s.renderStates[D3DRS_SCISSORTESTENABLE]) {
+        area = s.scissor;
+    }
+    if (clipToBackBuffer(area)) {
+        m_gl->enable(GL_SCISSOR_TEST, true);
+        m_gl->scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    }
 
     // Textures and samplers: stage/sampler i on unit i.
     std::array<GLenum, 8> targets{};

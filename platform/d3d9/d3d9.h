@@ -407,6 +407,13 @@ public:
     // surfaces GL cannot read.
     bool readPixels(IDirect3DSurface9* surface, std::vector<D3DCOLOR>& pixels, UINT& width, UINT& height);
 
+    // Limits every draw and clear into the back buffer to a rectangle (on
+    // top of the scissor test) until called with nullptr; what lies outside
+    // keeps the last frame's pixels, and Present shows the whole of it. Other
+    // render targets are not limited. Lets a frame redraw only what changed.
+    void setBackBufferClip(const RECT* rect);
+    bool getBackBufferClip(RECT* rect) const;
+
     // Counters for tests and benchmarks.
     struct Stats {
         uint64_t draws = 0;
@@ -428,6 +435,9 @@ private:
     void resetStates();
     void applyWindowMode();
     bool bindRenderTargets();
+    // The back-buffer clip cut to the given area, when the draw goes to the
+    // back buffer and the clip is set; false otherwise.
+    bool clipToBackBuffer(RECT& area) const;
     HRESULT drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, const d3d9::DrawSetup& setup);
     bool vertexLayout(d3d9::DrawSetup& setup);
     bool streamsFromState(d3d9::DrawSetup& setup);
@@ -466,6 +476,8 @@ private:
     std::unique_ptr<d3d9::DeviceState> m_recordState;
 
     IDirect3DSurface9* m_backBuffer = nullptr;
+    bool m_backBufferClipped = false;
+    RECT m_backBufferClip{};
     IDirect3DSurface9* m_autoDepth = nullptr;
     std::array<IDirect3DSurface9*, D3D_MAX_SIMULTANEOUS_RENDERTARGETS> m_renderTargets{};
     IDirect3DSurface9* m_depthStencil = nullptr;

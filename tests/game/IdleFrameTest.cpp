@@ -5,11 +5,14 @@
 #include "cards/particles/PartikelManager.h"
 #include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
+#include "engine/ScreenChanges.h"
 #include "engine/display/D3DInterface.h"
 #include "engine/display/MainWindow.h"
 #include "game/SolitaireGame2.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
+#include "gui/controls/GUIButton.h"
+#include "gui/controls/GUILabel.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
 #include "platform/win32/Window.h"
@@ -17,9 +20,11 @@
 #include "tests/game/GameTestAccess.h"
 #include "tests/game/GameTestStart.h"
 #include "tests/support/EngineDevice.h"
+#include "tests/support/Image.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -170,6 +175,83 @@ TEST_F(IdleFrameTest, AClickABlendAndAParticleBringFramesBackAtOnce) {
         const uint64_t first = watch.firstPresentFrom(at);
         EXPECT_EQ(watch.presentsBetween(first, first + 1), 1) << "after the action at " << at << " ms";
     }
+}
+
+// The first shown label with text away from the screen's corner, depth first
+// (a button's caption counts).
+Ostrel::GUILabel* firstShownLabel(Ostrel::GUIWindow* w) {
+    if (!w || !w->getOptions().m_visible)
+        return nullptr;
+    auto* label = dynamic_cast<Ostrel::GUILabel*>(w);
+    if (auto* button = dynamic_cast<Ostrel::GUIButton*>(w))
+        label = button->getLabel();
+    if (label && label->isShownOnScreen() && !label->getText().empty()) {
+        const FRECT r = label->getRect();
+        if (r.right > r.left && r.bottom > r.top && (r.left > 40.0f || r.top > 40.0f) && r.right < 1000.0f &&
+            r.bottom < 700.0f)
+            return label;
+    }
+    for (Ostrel::GUIWindow* child : w->getChildren())
+        if (Ostrel::GUILabel* found = firstShownLabel(child))
+            return found;
+    return nullptr;
+}
+
+// A label's new text (a clock's tick) redraws only the label's place: the
+// rest of the back buffer keeps the last frame, and what is drawn there is
+// what a whole frame draws. A hidden label's new text presents nothing.
+TEST_F(IdleFrameTest, ANewTextRedrawsOnlyTheLabelsPlace) {
+    Ostrel::GUILabel* label = nullptr;
+    IDirect3DDevice9* device = testsupport::engineDevice();
+    const D3DRECT mark{4, 4, 12, 12};
+    testsupport::Image partial, whole;
+    bool markIsFarFromLabel = false;
+    // A text of its own, no longer one looked up by name.
+    watch.actions.push_back({8'000, [&] {
+                                 // The main menu stands: a label it shows.
+                                 for (Ostrel::GUIWindow* root : gametest::gui().getRoots())
+                                     if (!label)
+                                         label = firstShownLabel(root);
+                                 if (label)
+                                     label->setText(label->getText() + L"1");
+                                 else
+                                     engine->quit(0);
+                             }});
+    watch.actions.push_back({10'000, [&] {
+                                 // A mark the game never draws, away from the label: a partial
+                                 // frame leaves it in the back buffer.
+                                 const FRECT r = label->getRect();
+                                 markIsFarFromLabel = r.left > 40.0f || r.top > 40.0f;
+                                 device->Clear(1, &mark, D3DCLEAR_TARGET, 0xFFFF00FF, 1.0f, 0);
+                                 label->setText(label->getText() + L"7");
+                             }});
+    watch.actions.push_back({12'000, [&] {
+                                 partial = testsupport::readBackBuffer(device);
+                                 Ostrel::noteScreenChange();
+                             }});
+    watch.actions.push_back({14'000, [&] { whole = testsupport::readBackBuffer(device); }});
+    watch.actions.push_back({16'000, [&] {
+                                 label->getOptions().m_visible = false;
+                                 Ostrel::noteScreenChange();
+                             }});
+    watch.actions.push_back({20'000, [&] { label->setText(L"12:34"); }});
+    runLoop(25'000);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(markIsFarFromLabel);
+    EXPECT_LE(watch.firstPresentFrom(10'000), 10'200u) << "the new text is drawn at once";
+    EXPECT_EQ(watch.presentsBetween(10'300, 12'000), 0);
+    ASSERT_EQ(partial.width, whole.width);
+    ASSERT_GT(partial.width, 0u);
+    EXPECT_PIXEL(partial, 8, 8, 0xFFFF00FF) << "outside the label the last frame stays";
+    EXPECT_FALSE(testsupport::pixelNear(whole, 8, 8, 0xFFFF00FF)) << "a whole frame draws everything";
+    // Inside the label's place the partial frame shows what the whole one does.
+    const FRECT r = label->getRect();
+    int differing = 0;
+    for (int y = std::max(0, int(r.top)); y < std::min(int(whole.height), int(r.bottom)); ++y)
+        for (int x = std::max(0, int(r.left)); x < std::min(int(whole.width), int(r.right)); ++x)
+            differing += testsupport::pixelNear(partial, x, y, whole.at(x, y)) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(watch.presentsBetween(19'000, 25'000), 0) << "a hidden label's text shows nowhere";
 }
 
 } // namespace

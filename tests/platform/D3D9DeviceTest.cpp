@@ -216,6 +216,72 @@ TEST_F(D3D9DeviceTest, ClearHonoursRectsAndScissor) {
     EXPECT_EQ(px[25 * w + 29], 0xFF000000u);
 }
 
+// The back-buffer clip cuts draws and clears into the back buffer (inside
+// the scissor rectangle too), keeps the rest through a present, and leaves
+// other render targets whole.
+TEST_F(D3D9DeviceTest, TheBackBufferClipLimitsDrawsAndClearsToTheBackBuffer) {
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const RECT clip{10, 10, 20, 16};
+    dev->setBackBufferClip(&clip);
+    RECT got{};
+    EXPECT_TRUE(dev->getBackBufferClip(&got));
+    EXPECT_EQ(got.right, 20);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.f, 0);
+    quad(0.f, 0.f, 64.f, 13.f, 0xFFFF0000);
+    RECT scissor{0, 0, 15, 48};
+    dev->SetScissorRect(&scissor);
+    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    quad(0.f, 14.f, 64.f, 48.f, 0xFF00FF00);
+    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+
+    // A render target of its own is drawn whole.
+    IDirect3DSurface9* rt = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &rt, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* bb = nullptr;
+    dev->GetRenderTarget(0, &bb);
+    dev->SetRenderTarget(0, rt);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFF00, 1.f, 0);
+    std::vector<D3DCOLOR> own;
+    UINT ow = 0, oh = 0;
+    ASSERT_TRUE(dev->readPixels(rt, own, ow, oh));
+    EXPECT_EQ(own[0], 0xFFFFFF00u);
+    EXPECT_EQ(own[size_t(7 * ow + 7)], 0xFFFFFF00u);
+    dev->SetRenderTarget(0, bb);
+    bb->Release();
+    rt->Release();
+
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    dev->setBackBufferClip(nullptr);
+    EXPECT_FALSE(dev->getBackBufferClip(&got));
+    UINT w, h;
+    const auto px = backBuffer(w, h);
+    const struct {
+        int x, y;
+        D3DCOLOR want;
+    } cases[] = {
+        {5, 5, 0xFF000000},   // outside: the frame before stays
+        {30, 12, 0xFF000000}, // the red quad outside the clip
+        {10, 10, 0xFFFF0000}, // red inside the clip
+        {19, 12, 0xFFFF0000},
+        {20, 12, 0xFF000000},
+        {12, 13, 0xFF0000FF}, // cleared inside, between the quads
+        {14, 15, 0xFF00FF00}, // green inside clip and scissor
+        {15, 15, 0xFF0000FF}, // inside the clip, outside the scissor
+        {12, 16, 0xFF000000}, // below the clip
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(px[size_t(c.y) * w + size_t(c.x)], c.want) << c.x << "," << c.y;
+
+    // Without the clip the whole back buffer is drawn again.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
+    const auto all = backBuffer(w, h);
+    EXPECT_EQ(all[0], 0xFF0000FFu);
+    EXPECT_EQ(all[size_t(47) * w + 63], 0xFF0000FFu);
+}
+
 TEST_F(D3D9DeviceTest, PretransformedQuadCoversTheDirect3DPixels) {
     // Direct3D 9 covers the pixels whose integer centres lie inside, top-left rule.
     expectCovered(10.f, 10.f, 20.f, 15.f, 10, 10, 19, 14);
