@@ -181,8 +181,15 @@ public:
     int32_t getHistoryIndex() const { return m_historyIndex; }
 
     // The images of the folder in name order, each for the display time.
+    // Start-up work handed to afterFirstFrame runs once the first picture is
+    // on the screen.
     void showSplashImages(const std::wstring& folder, const unsigned int& displayMs,
                           const unsigned int& fadeInMs, const unsigned int& fadeOutMs);
+    // Start-up work the first frame need not wait for: it runs, in the order
+    // given, right after the first splash picture is presented, or when
+    // runStartWork is called, whichever comes first.
+    void afterFirstFrame(std::function<void()> work);
+    void runStartWork();
 
     void handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) override;
 
@@ -202,6 +209,7 @@ private:
     SceneGraph* m_sceneGraph = nullptr;
     RenderManager* m_renderManager = nullptr;
     SplineManager* m_splineManager = nullptr;
+    std::vector<std::function<void()>> m_startWork;
     AppInfo* m_appInfo = nullptr;
     MeasureManager* m_measures = nullptr;
     CameraManager* m_cameras = nullptr;

@@ -17,6 +17,20 @@
 
 namespace Ostrel {
 
+void OstrelEngine::afterFirstFrame(std::function<void()> work) {
+    if (work)
+        m_startWork.push_back(std::move(work));
+}
+
+void OstrelEngine::runStartWork() {
+    // Work may hand in more work: it runs in the same call.
+    for (size_t i = 0; i < m_startWork.size(); ++i) {
+        std::function<void()> work = std::move(m_startWork[i]);
+        work();
+    }
+    m_startWork.clear();
+}
+
 void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned int& displayMs,
                                     const unsigned int& fadeInMs, const unsigned int& fadeOutMs) {
     std::vector<std::wstring> names;
@@ -57,6 +71,10 @@ void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned i
                 return;
             if (curve.m_time >= curve.m_totalTime)
                 break; // skipped to the end
+            // The first picture is on the screen (reading the messages sent
+            // it to the server): the rest starts while it stands there.
+            if (drawn && !m_startWork.empty())
+                runStartWork();
             uint32_t now = crt::getTickCount();
             if (double(now - startTick) >= nextFrameMs) {
                 // A picture that stands still is presented once; a window

@@ -185,11 +185,14 @@ SolitaireGame2::SolitaireGame2()
     m_countUp.m_speed = 0.33f;
     m_countUp.m_progress = 0.0f;
 
-    // The engine's 3D pipeline reads its passes; it answers the console and draws nothing.
+    // The engine's 3D pipeline reads its passes; it answers the console and
+    // draws nothing, so this can follow the first picture.
     if (Ostrel::RenderManager* passes = m_engine->getRenderManager()) {
-        Ostrel::XMLNode root;
-        if (root.load(L"data\\GUI\\renderpass.rp"))
-            passes->load(root);
+        m_engine->afterFirstFrame([passes] {
+            Ostrel::XMLNode root;
+            if (root.load(L"data\\GUI\\renderpass.rp"))
+                passes->load(root);
+        });
     }
 
     // 4. and 5. Rule engine and engine phases.
@@ -240,8 +243,9 @@ SolitaireGame2::SolitaireGame2()
         m_veilTexture->getD3DTextureRef()->UnlockRect(0);
     }
 
-    // 8. Everything 2D is drawn through the effect "Sprite".
-    {
+    // 8. Everything 2D is drawn through the effect "Sprite". The splash draws
+    // without it: its programs are compiled once the first picture shows.
+    m_engine->afterFirstFrame([sprite] {
         XMLNode root;
         root.load(L"data\\FX\\effecte.fxf");
         Ostrel::EffectManager* effects = Ostrel::EffectManager::instance();
@@ -251,7 +255,7 @@ SolitaireGame2::SolitaireGame2()
             sprite->setDefaultEffect(effect);
         else
             Ostrel::logError(L"The effect \"Sprite\" is missing: nothing 2D can be drawn.");
-    }
+    });
 
     // 9. The main window to the front, with the keyboard.
     if (HWND window = m_engine->getMainWindow()->getHandle()) {
@@ -262,6 +266,7 @@ SolitaireGame2::SolitaireGame2()
 
     // 10. and 11. Splash images: the branding folder, then the publisher.
     m_engine->showSplashImages(L"branding\\", 2000, 0, 0);
+    m_engine->runStartWork();
     bool quit = false;
     showPublisherSplash(quit);
     if (quit)

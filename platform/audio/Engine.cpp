@@ -73,6 +73,11 @@ constexpr uint32_t kReleaseFrames = XACT_MIX_SAMPLE_RATE / 200;
 constexpr uint32_t kChunkFrames = 1024;
 // Without a device, time catches up at most this much per DoWork.
 constexpr uint32_t kMaxCatchUpFrames = XACT_MIX_SAMPLE_RATE * 2;
+// An Ogg wave whose decoded samples would take more than this (music) is
+// streamed by each cue through a window of kStreamWindowFrames frames
+// instead of being decoded and kept; shorter ones (effects) stay decoded.
+constexpr size_t kStreamAboveBytes = size_t(1) << 20;
+constexpr size_t kStreamWindowFrames = 4096;
 
 class Engine;
 class SoundBank;
@@ -101,9 +106,10 @@ struct Category {
 };
 
 // One wave of a bank. A RIFF wave is decoded with its bank (that is little
-// more than a copy); an Ogg stream is opened when a cue first needs it and
-// decoded as far as the mix has reached, so a long piece costs nothing until
-// it plays. What is decoded stays for later plays and loops.
+// more than a copy); an Ogg stream is opened when a cue first needs it. A
+// short one is decoded as far as the mix has reached and kept for later
+// plays and loops; a long one is only checked here, and every cue playing it
+// decodes it through a small window of its own.
 // Guarded by the engine's mix mutex once the bank exists.
 struct WaveSource {
     std::shared_ptr<const std::vector<uint8_t>> file; // the bank's copy of its data
@@ -114,6 +120,7 @@ struct WaveSource {
     Wave wave;
     std::unique_ptr<data::OggStreamDecoder> decoder; // while the stream is being decoded
     size_t length = 0;                                // frames the wave plays
+    bool streamed = false;                            // wave holds the format and its first frame only
     bool opened = false;
     bool unusable = false;
 
@@ -134,16 +141,31 @@ bool WaveSource::open(std::string& error) {
         decoder = std::make_unique<data::OggStreamDecoder>();
         if (decoder->open(bytes(), size, wave, error)) {
             length = size_t(decoder->announcedFrames());
-            // A stream that does not tell its length is decoded whole.
-            if (length == 0)
+            const uint64_t bytes = uint64_t(length) * wave.channels * sizeof(int16_t);
+            if (length == 0) {
+                // A stream that does not tell its length is decoded whole.
                 decodeTo(std::numeric_limits<size_t>::max(), error);
+            } else if (bytes > kStreamAboveBytes) {
+                // Its first frame is what a loop's last frame blends into.
+                streamed = true;
+                decodeTo(1, error);
+                if (wave.frames() == 0) {
+                    length = 0;
+                } else {
+                    wave.samples.resize(wave.channels);
+                    wave.samples.shrink_to_fit();
+                }
+                decoder.reset();
+            } else {
+                wave.samples.reserve(length * wave.channels);
+            }
         } else {
             decoder.reset();
         }
     } else if (!data::decodeWave(bytes(), size, wave, error)) {
         wave = Wave{};
     }
-    if (!decoder)
+    if (!decoder && !streamed)
         length = wave.frames();
     unusable = length == 0;
     if (unusable && error.empty())
@@ -158,6 +180,8 @@ void WaveSource::decodeTo(size_t frames, std::string& error) {
     if (ok && !decoder->finished())
         return;
     decoder.reset();
+    if (streamed)
+        return;
     if (ok && wave.frames() != length && length != 0)
         error = "its stream ends at frame " + std::to_string(wave.frames()) + " of " + std::to_string(length);
     length = wave.frames();
@@ -195,6 +219,7 @@ public:
     XACTINDEX m_index;
     std::shared_ptr<const CueData> m_data;
     std::shared_ptr<WaveSource> m_wave; // read and decoded under the mix mutex
+    std::unique_ptr<data::OggStreamWindow> m_stream; // a streamed wave's own decoder
     ULONG m_refs = 1;
     bool m_engineHold = false; // the engine's reference while playing or waiting for DoWork
     void* m_userContext = nullptr;
@@ -1029,7 +1054,19 @@ HRESULT Engine::prepare(SoundBank* bank, XACTINDEX index, IXACT3Cue** out) {
     std::vector<float> values;
     for (const auto& d : m_cueVariables)
         values.push_back(d.defaultValue);
+    std::unique_ptr<data::OggStreamWindow> stream;
+    if (wave->streamed) {
+        // The bank's bytes do not change: opening needs no lock.
+        std::string error;
+        stream = std::make_unique<data::OggStreamWindow>(kStreamWindowFrames);
+        if (!stream->open(wave->bytes(), wave->size, error)) {
+            log(true, "Wave bank \"" + wave->bankName + "\": wave \"" + wave->name + "\" is unusable (" + error +
+                          ").");
+            return XACTENGINE_E_NOWAVEBANK;
+        }
+    }
     auto* cue = new Cue(this, bank, index, data, waveBank, std::move(wave), std::move(values));
+    cue->m_stream = std::move(stream);
     m_cues.insert(cue);
     *out = cue;
     return S_OK;
@@ -1208,6 +1245,8 @@ void Engine::mixCue(Cue& cue, float* out, uint32_t frames, bool& finished) {
         m[0] = 1, m[1] = 0, m[2] = 0, m[3] = 1;
     const int16_t* s = wave.samples.data();
     constexpr float kScale = 1.0f / 32768.0f;
+    data::OggStreamWindow* stream = cue.m_stream.get();
+    std::string streamError;
 
     for (uint32_t i = 0; i < frames; ++i) {
         float g = startGain == gain ? gain : startGain + (gain - startGain) * (float(i + 1) / float(frames));
@@ -1227,13 +1266,27 @@ void Engine::mixCue(Cue& cue, float* out, uint32_t frames, bool& finished) {
             next = 0;
             haveNext = cue.m_loopsLeft > 0;
         }
+        const int16_t* at = s + idx * channels;
+        const int16_t* after = s + next * channels;
+        if (stream) {
+            // A loop's last frame blends into the first, which the wave keeps.
+            const size_t last = next > idx ? next : idx;
+            if ((!stream->covers(idx) || !stream->covers(last)) && !stream->cover(idx, last, streamError)) {
+                m_streamErrors.push_back("Wave bank \"" + source.bankName + "\": wave \"" + source.name +
+                                         "\" breaks off (" + streamError + ").");
+                finished = true;
+                return;
+            }
+            at = stream->frame(idx);
+            after = next > idx ? stream->frame(next) : s;
+        }
         float in[2];
         for (uint32_t c = 0; c < channels; ++c) {
-            const float a = float(s[idx * channels + c]) * kScale;
+            const float a = float(at[c]) * kScale;
             if (frac == 0.0f) {
                 in[c] = a;
             } else {
-                const float b = haveNext ? float(s[next * channels + c]) * kScale : 0.0f;
+                const float b = haveNext ? float(after[c]) * kScale : 0.0f;
                 in[c] = a + (b - a) * frac;
             }
         }

@@ -331,6 +331,10 @@ bool decodeOgg(const uint8_t* data, size_t size, Wave& wave, std::string& error)
     OggStreamDecoder decoder;
     if (!decoder.open(data, size, wave, error))
         return false;
+    // The stream knows its length: one allocation instead of a growing copy.
+    const uint64_t total = decoder.announcedFrames() * wave.channels;
+    if (total > 0 && total <= kMaxSamples)
+        wave.samples.reserve(size_t(total));
     return decoder.decodeTo(wave, std::numeric_limits<size_t>::max(), error);
 }
 
@@ -376,13 +380,9 @@ bool OggStreamDecoder::open(const uint8_t* data, size_t size, Wave& wave, std::s
     wave.channels = uint16_t(info->channels);
     wave.sampleRate = uint32_t(info->rate);
     wave.samples.clear();
-    // The stream knows its length: one allocation instead of a growing copy.
     const ogg_int64_t total = ov_pcm_total(&state->file, -1);
-    if (total > 0) {
+    if (total > 0)
         m_announced = uint64_t(total);
-        if (uint64_t(total) * uint64_t(info->channels) <= kMaxSamples)
-            wave.samples.reserve(size_t(total) * size_t(info->channels));
-    }
     m_state = state;
     m_finished = false;
     return true;
@@ -428,6 +428,107 @@ bool OggStreamDecoder::decodeTo(Wave& wave, size_t frames, std::string& error) {
         const size_t old = wave.samples.size();
         wave.samples.resize(old + count);
         std::memcpy(wave.samples.data() + old, buf, count * 2);
+    }
+    return true;
+}
+
+long OggStreamDecoder::read(int16_t* out, size_t frames, std::string& error) {
+    if (!m_state)
+        return 0;
+    const size_t channels = size_t(m_state->channels);
+    size_t done = 0;
+    int section = 0;
+    while (done < frames) {
+        const size_t room = std::min<size_t>((frames - done) * channels * 2, 1 << 16);
+        const long n = ov_read(&m_state->file, reinterpret_cast<char*>(out + done * channels), int(room), 0, 2, 1,
+                               &section);
+        if (n == OV_HOLE)
+            continue;
+        if (n < 0) {
+            ov_clear(&m_state->file);
+            delete m_state;
+            m_state = nullptr;
+            m_finished = true;
+            error = "damaged Ogg Vorbis stream";
+            return -1;
+        }
+        if (n == 0)
+            break;
+        // A chained stream may change its format; we keep the first one's.
+        const vorbis_info* cur = ov_info(&m_state->file, section);
+        if (cur && size_t(cur->channels) != channels)
+            continue;
+        done += size_t(n) / (2 * channels);
+        // A packet's worth at a time: enough for the caller to go on.
+        if (done > 0)
+            break;
+    }
+    return long(done);
+}
+
+bool OggStreamDecoder::seek(uint64_t frame) {
+    if (!m_state || ov_seekable(&m_state->file) == 0)
+        return false;
+    return ov_pcm_seek(&m_state->file, ogg_int64_t(frame)) == 0;
+}
+
+OggStreamWindow::OggStreamWindow(size_t windowFrames) : m_window(std::max<size_t>(windowFrames, 2)) {}
+
+bool OggStreamWindow::open(const uint8_t* data, size_t size, std::string& error) {
+    m_start = m_count = 0;
+    m_ended = false;
+    m_samples.clear();
+    if (!m_decoder.open(data, size, m_format, error))
+        return false;
+    if (m_decoder.announcedFrames() == 0) {
+        error = "the stream does not tell its length";
+        return false;
+    }
+    m_samples.resize(m_window * m_format.channels);
+    return true;
+}
+
+bool OggStreamWindow::cover(size_t first, size_t last, std::string& error) {
+    if (m_samples.empty()) {
+        error = "not open";
+        return false;
+    }
+    const size_t channels = m_format.channels;
+    if (last < first || last - first >= m_window) {
+        error = "reads more than the window holds";
+        return false;
+    }
+    if (first < m_start || first > m_start + m_count) {
+        // Behind the window (a loop) or far ahead of it: decode from there.
+        if (!m_decoder.seek(first)) {
+            error = "cannot seek to frame " + std::to_string(first);
+            return false;
+        }
+        m_start = first;
+        m_count = 0;
+        m_ended = false;
+    }
+    if (last < m_start + m_count)
+        return true;
+    // Keep what is still ahead of the reader, then fill the window up.
+    const size_t drop = first - m_start;
+    if (drop > 0) {
+        std::memmove(m_samples.data(), m_samples.data() + drop * channels, (m_count - drop) * channels * 2);
+        m_start = first;
+        m_count -= drop;
+    }
+    while (m_count < m_window && !m_ended) {
+        const long n = m_decoder.read(m_samples.data() + m_count * channels, m_window - m_count, error);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            m_ended = true;
+        m_count += size_t(n);
+    }
+    if (last >= m_start + m_count) {
+        error = "its stream ends at frame " + std::to_string(m_start + m_count) + " of " +
+                std::to_string(frames());
+        return false;
     }
     return true;
 }

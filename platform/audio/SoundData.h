@@ -155,6 +155,13 @@ public:
     // ends. False for a damaged or overlong stream (the wave keeps what was
     // decoded, and the decoder is finished).
     bool decodeTo(Wave& wave, size_t frames, std::string& error);
+    // Reads up to `frames` frames into `out` (room for frames * channels
+    // samples). Returns the frames read, 0 at the end, -1 for a damaged
+    // stream (the decoder is finished).
+    long read(int16_t* out, size_t frames, std::string& error);
+    // The next frame read or decoded is `frame` (exact). False when the
+    // stream cannot seek there.
+    bool seek(uint64_t frame);
     bool finished() const { return m_finished; }
 
 private:
@@ -162,6 +169,39 @@ private:
     State* m_state = nullptr;
     uint64_t m_announced = 0;
     bool m_finished = true;
+};
+
+// A long Ogg Vorbis stream played through a small window of decoded frames:
+// frames are decoded as the reader moves on, and a read behind the window
+// (a loop starting again) seeks back, so memory stays at the window's size
+// however long the stream. The data must outlive it.
+class OggStreamWindow {
+public:
+    explicit OggStreamWindow(size_t windowFrames);
+    // Reads the headers; the stream must tell its length.
+    bool open(const uint8_t* data, size_t size, std::string& error);
+    uint16_t channels() const { return m_format.channels; }
+    uint32_t sampleRate() const { return m_format.sampleRate; }
+    uint64_t frames() const { return m_decoder.announcedFrames(); }
+    // Makes frames first..last readable through frame() (last - first must
+    // be below the window's size). False when the stream breaks off or ends
+    // before `last` (error tells which).
+    bool cover(size_t first, size_t last, std::string& error);
+    bool covers(size_t index) const { return index >= m_start && index < m_start + m_count; }
+    const int16_t* frame(size_t index) const {
+        return m_samples.data() + (index - m_start) * m_format.channels;
+    }
+    // The decoded samples it holds (allocated), in bytes.
+    size_t bufferBytes() const { return m_samples.capacity() * sizeof(int16_t); }
+
+private:
+    OggStreamDecoder m_decoder;
+    Wave m_format; // channels and rate; no samples
+    std::vector<int16_t> m_samples;
+    size_t m_window;
+    size_t m_start = 0; // frame index of the first frame held
+    size_t m_count = 0; // frames held
+    bool m_ended = false;
 };
 
 // A 16-bit PCM RIFF WAVE file.

@@ -79,8 +79,14 @@ bool TextureBase::allocate() {
                 lv.depth = std::max(1u, m_depth >> l);
                 lv.rowPitch = rowPitch(m_format, lv.width);
                 lv.slicePitch = lv.rowPitch * rowCount(m_format, lv.height);
-                // Depth buffers have no CPU image: they are never locked.
-                if (!f->depth)
+                // Depth buffers have no CPU image: they are never locked. A
+                // render target gets its copy when it is first locked: most
+                // are only drawn into and sampled.
+                if (f->depth)
+                    continue;
+                if (m_usage & D3DUSAGE_RENDERTARGET)
+                    lv.released = true;
+                else
                     lv.bits.assign(size_t(lv.slicePitch) * lv.depth, 0);
             }
         }
@@ -123,6 +129,13 @@ void TextureBase::markGpuWritten(UINT level, UINT face) {
     }
 }
 
+size_t TextureBase::cpuCopyBytes() const {
+    size_t bytes = 0;
+    for (const TextureLevel& lv : m_levels)
+        bytes += lv.bits.capacity();
+    return bytes;
+}
+
 HRESULT TextureBase::lockRectAsBox(const RECT* rect, D3DBOX& box) {
     if (rect->left < 0 || rect->top < 0 || rect->right < rect->left || rect->bottom < rect->top)
         return D3DERR_INVALIDCALL;
@@ -133,7 +146,7 @@ HRESULT TextureBase::lockRectAsBox(const RECT* rect, D3DBOX& box) {
 HRESULT TextureBase::lockLevel(UINT face, UINT level, const D3DBOX* box, DWORD flags, void** bits,
                                INT* rowPitch, INT* slicePitch) {
     TextureLevel* lv = findLevel(face, level);
-    if (!lv || !bits || lv->locked || lv->bits.empty())
+    if (!lv || !bits || lv->locked || (lv->bits.empty() && !lv->released))
         return D3DERR_INVALIDCALL;
     const FormatInfo* f = formatInfo(m_format);
     D3DBOX b{0, 0, lv->width, lv->height, 0, lv->depth};
@@ -145,6 +158,15 @@ HRESULT TextureBase::lockLevel(UINT face, UINT level, const D3DBOX* box, DWORD f
         if (f->blockBytes && ((box->Left | box->Top) & 3u))
             return D3DERR_INVALIDCALL;
         b = *box;
+    }
+    if (lv->released) {
+        try {
+            lv->bits.resize(size_t(lv->slicePitch) * lv->depth);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        lv->released = false;
+        lv->cpuStale = true;
     }
     if (lv->cpuStale && !readBackLevel(face, level))
         return D3DERR_INVALIDCALL;

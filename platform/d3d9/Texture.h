@@ -1,9 +1,12 @@
 #pragma once
 // Textures: 2D, cube and volume, with mip levels, usages and pools. Each level
-// keeps a CPU copy in the Direct3D byte layout, so LockRect hands out real
+// has a CPU copy in the Direct3D byte layout, so LockRect hands out real
 // pixels in the texture's own format; the GL texture is made and updated from
 // the copies when the device draws with it, and read back after the device
-// rendered into a level. A texture made without a device lives on the CPU only.
+// rendered into a level. Once uploaded, a plain texture lets its copies go and
+// reads a level back when it is locked again (a reader that picks by its
+// pixels keeps the copy from then on); a render target has none until it is
+// first locked. A texture made without a device lives on the CPU only.
 
 #include "platform/d3d9/d3d9.h"
 
@@ -26,6 +29,8 @@ struct TextureLevel {
     bool lockedReadOnly = false;
     bool gpuStale = true;  // the CPU copy changed since the last upload
     bool cpuStale = false; // the device rendered into it since the last read-back
+    bool released = false; // no CPU copy held (let go after its upload, or a render target never
+                           // locked yet); a lock makes one from the GPU's pixels
 };
 
 // Largest edge of a texture.
@@ -59,6 +64,8 @@ public:
 
     // The device (or a copy) wrote into a level on the GPU: the next lock reads it back.
     void markGpuWritten(UINT level, UINT face = 0);
+    // Bytes the CPU copies of the levels hold now.
+    size_t cpuCopyBytes() const;
 
 protected:
     TextureBase(IDirect3DDevice9* device, D3DRESOURCETYPE type, UINT width, UINT height, UINT depth,
@@ -102,6 +109,8 @@ protected:
 
 private:
     bool makeGlTexture();
+    // Lets the CPU copies go where the GL texture holds the same pixels.
+    void releaseUploadedCopies();
     bool uploadLevel(UINT face, UINT level);
     bool readBackLevel(UINT face, UINT level);
     void deleteGlTexture();

@@ -221,7 +221,9 @@ uint32_t TextureBase::prepareForDraw() {
     }
     const FormatInfo* f = formatInfo(m_format);
     if (autoMips && m_levelCount > 1 && (uploaded || m_mipsStale) && !f->depth && !f->blockBytes) {
-        if (GetType() == D3DRTYPE_TEXTURE && hasByteChannels(m_format) && !m_levels[0].cpuStale) {
+        const bool copiesHeld = std::none_of(m_levels.begin(), m_levels.end(),
+                                             [](const TextureLevel& lv) { return lv.released; });
+        if (GetType() == D3DRTYPE_TEXTURE && hasByteChannels(m_format) && !m_levels[0].cpuStale && copiesHeld) {
             for (UINT level = 1; level < m_levelCount; ++level) {
                 halveLevel(m_levels[level - 1], m_levels[level], f->bytesPerPixel);
                 if (!uploadLevel(0, level))
@@ -232,7 +234,26 @@ uint32_t TextureBase::prepareForDraw() {
         }
     }
     m_mipsStale = false;
+    releaseUploadedCopies();
     return m_glName;
+}
+
+void TextureBase::releaseUploadedCopies() {
+    // Only plain 2D textures whose pixels read back exactly: render targets
+    // and dynamic textures change often, averaged mip chains are made from
+    // the copy, compressed levels cannot be read back and signed ones may
+    // come back with -128 as -127.
+    const FormatInfo* f = formatInfo(m_format);
+    if (GetType() != D3DRTYPE_TEXTURE || pool() != D3DPOOL_MANAGED || f->depth || f->blockBytes ||
+        f->glType == GL_BYTE || f->glType == GL_SHORT ||
+        (m_usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP)))
+        return;
+    for (TextureLevel& lv : m_levels) {
+        if (lv.released || lv.locked || lv.gpuStale || lv.cpuStale || lv.bits.empty())
+            continue;
+        std::vector<uint8_t>().swap(lv.bits);
+        lv.released = true;
+    }
 }
 
 } // namespace d3d9

@@ -254,6 +254,41 @@ TEST_F(SplashTest, DisplayTimeZeroAndEmptyFolder) {
     EXPECT_LT(clock.micros() - start, 5000u);
 }
 
+TEST_F(SplashTest, StartWorkRunsOnceTheFirstPictureIsOnTheScreenWithinItsTime) {
+    writeBytes(fs::path(folderName) / "1.png", solidPng(230, 20, 20));
+    writeBytes(fs::path(folderName) / "2.png", solidPng(20, 230, 20));
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    const uint64_t presentsBefore = device->stats().presents;
+    std::vector<std::string> ran;
+    uint64_t presentsAtWork = 0;
+    uint32_t pixelAtWork = 0;
+    engine->afterFirstFrame([&] {
+        presentsAtWork = device->stats().presents - presentsBefore;
+        pixelAtWork = centrePixel();
+        ran.push_back("first");
+        // Slow work (compiling programs) and work it hands in.
+        clock.advanceMs(60);
+        engine->afterFirstFrame([&] { ran.push_back("second"); });
+    });
+    EXPECT_TRUE(ran.empty()) << "nothing runs before the first picture";
+    const uint64_t start = clock.micros();
+    engine->showSplashImages(folder, 200, 0, 0);
+    const double elapsedMs = double(clock.micros() - start) / 1000.0;
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(presentsAtWork, 1u);
+    EXPECT_EQ(pixelAtWork, 0xE61414u) << "the first picture stands while the work runs";
+    // The work's time is part of the picture's time, not added to it.
+    EXPECT_NEAR(elapsedMs, 400.0, 10.0);
+    // Without a picture the work waits for runStartWork, once.
+    int count = 0;
+    engine->afterFirstFrame([&] { ++count; });
+    engine->showSplashImages(L"no_such_folder\\", 2000, 0, 0);
+    EXPECT_EQ(count, 0);
+    engine->runStartWork();
+    engine->runStartWork();
+    EXPECT_EQ(count, 1);
+}
+
 TEST(SplashCurve, FadesAndSkips) {
     MultiInterpolation<D3DXCOLOR> curve;
     buildSplashCurve(curve, 1000, 400, 200);

@@ -136,7 +136,14 @@ TEST_F(TextureDevice, ResetRebuildsDefaultPoolTexturesWithTheirContent) {
     ASSERT_TRUE(target->create(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
     EXPECT_FALSE(target->canSuspend());
     IDirect3DTexture9* managedObject = managed->getD3DTextureRef();
+    // A pixel changed in the old object: only a texture made again from its
+    // file draws the picture as it was (the new object may well get the old
+    // one's address).
     IDirect3DTexture9* oldDefault = def->getD3DTextureRef();
+    D3DLOCKED_RECT changed{};
+    ASSERT_EQ(oldDefault->LockRect(0, &changed, nullptr, 0), D3D_OK);
+    *static_cast<uint32_t*>(changed.pBits) ^= 0x00FFFFFFu;
+    oldDefault->UnlockRect(0);
 
     textest::DeviceSignalCounter counter;
     for (Texture2D* t : {def, piece, target})
@@ -150,7 +157,6 @@ TEST_F(TextureDevice, ResetRebuildsDefaultPoolTexturesWithTheirContent) {
     EXPECT_EQ(counter.reset, 3);
     EXPECT_EQ(managed->getD3DTextureRef(), managedObject); // managed textures are untouched
     EXPECT_NE(def->getD3DTextureRef(), nullptr);
-    EXPECT_NE(def->getD3DTextureRef(), oldDefault);
     EXPECT_EQ(piece->getD3DTextureRef(), def->getD3DTextureRef()); // the part shares the new object
     EXPECT_NE(target->getD3DTextureRef(), nullptr);
     expectDrawn(def, textest::picture(64, 32, true, 1));

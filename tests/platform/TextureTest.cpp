@@ -463,3 +463,114 @@ TEST_F(DeviceTexture, MipChainsAndSmallFormats) {
     EXPECT_EQ(smallest, 0xFF808080u); // the mean of the checker board
     mipped->Release();
 }
+
+TEST_F(DeviceTexture, AnUploadedTextureLetsItsCopyGoAndReadsItBackExactlyWhenLocked) {
+    // Odd sizes (rows not a multiple of four bytes), two levels, every byte
+    // different; the X byte of X8R8G8B8 must come back as it was written.
+    struct Case {
+        D3DFORMAT format;
+        UINT bytesPerPixel;
+    };
+    const Case cases[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_R5G6B5, 2}, {D3DFMT_A8, 1},
+                          {D3DFMT_R8G8B8, 3},   {D3DFMT_L16, 2},      {D3DFMT_A16B16G16R16F, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(dev->CreateTexture(5, 3, 2, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        std::vector<std::vector<uint8_t>> written;
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK);
+            const UINT w = level ? 2 : 5, h = level ? 1 : 3;
+            std::vector<uint8_t> bytes;
+            for (UINT y = 0; y < h; ++y)
+                for (UINT x = 0; x < w * c.bytesPerPixel; ++x) {
+                    // Half floats stay finite: no all-ones exponent.
+                    const uint8_t v = uint8_t((y * 53 + x * 29 + level * 7 + 11) & 0x3F);
+                    static_cast<uint8_t*>(lr.pBits)[size_t(lr.Pitch) * y + x] = v;
+                    bytes.push_back(v);
+                }
+            t->UnlockRect(level);
+            written.push_back(bytes);
+        }
+        const size_t copy = t->cpuCopyBytes();
+        ASSERT_GT(copy, 0u);
+        ASSERT_NE(t->prepareForDraw(), 0u);
+        EXPECT_EQ(t->cpuCopyBytes(), 0u) << "the GL texture holds the pixels";
+        for (UINT level = 0; level < 2; ++level) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+            const UINT w = level ? 2 : 5, h = level ? 1 : 3;
+            std::vector<uint8_t> bytes;
+            for (UINT y = 0; y < h; ++y)
+                for (UINT x = 0; x < w * c.bytesPerPixel; ++x)
+                    bytes.push_back(static_cast<const uint8_t*>(lr.pBits)[size_t(lr.Pitch) * y + x]);
+            t->UnlockRect(level);
+            EXPECT_EQ(bytes, written[level]) << "level " << level;
+        }
+        // A reader keeps the copy: drawing again neither uploads nor drops it.
+        EXPECT_EQ(t->cpuCopyBytes(), copy);
+        ASSERT_NE(t->prepareForDraw(), 0u);
+        EXPECT_EQ(t->cpuCopyBytes(), copy);
+        t->Release();
+    }
+
+    // A change through a lock after the copy went reaches the next draw.
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    const uint32_t px[2] = {0xFF112233u, 0xFF445566u};
+    std::memcpy(lr.pBits, px, 8);
+    t->UnlockRect(0);
+    UINT w = 0;
+    auto drawn = drawnPixels(t, 2, 1, w);
+    EXPECT_EQ(drawn[1], px[1]);
+    EXPECT_EQ(t->cpuCopyBytes(), 0u);
+    const RECT first{0, 0, 1, 1};
+    ASSERT_EQ(t->LockRect(0, &lr, &first, 0), D3D_OK);
+    const uint32_t grey = 0xFF777777u;
+    std::memcpy(lr.pBits, &grey, 4);
+    t->UnlockRect(0);
+    drawn = drawnPixels(t, 2, 1, w);
+    EXPECT_EQ(drawn[0], grey);
+    EXPECT_EQ(drawn[1], px[1]) << "the rest of the level was read back before the change";
+    EXPECT_EQ(t->cpuCopyBytes(), 0u);
+    t->Release();
+
+    // A render target has no copy until it is locked (then it reads back
+    // what was drawn: RenderTargetLevelsReadBackAfterDrawing).
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                 nullptr),
+              D3D_OK);
+    EXPECT_EQ(target->cpuCopyBytes(), 0u);
+    ASSERT_NE(target->prepareForDraw(), 0u);
+    ASSERT_EQ(target->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(pixelAt(lr, 63, 63), 0u) << "a new target reads as zeros";
+    target->UnlockRect(0);
+    EXPECT_EQ(target->cpuCopyBytes(), 64u * 64u * 4u);
+    target->Release();
+
+    // Textures that keep their copies: dynamic ones, averaged mip chains,
+    // compressed and signed formats.
+    struct Kept {
+        DWORD usage;
+        D3DFORMAT format;
+        D3DPOOL pool;
+    };
+    const Kept kept[] = {{D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT},
+                         {D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED},
+                         {0, D3DFMT_DXT1, D3DPOOL_MANAGED},
+                         {0, D3DFMT_V8U8, D3DPOOL_MANAGED}};
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(testing::Message() << "usage " << k.usage << " format " << k.format);
+        IDirect3DTexture9* keep = nullptr;
+        ASSERT_EQ(dev->CreateTexture(8, 8, 1, k.usage, k.format, k.pool, &keep, nullptr), D3D_OK);
+        const size_t before = keep->cpuCopyBytes();
+        EXPECT_GT(before, 0u);
+        ASSERT_NE(keep->prepareForDraw(), 0u);
+        EXPECT_EQ(keep->cpuCopyBytes(), before);
+        keep->Release();
+    }
+}
