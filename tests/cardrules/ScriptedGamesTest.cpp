@@ -61,6 +61,10 @@ const ScriptedGame kGames[] = {
     {L"LaBelleLucie.dat", "labellelucie", true, 300, ScriptedGame::Finder::Random},
     {L"Russian.dat", "russian", true, 300, ScriptedGame::Finder::Greedy},
     {L"Alaska.dat", "alaska", true, 300, ScriptedGame::Finder::Search},
+    {L"Tens.dat", "tens", true, 100, ScriptedGame::Finder::Greedy},
+    {L"Elevens.dat", "elevens", true, 100, ScriptedGame::Finder::Greedy},
+    {L"Thoughtful.dat", "thoughtful", true, 600, ScriptedGame::Finder::Greedy},
+    {L"Whitehead.dat", "whitehead", true, 300, ScriptedGame::Finder::Search},
 };
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
