@@ -221,6 +221,7 @@ TEST(Deal, GoldenDealsOfTheShippedGames) {
                               L"EightOff.dat",  L"Spiderette.dat", L"Russian.dat", L"Alaska.dat",
                               L"StreetsAndAlleys.dat", L"SimpleSimon.dat", L"Penguin.dat", L"FlowerGarden.dat",
                               L"MonteCarlo.dat", L"Baroness.dat",
+                              L"Whitehead.dat", L"Thoughtful.dat", L"Tens.dat", L"Elevens.dat",
                               L"Kampagne1.dat"};
     const wchar_t* seeds[] = {L"1", L"Solitaire", L"4294967295"};
     std::ostringstream all;

@@ -127,7 +127,13 @@ void playOne(const std::wstring& file, uint32_t seed, Player player, Tally& tall
         for (const MoveHint& h : e.getHints())
             if (h.useful)
                 useful.push_back(h);
-        ASSERT_FALSE(useful.empty()) << "running with no move that gets it on";
+        if (useful.empty()) {
+            // A game that leaves the end to the player waits for the player to end it.
+            ASSERT_FALSE(e.m_autoCheckEnd) << "running with no move that gets it on";
+            gaveUp = true;
+            e.endGame();
+            break;
+        }
         if (player == Player::Random)
             std::shuffle(useful.begin(), useful.end(), random);
         bool acted = false;
@@ -197,6 +203,7 @@ TEST(GameFiles, EveryShippedGameIsPlayedThrough) {
                              L"EightOff.dat", L"Spiderette.dat", L"Russian.dat", L"Alaska.dat",
                              L"StreetsAndAlleys.dat", L"SimpleSimon.dat", L"Penguin.dat", L"FlowerGarden.dat",
                              L"MonteCarlo.dat", L"Baroness.dat",
+                             L"Whitehead.dat", L"Thoughtful.dat", L"Tens.dat", L"Elevens.dat",
                              L"Kampagne1.dat"})
         EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << asText(f);
     EXPECT_EQ(std::find(files.begin(), files.end(), L"StapelVorlagen.dat"), files.end());

@@ -68,6 +68,7 @@ TEST_F(PlainDataFiles, ShippedDefinitionsFromTheDataFolder) {
                                     L"Canfield.dat", L"FortyThieves.dat", L"Scorpion.dat", L"BakersDozen.dat",
                                     L"BeleagueredCastle.dat", L"SirTommy.dat", L"GrandfathersClock.dat",
                                     L"Nestor.dat", L"LaBelleLucie.dat", L"Strategy.dat",
+                                    L"Whitehead.dat", L"Thoughtful.dat", L"Tens.dat", L"Elevens.dat",
                                     L"Kampagne1.dat"};
     for (const wchar_t* file : files) {
         SCOPED_TRACE(hostText(file));

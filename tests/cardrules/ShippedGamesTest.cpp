@@ -93,6 +93,8 @@ const Expected kShippedGames[] = {
     {L"BakersDozen.dat", 17, 52, 52}, {L"BeleagueredCastle.dat", 12, 52, 52}, {L"SirTommy.dat", 9, 52, 52},
     {L"GrandfathersClock.dat", 20, 52, 52}, {L"Nestor.dat", 13, 52, 52}, {L"LaBelleLucie.dat", 23, 52, 52},
     {L"Strategy.dat", 13, 52, 52},
+    {L"Whitehead.dat", 14, 52, 52}, {L"Thoughtful.dat", 13, 52, 52}, {L"Tens.dat", 14, 36, 36},
+    {L"Elevens.dat", 11, 52, 52},
     {L"Kampagne1.dat", 16, 54, 54},
 };
 

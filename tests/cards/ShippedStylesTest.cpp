@@ -56,12 +56,15 @@ TEST_F(ShippedStyles, TheStylesFileLoadsCompletely) {
     m.load(root);
     EXPECT_TRUE(log.text().empty()) << narrow(log.text());
 
-    // Three card sets, each in a group of its own under the same label, with every picture.
+    // Three card sets, each in a group of its own under the same label, with every picture;
+    // the large print also in every group under its own name, for a game that asks for it.
     ASSERT_EQ(m.getCardsetSets().size(), 3u);
     const std::vector<std::wstring> names = Kartenset::allTextureNames();
     for (CardsetSet* group : m.getCardsetSets()) {
-        ASSERT_EQ(group->getEntries().size(), 1u) << narrow(group->getName());
+        ASSERT_EQ(group->getEntries().size(), 2u) << narrow(group->getName());
         EXPECT_EQ(group->getEntries()[0].label, L"STANDARD");
+        EXPECT_EQ(group->getEntries()[1].label, L"GROSSDRUCK");
+        EXPECT_EQ(group->getEntries()[1].kartenset->getName(), L"GROSSDRUCK");
         Kartenset* k = group->getEntries()[0].kartenset;
         for (uint32_t c = 0; c < 4; ++c)
             for (uint32_t v = 0; v < 13; ++v)

@@ -238,5 +238,13 @@ INSTANTIATE_TEST_SUITE_P(Set5, TablePlacement,
                                            PlacementCase{"MonteCarlo", L"MONTECARLO", L"MONTECARLO"},
                                            PlacementCase{"Baroness", L"BARONESS", L"BARONESS"}),
                          [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Set6, TablePlacement,
+                         ::testing::Values(PlacementCase{"Whitehead", L"WHITEHEAD", L"WHITEHEAD"},
+                                           PlacementCase{"Thoughtful", L"THOUGHTFUL", L"THOUGHTFUL"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Set7, TablePlacement,
+                         ::testing::Values(PlacementCase{"Tens", L"ZEHNER", L"ZEHNER"},
+                                           PlacementCase{"Elevens", L"ELFER", L"ELFER"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -1031,12 +1031,18 @@ bool writeCardset(Writer& out, const Fonts& fonts, const CardsetLook& look) {
     // Cards are drawn between 88 x 128 and 132 x 192 at 1024 x 768; the
     // pictures carry twice the smallest size, so they stay sharp when scaled.
     // Clicks on the rounded corners reach what lies below (the texture check).
+    // Each look is its group's STANDARD card set. The large print also sits in
+    // every group under its own label, so a game that wants every card
+    // readable can ask for it whichever look the player chose.
+    std::string sets = std::string("\"|") + look.group + "|\" \"|STANDARD|\"";
+    if (look.largePrint)
+        for (const CardsetLook& other : kLooks)
+            sets += std::string(" \"|") + other.group + "|\" \"|" + look.name + "|\"";
     const std::string text = std::string("<KARTENSET NAME=\"") + look.name +
                              "\" DEFAULT_SIZE=\"88 128 132 192\" VERSCHIEBUNG_MULT=\"1 1\" USE_TEXTURE_CHECK=\"1\" "
                              "TIP_COLOR1=\"C040E0FF\" TIP_COLOR2=\"C0FF70D0\" COLOR_MARK=\"B0FFE070\">\n"
-                             "\t<KARTENSET_SETS>\"|" +
-                             look.group + "|\" \"|STANDARD|\"</KARTENSET_SETS>\n" + out.listing +
-                             "</KARTENSET>\n";
+                             "\t<KARTENSET_SETS>" +
+                             sets + "</KARTENSET_SETS>\n" + out.listing + "</KARTENSET>\n";
     out.ok = writeText(out.root / (folder + ".dat"), text) && out.ok;
     return out.ok;
 }

@@ -455,6 +455,43 @@ void baroness(Canvas& c) {
     face(c, 222, 40, 1);
 }
 
+// Every card face up, each column one colour.
+void whitehead(Canvas& c) {
+    c.felt(Rgba{0.16f, 0.42f, 0.46f, 1}, Rgba{0.05f, 0.17f, 0.20f, 1});
+    const float gap = 33.0f, x0 = 14.0f;
+    back(c, x0, 12);
+    face(c, x0 + gap, 12, 4);
+    for (int f = 0; f < 4; ++f)
+        f < 2 ? face(c, x0 + gap * (3 + f), 12, f) : slot(c, x0 + gap * (3 + f), 12);
+    for (int i = 0; i < 7; ++i)
+        for (int k = 0; k <= i; ++k)
+            face(c, x0 + gap * i, 54 + k * 9.0f, (i % 2) + 2 * k);
+}
+
+// Klondike with every column card face up.
+void thoughtful(Canvas& c) {
+    c.felt(Rgba{0.20f, 0.45f, 0.20f, 1}, Rgba{0.06f, 0.18f, 0.06f, 1});
+    const float gap = 33.0f, x0 = 14.0f;
+    back(c, x0, 12);
+    face(c, x0 + gap, 12, 3);
+    for (int f = 0; f < 4; ++f)
+        slot(c, x0 + gap * (3 + f), 12);
+    for (int i = 0; i < 7; ++i)
+        column(c, x0 + gap * i, 54, 0, 1 + i, i * 3, 7.0f);
+}
+
+// A grid of single cards beside the stock and the discard.
+void pairGrid(Canvas& c, int rows, int cols, const Rgba& centre, const Rgba& edge) {
+    c.felt(centre, edge);
+    const float w = 34.0f, h = 44.0f;
+    const float x0 = (float(kWidth) - (cols + 1) * w) / 2.0f, y0 = (float(kHeight) - rows * h) / 2.0f;
+    for (int r = 0; r < rows; ++r)
+        for (int col = 0; col < cols; ++col)
+            face(c, x0 + col * w, y0 + r * h, r * 3 + col * 5);
+    back(c, x0 + cols * w + 8, y0);
+    face(c, x0 + cols * w + 8, y0 + h, 7);
+}
+
 struct Preview {
     const char* file;
     void (*draw)(Canvas&);
@@ -491,6 +528,10 @@ const Preview kPreviews[] = {
     {"BLUMENGARTEN.png", flowerGarden},
     {"MONTECARLO.png", monteCarlo},
     {"BARONESS.png", baroness},
+    {"WHITEHEAD.png", whitehead},
+    {"THOUGHTFUL.png", thoughtful},
+    {"ZEHNER.png", [](Canvas& c) { pairGrid(c, 3, 4, Rgba{0.50f, 0.38f, 0.14f, 1}, Rgba{0.20f, 0.13f, 0.03f, 1}); }},
+    {"ELFER.png", [](Canvas& c) { pairGrid(c, 3, 3, Rgba{0.18f, 0.30f, 0.52f, 1}, Rgba{0.05f, 0.09f, 0.22f, 1}); }},
 };
 
 } // namespace
