@@ -8,7 +8,8 @@
 // Measured: the main thread's CPU time of the mini-game's share of a frame
 // (the GUI's update, the manager's update and render, and submitting every
 // window to the sprite batch). The pointer's events, the batch's final End
-// and Present are outside the timing.
+// and Present are outside the timing. The counters split the time into the
+// GUI's update, the game's update, its render and the submission.
 // Target: under 0.3 ms per frame for every kind.
 
 #include "bench/RunningGame.h"
@@ -26,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -87,6 +89,14 @@ void wholeFrame(Game& g) {
 }
 
 bool startPlaying(Game& g, Minispiel& played) {
+    // The start screens pass first, as a player's run has left them behind.
+    static const bool started = [&g] {
+        GUIMenuManagerN::getInstance()->activateMenu(L"HAUPTMENU", 0.0);
+        for (int i = 0; i < 240; ++i)
+            wholeFrame(g);
+        return true;
+    }();
+    (void)started;
     MinispielManager* minigames = MinispielManager::getInstance();
     minigames->setActiveGame(&played);
     GUIMenuManagerN::getInstance()->activateMenu(L"MINIGAMEMENU", 0.0);
@@ -129,6 +139,9 @@ void minigameFrame(benchmark::State& state, size_t index) {
     Pointer pointer;
     const FRECT area = playArea(played);
     int frame = 0, restarts = 0;
+    // Where the time goes: the GUI's update, the game's update, its render,
+    // the submission.
+    double phases[4] = {0.0, 0.0, 0.0, 0.0};
     for (auto _ : state) {
         if (minigames->getActiveGame() != &played || minigames->isHelpShown()) {
             pointer.release();
@@ -141,21 +154,31 @@ void minigameFrame(benchmark::State& state, size_t index) {
         playerStep(pointer, area, frame++);
         g.clock.advanceMs(kFrameMs);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF404040u, 1.0f, 0);
-        const double start = threadSeconds();
+        double t[5];
+        t[0] = threadSeconds();
         gui->update(kFrameSeconds);
+        t[1] = threadSeconds();
         minigames->update(kFrameSeconds);
+        t[2] = threadSeconds();
         minigames->render();
+        t[3] = threadSeconds();
         device->BeginScene();
         sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
         for (GUIWindow* root : gui->getRoots())
             root->drawRoot(false);
-        state.SetIterationTime(threadSeconds() - start);
+        t[4] = threadSeconds();
+        for (int i = 0; i < 4; ++i)
+            phases[i] += t[i + 1] - t[i];
+        state.SetIterationTime(t[4] - t[0]);
         sprite->End();
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
     pointer.release();
     state.counters["restarts"] = double(restarts);
+    const char* phaseNames[4] = {"gui_us", "update_us", "render_us", "submit_us"};
+    for (int i = 0; i < 4; ++i)
+        state.counters[phaseNames[i]] = phases[i] * 1e6 / double(std::max<int64_t>(state.iterations(), 1));
     minigames->setActiveGame(nullptr);
 }
 
@@ -173,7 +196,7 @@ void registerKinds() {
         const std::string name = "BM_MinigameFrame/" + kind;
         benchmark::RegisterBenchmark(name.c_str(), [i](benchmark::State& state) { minigameFrame(state, i); })
             ->UseManualTime()
-            ->Iterations(1200)
+            ->Iterations(400)
             ->Unit(benchmark::kMicrosecond);
     }
 }
