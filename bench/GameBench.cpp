@@ -12,7 +12,7 @@
 // Target: under 1 ms of CPU time per frame on each screen; under 0.3 ms for
 // a mini-game's frame.
 
-#include "bench/GameStart.h"
+#include "bench/RunningGame.h"
 #include "cards/rules/Kartenmanager.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
@@ -22,18 +22,13 @@
 #include "gui/menus/GUIMenuN.h"
 #include "minigames/Minispiel.h"
 #include "minigames/MinispielManager.h"
-#include "platform/crt/TickCount.h"
-#include "progress/Profil.h"
 #include "progress/SolitaireManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <ctime>
-#include <cxxabi.h>
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 namespace {
 
@@ -42,41 +37,11 @@ using Solitaire::SolitaireGame2;
 
 constexpr uint32_t kFrameMs = 16;
 
-struct Game {
-    // Every time source reads it: the splash screens pass without waiting
-    // and each frame is exactly one step long.
-    crt::TestClock clock{5'000'000};
-    std::unique_ptr<SolitaireGame2> game;
-    bool ok = false;
-};
-
-bool gameStarted = false;
+using Game = benchsupport::RunningGame;
+using benchsupport::threadSeconds;
 
 Game& game() {
-    static Game g;
-    if (gameStarted)
-        return g;
-    gameStarted = true;
-    if (!benchsupport::startGameEngine())
-        return g;
-    Solitaire::ProfilManager::instance()->setFilePath(L"profile.prf");
-    g.game = std::make_unique<SolitaireGame2>();
-    g.ok = g.game->isLoaded();
-    // A returning player: the start screen leads on to the main menu, and no
-    // first-visit tip lies over the measured screens.
-    auto* player = new Solitaire::Profil(L"Bench");
-    player->setShowTutorials(false);
-    Solitaire::ProfilManager::instance()->addProfil(player);
-    Solitaire::ProfilManager::instance()->setActiveProfil(player);
-    if (!g.ok)
-        std::fprintf(stderr, "the game did not load\n");
-    return g;
-}
-
-double threadSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    return benchsupport::runningGame();
 }
 
 // One frame; its update and drawing time is returned, Present's is added
@@ -209,16 +174,6 @@ void minigameFrame(benchmark::State& state, size_t index) {
     minigames->setActiveGame(nullptr);
 }
 
-// The kind of a mini-game, from its class: "Memory", "Sequenz", ...
-std::string kindOf(const Solitaire::Minispiel& game) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(game).name(), nullptr, nullptr, &status);
-    std::string kind = status == 0 && name ? name : typeid(game).name();
-    std::free(name);
-    const size_t colon = kind.rfind(':');
-    return colon == std::string::npos ? kind : kind.substr(colon + 1);
-}
-
 // One benchmark per shipped mini-game; the game is loaded for the list.
 void registerMinigameFrames() {
     Game& g = game();
@@ -226,7 +181,7 @@ void registerMinigameFrames() {
         return;
     const auto& games = Solitaire::MinispielManager::getInstance()->getGames();
     for (size_t i = 0; i < games.size(); ++i) {
-        const std::string name = "BM_MinigameFrame/" + kindOf(*games[i]) + "/" + std::to_string(i);
+        const std::string name = "BM_MinigameFrame/" + benchsupport::minigameKind(*games[i]) + "/" + std::to_string(i);
         benchmark::RegisterBenchmark(name.c_str(), [i](benchmark::State& state) { minigameFrame(state, i); })
             ->UseManualTime()
             ->Iterations(300)
@@ -243,9 +198,6 @@ int main(int argc, char** argv) {
     registerMinigameFrames();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The game ends before the engine's services, as at the program's end
-    // (at exit it would outlive the data it still holds).
-    if (gameStarted)
-        game().game.reset();
+    benchsupport::endRunningGame();
     return 0;
 }

@@ -1,160 +1,215 @@
-// A running mini-game: the click-in-order game with eight items and their
-// covers, its timer bar counting down with its seconds label, its buttons,
-// on the shared mini-game screens, on the offscreen device at 1024 x 768.
-// Measured: the CPU time of one frame of the game (the GUI's update, the
-// manager's update and render, and submitting every window to the sprite
-// batch); the batch's final End, which hands the queue to the GPU, is
-// outside the timing.
+// Every kind of mini-game the game ships, each in the middle of a game: the
+// game object on the shipped data at 1024 x 768 on the offscreen device, the
+// first entry of each kind in the mini-game list started as a story scene
+// starts it, its help closed and its clock running. A scripted pointer sweeps
+// over the game's field, pressing, dragging and letting go in a rhythm, so
+// pieces move, turn, flip and slide where the kind has motion; a game that
+// ends (won or out of time) starts again outside the timing.
+// Measured: the main thread's CPU time of the mini-game's share of a frame
+// (the GUI's update, the manager's update and render, and submitting every
+// window to the sprite batch). The pointer's events, the batch's final End
+// and Present are outside the timing. The counters split the time into the
+// GUI's update, the game's update, its render and the submission.
+// Target: under 0.3 ms per frame for every kind.
 
-#include "bench/BenchDevice.h"
-#include "bench/MinigameBenchSupport.h"
-#include "core/data/XMLNode.h"
-#include "core/text/LanguageManager.h"
+#include "bench/RunningGame.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
-#include "graphics2d/Texture.h"
-#include "graphics2d/TextureManager.h"
+#include "engine/input/DirectInputInterface.h"
+#include "engine/input/InputState.h"
+#include "graphics2d/BaseSprite.h"
 #include "gui/GUISprite.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
+#include "gui/menus/GUIMenuManagerN.h"
+#include "minigames/Minispiel.h"
 #include "minigames/MinispielManager.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
 using namespace Ostrel;
+using Solitaire::Minispiel;
 using Solitaire::MinispielManager;
-using benchsupport::finishGpu;
-using benchsupport::num;
 
-std::wstring window(const std::wstring& name, const std::wstring& type, float x, float y, float w, float h,
-                    const std::wstring& texture, bool shown, const std::wstring& extra = L"") {
-    return benchsupport::minigameWindow(name, type, x, y, w, h, texture, shown, extra);
-}
+constexpr uint32_t kFrameMs = 16;
+constexpr double kFrameSeconds = 0.016;
 
-constexpr int kItems = 8;
+using Game = benchsupport::RunningGame;
+using benchsupport::threadSeconds;
 
-std::wstring guiText() {
-    std::wstring t = L"<GUI><VORLAGEN>" +
-                     window(L"B_CLICKON_FENSTER", L"WINDOW", 0, 0, 1024, 768, L"MB_FIELD", false,
-                            window(L"B_CLICKON_BILD", L"WINDOW", 112, 104, 800, 560, L"MB_FIELD", true));
-    for (int i = 1; i <= kItems; ++i) {
-        const float x = 140.0f + 90.0f * float(i - 1);
-        t += window(L"B_CLICKON_CLICK_" + std::to_wstring(i), L"WINDOW", x, 300, 80, 120, L"MB_ITEM", true);
-        t += window(L"B_CLICKON_COVER_UP_" + std::to_wstring(i), L"WINDOW", x, 300, 80, 120, L"MB_LIT", false);
+// The pointer of the game's input, as the player moves and presses it.
+struct Pointer {
+    MouseState& mouse = DirectInputInterface::getInstance()->getInputState()->m_mouseState;
+
+    void moveTo(float x, float y) {
+        mouse.m_pixelX = x;
+        mouse.m_pixelY = y;
+        const OstrelAchse axis = OstrelAchse(0);
+        mouse.sigAxisMoved.emit(mouse, axis);
     }
-    t += window(L"B_CLICKON_VG", L"WINDOW", 0, 0, 1024, 768, L"", true);
-    t += window(L"B_CLICKON_CANCEL", L"BUTTON", 752, 692, 160, 44, L"MB_BUTTON", true);
-    t += window(L"B_CLICKON_HILFE", L"BUTTON", 112, 692, 160, 44, L"MB_BUTTON", true);
-    t += window(L"B_TIMER_BAR", L"PROGRESSBAR", 352, 698, 320, 32, L"MB_BUTTON", true,
-                L"<PROGRESSBAR_PARAMS MAX_WERT=\"1\" AKT_WERT=\"0\"><TEXTURES_2D_PROGRESS TEX_NORMAL=\"MB_ITEM\"/>"
-                L"<LABEL_PARAMS TEXT_ID=\"MB_SECONDS\"/></PROGRESSBAR_PARAMS>");
-    t += L"</VORLAGEN>";
-    t += window(L"MINISPIEL_SCREEN", L"WINDOW", 0, 0, 1024, 768, L"", true,
-                window(L"MINISPIEL_GAMESCREEN_DUNKEL", L"WINDOW", 0, 0, 1024, 768, L"MB_FIELD", false));
-    t += window(L"MINISPIEL_GAMESCREEN", L"WINDOW", 0, 0, 1024, 768, L"", true);
-    t += window(L"MINISPIEL_Hilfemenue", L"WINDOW", 212, 164, 600, 440, L"MB_FIELD", false,
-                window(L"MINISPIEL_H_HilfeLabel", L"LABEL", 20, 20, 560, 300, L"", true) +
-                    window(L"MINISPIEL_H_OKButton", L"BUTTON", 40, 360, 200, 50, L"MB_BUTTON", true) +
-                    window(L"MINISPIEL_H_SkipButton", L"BUTTON", 360, 360, 200, 50, L"MB_BUTTON", true));
-    return t + L"</GUI>";
-}
-
-struct RunningGame {
-    Sprite* sprite = nullptr;
-    bool ok = false;
+    void press() {
+        mouse.m_raw.rgbButtons[0] = 0x80;
+        const OstrelMouseButton left = MOUSE_LEFT;
+        mouse.sigButtonDown.emit(mouse, left);
+    }
+    void release() {
+        mouse.m_raw.rgbButtons[0] = 0;
+        const OstrelMouseButton left = MOUSE_LEFT;
+        mouse.sigButtonUp.emit(mouse, left);
+    }
 };
 
-RunningGame& runningGame() {
-    static RunningGame g = [] {
-        RunningGame r;
-        r.sprite = benchsupport::startBenchDevice(1024, 768);
-        if (!r.sprite)
-            return r;
-        TextureManager* textures = D3DInterface::getInstance()->getTextureManager();
-        benchsupport::addPatternTexture(*textures, L"MB_FIELD", 0xFF203050);
-        benchsupport::addPatternTexture(*textures, L"MB_ITEM", 0xFF806040);
-        benchsupport::addPatternTexture(*textures, L"MB_LIT", 0xFFFFE080);
-        benchsupport::addPatternTexture(*textures, L"MB_BUTTON", 0xFF307080);
-        setGuiSpriteRenderer(r.sprite);
-        XMLNode texts;
-        texts.load(L"<TEXTE><TEXT NAME=\"MB_SECONDS\" LANG=\"EN\">\"|%d s left|\"</TEXT></TEXTE>", 1);
-        OstrelEngine::getInstance()->getLanguageManager()->load(texts);
-        XMLNode gui;
-        if (!gui.load(guiText(), 1))
-            return r;
-        GUISystem::getInstance()->loadGui(gui);
-        std::wstring lists = L"<CAN_CLICK NR=\"0\">\"|1|\"</CAN_CLICK>";
-        for (int i = 1; i < kItems; ++i)
-            lists += L"<CAN_CLICK NR=\"" + std::to_wstring(i) + L"\">\"|" + std::to_wstring(i + 1) + L"|\"</CAN_CLICK>";
-        XMLNode definitions;
-        if (!definitions.load(L"<MINISPIELE><MINISPIEL TYPE=\"CLICKON\" NAME=\"MINIGAME_0\" PRÄFIX=\"B_\" "
-                              L"LSG_TIME=\"100000\">" +
-                                  lists + L"</MINISPIEL></MINISPIELE>",
-                              1))
-            return r;
-        MinispielManager* manager = MinispielManager::getInstance();
-        manager->load(definitions);
-        manager->initGUI();
-        Solitaire::Minispiel* game = manager->findByName(L"MINIGAME_0");
-        if (!game || !game->getWindow())
-            return r;
-        manager->setActiveGame(game);
-        manager->showHelp(false, 0.0f);
-        for (int i = 0; i < 120; ++i) {
-            GUISystem::getInstance()->update(1.0 / 60.0);
-            manager->update(1.0 / 60.0);
+// The inner part of the game's window, clear of the button row below it.
+FRECT playArea(const Minispiel& played) {
+    FRECT r(112.0f, 84.0f, 912.0f, 640.0f);
+    if (GUIWindow* w = played.getWindow()) {
+        const FRECT whole = w->getRect();
+        if (whole.right - whole.left > 64.0f && whole.bottom - whole.top > 64.0f) {
+            const float mx = (whole.right - whole.left) * 0.15f, my = (whole.bottom - whole.top) * 0.12f;
+            r = FRECT(whole.left + mx, whole.top + my, whole.right - mx, whole.bottom - my * 2.0f);
         }
-        r.ok = manager->getActiveGame() == game;
-        return r;
-    }();
-    return g;
+    }
+    return r;
 }
 
-// One frame of the running game on the CPU: updates, render, submission.
-void BM_MinigameFrame(benchmark::State& state) {
-    RunningGame& g = runningGame();
-    if (!g.ok) {
-        state.SkipWithError("no device, effect or running game");
+// A frame outside the measuring: the whole game's update and drawing.
+void wholeFrame(Game& g) {
+    g.clock.advanceMs(kFrameMs);
+    OstrelEngine::getInstance()->getTimer()->update();
+    g.game->update();
+    g.game->drawFrame();
+    OstrelEngine::getInstance()->getD3DInterface()->getDevice()->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+bool startPlaying(Game& g, Minispiel& played) {
+    // The start screens pass first, as a player's run has left them behind.
+    static const bool started = [&g] {
+        GUIMenuManagerN::getInstance()->activateMenu(L"HAUPTMENU", 0.0);
+        for (int i = 0; i < 240; ++i)
+            wholeFrame(g);
+        return true;
+    }();
+    (void)started;
+    MinispielManager* minigames = MinispielManager::getInstance();
+    minigames->setActiveGame(&played);
+    GUIMenuManagerN::getInstance()->activateMenu(L"MINIGAMEMENU", 0.0);
+    minigames->showHelp(false, 0.0f);
+    for (int i = 0; i < 120; ++i)
+        wholeFrame(g);
+    return minigames->getActiveGame() == &played && !minigames->isHelpShown();
+}
+
+// The scripted player: a slow loop over the play area; every 40 frames a
+// press, held for 24 frames while the pointer goes on (a drag where the kind
+// drags), then let go.
+void playerStep(Pointer& pointer, const FRECT& area, int frame) {
+    const float t = float(frame) * 0.013f;
+    const float cx = (area.left + area.right) * 0.5f, cy = (area.top + area.bottom) * 0.5f;
+    const float rx = (area.right - area.left) * 0.5f, ry = (area.bottom - area.top) * 0.5f;
+    pointer.moveTo(cx + rx * std::sin(t * 1.7f), cy + ry * std::sin(t * 2.3f + 0.5f));
+    const int phase = frame % 40;
+    if (phase == 0)
+        pointer.press();
+    else if (phase == 24)
+        pointer.release();
+}
+
+void minigameFrame(benchmark::State& state, size_t index) {
+    Game& g = benchsupport::runningGame();
+    MinispielManager* minigames = MinispielManager::getInstance();
+    if (!g.ok || index >= minigames->getGames().size()) {
+        state.SkipWithError("no game or no such mini-game");
+        return;
+    }
+    Minispiel& played = *minigames->getGames()[index];
+    if (!startPlaying(g, played)) {
+        state.SkipWithError("the mini-game does not run");
         return;
     }
     GUISystem* gui = GUISystem::getInstance();
-    MinispielManager* manager = MinispielManager::getInstance();
-    const double dt = 1.0 / 60.0;
+    IDirect3DDevice9* device = OstrelEngine::getInstance()->getD3DInterface()->getDevice();
+    BaseSprite* sprite = guiSpriteRenderer();
+    Pointer pointer;
+    const FRECT area = playArea(played);
+    int frame = 0, restarts = 0;
+    // Where the time goes: the GUI's update, the game's update, its render,
+    // the submission.
+    double phases[4] = {0.0, 0.0, 0.0, 0.0};
     for (auto _ : state) {
-        gui->update(dt);
-        manager->update(dt);
-        manager->render();
-        g.sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+        if (minigames->getActiveGame() != &played || minigames->isHelpShown()) {
+            pointer.release();
+            ++restarts;
+            if (!startPlaying(g, played)) {
+                state.SkipWithError("the mini-game did not start again");
+                break;
+            }
+        }
+        playerStep(pointer, area, frame++);
+        g.clock.advanceMs(kFrameMs);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF404040u, 1.0f, 0);
+        double t[5];
+        t[0] = threadSeconds();
+        gui->update(kFrameSeconds);
+        t[1] = threadSeconds();
+        minigames->update(kFrameSeconds);
+        t[2] = threadSeconds();
+        minigames->render();
+        t[3] = threadSeconds();
+        device->BeginScene();
+        sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
         for (GUIWindow* root : gui->getRoots())
             root->drawRoot(false);
-        state.PauseTiming();
-        g.sprite->End();
-        finishGpu();
-        state.ResumeTiming();
+        t[4] = threadSeconds();
+        for (int i = 0; i < 4; ++i)
+            phases[i] += t[i + 1] - t[i];
+        state.SetIterationTime(t[4] - t[0]);
+        sprite->End();
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
     }
-    if (!manager->getActiveGame())
-        state.SkipWithError("the game ended while measured");
+    pointer.release();
+    state.counters["restarts"] = double(restarts);
+    const char* phaseNames[4] = {"gui_us", "update_us", "render_us", "submit_us"};
+    for (int i = 0; i < 4; ++i)
+        state.counters[phaseNames[i]] = phases[i] * 1e6 / double(std::max<int64_t>(state.iterations(), 1));
+    minigames->setActiveGame(nullptr);
 }
-BENCHMARK(BM_MinigameFrame)->Unit(benchmark::kMicrosecond);
 
-// The manager's and the game's share alone: the clock, the timer bar and its label.
-void BM_MinigameUpdate(benchmark::State& state) {
-    RunningGame& g = runningGame();
-    if (!g.ok) {
-        state.SkipWithError("no device, effect or running game");
+// One benchmark per kind, on its first entry in the list.
+void registerKinds() {
+    Game& g = benchsupport::runningGame();
+    if (!g.ok)
         return;
+    const auto& games = MinispielManager::getInstance()->getGames();
+    std::set<std::string> seen;
+    for (size_t i = 0; i < games.size(); ++i) {
+        const std::string kind = benchsupport::minigameKind(*games[i]);
+        if (!seen.insert(kind).second)
+            continue;
+        const std::string name = "BM_MinigameFrame/" + kind;
+        benchmark::RegisterBenchmark(name.c_str(), [i](benchmark::State& state) { minigameFrame(state, i); })
+            ->UseManualTime()
+            ->Iterations(400)
+            ->Unit(benchmark::kMicrosecond);
     }
-    MinispielManager* manager = MinispielManager::getInstance();
-    for (auto _ : state)
-        manager->update(1.0 / 60.0);
 }
-BENCHMARK(BM_MinigameUpdate)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerKinds();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    benchsupport::endRunningGame();
+    return 0;
+}

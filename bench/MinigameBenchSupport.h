@@ -1,10 +1,17 @@
 #pragma once
 // What the mini-game benchmarks share: GUI window text with the goals AN and
-// AUS, patterned stand-in textures, and waiting for the GPU outside a timing.
+// AUS, patterned stand-in textures, starting a game past its help, and the
+// measured frame with the wait for the GPU outside the timing.
 
 #include "engine/display/D3DInterface.h"
+#include "graphics2d/Sprite.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"
+#include "gui/GUISystem.h"
+#include "gui/GUIWindow.h"
+#include "minigames/MinispielManager.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
@@ -58,6 +65,59 @@ inline void finishGpu() {
     UINT w = 0, h = 0;
     device->readPixels(bb, px, w, h);
     bb->Release();
+}
+
+// Starts the named game past its help screen and lets it run for two
+// seconds; false when it is not there or no longer runs.
+inline bool startMinigame(const std::wstring& name) {
+    Solitaire::MinispielManager* manager = Solitaire::MinispielManager::getInstance();
+    Solitaire::Minispiel* game = manager->findByName(name);
+    if (!game || !game->getWindow())
+        return false;
+    manager->setActiveGame(game);
+    manager->showHelp(false, 0.0f);
+    Ostrel::GUISystem* gui = Ostrel::GUISystem::getInstance();
+    for (int i = 0; i < 120; ++i) {
+        gui->update(1.0 / 60.0);
+        manager->update(1.0 / 60.0);
+    }
+    gui->updateAllLayouts();
+    return manager->getActiveGame() == game;
+}
+
+// Frames of the running game. Measured: `beforeFrame` (the pointer's part),
+// the GUI's update, the manager's update and render, and submitting every
+// window to the sprite batch; the batch's End and the wait for the GPU are
+// not. `warmUp` frames go first, unmeasured (the driver builds its shaders
+// on first use).
+template <class BeforeFrame>
+void measureMinigameFrames(benchmark::State& state, Ostrel::Sprite& sprite, int warmUp, BeforeFrame beforeFrame) {
+    Ostrel::GUISystem* gui = Ostrel::GUISystem::getInstance();
+    Solitaire::MinispielManager* manager = Solitaire::MinispielManager::getInstance();
+    const double dt = 1.0 / 60.0;
+    auto frame = [&] {
+        beforeFrame();
+        gui->update(dt);
+        manager->update(dt);
+        manager->render();
+        sprite.Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+        for (Ostrel::GUIWindow* root : gui->getRoots())
+            root->drawRoot(false);
+    };
+    for (int i = 0; i < warmUp; ++i) {
+        frame();
+        sprite.End();
+        finishGpu();
+    }
+    for (auto _ : state) {
+        frame();
+        state.PauseTiming();
+        sprite.End();
+        finishGpu();
+        state.ResumeTiming();
+    }
+    if (!manager->getActiveGame())
+        state.SkipWithError("the game ended while measured");
 }
 
 } // namespace benchsupport

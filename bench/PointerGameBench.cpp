@@ -29,7 +29,6 @@ namespace {
 
 using namespace Ostrel;
 using Solitaire::MinispielManager;
-using benchsupport::finishGpu;
 using benchsupport::num;
 
 std::wstring window(const std::wstring& name, const std::wstring& type, float x, float y, float w, float h,
@@ -139,53 +138,13 @@ Games& games() {
     return g;
 }
 
-bool startGame(const std::wstring& name) {
-    MinispielManager* manager = MinispielManager::getInstance();
-    Solitaire::Minispiel* game = manager->findByName(name);
-    if (!game || !game->getWindow())
-        return false;
-    manager->setActiveGame(game);
-    manager->showHelp(false, 0.0f);
-    for (int i = 0; i < 120; ++i) {
-        GUISystem::getInstance()->update(1.0 / 60.0);
-        manager->update(1.0 / 60.0);
-    }
-    return manager->getActiveGame() == game;
-}
-
 void frames(benchmark::State& state, const wchar_t* name) {
     Games& g = games();
-    if (!g.ok || !startGame(name)) {
+    if (!g.ok || !benchsupport::startMinigame(name)) {
         state.SkipWithError("no device or no running game");
         return;
     }
-    GUISystem* gui = GUISystem::getInstance();
-    MinispielManager* manager = MinispielManager::getInstance();
-    const double dt = 1.0 / 60.0;
-    // Untimed frames first: the driver builds its shaders for the lines on first use.
-    for (int i = 0; i < 30; ++i) {
-        gui->update(dt);
-        manager->update(dt);
-        g.sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
-        for (GUIWindow* root : gui->getRoots())
-            root->drawRoot(false);
-        g.sprite->End();
-        finishGpu();
-    }
-    for (auto _ : state) {
-        gui->update(dt);
-        manager->update(dt);
-        manager->render();
-        g.sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
-        for (GUIWindow* root : gui->getRoots())
-            root->drawRoot(false);
-        state.PauseTiming();
-        g.sprite->End();
-        finishGpu();
-        state.ResumeTiming();
-    }
-    if (!manager->getActiveGame())
-        state.SkipWithError("the game ended while measured");
+    benchsupport::measureMinigameFrames(state, *g.sprite, 30, [] {});
 }
 
 void BM_MazeFrame(benchmark::State& state) {

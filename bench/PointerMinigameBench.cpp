@@ -36,7 +36,6 @@ namespace {
 
 using namespace Ostrel;
 using Solitaire::MinispielManager;
-using benchsupport::finishGpu;
 using benchsupport::num;
 
 std::wstring window(const std::wstring& name, const std::wstring& type, float x, float y, float w, float h,
@@ -137,23 +136,6 @@ PointerGames& pointerGames() {
     return g;
 }
 
-// Starts the game past its help screen.
-bool startGame(const wchar_t* name) {
-    MinispielManager* manager = MinispielManager::getInstance();
-    Solitaire::Minispiel* game = manager->findByName(name);
-    if (!game || !game->getWindow())
-        return false;
-    manager->setActiveGame(game);
-    manager->showHelp(false, 0.0f);
-    GUISystem* gui = GUISystem::getInstance();
-    for (int i = 0; i < 120; ++i) {
-        gui->update(1.0 / 60.0);
-        manager->update(1.0 / 60.0);
-    }
-    gui->updateAllLayouts();
-    return manager->getActiveGame() == game;
-}
-
 // The pointer there, the left button held.
 void pressAt(PointerGames& g, const D3DXVECTOR2& at) {
     g.mouse.m_pixelX = at.x;
@@ -166,30 +148,15 @@ void pressAt(PointerGames& g, const D3DXVECTOR2& at) {
 }
 
 void runFrames(benchmark::State& state, PointerGames& g, float cx, float cy, float radius) {
-    GUISystem* gui = GUISystem::getInstance();
-    MinispielManager* manager = MinispielManager::getInstance();
-    const double dt = 1.0 / 60.0;
     const OstrelAchse axis = OstrelAchse(0);
     float angle = 0.0f;
-    for (auto _ : state) {
+    benchsupport::measureMinigameFrames(state, *g.sprite, 0, [&] {
         // The pointer circles on, as a held drag does.
         angle += 0.02f;
         g.mouse.m_pixelX = cx + radius * std::cos(angle);
         g.mouse.m_pixelY = cy + radius * std::sin(angle);
         g.mouse.sigAxisMoved.emit(g.mouse, axis);
-        gui->update(dt);
-        manager->update(dt);
-        manager->render();
-        g.sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
-        for (GUIWindow* root : gui->getRoots())
-            root->drawRoot(false);
-        state.PauseTiming();
-        g.sprite->End();
-        finishGpu();
-        state.ResumeTiming();
-    }
-    if (!manager->getActiveGame())
-        state.SkipWithError("the game ended while measured");
+    });
 }
 
 // Kind 0 blowing, 1 rings, 2 building.
@@ -206,7 +173,7 @@ void BM_PointerMinigameFrame(benchmark::State& state) {
     const int kind = int(state.range(0));
     const wchar_t* names[3] = {L"BLOW", L"RINGS", L"BUILD"};
     const float radius[3] = {40.0f, 270.0f, 60.0f};
-    if (!startGame(names[kind])) {
+    if (!benchsupport::startMinigame(names[kind])) {
         state.SkipWithError("the game does not run");
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/d3dx9/D3DXLine.h"
 
+#include "platform/d3dx9/D3DXDeviceState.h"
+
 #include <cmath>
 
 ID3DXLine::ID3DXLine(IDirect3DDevice9* device) : m_device(device) {
@@ -7,9 +9,7 @@ ID3DXLine::ID3DXLine(IDirect3DDevice9* device) : m_device(device) {
 }
 
 ID3DXLine::~ID3DXLine() {
-    if (m_stateBlock) {
-        m_stateBlock->Release();
-    }
+    d3dxstate::release(m_stateBlock);
     m_device->Release();
 }
 
@@ -22,12 +22,7 @@ HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line) {
 }
 
 HRESULT ID3DXLine::GetDevice(IDirect3DDevice9** device) {
-    if (!device) {
-        return D3DERR_INVALIDCALL;
-    }
-    m_device->AddRef();
-    *device = m_device;
-    return D3D_OK;
+    return d3dxstate::getDevice(m_device, device);
 }
 
 HRESULT ID3DXLine::SetWidth(float width) {
@@ -47,10 +42,7 @@ HRESULT ID3DXLine::Begin() {
     if (m_begun) {
         return D3DERR_INVALIDCALL;
     }
-    if (m_stateBlock) {
-        m_stateBlock->Capture();
-    } else if (FAILED(m_device->CreateStateBlock(D3DSBT_ALL, &m_stateBlock))) {
-        m_stateBlock = nullptr;
+    if (!d3dxstate::save(m_device, m_stateBlock)) {
         return D3DERR_INVALIDCALL;
     }
     m_begun = true;
@@ -60,24 +52,8 @@ HRESULT ID3DXLine::Begin() {
 
 void ID3DXLine::setRenderStates() {
     IDirect3DDevice9* d = m_device;
-    d->setShaderProgram(nullptr);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    d->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
+    d3dxstate::setFlatStates(d, TRUE);
     d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetRenderState(D3DRS_LIGHTING, FALSE);
-    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-    d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    d->SetRenderState(D3DRS_SRGBWRITEENABLE, FALSE);
-    d->SetRenderState(D3DRS_CLIPPING, TRUE);
-    d->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
-    d->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
-    d->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
@@ -139,19 +115,14 @@ HRESULT ID3DXLine::End() {
     }
     drawQueued();
     m_begun = false;
-    if (m_stateBlock) {
-        m_stateBlock->Apply();
-    }
+    d3dxstate::restore(m_stateBlock);
     return D3D_OK;
 }
 
 HRESULT ID3DXLine::OnLostDevice() {
     m_begun = false;
     m_queued.clear();
-    if (m_stateBlock) {
-        m_stateBlock->Release();
-        m_stateBlock = nullptr;
-    }
+    d3dxstate::release(m_stateBlock);
     return D3D_OK;
 }
 

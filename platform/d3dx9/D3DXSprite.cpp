@@ -1,5 +1,6 @@
 #include "platform/d3dx9/D3DXSprite.h"
 
+#include "platform/d3dx9/D3DXDeviceState.h"
 #include "platform/d3d9/Texture.h"
 
 #include <algorithm>
@@ -11,9 +12,7 @@ ID3DXSprite::ID3DXSprite(IDirect3DDevice9* device) : m_device(device) {
 
 ID3DXSprite::~ID3DXSprite() {
     releaseQueue();
-    if (m_stateBlock) {
-        m_stateBlock->Release();
-    }
+    d3dxstate::release(m_stateBlock);
     m_device->Release();
 }
 
@@ -26,12 +25,7 @@ HRESULT D3DXCreateSprite(IDirect3DDevice9* device, ID3DXSprite** sprite) {
 }
 
 HRESULT ID3DXSprite::GetDevice(IDirect3DDevice9** device) {
-    if (!device) {
-        return D3DERR_INVALIDCALL;
-    }
-    m_device->AddRef();
-    *device = m_device;
-    return D3D_OK;
+    return d3dxstate::getDevice(m_device, device);
 }
 
 HRESULT ID3DXSprite::GetTransform(D3DXMATRIX* transform) {
@@ -54,13 +48,8 @@ HRESULT ID3DXSprite::Begin(DWORD flags) {
     if (m_begun) {
         return D3DERR_INVALIDCALL;
     }
-    if (!(flags & D3DXSPRITE_DONOTSAVESTATE)) {
-        if (m_stateBlock) {
-            m_stateBlock->Capture();
-        } else if (FAILED(m_device->CreateStateBlock(D3DSBT_ALL, &m_stateBlock))) {
-            m_stateBlock = nullptr;
-            return D3DERR_INVALIDCALL;
-        }
+    if (!(flags & D3DXSPRITE_DONOTSAVESTATE) && !d3dxstate::save(m_device, m_stateBlock)) {
+        return D3DERR_INVALIDCALL;
     }
     m_flags = flags;
     m_begun = true;
@@ -73,27 +62,11 @@ HRESULT ID3DXSprite::Begin(DWORD flags) {
 void ID3DXSprite::setRenderStates() {
     IDirect3DDevice9* d = m_device;
     const bool blend = (m_flags & D3DXSPRITE_ALPHABLEND) != 0;
-    d->setShaderProgram(nullptr);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
-    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    d->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
+    d3dxstate::setFlatStates(d, blend);
     // Fully transparent texels leave the depth and stencil buffers alone too.
     d->SetRenderState(D3DRS_ALPHATESTENABLE, blend);
     d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     d->SetRenderState(D3DRS_ALPHAREF, 0);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d->SetRenderState(D3DRS_LIGHTING, FALSE);
-    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-    d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    d->SetRenderState(D3DRS_SRGBWRITEENABLE, FALSE);
-    d->SetRenderState(D3DRS_CLIPPING, TRUE);
-    d->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
-    d->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
-    d->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     if (!(m_flags & D3DXSPRITE_OBJECTSPACE)) {
         d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
         d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -208,8 +181,8 @@ HRESULT ID3DXSprite::End() {
     }
     Flush();
     m_begun = false;
-    if (!(m_flags & D3DXSPRITE_DONOTSAVESTATE) && m_stateBlock) {
-        m_stateBlock->Apply();
+    if (!(m_flags & D3DXSPRITE_DONOTSAVESTATE)) {
+        d3dxstate::restore(m_stateBlock);
     }
     return D3D_OK;
 }
@@ -227,10 +200,7 @@ HRESULT ID3DXSprite::OnLostDevice() {
     // A batch cannot survive the reset: what it queued is dropped.
     releaseQueue();
     m_begun = false;
-    if (m_stateBlock) {
-        m_stateBlock->Release();
-        m_stateBlock = nullptr;
-    }
+    d3dxstate::release(m_stateBlock);
     return D3D_OK;
 }
 

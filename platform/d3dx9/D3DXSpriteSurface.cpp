@@ -1,6 +1,7 @@
 // Render to surface (declared with the sprite object in D3DXSprite.h).
 
 #include "platform/d3d9/Texture.h"
+#include "platform/d3dx9/D3DXDeviceState.h"
 #include "platform/d3dx9/D3DXSprite.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
@@ -34,12 +35,7 @@ HRESULT D3DXCreateRenderToSurface(IDirect3DDevice9* device, UINT width, UINT hei
 }
 
 HRESULT ID3DXRenderToSurface::GetDevice(IDirect3DDevice9** device) {
-    if (!device) {
-        return D3DERR_INVALIDCALL;
-    }
-    m_device->AddRef();
-    *device = m_device;
-    return D3D_OK;
+    return d3dxstate::getDevice(m_device, device);
 }
 
 HRESULT ID3DXRenderToSurface::GetDesc(D3DXRTS_DESC* desc) {
