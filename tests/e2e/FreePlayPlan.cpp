@@ -12,8 +12,8 @@
 // "FREIESSPIEL"), game by game in its order; the named variants are dealt.
 // Prints, in screen pixels, one action a line:
 //
-//   SCROLL X Y              a click on the list's arrow at X Y (the entry below
-//                           or above is not wholly shown)
+//   SCROLL X Y L T R B      a click on the list's arrow at X Y (the entry below
+//                           or above is not wholly shown); L T R B the list
 //   GAME ID X Y L T R B TL TT TR TB M   the game's entry (its text id), where
 //                           to click it, its box and the box of its caption
 //                           text; M 1 when it is marked already
@@ -284,9 +284,12 @@ int main(int argc, char** argv) {
             std::printf("TABLE %d %d %d %d\n", all.l, all.t, all.r, all.b);
             if (float(all.l) < inside.left - 1.0f || float(all.t) < inside.top - 1.0f ||
                 float(all.r) > inside.right + 1.0f || float(all.b) > inside.bottom + 1.0f)
-                std::fprintf(stderr, "freeplayplan: the cards of %s lie at %d,%d-%d,%d, the table window at %.0f,%.0f-%.0f,%.0f\n",
-                             what.c_str(), all.l, all.t, all.r, all.b, inside.left, inside.top,
-                             inside.right, inside.bottom);
+                std::fprintf(stderr,
+                             "freeplayplan: the cards of %s lie at %d,%d-%d,%d (the top one on %s, the lowest on "
+                             "%s), the table window at %.0f,%.0f-%.0f,%.0f\n",
+                             what.c_str(), all.l, all.t, all.r, all.b, narrow(topCard->getOwnerPile() ? topCard->getOwnerPile()->getName() : L"?").c_str(),
+                             narrow(bottomCard->getOwnerPile() ? bottomCard->getOwnerPile()->getName() : L"?").c_str(),
+                             inside.left, inside.top, inside.right, inside.bottom);
             // Just inside the top card's upper edge and the lowest card's lower edge.
             const int topX = (topRect.l + topRect.r) / 2, topY = topRect.t + 3;
             const int bottomX = (bottomRect.l + bottomRect.r) / 2, bottomY = bottomRect.b - 4;
@@ -315,7 +318,8 @@ int main(int argc, char** argv) {
     // The longest column grown, each move a drag (or, when only tried, a move
     // of the rules): a move onto a column that makes the longest longer goes
     // first, then one between other columns, then one into a free cell that
-    // uncovers a card; never from the longest column. Up to thirteen cards.
+    // uncovers a card; never from the longest column. Up to twelve cards: at
+    // 1024 x 768 FreeCell's thirteenth card would reach under the button bar.
     auto isColumn = [](const Kartenstapel* pile) { return pile->getName().rfind(L"STAPEL_TABLEAU", 0) == 0; };
     auto longest = [&]() {
         const Kartenstapel* best = nullptr;
@@ -326,7 +330,7 @@ int main(int argc, char** argv) {
     };
     auto growLongestColumn = [&](const std::string& what, bool drag) {
         std::set<std::pair<const Karte*, const Kartenstapel*>> done;
-        for (int step = 0; step < 60 && longest() && longest()->getCards().size() < 13; ++step) {
+        for (int step = 0; step < 60 && longest() && longest()->getCards().size() < 12; ++step) {
             const Kartenstapel* top = longest();
             rules.collectHints();
             const MoveHint* pick = nullptr;
@@ -403,7 +407,8 @@ int main(int argc, char** argv) {
             if (!arrow)
                 break;
             const D3DXVECTOR2 at = centre(arrow->getRect());
-            std::printf("SCROLL %d %d\n", int(at.x), int(at.y));
+            std::printf("SCROLL %d %d %d %d %d %d\n", int(at.x), int(at.y), int(view.left), int(view.top),
+                        int(view.right), int(view.bottom));
             clickAt(at);
             frames(8);
         }

@@ -79,11 +79,20 @@ click_at() {
     park
 }
 # A click that must change the screen somewhere.
+# With a rectangle: the settled screen must differ there (a marked entry's
+# caption, a scrolled list), once the pointer has left and its glow faded.
 click_changing() {
     local x=$1 y=$2 what=$3
     cp "$now" "$work/before.png"
     click_at "$x" "$y"
-    wait_for 60 "$probe" differs "$work/before.png" 4 || fail "clicking $what at $x,$y changed nothing on the screen"
+    if [ $# -ge 7 ]; then
+        shift 3
+        changed_there() { "$probe" drawn 3 && "$probe" changed "$work/before.png" "$@"; }
+        sleep 0.5
+        wait_for 60 changed_there "$@" || fail "clicking $what at $x,$y changed nothing at $1,$2-$3,$4"
+    else
+        wait_for 60 "$probe" differs "$work/before.png" 4 || fail "clicking $what at $x,$y changed nothing on the screen"
+    fi
     settled_grab "after clicking $what"
 }
 click_window() {
@@ -142,7 +151,7 @@ cp "$now" "$preview_before"
 while read -r kind a b c d e f g h i j k l; do
     case $kind in
     SCROLL)
-        click_changing "$a" "$b" "the list's arrow"
+        click_changing "$a" "$b" "the list's arrow" "$c" "$d" "$e" "$f"
         ;;
     GAME)
         n=$((n + 1))
@@ -155,7 +164,7 @@ while read -r kind a b c d e f g h i j k l; do
         if [ "$marked" = 1 ]; then
             click_at "$b" "$c"
         else
-            click_changing "$b" "$c" "the entry $a"
+            click_changing "$b" "$c" "the entry $a" "$d" "$e" "$f" "$g"
         fi
         sleep 0.5
         settled_grab "the preview of $a"
@@ -170,7 +179,7 @@ while read -r kind a b c d e f g h i j k l; do
         cp "$now" "$preview_before"
         ;;
     VARIANT)
-        click_changing "$b" "$c" "the variant $a"
+        click_changing "$b" "$c" "the variant $a" "$((b - 80))" "$((c - 12))" "$((b + 80))" "$((c + 12))"
         ;;
     DEAL)
         current=$a
