@@ -339,6 +339,8 @@ int main(int argc, char** argv) {
                 if (!h.move || !h.card || !h.target || h.source == top || done.count({h.card, h.target}))
                     continue;
                 const size_t after = h.target->getCards().size() + h.moving.size();
+                if (isColumn(h.target) && after > 12)
+                    continue;
                 size_t score = 0;
                 if (isColumn(h.target))
                     score = after > top->getCards().size() ? 1000 + after : isColumn(h.source) ? 100 + after : 0;

@@ -55,7 +55,7 @@ work_out() {
         { echo "walk" >"$work/plan.failed"; return; }
     : >"$work/plan.done"
 }
-freecell_seed=${OSTREL_FREECELL_SEED:-11}
+freecell_seed=${OSTREL_FREECELL_SEED:-4}
 work_out &
 watch_pid=$!
 
