@@ -4,12 +4,16 @@
 // stock (and those named) and clicks each stock where it lies.
 //
 //   freeplayplan ARCHIVE WIDTHxHEIGHT SEED PARKX PARKY --stocks
-//   freeplayplan ARCHIVE WIDTHxHEIGHT SEED PARKX PARKY [VARIANT...]
+//   freeplayplan ARCHIVE WIDTHxHEIGHT SEED PARKX PARKY --grow VARIANT
+//   freeplayplan ARCHIVE WIDTHxHEIGHT SEED PARKX PARKY [VARIANT[=SEED]...]
 //
 // With --stocks: the names of the free-play variants whose stock acts on a
 // click (a face-down top card with a click action, or an empty stock with
-// one), one a line. Else a walk through the list: the catalogue's (category
-// "FREIESSPIEL"), game by game in its order; the named variants are dealt.
+// one), one a line. With --grow: for the seeds 1 to 40, "SEED N" with N the
+// cards of the longest column once grown (see below). Else a walk through
+// the list: the catalogue's (category "FREIESSPIEL"), game by game in its
+// order; the named variants are dealt, one named with its own seed from that
+// seed and with its longest column grown by drags.
 // Prints, in screen pixels, one action a line:
 //
 //   SCROLL X Y L T R B      a click on the list's arrow at X Y (the entry below
@@ -19,18 +23,22 @@
 //                           text; M 1 when it is marked already
 //   PREVIEW L T R B         the preview of the marked game, once it settled
 //   VARIANT NAME X Y        a click on a variant not marked yet
-//   DEAL NAME               the seed typed and the start button pressed
+//   DEAL NAME SEED          the seed typed and the start button pressed
 //   BARE X Y                a click on bare cloth (closes the game's short rules)
 //   TABLE L T R B           where the dealt cards lie; the table window holds them
 //   EXPECT X Y RRGGBB WHAT  the settled table's colour at a card's edge
 //   STOCK X Y               a click on the stock
 //   CHANGE L T R B          where the table then shows the deal (a changed area)
+//   DRAG X1 Y1 X2 Y2        a card dragged onto a column or into a free cell
+//   GROWN N                 the longest column holds N cards; TABLE and EXPECT
+//                           lines of the grown table follow
 //   LEAVE                   the game given up from the pause menu, back to the list
 //   END N                   N games walked
 //
 // Exit status 0 when the walk was worked out, 1 when something a player
 // needs was not found (an entry, a stock whose click does nothing, a table
-// outside its window), 2 when the engine could not start.
+// outside its window, a drag that moves nothing), 2 when the engine could
+// not start.
 
 #include "HeadlessTable.h"
 
@@ -283,13 +291,15 @@ int main(int argc, char** argv) {
                 fail("no card on the table of " + what);
             std::printf("TABLE %d %d %d %d\n", all.l, all.t, all.r, all.b);
             if (float(all.l) < inside.left - 1.0f || float(all.t) < inside.top - 1.0f ||
-                float(all.r) > inside.right + 1.0f || float(all.b) > inside.bottom + 1.0f)
+                float(all.r) > inside.right + 1.0f || float(all.b) > inside.bottom + 1.0f) {
                 std::fprintf(stderr,
                              "freeplayplan: the cards of %s lie at %d,%d-%d,%d (the top one on %s, the lowest on "
                              "%s), the table window at %.0f,%.0f-%.0f,%.0f\n",
                              what.c_str(), all.l, all.t, all.r, all.b, narrow(topCard->getOwnerPile() ? topCard->getOwnerPile()->getName() : L"?").c_str(),
                              narrow(bottomCard->getOwnerPile() ? bottomCard->getOwnerPile()->getName() : L"?").c_str(),
                              inside.left, inside.top, inside.right, inside.bottom);
+                fail("a table reaches beyond its window");
+            }
             // Just inside the top card's upper edge and the lowest card's lower edge.
             const int topX = (topRect.l + topRect.r) / 2, topY = topRect.t + 3;
             const int bottomX = (bottomRect.l + bottomRect.r) / 2, bottomY = bottomRect.b - 4;
