@@ -226,7 +226,16 @@ while read -r kind a b c d e f g h i j k l; do
         keep "${current}_grown"
         ;;
     EXPECT)
-        expect_at "$a" "$b" "$c" 40 "the $d edge of the dealt cards of $current"
+        # Cards lie a few pixels askew, differently each deal: the colour is
+        # looked for within five pixels of the edge's point, along the column.
+        near=""
+        for dy in 0 -1 1 -2 2 -3 3 -4 4 -5 5; do
+            if "$probe" screen "$a" $((b + dy)) "$c" 40 >/dev/null; then
+                near=$dy
+                break
+            fi
+        done
+        [ -n "$near" ] || expect_at "$a" "$b" "$c" 40 "the $d edge of the dealt cards of $current"
         ;;
     STOCK)
         stock_clicks=$((stock_clicks + 1))
