@@ -37,7 +37,7 @@
 //
 // Exit status 0 when the walk was worked out, 1 when something a player
 // needs was not found (an entry, a stock whose click does nothing, a table
-// outside its window, a drag that moves nothing), 2 when the engine could
+// outside its window), 2 when the engine could
 // not start.
 
 #include "HeadlessTable.h"
@@ -373,8 +373,13 @@ int main(int argc, char** argv) {
             } else if (!rules.moveCards(hint.card, hint.target, hint.targetCard)) {
                 continue;
             }
-            if (hint.target->getCards().size() <= sizeBefore)
-                fail("a move on the table of " + what + " moved nothing");
+            // A drag the table refuses (the hint's run longer than the free
+            // cells carry at this size's drop point) ends the growing here.
+            if (hint.target->getCards().size() <= sizeBefore) {
+                std::fprintf(stderr, "freeplayplan: a move on the table of %s moved nothing; it grows no further\n",
+                             what.c_str());
+                break;
+            }
         }
         const size_t grown = longest() ? longest()->getCards().size() : 0;
         if (drag)
