@@ -368,8 +368,10 @@ int main(int argc, char** argv) {
                 D3DXVECTOR2 from, to;
                 if (!probe.pointOn(*hint.card, from) || !probe.pointOn(*hint.target, to))
                     fail("a move of " + what + " cannot be dragged");
-                std::printf("DRAG %d %d %d %d\n", int(from.x), int(from.y), int(to.x), int(to.y));
                 dragFromTo(from, to);
+                // Only a drag that moved cards is one for the real program to make.
+                if (hint.target->getCards().size() > sizeBefore)
+                    std::printf("DRAG %d %d %d %d\n", int(from.x), int(from.y), int(to.x), int(to.y));
             } else if (!rules.moveCards(hint.card, hint.target, hint.targetCard)) {
                 continue;
             }
