@@ -157,7 +157,8 @@ TEST_F(ThirdChapterTest, TheShippedCatalogueKeysTakeEffectWhereThePlayerMeetsThe
         {L"KAMPAGNE", L"KAPITEL_2", L"LEVEL_0", L"NACHT", playerScale, true, L"KAPITEL_2_START", L"NAME_K2_L0"},
         {L"KAMPAGNE", L"KAPITEL_2", L"LEVEL_1", L"NACHT", playerScale, true, nullptr, L"NAME_K2_L1"},
         {L"FREIESSPIEL", L"SPIDER", L"SPIDER_1", L"FILZ", 0.0f, false, nullptr, nullptr},
-        {L"FREIESSPIEL", L"YUKON", L"YUKON", L"FILZ", playerScale, false, nullptr, nullptr},
+        {L"FREIESSPIEL", L"YUKON", L"YUKON", L"FILZ", 0.0f, false, nullptr, nullptr},
+        {L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1", L"FILZ", playerScale, false, nullptr, nullptr},
         {L"KAMPAGNE", L"KAPITEL_2", L"LEVEL_3", L"NACHT", playerScale, true, nullptr, L"NAME_K2_L3"},
         {L"KAMPAGNE", L"KAPITEL_0", L"LEVEL_0", L"FILZ", playerScale, true, nullptr, L"NAME_K0_L0"},
     };
