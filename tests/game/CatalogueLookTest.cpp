@@ -74,30 +74,7 @@ protected:
     }
     void frame(uint32_t ms = 20) { runFrame(*game, ms); }
 
-    void deal(const wchar_t* gameName, const wchar_t* variant) {
-        ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", gameName, variant));
-        GUIWindow* window = GUISystem::getInstance()->findWindow(L"FG_SEED");
-        GUILabel* seed = dynamic_cast<GUILabel*>(window);
-        if (auto* button = dynamic_cast<GUIButton*>(window))
-            seed = button->getLabel();
-        ASSERT_NE(seed, nullptr);
-        seed->setText(L"4711");
-        GUIWindow* start = GUISystem::getInstance()->findWindow(L"FG_StartButton");
-        ASSERT_NE(start, nullptr);
-        game->onButtonClicked(*start);
-        GUIMenuN* menu = GUIMenuManagerN::getInstance()->findMenu(L"INGAMEMENU");
-        ASSERT_TRUE(menu && menu->isActive());
-        for (int i = 0; i < 50; ++i)
-            frame(60);
-        for (int i = 0; i < 450 && !atRest(); ++i)
-            frame(20);
-    }
-    static bool atRest() {
-        for (const Karte* card : gametest::cards().getCards())
-            if (card->getPendingMask() != 0 || card->getPositionProgress() < 1.0f)
-                return false;
-        return true;
-    }
+    void deal(const wchar_t* gameName, const wchar_t* variant) { dealFreeGame(*game, gameName, variant); }
     static testsupport::Image shot() { return testsupport::readRenderTarget(D3DInterface::getInstance()->getDevice()); }
 
     // The share of a card's pixels on the screen that differ between two frames.

@@ -16,6 +16,10 @@
 #include "game/SolitaireGame2.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
+#include "gui/controls/GUIButton.h"
+#include "gui/controls/GUILabel.h"
+#include "gui/menus/GUIMenuManagerN.h"
+#include "gui/menus/GUIMenuN.h"
 #include "gui/fonts/FontServices.h"
 #include "platform/win32/Window.h"
 #include "progress/Profil.h"
@@ -256,6 +260,39 @@ protected:
         engine->getTimer()->update();
         game.update();
         game.render();
+    }
+
+    // The deal's flights: three seconds in longer steps (nothing looks at a
+    // single frame), then until every card rests, at most nine seconds more.
+    void settleCards(Solitaire::SolitaireGame2& game) {
+        for (int i = 0; i < 50; ++i)
+            runFrame(game, 60);
+        for (int i = 0; i < 450 && !cardsAtRest(); ++i)
+            runFrame(game, 20);
+    }
+    static bool cardsAtRest() {
+        for (const Solitaire::Karte* card : cards().getCards())
+            if (card->getPendingMask() != 0 || card->getPositionProgress() < 1.0f)
+                return false;
+        return true;
+    }
+
+    // A free game of the variant dealt from a fixed seed the way the player
+    // starts one (the seed field, the start button), its cards come to rest.
+    void dealFreeGame(Solitaire::SolitaireGame2& game, const wchar_t* gameName, const wchar_t* variant) {
+        ASSERT_TRUE(catalogue().selectVariant(L"FREIESSPIEL", gameName, variant));
+        Ostrel::GUIWindow* window = Ostrel::GUISystem::getInstance()->findWindow(L"FG_SEED");
+        Ostrel::GUILabel* seed = dynamic_cast<Ostrel::GUILabel*>(window);
+        if (auto* button = dynamic_cast<Ostrel::GUIButton*>(window))
+            seed = button->getLabel();
+        ASSERT_NE(seed, nullptr);
+        seed->setText(L"4711");
+        Ostrel::GUIWindow* start = Ostrel::GUISystem::getInstance()->findWindow(L"FG_StartButton");
+        ASSERT_NE(start, nullptr);
+        game.onButtonClicked(*start);
+        Ostrel::GUIMenuN* menu = Ostrel::GUIMenuManagerN::getInstance()->findMenu(L"INGAMEMENU");
+        ASSERT_TRUE(menu && menu->isActive());
+        settleCards(game);
     }
 
     testsupport::TestClock clock{5'000'000};

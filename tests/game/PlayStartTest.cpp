@@ -146,21 +146,7 @@ protected:
     }
 
     void frame(uint32_t ms = 20) { runFrame(*game, ms); }
-    // Three seconds of frames, and more while a card is still on its way
-    // (a deal of many piles takes longer), at most twelve seconds. Nothing
-    // here looks at a single frame, so the three seconds go in longer steps.
-    void settle() {
-        for (int i = 0; i < 50; ++i)
-            frame(60);
-        for (int i = 0; i < 450 && !atRest(); ++i)
-            frame(20);
-    }
-    static bool atRest() {
-        for (const Karte* card : cards().getCards())
-            if (card->getPendingMask() != 0 || card->getPositionProgress() < 1.0f)
-                return false;
-        return true;
-    }
+    void settle() { settleCards(*game); }
 
     // Input as the poll reports it: the pointer's place, then the signals.
     static InputState& input() { return *DirectInputInterface::getInstance()->getInputState(); }

@@ -92,30 +92,7 @@ protected:
     void frame(uint32_t ms = 20) { runFrame(*game, ms); }
 
     // A free game of the variant, dealt from a fixed seed, with its cards come to rest.
-    void deal(const PlacementCase& c) {
-        ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", c.game, c.variant));
-        GUIWindow* window = GUISystem::getInstance()->findWindow(L"FG_SEED");
-        GUILabel* seed = dynamic_cast<GUILabel*>(window);
-        if (auto* button = dynamic_cast<GUIButton*>(window))
-            seed = button->getLabel();
-        ASSERT_NE(seed, nullptr);
-        seed->setText(L"4711");
-        GUIWindow* start = GUISystem::getInstance()->findWindow(L"FG_StartButton");
-        ASSERT_NE(start, nullptr);
-        game->onButtonClicked(*start);
-        GUIMenuN* menu = GUIMenuManagerN::getInstance()->findMenu(L"INGAMEMENU");
-        ASSERT_TRUE(menu && menu->isActive());
-        for (int i = 0; i < 50; ++i)
-            frame(60);
-        for (int i = 0; i < 450 && !atRest(); ++i)
-            frame(20);
-    }
-    static bool atRest() {
-        for (const Karte* card : gametest::cards().getCards())
-            if (card->getPendingMask() != 0 || card->getPositionProgress() < 1.0f)
-                return false;
-        return true;
-    }
+    void deal(const PlacementCase& c) { dealFreeGame(*game, c.game, c.variant); }
 
     std::unique_ptr<SolitaireGame2> game;
 };
