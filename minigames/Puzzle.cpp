@@ -347,12 +347,14 @@ Ostrel::SpriteTransform Puzzle::getPlacement(const D3DXVECTOR2& position, const 
 }
 
 // A press belongs to the game while its help is closed and the pointer is
-// over its own windows, not over one of its buttons.
+// over its own windows, not over one of its buttons. Loose pieces may lie
+// beyond the field, where the game's window lets the pointer through (it
+// ignores input) to the screens that hold it: a press there is the game's too.
 bool Puzzle::pressIsForGame() const {
-    if (!m_shown || !m_spielfeld || MinispielManager::getInstance()->isHelpShown())
+    if (!m_shown || !m_spielfeld || !m_window || MinispielManager::getInstance()->isHelpShown())
         return false;
     const GUIWindow* hover = Ostrel::GUISystem::getInstance()->getHoverWindow();
-    return hover && insideWindow(hover, m_window) && !insideButton(hover);
+    return hover && (insideWindow(hover, m_window) || insideWindow(m_window, hover)) && !insideButton(hover);
 }
 
 void Puzzle::onMouseDown(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button) {

@@ -301,7 +301,7 @@ drag() {
 jig_near() { [ $(($1 - $3)) -ge -2 ] && [ $(($1 - $3)) -le 2 ] && [ $(($2 - $4)) -ge -2 ] && [ $(($2 - $4)) -le 2 ]; }
 
 play_jigsaw() {
-    local placed=" " shot="$work/jig.png" round name left top dist px py tx ty best count
+    local placed=" " retaken=" " shot="$work/jig.png" round name left top dist px py tx ty best count
     cp "$work/game.png" "$shots/minigame_jigsaw_play.png"
     for round in $(seq 1 60); do
         settled_shot "$shot"
@@ -315,6 +315,9 @@ play_jigsaw() {
             if [ "$dist" -le 40 ] && ! jig_near "$left" "$top" "$tx" "$ty"; then
                 step "piece $name lies at $left,$top, not on its place; it is taken again"
                 placed=${placed/ $name / }
+                retaken="$retaken$name "
+                [ "$(tr ' ' '\n' <<<"$retaken" | grep -cx "$name")" -le 3 ] ||
+                    fail "piece $name was dragged four times and never moved from $left,$top"
             fi
         done <"$work/jig.txt"
         count=$(tr ' ' '\n' <<<"$placed" | grep -c _)

@@ -321,3 +321,45 @@ TEST_F(Jigsaw, TargetsShowTheHelpColourUnderTheLoosePieces) {
     EXPECT_PIXEL(img, 192 + 300 + 63, 64 + 100 + 63, 0xFFFF0000) << "its last pixel";
     EXPECT_PIXEL(img, 192 + 300 + 64, 64 + 100 + 10, 0xFF000000) << "one past it";
 }
+
+// The shipped game's window is a layer that lets the pointer through to the
+// screens holding it, with no window of its own over the field: a piece
+// scattered partly beyond the field is still taken by its part out there,
+// while the buttons keep their presses.
+TEST_F(Jigsaw, PiecesBeyondTheFieldAreTakenThroughTheLayer) {
+    std::wstring layer = window(L"PUZZLE_FENSTER", L"WINDOW", 0, 0, 1024, 768, L"", false);
+    const std::wstring anGoal = L"<ANIMATION_GOAL NAME=\"AN\" SPEED=\"1\" INTERPOLATE_GUIRECTS=\"0\"/>";
+    layer.replace(layer.find(L"<GUIRECT>"), 0, L"<OPTIONS INPUT_IGNORE=\"1\"/>");
+    layer.replace(layer.find(anGoal), anGoal.size(),
+                  L"<ANIMATION_GOAL NAME=\"AN\" SPEED=\"1\" INTERPOLATE_GUIRECTS=\"0\"><OPTIONS INPUT_IGNORE=\"1\"/>"
+                  L"</ANIMATION_GOAL>");
+    std::wstring templates = jigsawTemplates();
+    const size_t plain = templates.find(L"<WINDOW TYPE=\"WINDOW\" NAME=\"PUZZLE_SPIELFELD\"");
+    ASSERT_NE(plain, std::wstring::npos);
+    templates.replace(0, plain, layer);
+    // Nor does the shipped game have a window over the field.
+    const size_t vg = templates.find(L"<WINDOW TYPE=\"WINDOW\" NAME=\"PUZZLE_VG\"");
+    ASSERT_NE(vg, std::wstring::npos);
+    templates.erase(vg, templates.find(L"<WINDOW TYPE=\"BUTTON\" NAME=\"PUZZLE_CANCEL\"") - vg);
+    manager().clear();
+    gui().clear();
+    Solitaire::seedMinispielRandom(11);
+    // One piece below the field's bottom edge (704), one under the cancel button.
+    loadGames(templates, jigsawGame(L"CHECK_ALPHA=\"0 0\"", piece(L"PUZZLE_TEIL", L"FULL", L"0", L"560 620") +
+                                                               piece(L"PUZZLE_TEIL", L"FULL", L"0", L"520 580")));
+    auto* g = dynamic_cast<Puzzle*>(manager().findByName(L"MINIGAME_1"));
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(start(L"MINIGAME_1"));
+    clickWindow(L"MINISPIEL_H_OKButton");
+    settle();
+    ASSERT_TRUE(g->getWindow()->getOptions().m_inputIgnore) << "the layer lets the pointer through";
+    PuzzleTeil* below = g->getLoseTeile()[0];
+    ASSERT_FLOAT_EQ(corner(*g, *below).y, 684.0f);
+    mouseMove(720, 670);
+    mouseDown();
+    EXPECT_EQ(g->getDragged(), nullptr) << "over the cancel button";
+    mouseUp();
+    drag(D3DXVECTOR2(790, 730), D3DXVECTOR2(500, 400));
+    EXPECT_FLOAT_EQ(corner(*g, *below).x, 752.0f - 290.0f) << "taken by its part below the field";
+    EXPECT_FLOAT_EQ(corner(*g, *below).y, 684.0f - 330.0f);
+}
