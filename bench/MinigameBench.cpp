@@ -142,6 +142,7 @@ void minigameFrame(benchmark::State& state, size_t index) {
     // Where the time goes: the GUI's update, the game's update, its render,
     // the submission.
     double phases[4] = {0.0, 0.0, 0.0, 0.0};
+    uint64_t draws = 0, switches = 0;
     for (auto _ : state) {
         if (minigames->getActiveGame() != &played || minigames->isHelpShown()) {
             pointer.release();
@@ -164,9 +165,12 @@ void minigameFrame(benchmark::State& state, size_t index) {
         t[3] = threadSeconds();
         device->BeginScene();
         sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+        const uint64_t drawsBefore = device->stats().draws, switchesBefore = device->stats().programSwitches;
         for (GUIWindow* root : gui->getRoots())
             root->drawRoot(false);
         t[4] = threadSeconds();
+        draws += device->stats().draws - drawsBefore;
+        switches += device->stats().programSwitches - switchesBefore;
         for (int i = 0; i < 4; ++i)
             phases[i] += t[i + 1] - t[i];
         state.SetIterationTime(t[4] - t[0]);
@@ -176,6 +180,9 @@ void minigameFrame(benchmark::State& state, size_t index) {
     }
     pointer.release();
     state.counters["restarts"] = double(restarts);
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["draws"] = double(draws) / frames;
+    state.counters["switches"] = double(switches) / frames;
     const char* phaseNames[4] = {"gui_us", "update_us", "render_us", "submit_us"};
     for (int i = 0; i < 4; ++i)
         state.counters[phaseNames[i]] = phases[i] * 1e6 / double(std::max<int64_t>(state.iterations(), 1));
