@@ -210,7 +210,7 @@ TEST_F(ThirdChapterTest, TheStarLevelsExplainThemselvesFromTheCampaignsTutorialF
     const Solitaire::SolVariant* level = catalogue().getCurrentVariant();
     EXPECT_EQ(level->m_tutorialFile, L"data\\Level\\Kampagne.tut");
     EXPECT_EQ(level->m_startTutorial, L"SOLITAIRE_KAMPAGNE");
-    ASSERT_EQ(game().startGame(false, true, L"STARS", false, false), 1u);
+    ASSERT_EQ(game().startGame(false, true, L"STARS", true, false), 1u);
     frames(2);
 
     Solitaire::SolTutorialManager* strips = Solitaire::SolTutorialManager::instance();
@@ -221,7 +221,7 @@ TEST_F(ThirdChapterTest, TheStarLevelsExplainThemselvesFromTheCampaignsTutorialF
         frames(1);
     }
     EXPECT_TRUE(greeted);
-    EXPECT_TRUE(p->hasSeenTutorial(L"SOLITAIRE_KAMPAGNE"));
+    EXPECT_FALSE(p->shouldShowTutorial(L"SOLITAIRE_KAMPAGNE")) << "it greets once";
 
     LanguageManager* languages = OstrelEngine::getInstance()->getLanguageManager();
     const std::wstring shortText = languages->getString(L"UT_KURZ_KAMPAGNE");
