@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 using namespace cardrules_test;
 
 namespace {
@@ -439,6 +441,49 @@ TEST_F(Play, FullTwoDeckTableIsSearched) {
 }
 
 // ---------------------------------------------------------------- stock click actions
+
+// Whichever fetch word an empty pile names, a click takes every card of its
+// linked pile, face down and face up alike, the last first; the faces stay
+// unless the pile turns them, and turning up wins over turning down.
+TEST_F(Play, EveryFetchWordTakesTheLinkedCardsWhateverTheirFaces) {
+    struct Case {
+        const wchar_t* words;
+        int faces; // -1 all down, 0 as they lay, 1 all up
+    };
+    const Case cases[] = {
+        {L"HOLEN_VERKN_VERDECKT", 0},
+        {L"HOLEN_VERKN_SICHTBAR", 0},
+        {L"HOLEN_VERKN_ALLE", 0},
+        {L"HOLEN_VERKN_SICHTBAR STAPEL_VERDECKEN", -1},
+        {L"HOLEN_VERKN_SICHTBAR STAPEL_SICHTBAR", 1},
+        {L"HOLEN_VERKN_VERDECKT STAPEL_VERDECKEN STAPEL_SICHTBAR", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.words, c.words + std::wcslen(c.words)));
+        e.clear();
+        e.setTableHooks(&hooks);
+        load(std::wstring(LR"(<SPIEL ANZAHL_KARTEN="52">
+            <STAPEL NAME="S" STAPELTYP="VORRAT" DECKE_TOPKARTE_AUF="0" CLICK_ON_LEER=")") +
+             c.words + LR"("><VERKNÜPFT>"|W|"</VERKNÜPFT><ANORDNUNG/></STAPEL>
+            <STAPEL NAME="W" STAPELTYP="MUELL" INIT_KARTEN_VERDECKT="1" INIT_KARTEN_SICHTBAR="2"><ANORDNUNG/></STAPEL>
+            <STAPEL NAME="R" INIT_KARTEN_SICHTBAR="49" CAN_MOVE_STAPEL="0"><ANORDNUNG/></STAPEL>
+        </SPIEL>)");
+        e.startGame(L"1", true, {}, {}, 0.0f);
+        const std::vector<Karte*> waste = pile(L"W")->getCards();
+        ASSERT_EQ(waste.size(), 3u);
+        std::vector<bool> before;
+        for (const Karte* k : waste)
+            before.push_back(k->isVisible());
+        ASSERT_EQ(before, (std::vector<bool>{false, true, true}));
+
+        ASSERT_TRUE(e.clickPile(*pile(L"S")));
+        EXPECT_EQ(pile(L"W")->getCardCount(), 0u);
+        const std::vector<Karte*> fetched = pile(L"S")->getCards();
+        ASSERT_EQ(fetched, std::vector<Karte*>(waste.rbegin(), waste.rend()));
+        for (size_t i = 0; i < waste.size(); ++i)
+            EXPECT_EQ(waste[i]->isVisible(), c.faces == 0 ? before[i] : c.faces > 0) << i;
+    }
+}
 
 TEST_F(Play, StockDealsRedealsWithItsCountAndTurnsOver) {
     load(LR"(<SPIEL ANZAHL_KARTEN="52">

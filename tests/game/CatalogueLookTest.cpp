@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -125,6 +126,36 @@ TEST_F(CatalogueLook, AGameThatAsksForLargePrintDealsItAndThePlayersLookReturns)
         frame();
     const testsupport::Image plain = shot();
     EXPECT_GT(changedShare(large, plain, top), 0.1f) << "the large print is what the table shows";
+}
+
+// The largest tilt of a card on the table, in degrees.
+float largestTilt() {
+    float most = 0.0f;
+    for (const Kartenstapel* pile : gametest::cards().getPiles())
+        for (const Karte* card : pile->getCards())
+            most = std::max(most, std::fabs(card->getRotation(false)));
+    return most;
+}
+
+// Thoughtful lays its large print straight whatever disorder the player chose
+// for the cards; the player's disorder returns with the next game.
+TEST_F(CatalogueLook, AGameThatAsksForStraightCardsLaysThemStraightAndThePlayersDisorderReturns) {
+    StyleManager& styles = StyleManager::instance();
+    const float before = Solitaire::g_randomFactor;
+    styles.setRandomFactor(1.0f);
+
+    deal(L"KLONDIKE", L"KLONDIKE_1");
+    frame();
+    EXPECT_GT(largestTilt(), 0.05f) << "the player's disorder tilts the cards";
+
+    deal(L"THOUGHTFUL", L"THOUGHTFUL");
+    frame();
+    EXPECT_FLOAT_EQ(Solitaire::g_randomFactor, 0.0f);
+    EXPECT_LT(largestTilt(), 1e-4f);
+
+    deal(L"KLONDIKE", L"KLONDIKE_1");
+    EXPECT_FLOAT_EQ(Solitaire::g_randomFactor, 1.0f);
+    styles.setRandomFactor(before);
 }
 
 TEST_F(CatalogueLook, NewGamesCarryTheNewBannerInTheFreePlayList) {

@@ -307,6 +307,41 @@ TEST_F(FinishTest, TheLastLevelOpensTheNextChapterOnlyWithAChapterMedal) {
     }
 }
 
+// The second chapter's FreeCell level asks for the share of cards home beside
+// points and time: a game ended with gold's points and time earns only the
+// medal its cards home reach.
+TEST_F(FinishTest, TheFreeCellLevelGivesTheMedalItsShareOfCardsHomeReaches) {
+    struct Case {
+        float doneRatio;
+        int32_t medal;
+    };
+    const Case cases[] = {{0.95f, 4}, {0.9f, 4}, {0.7f, 3}, {0.4f, 2}, {0.2f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cards home " << c.doneRatio);
+        profiles().clear();
+        Profil* p = newPlayer();
+        runLevel(1, 0);
+        game().onGameFinished(false, 3000.0f, 100.0f, 0, 52 - uint32_t(52 * c.doneRatio), c.doneRatio);
+        EXPECT_EQ(p->findChapterResult(1)->findLevelResult(0)->m_result, c.medal);
+    }
+}
+
+// A chapter's last level names its closing scene as the unlock after the
+// level; finishing it with a medal grants it.
+TEST_F(FinishTest, AChaptersLastLevelOpensItsClosingSceneAfterTheLevel) {
+    for (int32_t chapter : {0, 1}) {
+        SCOPED_TRACE(chapter);
+        profiles().clear();
+        Profil* p = newPlayer();
+        runLevel(chapter, 3);
+        const std::wstring scene = L"KAPITEL_" + std::to_wstring(chapter) + L"_ENDE";
+        EXPECT_EQ(catalogue().getCurrentVariant()->m_unlocks, scene);
+        EXPECT_FALSE(p->hasUnlock(scene));
+        game().onGameFinished(true, 3000.0f, 100.0f, 3, 0, 1.0f);
+        EXPECT_TRUE(p->hasUnlock(scene));
+    }
+}
+
 TEST_F(FinishTest, WithoutAnActiveProfileAGameStillEndsAndNothingIsWritten) {
     runLevel(0, 0);
     game().onGameFinished(false, 1400.0f, 100.0f, 0, 20, 0.5f);

@@ -200,6 +200,47 @@ TEST_F(ThirdChapterTest, TheShippedCatalogueKeysTakeEffectWhereThePlayerMeetsThe
     catalogue().endGame(false);
 }
 
+// The campaign's star-card levels read their own tutorial file as they start:
+// it greets a player who has not seen it, its short text stands as the
+// table's help, and the "?" button shows its pages again, the stars among
+// them.
+TEST_F(ThirdChapterTest, TheStarLevelsExplainThemselvesFromTheCampaignsTutorialFile) {
+    Profil* p = player(L"Ines", true);
+    ASSERT_TRUE(catalogue().selectVariant(L"KAMPAGNE", L"KAPITEL_2", L"LEVEL_3"));
+    const Solitaire::SolVariant* level = catalogue().getCurrentVariant();
+    EXPECT_EQ(level->m_tutorialFile, L"data\\Level\\Kampagne.tut");
+    EXPECT_EQ(level->m_startTutorial, L"SOLITAIRE_KAMPAGNE");
+    ASSERT_EQ(game().startGame(false, true, L"STARS", true, false), 1u);
+    frames(2);
+
+    Solitaire::SolTutorialManager* strips = Solitaire::SolTutorialManager::instance();
+    bool greeted = false;
+    for (int i = 0; i < 6 && strips->getCurrentStrip(); ++i) {
+        greeted = greeted || strips->getCurrentStrip()->getName() == L"SOLITAIRE_KAMPAGNE";
+        strips->closeTutorial();
+        frames(1);
+    }
+    EXPECT_TRUE(greeted);
+    EXPECT_FALSE(p->shouldShowTutorial(L"SOLITAIRE_KAMPAGNE")) << "it greets once";
+
+    LanguageManager* languages = OstrelEngine::getInstance()->getLanguageManager();
+    const std::wstring shortText = languages->getString(L"UT_KURZ_KAMPAGNE");
+    ASSERT_FALSE(shortText.empty());
+    auto* help = dynamic_cast<GUILabel*>(GUISystem::getInstance()->findWindow(L"I_Help"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_NE(help->getText().find(shortText), std::wstring::npos) << narrow(help->getText());
+
+    game().onButtonClicked(*GUISystem::getInstance()->findWindow(L"I_Info"));
+    frames(2);
+    Ostrel::TutorialStrip* strip = strips->getCurrentStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getName(), L"SOLITAIRE_KAMPAGNE");
+    EXPECT_NE(strips->getTutorialText(L"SOLITAIRE_KAMPAGNE", true).find(languages->getString(L"UT_STERNE_KAMPAGNE")),
+              std::wstring::npos);
+    strips->closeTutorial();
+    catalogue().endGame(false);
+}
+
 // A profile written when the campaign had two chapters, both finished with
 // their scenes told: the third chapter opens when the game fits the profile
 // to the campaign; the map tells its opening scene, which deals its first

@@ -10,6 +10,7 @@
 #include "progress/SolCatalogue.h"
 #include "tests/support/ShippedArchive.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -97,7 +98,14 @@ TEST_F(ShippedTutorialsTest, EveryFreePlayVariantHasItsUserTutorialAndHelpTexts)
 
 TEST_F(ShippedTutorialsTest, EveryTextIdOfTheTutorialFilesHasBothLanguages) {
     std::set<std::wstring> ids;
-    for (const wchar_t* file : {L"data\\exttutorial.tut", L"data\\loctutorials.tut", L"data\\tutorial.tut"}) {
+    std::vector<std::wstring> tutorialFiles{L"data\\exttutorial.tut", L"data\\loctutorials.tut", L"data\\tutorial.tut"};
+    // And the tutorial files the catalogue's levels name for themselves.
+    for (const SolVariant* v : SolitaireManager::instance()->getAllVariants())
+        if (v->m_tutorialFileNamed &&
+            std::find(tutorialFiles.begin(), tutorialFiles.end(), v->m_tutorialFile) == tutorialFiles.end())
+            tutorialFiles.push_back(v->m_tutorialFile);
+    ASSERT_GT(tutorialFiles.size(), 3u);
+    for (const std::wstring& file : tutorialFiles) {
         XMLNode root = shipped(file);
         collectTextIds(root, ids);
     }
@@ -122,6 +130,45 @@ TEST_F(ShippedTutorialsTest, EveryTextIdOfTheTutorialFilesHasBothLanguages) {
         for (const wchar_t* lang : {L"DE", L"EN"})
             EXPECT_TRUE(texts.count({id, lang})) << std::string(id.begin(), id.end()) << " lacks "
                                                  << (lang[0] == L'D' ? "German" : "English");
+}
+
+// Every campaign level names a user tutorial with its help texts; the
+// star-card levels read theirs from the campaign's own file as they start,
+// so it is not among the tutorials read at start-up.
+TEST_F(ShippedTutorialsTest, EveryCampaignLevelFindsItsUserTutorialOnceItsOwnFileIsRead) {
+    std::vector<SolVariant*> levels;
+    std::set<std::wstring> files;
+    for (SolCategorie* c : SolitaireManager::instance()->getCategories())
+        if (c->m_isStory)
+            for (SolSolitaire* g : c->m_games)
+                for (SolVariant* v : g->m_variants) {
+                    levels.push_back(v);
+                    if (v->m_tutorialFileNamed)
+                        files.insert(v->m_tutorialFile);
+                }
+    ASSERT_GE(levels.size(), 12u);
+    ASSERT_EQ(files, std::set<std::wstring>{L"data\\Level\\Kampagne.tut"});
+    EXPECT_EQ(registry().findStrip(L"SOLITAIRE_KAMPAGNE"), nullptr);
+    for (const std::wstring& file : files) {
+        XMLNode root = shipped(file);
+        tutorials().load(root);
+    }
+    XMLNode campaignTexts = shipped(L"data\\Level\\Kampagne.lng");
+    Ostrel::OstrelEngine::getInstance()->getLanguageManager()->load(campaignTexts);
+    size_t ownTutorials = 0;
+    for (const SolVariant* v : levels) {
+        SCOPED_TRACE(std::string(v->m_textId.begin(), v->m_textId.end()));
+        ownTutorials += v->m_startTutorial == L"SOLITAIRE_KAMPAGNE" ? 1u : 0u;
+        Ostrel::TutorialStrip* strip = registry().findStrip(v->m_startTutorial);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_GE(strip->getPages().size(), 2u);
+        const std::wstring longText = tutorials().getTutorialText(v->m_startTutorial, true);
+        const std::wstring shortText = tutorials().getTutorialText(v->m_startTutorial, false);
+        EXPECT_GT(longText.size(), shortText.size());
+        EXPECT_FALSE(shortText.empty());
+        EXPECT_EQ(longText.find(L'%'), std::wstring::npos);
+    }
+    EXPECT_EQ(ownTutorials, 5u) << "every Klondike level with star cards";
 }
 
 TEST_F(ShippedTutorialsTest, TheHandsOnTutorialPlaysThroughOnItsVariant) {

@@ -244,6 +244,13 @@ void DataCheck::loadGameDefinitions() {
         (void)capture;
         if (!v->m_previewFile.empty() && !File::exists(v->m_previewFile, nullptr))
             addMiss(from, L"file", v->m_previewFile);
+        // The variant's own tutorial file, read as its start reads it: one it names must be there.
+        const bool named = v->m_tutorialFileNamed;
+        if (!v->m_tutorialFile.empty() && (named || File::exists(v->m_tutorialFile, nullptr)))
+            if (XMLNode* tutorials = readFile(v->m_tutorialFile, from, named)) {
+                XMLNode tutorialCopy(*tutorials);
+                SolTutorialManager::instance()->load(tutorialCopy);
+            }
     }
     rules.clear();
 }
