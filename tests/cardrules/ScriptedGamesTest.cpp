@@ -3,7 +3,8 @@
 // to a win. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with each
 // game's finder (searching for a seed that ends as expected; a Release
 // build records the searched games many times faster).
-// OSTREL_RECORD_FIRST_SEED starts the seeds elsewhere, OSTREL_SEARCH_BUDGET
+// OSTREL_RECORD_FIRST_SEED starts the seeds elsewhere, OSTREL_RECORD_SEEDS
+// tells how many to try, OSTREL_SEARCH_BUDGET
 // bounds the tables a search looks at per seed, OSTREL_SEARCH_TRACE=1 tells
 // how far each search got.
 
@@ -75,7 +76,22 @@ const ScriptedGame kGames[] = {
     {L"Elevens.dat", "elevens", true, 100, ScriptedGame::Finder::Greedy},
     {L"Thoughtful.dat", "thoughtful", true, 600, ScriptedGame::Finder::Greedy},
     {L"Whitehead.dat", "whitehead", true, 300, ScriptedGame::Finder::Search},
+    {L"FortyThieves.dat", "fortythieves", true, 600, ScriptedGame::Finder::BestFirst},
+    {L"Strategy.dat", "strategy", true, 200, ScriptedGame::Finder::BestFirst},
+    {L"Spiderette.dat", "spiderette", true, 600, ScriptedGame::Finder::BestFirst},
+    {L"SimpleSimon.dat", "simplesimon", true, 600, ScriptedGame::Finder::BestFirst},
 };
+
+// What the best-first search weighs in each game; the rest use the defaults.
+SearchWeights searchWeightsFor(const std::string& name) {
+    if (name == "spiderette" || name == "simplesimon")
+        return spiderWeights();
+    if (name == "fortythieves")
+        return fortyThievesWeights();
+    if (name == "strategy")
+        return strategyWeights();
+    return {};
+}
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
     resetRuleRandomStandIn();
@@ -93,9 +109,11 @@ void record(const ScriptedGame& given) {
         g.finder = ScriptedGame::Finder(std::clamp(std::atoi(search), 0, 4));
     // A deep search tries more seeds: a seed it cannot win is given up early.
     // The best-first search spends more on each seed and tries fewer.
-    const uint32_t seeds = g.finder == ScriptedGame::Finder::BestFirst ? 60
-                           : g.finder >= ScriptedGame::Finder::Search ? 400
-                                                                        : 100;
+    uint32_t seeds = g.finder == ScriptedGame::Finder::BestFirst ? 60
+                     : g.finder >= ScriptedGame::Finder::Search ? 400
+                                                                  : 100;
+    if (const char* count = std::getenv("OSTREL_RECORD_SEEDS"))
+        seeds = uint32_t(std::max(1, std::atoi(count)));
     uint32_t first = 1;
     if (const char* from = std::getenv("OSTREL_RECORD_FIRST_SEED"))
         first = uint32_t(std::max(1, std::atoi(from)));
@@ -103,7 +121,7 @@ void record(const ScriptedGame& given) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
         const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::BestFirst
-                                                    ? findWinBestFirst(e, g.maxActions)
+                                                    ? findWinBestFirst(e, g.maxActions, searchWeightsFor(g.name))
                                                 : g.finder == ScriptedGame::Finder::Random
                                                     ? findMovesAtRandom(e, g.maxActions, seed)
                                                 : g.finder == ScriptedGame::Finder::Search
