@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 using namespace cardrules_test;
 
@@ -83,14 +84,38 @@ const ScriptedGame kGames[] = {
 };
 
 // What the best-first search weighs in each game; the rest use the defaults.
+// OSTREL_SEARCH_WEIGHTS ("waste=-100,emptyColumn=400") tries others.
 SearchWeights searchWeightsFor(const std::string& name) {
-    if (name == "spiderette" || name == "simplesimon")
-        return spiderWeights();
-    if (name == "fortythieves")
-        return fortyThievesWeights();
-    if (name == "strategy")
-        return strategyWeights();
-    return {};
+    SearchWeights w = name == "spiderette" || name == "simplesimon" ? spiderWeights()
+                      : name == "fortythieves"                      ? fortyThievesWeights()
+                      : name == "strategy"                          ? strategyWeights()
+                                                                    : SearchWeights{};
+    const char* given = std::getenv("OSTREL_SEARCH_WEIGHTS");
+    std::istringstream in(given ? given : "");
+    for (std::string item; std::getline(in, item, ',');) {
+        const size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq);
+        const int64_t value = eq == std::string::npos ? 0 : std::atoll(item.c_str() + eq + 1);
+        int64_t* field = key == "home"           ? &w.home
+                         : key == "stock"        ? &w.stock
+                         : key == "waste"        ? &w.waste
+                         : key == "emptyColumn"  ? &w.emptyColumn
+                         : key == "emptyReserve" ? &w.emptyReserve
+                         : key == "faceDown"     ? &w.faceDown
+                         : key == "suitedStep"   ? &w.suitedStep
+                         : key == "otherStep"    ? &w.otherStep
+                         : key == "breakStep"    ? &w.breakStep
+                         : key == "buriedInSuit" ? &w.buriedInSuit
+                         : key == "buriedOther"  ? &w.buriedOther
+                         : key == "suitedRun"    ? &w.suitedRun
+                         : key == "reserveTop"   ? &w.reserveTop
+                                                 : nullptr;
+        if (field)
+            *field = value;
+        else
+            std::cerr << "no search weight called " << key << "\n";
+    }
+    return w;
 }
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {

@@ -30,6 +30,7 @@ struct SearchWeights {
     int64_t buriedInSuit = -40;  // a lower card of the suit underneath
     int64_t buriedOther = -3;    // a lower card of another suit underneath, where goals build in suit
     int64_t suitedRun = 0;       // each card of the one-suit run on a column's top, beyond its first
+    bool wasteInOrder = true;    // the waste's cards weighed as a column's: runs, breaks, buried cards
     int64_t reserveTop = 0;      // each rank of a reserve pile's top card (an empty pile counts one above the king)
 };
 
@@ -55,6 +56,7 @@ inline SearchWeights fortyThievesWeights() {
     w.emptyColumn = 500;
     w.stock = -30;
     w.waste = -60;
+    w.wasteInOrder = false; // what lies there is out of play alike
     w.suitedStep = 40;
     w.otherStep = 0;
     w.breakStep = -25;
@@ -107,8 +109,11 @@ inline int64_t searchValue(const Kartenmanager& e, const SearchWeights& w = {}) 
             v += w.stock * int64_t(cards.size()); // still to come
             continue;
         }
-        if (type == PILE_MUELL)
+        if (type == PILE_MUELL) {
             v += w.waste * int64_t(cards.size() - 1);
+            if (!w.wasteInOrder)
+                continue;
+        }
         for (size_t i = 0; i < cards.size(); ++i) {
             const Karte* c = cards[i];
             if (!c->isVisible()) {
@@ -169,6 +174,21 @@ public:
             ++expanded;
             if (m_nodes[top.node].depth < maxDepth)
                 won = expand(top.node);
+            if (m_plateau != 0 && ++m_sinceBest > m_plateau && won.empty()) {
+                // No better table for a while: go on from the best one only,
+                // as if it were the deal. Once that finds nothing better either,
+                // this deal is given up.
+                if (m_bestNode == m_restartedAt)
+                    break;
+                m_restartedAt = m_bestNode;
+                m_sinceBest = 0;
+                m_open = {};
+                m_seen.clear();
+                for (uint32_t m = m_bestNode; m != 0; m = m_nodes[m].parent)
+                    m_seen.insert(m_nodes[m].key);
+                m_seen.insert(m_nodes[0].key);
+                m_open.push({m_best, m_order++, m_bestNode});
+            }
         }
         m_e.m_autoCheckEnd = autoEnd;
         if (m_trace)
@@ -228,6 +248,10 @@ private:
                     const int64_t value = searchValue(m_e, m_w);
                     if (value > m_best && m_trace)
                         m_bestTable = tableText(m_e);
+                    if (value > m_best) {
+                        m_bestNode = uint32_t(m_nodes.size() - 1);
+                        m_sinceBest = 0;
+                    }
                     m_best = std::max(m_best, value);
                     m_open.push({value, m_order++, uint32_t(m_nodes.size() - 1)});
                 }
@@ -300,6 +324,12 @@ private:
     bool m_settled = true;
     bool m_endsLost = true;
     int64_t m_best = INT64_MIN;
+    uint32_t m_bestNode = 0;
+    uint32_t m_restartedAt = 0;
+    size_t m_sinceBest = 0;
+    // Tables expanded without a better one before the search goes on from
+    // the best alone (0: never).
+    const size_t m_plateau = std::getenv("OSTREL_SEARCH_PLATEAU") ? size_t(std::atoi(std::getenv("OSTREL_SEARCH_PLATEAU"))) : 0;
     const bool m_trace = std::getenv("OSTREL_SEARCH_TRACE") != nullptr;
     std::string m_bestTable;
 };
