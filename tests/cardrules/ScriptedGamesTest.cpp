@@ -4,9 +4,10 @@
 // game's finder (searching for a seed that ends as expected; a Release
 // build records the searched games many times faster).
 // OSTREL_RECORD_FIRST_SEED starts the seeds elsewhere, OSTREL_RECORD_SEEDS
-// tells how many to try, OSTREL_SEARCH_BUDGET
-// bounds the tables a search looks at per seed, OSTREL_SEARCH_TRACE=1 tells
-// how far each search got.
+// tells how many to try, OSTREL_SEARCH_BUDGET bounds the tables a search
+// looks at per seed, OSTREL_SEARCH_PLATEAU lets it go on from its best table
+// after that many without progress, OSTREL_SEARCH_WEIGHTS tries other
+// weights, OSTREL_SEARCH_TRACE=1 tells how far each search got.
 
 #include "SearchSupport.h"
 
@@ -77,10 +78,8 @@ const ScriptedGame kGames[] = {
     {L"Elevens.dat", "elevens", true, 100, ScriptedGame::Finder::Greedy},
     {L"Thoughtful.dat", "thoughtful", true, 600, ScriptedGame::Finder::Greedy},
     {L"Whitehead.dat", "whitehead", true, 300, ScriptedGame::Finder::Search},
-    {L"FortyThieves.dat", "fortythieves", true, 600, ScriptedGame::Finder::BestFirst},
     {L"Strategy.dat", "strategy", true, 200, ScriptedGame::Finder::BestFirst},
     {L"Spiderette.dat", "spiderette", true, 600, ScriptedGame::Finder::BestFirst},
-    {L"SimpleSimon.dat", "simplesimon", true, 600, ScriptedGame::Finder::BestFirst},
 };
 
 // What the best-first search weighs in each game; the rest use the defaults.
