@@ -3,9 +3,11 @@
 // to a win. OSTREL_UPDATE_GOLDEN=1 records the lists afresh with each
 // game's finder (searching for a seed that ends as expected; a Release
 // build records the searched games many times faster).
-// OSTREL_RECORD_FIRST_SEED starts the seeds elsewhere, OSTREL_SEARCH_BUDGET
-// bounds the tables a search looks at per seed, OSTREL_SEARCH_TRACE=1 tells
-// how far each search got.
+// OSTREL_RECORD_FIRST_SEED starts the seeds elsewhere, OSTREL_RECORD_SEEDS
+// tells how many to try, OSTREL_SEARCH_BUDGET bounds the tables a search
+// looks at per seed, OSTREL_SEARCH_PLATEAU lets it go on from its best table
+// after that many without progress, OSTREL_SEARCH_WEIGHTS tries other
+// weights, OSTREL_SEARCH_TRACE=1 tells how far each search got.
 
 #include "SearchSupport.h"
 
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 using namespace cardrules_test;
 
@@ -75,7 +78,44 @@ const ScriptedGame kGames[] = {
     {L"Elevens.dat", "elevens", true, 100, ScriptedGame::Finder::Greedy},
     {L"Thoughtful.dat", "thoughtful", true, 600, ScriptedGame::Finder::Greedy},
     {L"Whitehead.dat", "whitehead", true, 300, ScriptedGame::Finder::Search},
+    {L"Strategy.dat", "strategy", true, 200, ScriptedGame::Finder::BestFirst},
+    {L"Spiderette.dat", "spiderette", true, 600, ScriptedGame::Finder::BestFirst},
 };
+
+// What the best-first search weighs in each game; the rest use the defaults.
+// OSTREL_SEARCH_WEIGHTS ("waste=-100,emptyColumn=400") tries others.
+SearchWeights searchWeightsFor(const std::string& name) {
+    SearchWeights w = name == "spiderette" || name == "simplesimon" ? spiderWeights()
+                      : name == "fortythieves"                      ? fortyThievesWeights()
+                      : name == "strategy"                          ? strategyWeights()
+                                                                    : SearchWeights{};
+    const char* given = std::getenv("OSTREL_SEARCH_WEIGHTS");
+    std::istringstream in(given ? given : "");
+    for (std::string item; std::getline(in, item, ',');) {
+        const size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq);
+        const int64_t value = eq == std::string::npos ? 0 : std::atoll(item.c_str() + eq + 1);
+        int64_t* field = key == "home"           ? &w.home
+                         : key == "stock"        ? &w.stock
+                         : key == "waste"        ? &w.waste
+                         : key == "emptyColumn"  ? &w.emptyColumn
+                         : key == "emptyReserve" ? &w.emptyReserve
+                         : key == "faceDown"     ? &w.faceDown
+                         : key == "suitedStep"   ? &w.suitedStep
+                         : key == "otherStep"    ? &w.otherStep
+                         : key == "breakStep"    ? &w.breakStep
+                         : key == "buriedInSuit" ? &w.buriedInSuit
+                         : key == "buriedOther"  ? &w.buriedOther
+                         : key == "suitedRun"    ? &w.suitedRun
+                         : key == "reserveTop"   ? &w.reserveTop
+                                                 : nullptr;
+        if (field)
+            *field = value;
+        else
+            std::cerr << "no search weight called " << key << "\n";
+    }
+    return w;
+}
 
 bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed) {
     resetRuleRandomStandIn();
@@ -93,9 +133,11 @@ void record(const ScriptedGame& given) {
         g.finder = ScriptedGame::Finder(std::clamp(std::atoi(search), 0, 4));
     // A deep search tries more seeds: a seed it cannot win is given up early.
     // The best-first search spends more on each seed and tries fewer.
-    const uint32_t seeds = g.finder == ScriptedGame::Finder::BestFirst ? 60
-                           : g.finder >= ScriptedGame::Finder::Search ? 400
-                                                                        : 100;
+    uint32_t seeds = g.finder == ScriptedGame::Finder::BestFirst ? 60
+                     : g.finder >= ScriptedGame::Finder::Search ? 400
+                                                                  : 100;
+    if (const char* count = std::getenv("OSTREL_RECORD_SEEDS"))
+        seeds = uint32_t(std::max(1, std::atoi(count)));
     uint32_t first = 1;
     if (const char* from = std::getenv("OSTREL_RECORD_FIRST_SEED"))
         first = uint32_t(std::max(1, std::atoi(from)));
@@ -103,7 +145,7 @@ void record(const ScriptedGame& given) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
         const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::BestFirst
-                                                    ? findWinBestFirst(e, g.maxActions)
+                                                    ? findWinBestFirst(e, g.maxActions, searchWeightsFor(g.name))
                                                 : g.finder == ScriptedGame::Finder::Random
                                                     ? findMovesAtRandom(e, g.maxActions, seed)
                                                 : g.finder == ScriptedGame::Finder::Search
