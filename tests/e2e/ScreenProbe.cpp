@@ -12,8 +12,9 @@
 //   screenprobe drawn MINCOLOURS                   whether the screen holds a settled picture:
 //                                                  two looks a moment apart agree on a grid of
 //                                                  points that shows at least MINCOLOURS colours
-//   screenprobe changed FILE LEFT TOP RIGHT BOTTOM whether the screen differs from the PNG
-//                                                  file's picture anywhere in a rectangle
+//   screenprobe changed FILE LEFT TOP RIGHT BOTTOM [MIN]  whether the screen differs from the
+//                                                  PNG file's picture in a rectangle (in at
+//                                                  least MIN pixels; one without MIN)
 //   screenprobe busy FILE LEFT TOP RIGHT BOTTOM MIN  whether a rectangle of a PNG file shows
 //                                                  something (text, a picture): at least MIN
 //                                                  colours among its pixels; prints the count
@@ -191,7 +192,7 @@ int usage() {
     std::fputs("usage: screenprobe screen X Y RRGGBB [TOL] | png FILE X Y RRGGBB [TOL] | pngsize FILE | grab FILE"
                " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS"
                " | ink FILE LEFT TOP RIGHT BOTTOM RRGGBB TOL"
-               " | changed FILE LEFT TOP RIGHT BOTTOM | busy FILE LEFT TOP RIGHT BOTTOM MIN | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
+               " | changed FILE LEFT TOP RIGHT BOTTOM [MIN] | busy FILE LEFT TOP RIGHT BOTTOM MIN | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
 }
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
         std::printf("%d %d\n", picture.width, picture.height);
         return 0;
     }
-    if (mode == "changed" && argc == 7) {
+    if (mode == "changed" && (argc == 7 || argc == 8)) {
         Picture file, screen;
         if (!readPng(argv[2], file) || !grabScreen(screen) || file.width != screen.width ||
             file.height != screen.height)
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
                     }
             }
         std::printf("%d pixels differ\n", differing);
-        return differing > 0 ? 0 : 1;
+        return differing >= (argc == 8 ? std::max(1, std::atoi(argv[7])) : 1) ? 0 : 1;
     }
     if (mode == "busy" && argc == 8) {
         Picture picture;
