@@ -88,9 +88,16 @@ bool grabScreen(Picture& out) {
         out.width = a.width;
         out.height = a.height;
         out.rgba.resize(size_t(a.width) * size_t(a.height) * 4);
+        // Xvfb's 24-bit screen comes as 32-bit words in the host's order:
+        // read straight from the rows; other layouts go through XGetPixel.
+        const bool words = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                           image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
+                const unsigned long p =
+                    words ? (unsigned long)(reinterpret_cast<const uint32_t*>(image->data + size_t(y) *
+                                                                                              size_t(image->bytes_per_line))[x])
+                          : XGetPixel(image, x, y);
                 uint8_t* o = &out.rgba[(size_t(y) * size_t(a.width) + size_t(x)) * 4];
                 o[0] = uint8_t(p >> 16);
                 o[1] = uint8_t(p >> 8);
@@ -109,6 +116,8 @@ bool writePng(const char* path, const Picture& picture) {
     image.width = png_uint_32(picture.width);
     image.height = png_uint_32(picture.height);
     image.format = PNG_FORMAT_RGBA;
+    // The scripts write a picture at almost every step: speed before size.
+    image.flags |= PNG_IMAGE_FLAG_FAST;
     return png_image_write_to_file(&image, path, 0, picture.rgba.data(), 0, nullptr) != 0;
 }
 
