@@ -7,8 +7,11 @@
 #include "cards/table/SolitaireTable.h"
 #include "core/Logger.h"
 #include "core/files/File.h"
+#include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
 #include "engine/OstrelEngineServices.h"
+#include "engine/display/D3DInterface.h"
+#include "engine/input/DirectInputInterface.h"
 #include "game/MyGlobals.h"
 #include "game/TableMouseAdapter.h"
 #include "graphics2d/Effect.h"
@@ -17,6 +20,8 @@
 #include "gui/controls/GUIButton.h"
 #include "gui/controls/GUILabel.h"
 #include "gui/fonts/FontServices.h"
+#include "gui/menus/GUIMenuManagerN.h"
+#include "platform/crt/TickCount.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 #include "progress/Profil.h"
@@ -73,6 +78,67 @@ HeadlessGame startHeadlessGame(const std::string& archivePath, unsigned width, u
     started.engine = engine;
     started.game = std::move(game);
     return started;
+}
+
+void stepFrames(HeadlessGame& started, int n, unsigned ms) {
+    for (int i = 0; i < n; ++i) {
+        crt::sleepMilliseconds(ms);
+        started.engine->getTimer()->update();
+        started.game->update();
+        if (i + 1 == n)
+            started.game->render();
+    }
+}
+
+void pointTo(const D3DXVECTOR2& p) {
+    MouseState& mouse = DirectInputInterface::getInstance()->getInputState()->m_mouseState;
+    mouse.m_deltaX = p.x - mouse.m_pixelX;
+    mouse.m_deltaY = p.y - mouse.m_pixelY;
+    mouse.m_pixelX = p.x;
+    mouse.m_pixelY = p.y;
+    mouse.sigAxisMoved.emit(mouse, ACHSE_X);
+}
+
+void openFreePlay() {
+    GUIMenuManagerN::getInstance()->activateMenu(L"HAUPTMENU", -1.0);
+    GUIMenuManagerN::getInstance()->activateMenu(L"FREIESSPIELMENU", -1.0);
+}
+
+GUIButton* entryOf(const void* data) {
+    std::vector<GUIWindow*> all;
+    GUISystem::getInstance()->collectAllWindows(all);
+    for (GUIWindow* w : all)
+        if (w->getUserData() == data)
+            if (auto* b = dynamic_cast<GUIButton*>(w))
+                return b;
+    return nullptr;
+}
+
+Frame readFrame() {
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    Frame frame;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    D3DSURFACE_DESC d{};
+    D3DLOCKED_RECT locked{};
+    if (device->GetRenderTarget(0, &target) == D3D_OK && target->GetDesc(&d) == D3D_OK &&
+        device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr) ==
+            D3D_OK &&
+        device->GetRenderTargetData(target, copy) == D3D_OK && copy->LockRect(&locked, nullptr, 0) == D3D_OK) {
+        frame.width = d.Width;
+        frame.height = d.Height;
+        for (UINT y = 0; y < d.Height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                                size_t(y) * size_t(locked.Pitch));
+            frame.px.insert(frame.px.end(), row, row + d.Width);
+        }
+        copy->UnlockRect();
+    }
+    if (copy)
+        copy->Release();
+    if (target)
+        target->Release();
+    return frame;
 }
 
 GUILabel* seedField() {

@@ -1,15 +1,20 @@
 #pragma once
-// Shared by tableplace and playplan: the game started headless as the program
-// starts it, a first player without tutorials, the seed field, and a probe
-// that finds where the table shows a card or pile on the screen.
+// Shared by tableplace, playplan and freeplayplan: the game started headless
+// as the program starts it, a first player without tutorials, its frames
+// stepped on the real clock, the free-play screen and its seed field, the
+// drawn picture read back, and a probe that finds where the table shows a
+// card or pile on the screen.
 
 #include "game/SolitaireGame2.h"
 #include "platform/math/D3DXMath.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Ostrel {
+class GUIButton;
 class GUILabel;
 class OstrelEngine;
 } // namespace Ostrel
@@ -31,8 +36,35 @@ struct HeadlessGame {
 };
 HeadlessGame startHeadlessGame(const std::string& archive, unsigned width, unsigned height);
 
+// N frames of MS milliseconds on the real clock (the screens move by it);
+// only the last is drawn, which keeps a software renderer quick.
+void stepFrames(HeadlessGame& started, int n, unsigned ms);
+
+// The pointer moved to P as the program's input gets it.
+void pointTo(const D3DXVECTOR2& p);
+
+// The free-play screen opened from the main screen, as a player opens it.
+void openFreePlay();
+
+// The list entry (game or variant) that stands for DATA, or null.
+Ostrel::GUIButton* entryOf(const void* data);
+
 // The free-play seed field's label, or null when the data has none.
 Ostrel::GUILabel* seedField();
+
+// The picture last drawn, read back from the render target.
+struct Frame {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> px;
+    // RRGGBB at X Y; black outside the picture.
+    uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
+            return 0;
+        return px[size_t(y) * width + size_t(x)] & 0xFFFFFFu;
+    }
+};
+Frame readFrame();
 
 class TableProbe {
 public:

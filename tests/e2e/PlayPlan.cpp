@@ -36,7 +36,6 @@
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUIButton.h"
 #include "gui/controls/GUILabel.h"
-#include "gui/menus/GUIMenuManagerN.h"
 #include "platform/crt/TickCount.h"
 #include "platform/win32/FileSystem.h"
 #include "progress/SolCatalogue.h"
@@ -65,7 +64,6 @@ int main(int argc, char** argv) {
     e2e::HeadlessGame started = e2e::startHeadlessGame(argv[1], width, height);
     if (!started.game)
         return 2;
-    OstrelEngine* engine = started.engine;
     SolitaireGame2& game = *started.game;
 
     MouseState& mouse = DirectInputInterface::getInstance()->getInputState()->m_mouseState;
@@ -73,15 +71,7 @@ int main(int argc, char** argv) {
     mouse.m_pixelY = park.y;
     // Frames of 10 ms; only the last of a batch is drawn, which is all the
     // placing needs and keeps a long game quick on a software renderer.
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            crt::sleepMilliseconds(10);
-            engine->getTimer()->update();
-            game.update();
-            if (i + 1 == n)
-                game.render();
-        }
-    };
+    auto frames = [&](int n) { e2e::stepFrames(started, n, 10); };
 
     SolitaireManager* catalogue = SolitaireManager::instance();
     SolCategorie* category = catalogue->findCategory(L"FREIESSPIEL");
@@ -98,17 +88,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The free-play screen as a player opens it; the list entries where they show.
-    GUIMenuManagerN::getInstance()->activateMenu(L"HAUPTMENU", -1.0);
-    GUIMenuManagerN::getInstance()->activateMenu(L"FREIESSPIELMENU", -1.0);
+    e2e::openFreePlay();
     frames(150);
-    auto entryOf = [](const void* data) -> GUIWindow* {
-        std::vector<GUIWindow*> all;
-        GUISystem::getInstance()->collectAllWindows(all);
-        for (GUIWindow* w : all)
-            if (w->getUserData() == data && dynamic_cast<GUIButton*>(w))
-                return w;
-        return nullptr;
-    };
+    using e2e::entryOf;
     auto centre = [](GUIWindow* w) {
         const FRECT r = w->getRect();
         return D3DXVECTOR2((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);

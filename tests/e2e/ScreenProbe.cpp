@@ -12,8 +12,9 @@
 //   screenprobe drawn MINCOLOURS                   whether the screen holds a settled picture:
 //                                                  two looks a moment apart agree on a grid of
 //                                                  points that shows at least MINCOLOURS colours
-//   screenprobe changed FILE LEFT TOP RIGHT BOTTOM whether the screen differs from the PNG
-//                                                  file's picture anywhere in a rectangle
+//   screenprobe changed FILE LEFT TOP RIGHT BOTTOM [MIN]  whether the screen differs from the
+//                                                  PNG file's picture in a rectangle (in at
+//                                                  least MIN pixels; one without MIN)
 //   screenprobe busy FILE LEFT TOP RIGHT BOTTOM MIN  whether a rectangle of a PNG file shows
 //                                                  something (text, a picture): at least MIN
 //                                                  colours among its pixels; prints the count
@@ -87,9 +88,16 @@ bool grabScreen(Picture& out) {
         out.width = a.width;
         out.height = a.height;
         out.rgba.resize(size_t(a.width) * size_t(a.height) * 4);
+        // Xvfb's 24-bit screen comes as 32-bit words in the host's order:
+        // read straight from the rows; other layouts go through XGetPixel.
+        const bool words = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                           image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
+                const unsigned long p =
+                    words ? (unsigned long)(reinterpret_cast<const uint32_t*>(image->data + size_t(y) *
+                                                                                              size_t(image->bytes_per_line))[x])
+                          : XGetPixel(image, x, y);
                 uint8_t* o = &out.rgba[(size_t(y) * size_t(a.width) + size_t(x)) * 4];
                 o[0] = uint8_t(p >> 16);
                 o[1] = uint8_t(p >> 8);
@@ -108,6 +116,8 @@ bool writePng(const char* path, const Picture& picture) {
     image.width = png_uint_32(picture.width);
     image.height = png_uint_32(picture.height);
     image.format = PNG_FORMAT_RGBA;
+    // The scripts write a picture at almost every step: speed before size.
+    image.flags |= PNG_IMAGE_FLAG_FAST;
     return png_image_write_to_file(&image, path, 0, picture.rgba.data(), 0, nullptr) != 0;
 }
 
@@ -191,7 +201,7 @@ int usage() {
     std::fputs("usage: screenprobe screen X Y RRGGBB [TOL] | png FILE X Y RRGGBB [TOL] | pngsize FILE | grab FILE"
                " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS"
                " | ink FILE LEFT TOP RIGHT BOTTOM RRGGBB TOL"
-               " | changed FILE LEFT TOP RIGHT BOTTOM | busy FILE LEFT TOP RIGHT BOTTOM MIN | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
+               " | changed FILE LEFT TOP RIGHT BOTTOM [MIN] | busy FILE LEFT TOP RIGHT BOTTOM MIN | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
 }
@@ -209,7 +219,7 @@ int main(int argc, char** argv) {
         std::printf("%d %d\n", picture.width, picture.height);
         return 0;
     }
-    if (mode == "changed" && argc == 7) {
+    if (mode == "changed" && (argc == 7 || argc == 8)) {
         Picture file, screen;
         if (!readPng(argv[2], file) || !grabScreen(screen) || file.width != screen.width ||
             file.height != screen.height)
@@ -228,7 +238,7 @@ int main(int argc, char** argv) {
                     }
             }
         std::printf("%d pixels differ\n", differing);
-        return differing > 0 ? 0 : 1;
+        return differing >= (argc == 8 ? std::max(1, std::atoi(argv[7])) : 1) ? 0 : 1;
     }
     if (mode == "busy" && argc == 8) {
         Picture picture;

@@ -24,16 +24,11 @@
 #include "cards/rules/Kartenmanager.h"
 #include "cards/rules/Kartenstapel.h"
 #include "cards/table/CardDrawing.h"
-#include "core/time/PerfTimer.h"
-#include "engine/OstrelEngine.h"
-#include "engine/display/D3DInterface.h"
 #include "engine/input/DirectInputInterface.h"
 #include "game/SolitaireGame2.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUILabel.h"
-#include "gui/menus/GUIMenuManagerN.h"
-#include "platform/crt/TickCount.h"
 #include "platform/win32/FileSystem.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolitaireManager.h"
@@ -43,49 +38,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 using namespace Ostrel;
 using namespace Solitaire;
-
-struct Frame {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> px;
-    uint32_t at(int x, int y) const {
-        if (x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
-            return 0;
-        return px[size_t(y) * width + size_t(x)] & 0xFFFFFFu;
-    }
-};
-
-Frame readFrame(IDirect3DDevice9* device) {
-    Frame frame;
-    IDirect3DSurface9* target = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    D3DSURFACE_DESC d{};
-    D3DLOCKED_RECT locked{};
-    if (device->GetRenderTarget(0, &target) == D3D_OK && target->GetDesc(&d) == D3D_OK &&
-        device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr) ==
-            D3D_OK &&
-        device->GetRenderTargetData(target, copy) == D3D_OK && copy->LockRect(&locked, nullptr, 0) == D3D_OK) {
-        frame.width = d.Width;
-        frame.height = d.Height;
-        for (UINT y = 0; y < d.Height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                                size_t(y) * size_t(locked.Pitch));
-            frame.px.insert(frame.px.end(), row, row + d.Width);
-        }
-        copy->UnlockRect();
-    }
-    if (copy)
-        copy->Release();
-    if (target)
-        target->Release();
-    return frame;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     unsigned width = 0, height = 0;
@@ -100,7 +54,6 @@ int main(int argc, char** argv) {
     e2e::HeadlessGame started = e2e::startHeadlessGame(argv[1], width, height);
     if (!started.game)
         return 2;
-    OstrelEngine* engine = started.engine;
     SolitaireGame2& game = *started.game;
 
     SolitaireManager* catalogue = SolitaireManager::instance();
@@ -117,9 +70,7 @@ int main(int argc, char** argv) {
         std::fputs("tableplace: the variant, the seed field or the start button is missing\n", stderr);
         return 1;
     }
-    // Through the menus as a player goes: the start screen, the main screen, free play.
-    GUIMenuManagerN::getInstance()->activateMenu(L"HAUPTMENU", -1.0);
-    GUIMenuManagerN::getInstance()->activateMenu(L"FREIESSPIELMENU", -1.0);
+    e2e::openFreePlay();
     for (SolSolitaire* g : catalogue->findCategory(L"FREIESSPIEL")->m_games)
         if (g->findVariant(variantName))
             catalogue->setCurrent(catalogue->findCategory(L"FREIESSPIEL"), g, g->findVariant(variantName));
@@ -130,12 +81,7 @@ int main(int argc, char** argv) {
     MouseState& mouse = DirectInputInterface::getInstance()->getInputState()->m_mouseState;
     mouse.m_pixelX = park.x;
     mouse.m_pixelY = park.y;
-    for (int i = 0; i < 240; ++i) {
-        crt::sleepMilliseconds(10);
-        engine->getTimer()->update();
-        game.update();
-        game.render();
-    }
+    e2e::stepFrames(started, 240, 10);
 
     Kartenmanager& rules = Kartenmanager::instance();
     const e2e::TableProbe probe(game, float(width), float(height));
@@ -164,11 +110,10 @@ int main(int argc, char** argv) {
                 int(stock.y));
 
     // Colours as drawn (the first read-back of the offscreen driver may be empty).
-    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
-    readFrame(device);
+    e2e::readFrame();
     game.update();
     game.render();
-    const Frame frame = readFrame(device);
+    const e2e::Frame frame = e2e::readFrame();
     int status = 0;
     D3DXVECTOR2 felt;
     bool feltFound = false;

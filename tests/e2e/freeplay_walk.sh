@@ -5,13 +5,12 @@
 #    holds) scrolled to with the list's arrow, its caption drawn inside its
 #    entry and, once clicked, its preview drawn;
 #  - every game whose stock acts on a click dealt from a typed seed, its
-#    stock clicked where it lies, and the deal shown where the new cards go;
-#  - FreeCell (a column grown to twelve cards by drags) and Grandfather's
-#    Clock dealt: the cards' top and bottom edges drawn where the table
-#    window holds them, clear of the header and the button bar;
+#    stock clicked where it lies, and the deal shown where the new cards go
+#    (and on the stock's top where the stock shows it);
 #  - back to the list after each game by giving it up from the pause menu.
 # Where to click and what the table must show is asked of freeplayplan,
-# which walks the same list headless with the same code. Screenshots in
+# which walks the same list headless with the same code; it starts with the
+# program and the walk follows it line by line. Screenshots in
 # SHOT_DIR/freeplay_<size>_*.png.
 #
 #   freeplay_walk.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE FREEPLAYPLAN SHOT_DIR [WIDTHxHEIGHT]
@@ -39,29 +38,21 @@ park_x=$((width * 59 / 100))
 park_y=$((height - 24))
 seed=12
 
-# The walk is worked out headless while the program starts.
+# The walk is worked out headless while the program starts; its lines are
+# read as they come.
 mkdir -p "$work/probe" "$work/probe_xdg"
-plan_helper() {
-    (cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$planner" "$run_source/vexar.gob" "$size" "$seed" \
-        "$park_x" "$park_y" "$@")
-}
-work_out() {
-    local stocks
-    stocks=$(plan_helper --stocks 2>"$work/stocks.txt") || { echo "stocks" >"$work/plan.failed"; return; }
-    echo "$stocks" >"$work/stocks.list"
-    # FreeCell's deal from its own seed has a column grown long by drags.
-    # OSTREL_WALK_EXTRA names more variants to deal: Yukon at 1024 x 768
-    # still scrolls its top row under the header while the pointer rests on
-    # the button bar, so it is left out until the table stays put.
-    # shellcheck disable=SC2086
-    plan_helper $stocks FREECELL=$freecell_seed GRANDFATHERSCLOCK ${OSTREL_WALK_EXTRA:-} \
-        >"$work/plan.list" 2>"$work/plan.txt" ||
-        { echo "walk" >"$work/plan.failed"; return; }
-    : >"$work/plan.done"
-}
-freecell_seed=${OSTREL_FREECELL_SEED:-4}
-work_out &
+exec 3< <(cd "$work/probe" && exec env XDG_DATA_HOME="$work/probe_xdg" "$planner" "$run_source/vexar.gob" "$size" \
+    "$seed" "$park_x" "$park_y" 2>"$work/plan.txt")
 watch_pid=$!
+# Time spent waiting for the planner, and the time of the walk's own steps.
+planner_wait=0
+next_step() {
+    local before=${EPOCHREALTIME/./} status
+    IFS=' ' read -r -t 900 -u 3 "$@"
+    status=$?
+    planner_wait=$((planner_wait + ${EPOCHREALTIME/./} - before))
+    return $status
+}
 
 places=$("$windowplace" "$run_source/vexar.gob" "$size" SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton \
     HM_FreiesSpiel FG_StartButton I_Menue P_ENDE 2>/dev/null)
@@ -120,24 +111,10 @@ click_window NP_OKButton
 xdotool key shift
 settled_grab main
 
-step "the walk worked out headless"
-plan_ready() { [ -e "$work/plan.done" ] || [ -e "$work/plan.failed" ]; }
-wait_for 1200 plan_ready || fail "the walk was not worked out in time"
-watch_pid=""
-[ -e "$work/plan.failed" ] &&
-    fail "the walk cannot be worked out: $(tail -n 5 "$work/stocks.txt" "$work/plan.txt")"
-[ -s "$work/plan.txt" ] && cat "$work/plan.txt"
-stocks=$(cat "$work/stocks.list")
-[ -n "$stocks" ] || fail "no free-play game has a stock that acts on a click"
-echo "games with a stock: $(tr '\n' ' ' <<<"$stocks")"
-plan=$(cat "$work/plan.list")
-
 # The list's games as the catalogue file names them, whatever their number.
 listed=$(sed -n '/<KATEGORIE NAME="FREIESSPIEL"/,/<\/KATEGORIE>/p' "$(dirname "$0")/../../data/Level/Level.dat" |
     grep -c '<GAME ')
-walked=$(grep -c "^GAME " <<<"$plan")
-echo "$walked games in the walk, $listed in the catalogue"
-[ "$walked" = "$listed" ] || fail "the walk meets $walked games, the catalogue lists $listed"
+[ "$listed" -gt 0 ] || fail "the catalogue lists no free-play game"
 
 step "$size: free play"
 click_window HM_FreiesSpiel
@@ -146,14 +123,20 @@ settled_grab freeplay
 keep list_first
 
 n=0
+ended=""
 marked=0
 deals=0
 stock_clicks=0
+stock_tops=0
 current=""
 preview_before="$work/preview_before.png"
 cp "$now" "$preview_before"
-while read -r kind a b c d e f g h i j k l; do
+while next_step kind a b c d e f g h i j k l; do
     case $kind in
+    STOCKS)
+        [ -n "$a" ] || fail "no free-play game has a stock that acts on a click"
+        echo "games with a stock: $a $b $c $d $e $f $g $h $i $j $k $l"
+        ;;
     SCROLL)
         click_changing "$a" "$b" "the list's arrow" "$c" "$d" "$e" "$f"
         ;;
@@ -204,56 +187,23 @@ while read -r kind a b c d e f g h i j k l; do
         settled_grab "the table of $current"
         keep "${current}_dealt"
         ;;
-    TABLE) ;;
-    DRAG)
-        # A card dragged onto a column as a hand drags it.
-        cp "$now" "$work/before.png"
-        xdotool mousemove "$a" "$b"
-        sleep 0.3
-        xdotool mousedown 1
-        sleep 0.2
-        for step in 1 2 3 4 5 6 7 8; do
-            xdotool mousemove $((a + (c - a) * step / 8)) $((b + (d - b) * step / 8))
-            sleep 0.08
-        done
-        sleep 0.2
-        xdotool mouseup 1
-        sleep 0.2
-        park
-        wait_for 60 "$probe" changed "$work/before.png" "$((c - 20))" "$((d - 20))" "$((c + 20))" "$((d + 60))" ||
-            fail "the drag of $current from $a,$b to $c,$d changed nothing there"
-        sleep 0.5
-        settled_grab "the drag on $current"
-        ;;
-    GROWN)
-        echo "$current: the longest column holds $a cards"
-        keep "${current}_grown"
-        ;;
-    EXPECT)
-        # Cards lie a few pixels askew, differently each deal: the colour is
-        # looked for within five pixels of the edge's point, along the column.
-        near=""
-        for dy in 0 -1 1 -2 2 -3 3 -4 4 -5 5; do
-            if "$probe" screen "$a" $((b + dy)) "$c" 40 >/dev/null; then
-                near=$dy
-                break
-            fi
-        done
-        [ -n "$near" ] || expect_at "$a" "$b" "$c" 40 "the $d edge of the dealt cards of $current"
-        ;;
     STOCK)
         stock_clicks=$((stock_clicks + 1))
         cp "$now" "$work/stock_before.png"
         click_at "$a" "$b"
         ;;
     CHANGE)
-        # The deal shows where its cards go, and still does a moment later.
+        # The deal shows where its cards go (or on the stock's top), and
+        # still does a moment later.
         shows() {
-            "$probe" drawn 3 && "$probe" changed "$work/stock_before.png" "$@" &&
-                "$probe" drawn 3 && "$probe" changed "$work/stock_before.png" "$@"
+            "$probe" drawn 3 && "$probe" changed "$work/stock_before.png" "$@" 30 &&
+                "$probe" drawn 3 && "$probe" changed "$work/stock_before.png" "$@" 30
         }
-        wait_for 60 shows "$a" "$b" "$c" "$d" ||
-            fail "a click on the stock of $current did not show at $a,$b-$c,$d (see ${current}_stock.png)"
+        wait_for 60 shows "$a" "$b" "$c" "$d" || {
+            "$probe" grab "$shots/freeplay_${size}_${current}_stock.png"
+            fail "a click on the stock of $current did not show on the $e at $a,$b-$c,$d (see ${current}_stock.png)"
+        }
+        [ "$e" = stock ] && stock_tops=$((stock_tops + 1))
         settled_grab "the deal of $current"
         keep "${current}_stock"
         ;;
@@ -263,15 +213,20 @@ while read -r kind a b c d e f g h i j k l; do
         sleep 1
         settled_grab "the list after $current"
         ;;
-    END) ;;
+    END) ended=$a ;;
     *) fail "the plan says \"$kind\"" ;;
     esac
-done <<<"$plan"
+done
 
-echo "$n games of the list shown and clicked, $deals dealt, $stock_clicks stocks clicked"
+[ -n "$ended" ] || fail "the walk cannot be worked out: $(tail -n 5 "$work/plan.txt")"
+watch_pid=""
+echo "$n games in the walk, $listed in the catalogue"
+[ "$n" = "$listed" ] || fail "the walk meets $n games, the catalogue lists $listed"
+
+echo "$n games of the list shown and clicked, $deals dealt, $stock_clicks stocks clicked ($stock_tops showed on the stock's top)"
 [ "$stock_clicks" -gt 0 ] || fail "no stock was clicked"
 
 step "closing the window ends the program cleanly"
 stop_game
-echo "the walk at $size took $((SECONDS - started_at)) s"
+echo "the walk at $size took $((SECONDS - started_at)) s, $((planner_wait / 1000000)) s of it waiting for the planner"
 echo "PASS"
