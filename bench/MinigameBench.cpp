@@ -216,7 +216,9 @@ Texture2D* floorTexture() {
     return texture;
 }
 
-// `layers` full-screen quads, each its own draw, in a frame of its own.
+// `layers` full-screen quads, each its own draw, in a frame of its own; then
+// `small` quads of a glyph's size (16 x 20) in the last draw, as a frame's
+// texts and pieces add them.
 void floorFrame(benchmark::State& state) {
     Game& g = benchsupport::runningGame();
     Texture2D* texture = g.ok ? floorTexture() : nullptr;
@@ -232,6 +234,8 @@ void floorFrame(benchmark::State& state) {
     const D3DXVECTOR2 at(0.0f, 0.0f);
     const D3DCOLOR white = 0xFFFFFFFFu;
     const int layers = int(state.range(0));
+    const int small = int(state.range(1));
+    const D3DXVECTOR2 glyph(16.0f / 256.0f, 20.0f / 256.0f);
     uint64_t draws = 0;
     for (auto _ : state) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF404040u, 1.0f, 0);
@@ -243,6 +247,10 @@ void floorFrame(benchmark::State& state) {
             sprite->Draw(texture, nullptr, &scale, nullptr, nullptr, &at, &white);
             if (i + 1 < layers)
                 sprite->Restart(D3DXSPRITE_ALPHABLEND, nullptr);
+        }
+        for (int i = 0; i < small; ++i) {
+            const D3DXVECTOR2 place(float(40 + (i % 40) * 24), float(40 + (i / 40) * 28));
+            sprite->Draw(texture, nullptr, &glyph, nullptr, nullptr, &place, &white);
         }
         sprite->End();
         state.SetIterationTime(threadSeconds() - t0);
@@ -259,8 +267,10 @@ void registerKinds() {
     if (!g.ok)
         return;
     benchmark::RegisterBenchmark("BM_MinigameFloor/FullScreenQuads", floorFrame)
-        ->Arg(1)
-        ->Arg(3)
+        ->ArgNames({"layers", "small"})
+        ->Args({1, 0})
+        ->Args({3, 0})
+        ->Args({1, 270})
         ->UseManualTime()
         ->Iterations(400)
         ->Unit(benchmark::kMicrosecond);
