@@ -11,6 +11,11 @@
 // and Present are outside the timing. The counters split the time into the
 // GUI's update, the game's update, its render and the submission.
 // Target: under 0.3 ms per frame for every kind.
+// The floor beside them: full-screen textured quads through the same sprite
+// batch, each flushed as its own draw, timed from the batch's Begin to its
+// End. It is what the device's renderer costs the main thread for a screen of
+// pixels and a draw, whatever the game draws; on the software renderer it is
+// most of a kind's frame.
 
 #include "bench/RunningGame.h"
 #include "engine/OstrelEngine.h"
@@ -18,6 +23,7 @@
 #include "engine/input/DirectInputInterface.h"
 #include "engine/input/InputState.h"
 #include "graphics2d/BaseSprite.h"
+#include "graphics2d/Texture.h"
 #include "gui/GUISprite.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -189,11 +195,85 @@ void minigameFrame(benchmark::State& state, size_t index) {
     minigames->setActiveGame(nullptr);
 }
 
+// An opaque 256 x 256 picture with a pattern, for the floor's quads.
+Texture2D* floorTexture() {
+    static Texture2D* texture = [] {
+        auto* t = new Texture2D();
+        if (!t->create(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED)) {
+            t->release();
+            return static_cast<Texture2D*>(nullptr);
+        }
+        D3DLOCKED_RECT lr;
+        if (SUCCEEDED(t->getD3DTextureRef()->LockRect(0, &lr, nullptr, 0))) {
+            for (UINT y = 0; y < 256; ++y)
+                for (UINT x = 0; x < 256; ++x)
+                    reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch)[x] =
+                        0xFF000000u | ((x * 3) << 16) | ((y * 5 & 0xFF) << 8) | ((x ^ y) & 0xFF);
+            t->getD3DTextureRef()->UnlockRect(0);
+        }
+        return t;
+    }();
+    return texture;
+}
+
+// `layers` full-screen quads, each its own draw, in a frame of its own; then
+// `small` quads of a glyph's size (16 x 20) in the last draw, as a frame's
+// texts and pieces add them.
+void floorFrame(benchmark::State& state) {
+    Game& g = benchsupport::runningGame();
+    Texture2D* texture = g.ok ? floorTexture() : nullptr;
+    BaseSprite* sprite = guiSpriteRenderer();
+    if (!texture || !sprite) {
+        state.SkipWithError("no game, texture or sprite batch");
+        return;
+    }
+    MinispielManager::getInstance()->setActiveGame(nullptr);
+    D3DInterface* d3d = OstrelEngine::getInstance()->getD3DInterface();
+    IDirect3DDevice9* device = d3d->getDevice();
+    const D3DXVECTOR2 scale(float(d3d->getWidth()) / 256.0f, float(d3d->getHeight()) / 256.0f);
+    const D3DXVECTOR2 at(0.0f, 0.0f);
+    const D3DCOLOR white = 0xFFFFFFFFu;
+    const int layers = int(state.range(0));
+    const int small = int(state.range(1));
+    const D3DXVECTOR2 glyph(16.0f / 256.0f, 20.0f / 256.0f);
+    uint64_t draws = 0;
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF404040u, 1.0f, 0);
+        device->BeginScene();
+        const uint64_t drawsBefore = device->stats().draws;
+        const double t0 = threadSeconds();
+        sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr);
+        for (int i = 0; i < layers; ++i) {
+            sprite->Draw(texture, nullptr, &scale, nullptr, nullptr, &at, &white);
+            if (i + 1 < layers)
+                sprite->Restart(D3DXSPRITE_ALPHABLEND, nullptr);
+        }
+        for (int i = 0; i < small; ++i) {
+            const D3DXVECTOR2 place(float(40 + (i % 40) * 24), float(40 + (i / 40) * 28));
+            sprite->Draw(texture, nullptr, &glyph, nullptr, nullptr, &place, &white);
+        }
+        sprite->End();
+        state.SetIterationTime(threadSeconds() - t0);
+        draws += device->stats().draws - drawsBefore;
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    state.counters["draws"] = double(draws) / double(std::max<int64_t>(state.iterations(), 1));
+}
+
 // One benchmark per kind, on its first entry in the list.
 void registerKinds() {
     Game& g = benchsupport::runningGame();
     if (!g.ok)
         return;
+    benchmark::RegisterBenchmark("BM_MinigameFloor/FullScreenQuads", floorFrame)
+        ->ArgNames({"layers", "small"})
+        ->Args({1, 0})
+        ->Args({3, 0})
+        ->Args({1, 270})
+        ->UseManualTime()
+        ->Iterations(400)
+        ->Unit(benchmark::kMicrosecond);
     const auto& games = MinispielManager::getInstance()->getGames();
     std::set<std::string> seen;
     for (size_t i = 0; i < games.size(); ++i) {
