@@ -419,11 +419,13 @@ HRESULT IDirect3DDevice9::presentArea(const RECT& area) {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m_sdlWindow, &dw, &dh);
     const bool sameSize = dw == int(m_pp.BackBufferWidth) && dh == int(m_pp.BackBufferHeight);
+    const RECT r{std::max(area.left, LONG(0)), std::max(area.top, LONG(0)), std::min(area.right, LONG(dw)),
+                 std::min(area.bottom, LONG(dh))};
+    ++m_stats.partialPresents;
+    m_stats.lastPartialArea = r;
     if (!sameSize || !d3d9::canShowBackBufferPart()) {
         return Present(nullptr, nullptr, nullptr, nullptr);
     }
-    const RECT r{std::max(area.left, LONG(0)), std::max(area.top, LONG(0)), std::min(area.right, LONG(dw)),
-                 std::min(area.bottom, LONG(dh))};
     if (r.right > r.left && r.bottom > r.top) {
         m_backBuffer->prepareForGL();
         bindSurfaceForRead(m_backBuffer);
@@ -435,7 +437,6 @@ HRESULT IDirect3DDevice9::presentArea(const RECT& area) {
         d3d9::showBackBufferPart(int(r.left), int(dh - r.bottom), int(r.right - r.left), int(r.bottom - r.top));
     }
     ++m_stats.presents;
-    ++m_stats.partialPresents;
     return D3D_OK;
 }
 

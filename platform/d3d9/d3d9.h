@@ -423,8 +423,10 @@ public:
         uint64_t draws = 0;
         uint64_t programSwitches = 0;
         uint64_t presents = 0;
-        // Of the presents, those that showed only a rectangle.
+        // Of the presents, those asked to show only a rectangle, and the
+        // last such rectangle.
         uint64_t partialPresents = 0;
+        RECT lastPartialArea{0, 0, 0, 0};
         uint64_t resets = 0;
     };
     const Stats& stats() const { return m_stats; }
