@@ -843,10 +843,13 @@ void SolitaireGame2::render() {
         device->setBackBufferClip(&r);
     }
     drawFrame();
-    if (partial)
+    if (partial) {
         device->setBackBufferClip(nullptr);
-    if (device)
+        // Only that place is sent to the window.
+        device->presentArea(m_partialArea);
+    } else if (device) {
         device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
 }
 
 void SolitaireGame2::drawFrame() {

@@ -28,6 +28,7 @@
 #include "progress/Statistik.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -231,6 +232,22 @@ void SolitaireGame2::updateLevelGoals() {
     if (!style)
         style = &m_cards->gameStyle();
 
+    // While a game runs untouched its points drain a little every moment,
+    // out of step with the clock: each would redraw on its own, two frames a
+    // second. The drain alone shows with the clock's next tick, so both
+    // change in one frame; a gain or loss from play shows at once.
+    Ostrel::GUILabel* clock = m_timeDisplay && record ? displayLabel(m_timeDisplay) : nullptr;
+    Ostrel::Text* clockText = clock ? displayText(*clock, false) : nullptr;
+    const std::wstring clockShows = clockText ? clockText->format(1, double(record->m_time)) : std::wstring();
+    const bool drainOnly = clockText && clock->isShownOnScreen() && m_cards->getGameState() == 0 &&
+                           std::fabs(m_cards->getScore() - m_cards->getDisplayedScore()) < 1.0f &&
+                           std::fabs(m_cards->getPoints() - m_cards->getDisplayedPoints()) < 1.0f;
+    const bool holdDrain = drainOnly && clock->getText() == clockShows;
+    auto show = [holdDrain](Ostrel::GUILabel& label, const std::wstring& text) {
+        if (!holdDrain || label.getText().empty())
+            label.setText(text);
+    };
+
     // Points and the next points goal.
     if (m_pointsDisplay && m_pointsAnimWindow)
         if (Ostrel::GUILabel* label = displayLabel(m_pointsDisplay)) {
@@ -241,7 +258,7 @@ void SolitaireGame2::updateLevelGoals() {
                                            : goalStanding(false, v, 0.0f, 0.0f, 0.0f);
             m_pointsAnimWindow->setAnimationGoal(s.marker);
             if (Ostrel::Text* text = displayText(*label, s.hasGoal))
-                label->setText(text->format(2, double(v), double(s.hasGoal ? s.goal : v)));
+                show(*label, text->format(2, double(v), double(s.hasGoal ? s.goal : v)));
         }
 
     // The points to spend.
@@ -250,7 +267,7 @@ void SolitaireGame2::updateLevelGoals() {
             g_scorePoint = finishCentreOf(*label);
             if (Ostrel::Text* text = displayText(*label, false)) {
                 std::wstring grouped;
-                label->setText(text->format(1, formatPoints(grouped, int32_t(m_cards->getDisplayedPoints()))));
+                show(*label, text->format(1, formatPoints(grouped, int32_t(m_cards->getDisplayedPoints()))));
             }
         }
 
@@ -264,9 +281,8 @@ void SolitaireGame2::updateLevelGoals() {
     if (m_timeDisplay)
         if (Ostrel::GUILabel* label = displayLabel(m_timeDisplay)) {
             g_timePoint = finishCentreOf(*label);
-            if (record)
-                if (Ostrel::Text* text = displayText(*label, false))
-                    label->setText(text->format(1, double(record->m_time)));
+            if (clockText)
+                label->setText(clockShows);
         }
 
     // The combo display needs the game's record.

@@ -411,6 +411,35 @@ HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect, 
     return D3D_OK;
 }
 
+HRESULT IDirect3DDevice9::presentArea(const RECT& area) {
+    if (m_lost || TestCooperativeLevel() != D3D_OK) {
+        return D3DERR_DEVICELOST;
+    }
+    makeCurrent();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(m_sdlWindow, &dw, &dh);
+    const bool sameSize = dw == int(m_pp.BackBufferWidth) && dh == int(m_pp.BackBufferHeight);
+    const RECT r{std::max(area.left, LONG(0)), std::max(area.top, LONG(0)), std::min(area.right, LONG(dw)),
+                 std::min(area.bottom, LONG(dh))};
+    ++m_stats.partialPresents;
+    m_stats.lastPartialArea = r;
+    if (!sameSize || !d3d9::canShowBackBufferPart()) {
+        return Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    if (r.right > r.left && r.bottom > r.top) {
+        m_backBuffer->prepareForGL();
+        bindSurfaceForRead(m_backBuffer);
+        m_gl->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        m_gl->enable(GL_SCISSOR_TEST, false);
+        m_gl->enable(GL_FRAMEBUFFER_SRGB, false);
+        glBlitFramebuffer(r.left, r.top, r.right, r.bottom, r.left, dh - r.top, r.right, dh - r.bottom,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        d3d9::showBackBufferPart(int(r.left), int(dh - r.bottom), int(r.right - r.left), int(r.bottom - r.top));
+    }
+    ++m_stats.presents;
+    return D3D_OK;
+}
+
 HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE,
                                         IDirect3DSurface9** surface) {
     if (!surface || swapChain != 0 || backBuffer != 0 || !m_backBuffer) {

@@ -9,13 +9,51 @@
 
 namespace d3d9 {
 
+namespace {
+#ifdef OSTREL_EPOXY_GLX
+bool glxLoaded() {
+    // Only a GLX context has the library loaded; never load it here.
+    void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!gl)
+        return false;
+    dlclose(gl);
+    return true;
+}
+#endif
+} // namespace
+
 void preferGlxDispatch() {
 #ifdef OSTREL_EPOXY_GLX
-    // Only a GLX context has the library loaded; never load it here.
-    if (void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+    if (glxLoaded())
         (void)glXGetCurrentContext();
-        dlclose(gl);
+#endif
+}
+
+bool canShowBackBufferPart() {
+#ifdef OSTREL_EPOXY_GLX
+    if (!glxLoaded() || !glXGetCurrentContext())
+        return false;
+    Display* display = glXGetCurrentDisplay();
+    if (!display || !glXGetCurrentDrawable())
+        return false;
+    // Asked once per connection: the answer never changes.
+    static Display* asked = nullptr;
+    static bool answer = false;
+    if (asked != display) {
+        asked = display;
+        answer = epoxy_has_glx_extension(display, DefaultScreen(display), "GLX_MESA_copy_sub_buffer");
     }
+    return answer;
+#else
+    return false;
+#endif
+}
+
+void showBackBufferPart(int x, int y, int width, int height) {
+#ifdef OSTREL_EPOXY_GLX
+    glXCopySubBufferMESA(glXGetCurrentDisplay(), glXGetCurrentDrawable(), x, y, width, height);
+#else
+    (void)x, (void)y, (void)width, (void)height;
 #endif
 }
 

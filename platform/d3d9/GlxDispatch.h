@@ -10,4 +10,12 @@ namespace d3d9 {
 // Elsewhere (EGL contexts) it does nothing.
 void preferGlxDispatch();
 
+// Whether the current context's window can be shown a part of its back
+// buffer (GLX_MESA_copy_sub_buffer: the software renderer on an X server
+// then sends only that part, not the whole window).
+bool canShowBackBufferPart();
+// Shows the window's back buffer in the rectangle (GL's window coordinates,
+// from the bottom left) without a swap; the rest of the window stays.
+void showBackBufferPart(int x, int y, int width, int height);
+
 } // namespace d3d9

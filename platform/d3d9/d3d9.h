@@ -269,6 +269,10 @@ public:
     HRESULT Reset(D3DPRESENT_PARAMETERS* presentationParameters);
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const void* dirtyRegion);
+    // Shows only a rectangle of the back buffer, the rest of the window
+    // keeping what it showed (a frame that redrew only that rectangle). Where
+    // the window system cannot show part of a frame, presents the whole.
+    HRESULT presentArea(const RECT& area);
     HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                           IDirect3DSurface9** surface);
     HRESULT GetRasterStatus(UINT swapChain, D3DRASTER_STATUS* status);
@@ -419,6 +423,10 @@ public:
         uint64_t draws = 0;
         uint64_t programSwitches = 0;
         uint64_t presents = 0;
+        // Of the presents, those asked to show only a rectangle, and the
+        // last such rectangle.
+        uint64_t partialPresents = 0;
+        RECT lastPartialArea{0, 0, 0, 0};
         uint64_t resets = 0;
     };
     const Stats& stats() const { return m_stats; }

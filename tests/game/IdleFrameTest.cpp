@@ -255,3 +255,96 @@ TEST_F(IdleFrameTest, ANewTextRedrawsOnlyTheLabelsPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// The union of a label's box and its text's, as the screen shows it.
+RECT labelPlace(Ostrel::GUILabel& label) {
+    RECT text{};
+    label.calcTextRect(text);
+    const FRECT box = label.getRect();
+    return RECT{std::min(LONG(box.left), text.left), std::min(LONG(box.top), text.top),
+                std::max(LONG(box.right), text.right), std::max(LONG(box.bottom), text.bottom)};
+}
+
+bool contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+} // namespace
+
+// A dealt game left alone: its clock ticks once a second and its points
+// drain. Each second one frame redraws the clock's place (the drained points
+// beside it change in that same frame) and nothing else is presented, but
+// for the charged hint's sparkle, which flies now and then. The hint's bar
+// fills in the first ten seconds of the game.
+TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingElse) {
+    ASSERT_NO_FATAL_FAILURE(dealFreeGame(*game, L"KLONDIKE", L"KLONDIKE_1"));
+    auto labelOf = [](const wchar_t* name) {
+        Ostrel::GUIWindow* w = gametest::gui().findWindow(name);
+        auto* label = dynamic_cast<Ostrel::GUILabel*>(w);
+        if (auto* button = dynamic_cast<Ostrel::GUIButton*>(w))
+            label = button->getLabel();
+        return label;
+    };
+    Ostrel::GUILabel* clock = labelOf(L"I_Time");
+    Ostrel::GUILabel* points = labelOf(L"I_Points");
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(points, nullptr);
+    IDirect3DDevice9* device = testsupport::engineDevice();
+    struct Frame {
+        uint64_t atMs;
+        bool partial;
+        bool sparkle;
+        RECT area;
+        std::wstring clock, points;
+    };
+    std::vector<Frame> frames;
+    uint64_t partials = device->stats().partialPresents, seen = device->stats().presents;
+    Solitaire::PartikelManager& particles = Solitaire::PartikelManager::instance();
+    bool sparkled = false;
+    struct Recorder : sigslot::has_slots {
+        std::function<void()> run;
+        void onRender() { run(); }
+    } recorder;
+    recorder.run = [&] {
+        const auto& stats = device->stats();
+        // A frame after the last particle went still shows where it was.
+        const bool sparkle = sparkled || !particles.getLiveEmitters().empty() || !particles.getLiveParticles().empty();
+        sparkled = !particles.getLiveEmitters().empty() || !particles.getLiveParticles().empty();
+        if (stats.presents != seen)
+            frames.push_back({watch.nowMs(), stats.partialPresents != partials, sparkle, stats.lastPartialArea,
+                              clock->getText(), points->getText()});
+        seen = stats.presents;
+        partials = stats.partialPresents;
+    };
+    engine->sigRenderPhase.connect(&recorder, &Recorder::onRender);
+    runLoop(23'000);
+    engine->sigRenderPhase.disconnect(&recorder);
+    const RECT clockPlace = labelPlace(*clock);
+    const RECT p = labelPlace(*points);
+    const RECT both{std::min(clockPlace.left, p.left) - 16, std::min(clockPlace.top, p.top) - 16,
+                    std::max(clockPlace.right, p.right) + 16, std::max(clockPlace.bottom, p.bottom) + 16};
+    int stillFrames = 0;
+    std::vector<std::wstring> clockTexts, pointTexts;
+    for (const Frame& f : frames) {
+        if (f.atMs < 8'000 || f.atMs >= 23'000)
+            continue;
+        if (clockTexts.empty() || clockTexts.back() != f.clock)
+            clockTexts.push_back(f.clock);
+        if (pointTexts.empty() || pointTexts.back() != f.points)
+            pointTexts.push_back(f.points);
+        if (f.sparkle)
+            continue;
+        ++stillFrames;
+        EXPECT_TRUE(f.partial) << "a whole frame at " << f.atMs << " ms";
+        EXPECT_TRUE(contains(both, f.area)) << "a frame at " << f.atMs << " ms redraws beyond the clock and points";
+        EXPECT_TRUE(contains(f.area, clockPlace)) << "a frame at " << f.atMs << " ms misses the clock";
+    }
+    // Fifteen seconds: fifteen ticks, give or take the edges, and no frame
+    // between them.
+    EXPECT_GE(clockTexts.size(), 14u);
+    EXPECT_LE(stillFrames, 16);
+    EXPECT_GE(pointTexts.size(), 2u) << "the points drained";
+}
