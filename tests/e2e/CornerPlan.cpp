@@ -287,8 +287,10 @@ int main(int argc, char** argv) {
     pixelAt(device, 0, 0); // the first read-back of the offscreen driver may be empty
     game.update();
     game.render();
-    const int topX = int((high.left + high.right) * 0.5f), topY = int(high.top) + 4;
-    const int bottomX = int((low.left + low.right) * 0.5f), bottomY = int(low.bottom) - 4;
+    // A few pixels further in than a card's own small random offset and
+    // tilt, which differ between two runs of the same deal.
+    const int topX = int((high.left + high.right) * 0.5f), topY = int(high.top) + 12;
+    const int bottomX = int((low.left + low.right) * 0.5f), bottomY = int(low.bottom) - 12;
     std::printf("CORNER TOP %d %d %06X\nCORNER BOTTOM %d %d %06X\n", topX, topY, pixelAt(device, topX, topY),
                 bottomX, bottomY, pixelAt(device, bottomX, bottomY));
     std::fflush(stdout);
