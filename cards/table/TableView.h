@@ -17,8 +17,10 @@ void fitCameraToTable(Kartenmanager& engine, SolitaireCamera& camera);
 // camera's bounds, widened to take in what the camera shows now. A column
 // growing longer thus never moves the table under the player's pointer or
 // under the header; the camera only scrolls where the player takes it.
-// With the cards' own rectangle given, an axis on which the cards fit into
-// the view has no margin beyond them: a table seen whole does not scroll.
+// With the cards' own rectangle given, an axis on which the cards lie inside
+// the table window (the screen rectangle) keeps the view where it is, and an
+// axis on which they fit into the view has no margin beyond them: a table
+// seen whole does not scroll.
 void growCameraBounds(SolitaireCamera& camera, const std::array<float, 4>& table,
                       const std::array<float, 4>* cards = nullptr);
 

@@ -392,3 +392,48 @@ TEST(SolitaireCamera, ATableWhoseCardsFitStaysPutWithThePointerAtAnyEdge) {
         c.update(0.1, &belowView, true);
     EXPECT_NEAR(c.tableToView(D3DXVECTOR2(cards[0], grownTable[3]), false).y, float(view.bottom), 0.01f);
 }
+
+TEST(SolitaireCamera, CardsReachingIntoTheWindowsMarginBelowTheViewDoNotScroll) {
+    // FreeCell on a 1024 x 768 screen: the table window spans 64 .. 704, the
+    // view inside it 101 .. 589; a long column ends at 690, below the view
+    // but above the button bar.
+    SolitaireCamera c(0.0f, 1.0f);
+    configureAsGame(c);
+    const RECT window{0, 64, 1024, 704};
+    const RECT view{35, 101, 989, 589};
+    c.setViewRect(view);
+    c.setScreenRect(window);
+    const std::array<float, 4> dealt{-37.8f, -55.0f, 672.0f, 332.0f};
+    c.setBounds(dealt[0], dealt[1], dealt[2], dealt[3]);
+    c.setBoundsEnabled(true);
+    c.fitRect(D3DXVECTOR2(dealt[0], dealt[1]), D3DXVECTOR2(dealt[2], dealt[3]), 0.0f, true);
+    growCameraBounds(c, dealt, &dealt);
+    const float top = c.tableToView(D3DXVECTOR2(dealt[0], dealt[1]), false).y;
+
+    // Grown to reach 690 on the screen, the lowest 14 pixels of the window to spare.
+    const float reach = 690.0f - c.tableToView(D3DXVECTOR2(0.0f, dealt[3]), false).y;
+    const std::array<float, 4> grown{dealt[0], dealt[1], dealt[2], dealt[3] + reach};
+    growCameraBounds(c, grown, &grown);
+    struct Rest {
+        const char* where;
+        D3DXVECTOR2 point;
+    };
+    const Rest rests[] = {{"on the lowest card", {300.0f, 680.0f}},
+                          {"on the button bar", {512.0f, 740.0f}},
+                          {"on the top row", {512.0f, 110.0f}},
+                          {"at the right side", {1000.0f, 300.0f}}};
+    for (const Rest& rest : rests) {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(c.update(0.1, &rest.point, true), 0u) << rest.where;
+        EXPECT_FLOAT_EQ(c.tableToView(D3DXVECTOR2(dealt[0], dealt[1]), false).y, top) << rest.where;
+    }
+
+    // Past the window's bottom edge the column is out of sight: the table
+    // scrolls as far as its end, as before.
+    const std::array<float, 4> longer{dealt[0], dealt[1], dealt[2], grown[3] + 100.0f};
+    growCameraBounds(c, longer, &longer);
+    const D3DXVECTOR2 belowView(512.0f, 740.0f);
+    for (int i = 0; i < 40; ++i)
+        c.update(0.1, &belowView, true);
+    EXPECT_NEAR(c.tableToView(D3DXVECTOR2(0.0f, longer[3]), false).y, float(view.bottom), 0.01f);
+}

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -60,9 +61,11 @@ struct PlacementCase {
     const wchar_t* variant;
 };
 
-class TablePlacement : public ::testing::TestWithParam<PlacementCase>, protected gametest::GameTestRun {
+// A game dealt on the screen of 1024 x 768, for a table of cases.
+template <class Case>
+class TableAt1024 : public ::testing::TestWithParam<Case>, protected gametest::GameTestRun {
 protected:
-    TablePlacement() : GameTestRun("tableplacement") {}
+    TableAt1024() : GameTestRun("tableplacement") {}
     static void SetUpTestSuite() { gametest::installEngineServices(); }
 
     void SetUp() override {
@@ -92,10 +95,12 @@ protected:
     void frame(uint32_t ms = 20) { runFrame(*game, ms); }
 
     // A free game of the variant, dealt from a fixed seed, with its cards come to rest.
-    void deal(const PlacementCase& c) { dealFreeGame(*game, c.game, c.variant); }
+    void deal(const Case& c) { dealFreeGame(*game, c.game, c.variant); }
 
     std::unique_ptr<SolitaireGame2> game;
 };
+
+class TablePlacement : public TableAt1024<PlacementCase> {};
 
 TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
     deal(GetParam());
@@ -175,6 +180,168 @@ TEST_P(TablePlacement, ATableSeenWholeStaysPutWhileThePointerRestsAtItsEdges) {
         EXPECT_NEAR(camera.getPan().y, dealt.y, 0.5f) << rest.where;
     }
 }
+
+struct GrowthCase {
+    const char* what;
+    const wchar_t* game;
+    const wchar_t* variant;
+    size_t length; // cards on the grown pile
+};
+
+class TableGrowth : public TableAt1024<GrowthCase> {
+protected:
+    // The pile whose cards reach furthest down (or right) once dealt.
+    static Kartenstapel* longestPile() {
+        Kartenstapel* longest = nullptr;
+        float reach = -1e30f;
+        for (Kartenstapel* pile : gametest::cards().getPiles()) {
+            if (pile->m_pileType != Solitaire::PILE_TABLEAU || pile->getCards().empty())
+                continue;
+            float l, t, r, b;
+            pile->getBounds(l, t, r, b);
+            if (b + r > reach) {
+                reach = b + r;
+                longest = pile;
+            }
+        }
+        return longest;
+    }
+
+    // Lays cards of the other piles face up onto the pile until it holds
+    // `length`, as a long game does; every other column keeps one card.
+    static void grow(Kartenstapel& target, size_t length) {
+        Solitaire::Kartenmanager& engine = gametest::cards();
+        for (Kartenstapel* source : engine.getPiles()) {
+            if (source == &target)
+                continue;
+            const size_t keep = source->m_pileType == Solitaire::PILE_TABLEAU ? 1 : 0;
+            while (target.getCards().size() < length && source->getCards().size() > keep) {
+                Karte* card = source->getCards().back();
+                const Solitaire::CardList list{{card, 0}};
+                source->removeCard(card, true);
+                card->detachLinks(list, true);
+                card->setVisible(true, 0.0f, 0.0f);
+                const std::vector<Karte*> lying = target.getCards();
+                target.insertCards(list, lying.empty() ? nullptr : lying.back());
+            }
+            const float rate = 0.0f;
+            source->arrange(&rate, {});
+        }
+        const float rate = 0.0f;
+        target.arrange(&rate, {});
+        engine.m_viewRectDirty = true;
+    }
+
+    FRECT tableWindow() const {
+        GUIWindow* window = GUISystem::getInstance()->findWindow(L"I_RenderWindow");
+        return window ? window->getRect() : FRECT(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
+    // A card's rectangle on the screen, where it lies now.
+    FRECT onScreen(const Karte& card) {
+        const FRECT r = Solitaire::cardScreenRect(card, &game->getTableCamera(), true);
+        const D3DXVECTOR2 a = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.left, r.top));
+        const D3DXVECTOR2 b = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.right, r.bottom));
+        return FRECT(a.x, a.y, b.x, b.y);
+    }
+
+    void restPointerAt(const D3DXVECTOR2& p) {
+        Ostrel::MouseState& mouse = Ostrel::DirectInputInterface::getInstance()->getInputState()->m_mouseState;
+        mouse.m_deltaX = p.x - mouse.m_pixelX;
+        mouse.m_deltaY = p.y - mouse.m_pixelY;
+        mouse.m_pixelX = p.x;
+        mouse.m_pixelY = p.y;
+        mouse.sigAxisMoved.emit(mouse, Ostrel::ACHSE_X);
+    }
+};
+
+// However long a column grows, the whole table stays between the header and
+// the button bar: the pile's fan closes up instead of running out of the
+// window, and the table does not move while the pointer rests anywhere on it,
+// at its edges or on the button bar below it.
+TEST_P(TableGrowth, ALongColumnKeepsTheTableInsideItsWindowWhereverThePointerRests) {
+    const GrowthCase& c = GetParam();
+    deal(c);
+    Kartenstapel* pile = longestPile();
+    ASSERT_NE(pile, nullptr);
+    const D3DXVECTOR2 dealt = game->getTableCamera().getPan();
+    grow(*pile, c.length);
+    ASSERT_GE(pile->getCards().size(), c.length) << "too few cards to grow " << gametest::narrow(pile->getName());
+    for (int i = 0; i < 30; ++i)
+        frame(50);
+
+    const FRECT inside = tableWindow();
+    ASSERT_GT(inside.bottom, inside.top);
+    const float midX = (inside.left + inside.right) / 2.0f, midY = (inside.top + inside.bottom) / 2.0f;
+    const FRECT last = onScreen(*pile->getCards().back());
+    struct Rest {
+        const char* where;
+        D3DXVECTOR2 point; // screen pixels
+    };
+    const Rest rests[] = {
+        {"on the top row", {midX, inside.top + 12.0f}},
+        {"in the top left corner", {inside.left + 3.0f, inside.top + 3.0f}},
+        {"at the left side", {inside.left + 3.0f, midY}},
+        {"at the right side", {inside.right - 3.0f, midY}},
+        {"on the grown pile's last card", {(last.left + last.right) / 2.0f, (last.top + last.bottom) / 2.0f}},
+        {"at the bottom edge", {midX, inside.bottom - 3.0f}},
+        {"in the bottom right corner", {inside.right - 3.0f, inside.bottom - 3.0f}},
+        {"on the button bar", {midX, inside.bottom + 20.0f}},
+    };
+    for (const Rest& rest : rests) {
+        restPointerAt(rest.point);
+        for (int i = 0; i < 8; ++i)
+            frame(100);
+        EXPECT_NEAR(game->getTableCamera().getPan().x, dealt.x, 0.5f) << "the table moved with the pointer " << rest.where;
+        EXPECT_NEAR(game->getTableCamera().getPan().y, dealt.y, 0.5f) << "the table moved with the pointer " << rest.where;
+        for (const Karte* card : gametest::cards().getCards()) {
+            if (card->getAlpha(true) <= 0.0f)
+                continue;
+            const FRECT r = onScreen(*card);
+            EXPECT_TRUE(r.left >= inside.left - 0.5f && r.top >= inside.top - 0.5f &&
+                        r.right <= inside.right + 0.5f && r.bottom <= inside.bottom + 0.5f)
+                << "pointer " << rest.where << ": a card of "
+                << gametest::narrow(card->getOwnerPile() ? card->getOwnerPile()->getName() : L"?") << " spans "
+                << r.left << ", " << r.top << " .. " << r.right << ", " << r.bottom << "; the table window "
+                << inside.left << ", " << inside.top << " .. " << inside.right << ", " << inside.bottom;
+        }
+    }
+    if (const char* folder = std::getenv("OSTREL_TABLE_SHOTS")) {
+        frame();
+        const testsupport::Image shot = testsupport::readRenderTarget(D3DInterface::getInstance()->getDevice());
+        EXPECT_TRUE(shot.savePng(std::string(folder) + "/" + c.what + "_grown.png"));
+    }
+}
+
+// The games whose columns grow long in play, each grown well past the length
+// at which its fan closes up.
+INSTANTIATE_TEST_SUITE_P(Long1, TableGrowth,
+                         ::testing::Values(GrowthCase{"FreeCell", L"FREECELL", L"FREECELL", 19},
+                                           GrowthCase{"EightOff", L"EIGHTOFF", L"EIGHTOFF", 19},
+                                           GrowthCase{"Yukon", L"YUKON", L"YUKON", 30},
+                                           GrowthCase{"Russian", L"RUSSIAN", L"RUSSIAN", 30}),
+                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Long2, TableGrowth,
+                         ::testing::Values(GrowthCase{"Klondike", L"KLONDIKE", L"KLONDIKE_1", 19},
+                                           GrowthCase{"Spider", L"SPIDER", L"SPIDER_2", 40},
+                                           GrowthCase{"Scorpion", L"SCORPION", L"SCORPION", 30},
+                                           GrowthCase{"BeleagueredCastle", L"BELEAGUEREDCASTLE", L"BELEAGUEREDCASTLE", 19}),
+                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Long3, TableGrowth,
+                         ::testing::Values(GrowthCase{"Alaska", L"ALASKA", L"ALASKA", 30},
+                                           GrowthCase{"Canfield", L"CANFIELD", L"CANFIELD", 19},
+                                           GrowthCase{"FortyThieves", L"FORTYTHIEVES", L"FORTYTHIEVES", 30},
+                                           GrowthCase{"SimpleSimon", L"SIMPLESIMON", L"SIMPLESIMON", 24},
+                                           GrowthCase{"Whitehead", L"WHITEHEAD", L"WHITEHEAD", 30},
+                                           GrowthCase{"StreetsAndAlleys", L"STRASSEN", L"STRASSEN", 19}),
+                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Long4, TableGrowth,
+                         ::testing::Values(GrowthCase{"BakersDozen", L"BAKERSDOZEN", L"BAKERSDOZEN", 24},
+                                           GrowthCase{"Penguin", L"PINGUIN", L"PINGUIN", 30},
+                                           GrowthCase{"Spiderette", L"SPIDERETTE", L"SPIDERETTE", 30},
+                                           GrowthCase{"Thoughtful", L"THOUGHTFUL", L"THOUGHTFUL", 19},
+                                           GrowthCase{"GrandfathersClock", L"GRANDFATHERSCLOCK", L"GRANDFATHERSCLOCK", 19}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Five sets of games, so that each set runs as a suite of its own beside the
 // others: every case starts the whole game.
