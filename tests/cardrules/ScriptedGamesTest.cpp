@@ -80,6 +80,8 @@ const ScriptedGame kGames[] = {
     {L"Whitehead.dat", "whitehead", true, 300, ScriptedGame::Finder::Search},
     {L"Strategy.dat", "strategy", true, 200, ScriptedGame::Finder::BestFirst},
     {L"Spiderette.dat", "spiderette", true, 600, ScriptedGame::Finder::BestFirst},
+    // Found from seed 5 on with OSTREL_SEARCH_BUDGET=25000 OSTREL_SEARCH_PLATEAU=3000.
+    {L"SimpleSimon.dat", "simplesimon", true, 600, ScriptedGame::Finder::BestFirst},
 };
 
 // What the best-first search weighs in each game; the rest use the defaults.
