@@ -148,13 +148,13 @@ TEST_F(ThirdChapterTest, TheShippedCatalogueKeysTakeEffectWhereThePlayerMeetsThe
         const wchar_t* game;
         const wchar_t* variant;
         const wchar_t* background;  // OVERRIDE_BACKGROUND of the chapter, else the player's cloth
-        float scale;                // OVERRIDE_SCALE of the game, else the player's card size
+        float scale;                // OVERRIDE_SCALE of the level or game, else the player's card size
         bool alternative;           // ALTERNATIV_HG of the campaign
         const wchar_t* strip;       // SHOW_TUTORIAL of the level, or null
         const wchar_t* gameName;    // GAMENAME's text shown over a campaign table
     };
     const Case cases[] = {
-        {L"KAMPAGNE", L"KAPITEL_2", L"LEVEL_0", L"NACHT", playerScale, true, L"KAPITEL_2_START", L"NAME_K2_L0"},
+        {L"KAMPAGNE", L"KAPITEL_2", L"LEVEL_0", L"NACHT", 0.0f, true, L"KAPITEL_2_START", L"NAME_K2_L0"},
         {L"KAMPAGNE", L"KAPITEL_2", L"LEVEL_1", L"NACHT", playerScale, true, nullptr, L"NAME_K2_L1"},
         {L"FREIESSPIEL", L"SPIDER", L"SPIDER_1", L"FILZ", 0.0f, false, nullptr, nullptr},
         {L"FREIESSPIEL", L"YUKON", L"YUKON", L"FILZ", 0.0f, false, nullptr, nullptr},
