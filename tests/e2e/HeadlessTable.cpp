@@ -80,12 +80,12 @@ HeadlessGame startHeadlessGame(const std::string& archivePath, unsigned width, u
     return started;
 }
 
-void stepFrames(HeadlessGame& started, int n, unsigned ms) {
+void stepFrames(HeadlessGame& started, int n, unsigned ms, bool drawEach) {
     for (int i = 0; i < n; ++i) {
         crt::sleepMilliseconds(ms);
         started.engine->getTimer()->update();
         started.game->update();
-        if (i + 1 == n)
+        if (drawEach || i + 1 == n)
             started.game->render();
     }
 }

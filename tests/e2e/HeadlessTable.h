@@ -37,8 +37,10 @@ struct HeadlessGame {
 HeadlessGame startHeadlessGame(const std::string& archive, unsigned width, unsigned height);
 
 // N frames of MS milliseconds on the real clock (the screens move by it);
-// only the last is drawn, which keeps a software renderer quick.
-void stepFrames(HeadlessGame& started, int n, unsigned ms);
+// only the last is drawn, which keeps a software renderer quick, unless
+// every frame is asked for (the table's flights and glides then step as on
+// the screen, frame by frame).
+void stepFrames(HeadlessGame& started, int n, unsigned ms, bool drawEach = false);
 
 // The pointer moved to P as the program's input gets it.
 void pointTo(const D3DXVECTOR2& p);

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     MouseState& mouse = DirectInputInterface::getInstance()->getInputState()->m_mouseState;
     mouse.m_pixelX = park.x;
     mouse.m_pixelY = park.y;
-    e2e::stepFrames(started, 240, 10);
+    e2e::stepFrames(started, 240, 10, true);
 
     Kartenmanager& rules = Kartenmanager::instance();
     const e2e::TableProbe probe(game, float(width), float(height));
