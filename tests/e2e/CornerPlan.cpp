@@ -25,8 +25,6 @@
 #include "cards/rules/Kartenmanager.h"
 #include "cards/rules/Kartenstapel.h"
 #include "cards/table/CardDrawing.h"
-#include "engine/OstrelEngine.h"
-#include "engine/display/D3DInterface.h"
 #include "engine/input/DirectInputInterface.h"
 #include "game/SolitaireGame2.h"
 #include "gui/GUISystem.h"
@@ -34,7 +32,6 @@
 #include "gui/controls/GUIButton.h"
 #include "gui/controls/GUILabel.h"
 #include "gui/menus/GUIMenuManagerN.h"
-#include "platform/crt/TickCount.h"
 #include "platform/win32/FileSystem.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolitaireManager.h"
@@ -50,30 +47,6 @@ using namespace Ostrel;
 using namespace Solitaire;
 
 namespace {
-
-// The render target's pixel at x, y (0x00RRGGBB), 0 when it cannot be read.
-uint32_t pixelAt(IDirect3DDevice9* device, int x, int y) {
-    uint32_t colour = 0;
-    IDirect3DSurface9* target = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    D3DSURFACE_DESC d{};
-    D3DLOCKED_RECT locked{};
-    if (device->GetRenderTarget(0, &target) == D3D_OK && target->GetDesc(&d) == D3D_OK && x >= 0 && y >= 0 &&
-        UINT(x) < d.Width && UINT(y) < d.Height &&
-        device->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr) ==
-            D3D_OK &&
-        device->GetRenderTargetData(target, copy) == D3D_OK && copy->LockRect(&locked, nullptr, 0) == D3D_OK) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                            size_t(y) * size_t(locked.Pitch));
-        colour = row[x] & 0xFFFFFFu;
-        copy->UnlockRect();
-    }
-    if (copy)
-        copy->Release();
-    if (target)
-        target->Release();
-    return colour;
-}
 
 size_t longestColumn(const Kartenmanager& rules) {
     size_t longest = 0;
@@ -111,21 +84,12 @@ int main(int argc, char** argv) {
     e2e::HeadlessGame started = e2e::startHeadlessGame(argv[1], width, height);
     if (!started.game)
         return 2;
-    OstrelEngine* engine = started.engine;
     SolitaireGame2& game = *started.game;
 
     MouseState& mouse = DirectInputInterface::getInstance()->getInputState()->m_mouseState;
     mouse.m_pixelX = park.x;
     mouse.m_pixelY = park.y;
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            crt::sleepMilliseconds(10);
-            engine->getTimer()->update();
-            game.update();
-            if (i + 1 == n)
-                game.render();
-        }
-    };
+    auto frames = [&](int n) { e2e::stepFrames(started, n, 10); };
 
     SolitaireManager* catalogue = SolitaireManager::instance();
     SolCategorie* category = catalogue->findCategory(L"FREIESSPIEL");
@@ -283,16 +247,16 @@ int main(int argc, char** argv) {
         std::fputs("cornerplan: no cards on the table\n", stderr);
         return 1;
     }
-    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
-    pixelAt(device, 0, 0); // the first read-back of the offscreen driver may be empty
+    e2e::readFrame(); // the first read-back of the offscreen driver may be empty
     game.update();
     game.render();
+    const e2e::Frame frame = e2e::readFrame();
     // A few pixels further in than a card's own small random offset and
     // tilt, which differ between two runs of the same deal.
     const int topX = int((high.left + high.right) * 0.5f), topY = int(high.top) + 12;
     const int bottomX = int((low.left + low.right) * 0.5f), bottomY = int(low.bottom) - 12;
-    std::printf("CORNER TOP %d %d %06X\nCORNER BOTTOM %d %d %06X\n", topX, topY, pixelAt(device, topX, topY),
-                bottomX, bottomY, pixelAt(device, bottomX, bottomY));
+    std::printf("CORNER TOP %d %d %06X\nCORNER BOTTOM %d %d %06X\n", topX, topY, frame.at(topX, topY), bottomX,
+                bottomY, frame.at(bottomX, bottomY));
     std::fflush(stdout);
     int status = 0;
     if (high.top < inside.top || low.bottom > inside.bottom || high.left < inside.left ||
