@@ -67,6 +67,19 @@ protected:
                     out.insert(out.end(), g->m_variants.begin(), g->m_variants.end());
         return out;
     }
+    // A start tutorial a game greets with: pages to turn, a long text and a
+    // shorter help line, every argument filled in.
+    void expectWholeStartTutorial(const std::wstring& name) {
+        Ostrel::TutorialStrip* strip = registry().findStrip(name);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_GE(strip->getPages().size(), 2u);
+        const std::wstring longText = tutorials().getTutorialText(name, true);
+        const std::wstring shortText = tutorials().getTutorialText(name, false);
+        EXPECT_GT(longText.size(), shortText.size());
+        EXPECT_FALSE(shortText.empty());
+        EXPECT_EQ(longText.find(L'%'), std::wstring::npos) << "every argument is filled in";
+        EXPECT_EQ(shortText.find(L'%'), std::wstring::npos);
+    }
 
     testsupport::ShippedArchive archive;
     progresstest::RecordingServices services;
@@ -82,15 +95,7 @@ TEST_F(ShippedTutorialsTest, EveryFreePlayVariantHasItsUserTutorialAndHelpTexts)
     for (const SolVariant* v : variants) {
         SCOPED_TRACE(std::string(v->getName().begin(), v->getName().end()));
         ASSERT_FALSE(v->m_startTutorial.empty());
-        Ostrel::TutorialStrip* strip = registry().findStrip(v->m_startTutorial);
-        ASSERT_NE(strip, nullptr);
-        EXPECT_GE(strip->getPages().size(), 2u);
-        const std::wstring longText = tutorials().getTutorialText(v->m_startTutorial, true);
-        const std::wstring shortText = tutorials().getTutorialText(v->m_startTutorial, false);
-        EXPECT_GT(longText.size(), shortText.size());
-        EXPECT_FALSE(shortText.empty());
-        EXPECT_EQ(longText.find(L'%'), std::wstring::npos) << "every argument is filled in";
-        EXPECT_EQ(shortText.find(L'%'), std::wstring::npos);
+        expectWholeStartTutorial(v->m_startTutorial);
     }
     // The stock page of the three-card Klondike names its count.
     EXPECT_NE(tutorials().getTutorialText(L"SOLITAIRE_KLONDIKE_3", true).find(L"3 Karte"), std::wstring::npos);
@@ -159,14 +164,7 @@ TEST_F(ShippedTutorialsTest, EveryCampaignLevelFindsItsUserTutorialOnceItsOwnFil
     for (const SolVariant* v : levels) {
         SCOPED_TRACE(std::string(v->m_textId.begin(), v->m_textId.end()));
         ownTutorials += v->m_startTutorial == L"SOLITAIRE_KAMPAGNE" ? 1u : 0u;
-        Ostrel::TutorialStrip* strip = registry().findStrip(v->m_startTutorial);
-        ASSERT_NE(strip, nullptr);
-        EXPECT_GE(strip->getPages().size(), 2u);
-        const std::wstring longText = tutorials().getTutorialText(v->m_startTutorial, true);
-        const std::wstring shortText = tutorials().getTutorialText(v->m_startTutorial, false);
-        EXPECT_GT(longText.size(), shortText.size());
-        EXPECT_FALSE(shortText.empty());
-        EXPECT_EQ(longText.find(L'%'), std::wstring::npos);
+        expectWholeStartTutorial(v->m_startTutorial);
     }
     EXPECT_EQ(ownTutorials, 5u) << "every Klondike level with star cards";
 }
