@@ -31,7 +31,6 @@
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUIButton.h"
 #include "gui/controls/GUILabel.h"
-#include "gui/menus/GUIMenuManagerN.h"
 #include "platform/win32/FileSystem.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolitaireManager.h"
@@ -102,15 +101,9 @@ int main(int argc, char** argv) {
         std::fputs("cornerplan: no such free-play variant\n", stderr);
         return 1;
     }
-    GUIMenuManagerN::getInstance()->activateMenu(L"HAUPTMENU", -1.0);
-    GUIMenuManagerN::getInstance()->activateMenu(L"FREIESSPIELMENU", -1.0);
+    e2e::openFreePlay();
     frames(150);
-    GUIWindow* gameEntry = nullptr;
-    std::vector<GUIWindow*> all;
-    GUISystem::getInstance()->collectAllWindows(all);
-    for (GUIWindow* w : all)
-        if (w->getUserData() == chosenGame && dynamic_cast<GUIButton*>(w) && !gameEntry)
-            gameEntry = w;
+    GUIWindow* gameEntry = e2e::entryOf(chosenGame);
     if (!gameEntry) {
         std::fputs("cornerplan: the game is not in the free-play list\n", stderr);
         return 1;
