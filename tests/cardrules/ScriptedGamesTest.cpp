@@ -9,6 +9,7 @@
 // after that many without progress, OSTREL_SEARCH_WEIGHTS tries other
 // weights, OSTREL_SEARCH_TRACE=1 tells how far each search got.
 
+#include "FortyThievesSolver.h"
 #include "SearchSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,8 @@ struct ScriptedGame {
     size_t maxActions;
     // How the recorder finds the moves: the best hint, one step ahead, a
     // depth-first search through the useful hints, random useful moves, or a
-    // best-first search through every action.
-    enum class Finder { Greedy, Ahead, Search, Random, BestFirst } finder;
+    // best-first search through every action, or the game's own solver.
+    enum class Finder { Greedy, Ahead, Search, Random, BestFirst, Solver } finder;
 };
 
 const ScriptedGame kGames[] = {
@@ -82,6 +83,7 @@ const ScriptedGame kGames[] = {
     {L"Spiderette.dat", "spiderette", true, 600, ScriptedGame::Finder::BestFirst},
     // Found from seed 5 on with OSTREL_SEARCH_BUDGET=25000 OSTREL_SEARCH_PLATEAU=3000.
     {L"SimpleSimon.dat", "simplesimon", true, 600, ScriptedGame::Finder::BestFirst},
+    {L"FortyThieves.dat", "fortythieves", true, 600, ScriptedGame::Finder::Solver},
 };
 
 // What the best-first search weighs in each game; the rest use the defaults.
@@ -129,10 +131,10 @@ bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed
 
 void record(const ScriptedGame& given) {
     // OSTREL_RECORD_SEARCH picks another way to look for the list (0 the best
-    // hint, 1 one step ahead, 2 depth first, 3 at random, 4 best first).
+    // hint, 1 one step ahead, 2 depth first, 3 at random, 4 best first, 5 the game's solver).
     ScriptedGame g = given;
     if (const char* search = std::getenv("OSTREL_RECORD_SEARCH"))
-        g.finder = ScriptedGame::Finder(std::clamp(std::atoi(search), 0, 4));
+        g.finder = ScriptedGame::Finder(std::clamp(std::atoi(search), 0, 5));
     // A deep search tries more seeds: a seed it cannot win is given up early.
     // The best-first search spends more on each seed and tries fewer.
     uint32_t seeds = g.finder == ScriptedGame::Finder::BestFirst ? 60
@@ -146,7 +148,9 @@ void record(const ScriptedGame& given) {
     for (uint32_t seed = first; seed < first + seeds; ++seed) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
-        const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::BestFirst
+        const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::Solver
+                                                    ? findWinFortyThieves(e)
+                                                : g.finder == ScriptedGame::Finder::BestFirst
                                                     ? findWinBestFirst(e, g.maxActions, searchWeightsFor(g.name))
                                                 : g.finder == ScriptedGame::Finder::Random
                                                     ? findMovesAtRandom(e, g.maxActions, seed)
