@@ -1,5 +1,5 @@
 #pragma once
-// A depth-first solver for Forty Thieves alone, for the recorder: the
+// A best-first solver for Forty Thieves alone, for the recorder: the
 // engine's own search walks tables by undo and is far too slow for a game
 // this long. It reads the dealt table from the engine, searches on a compact
 // table of its own and hands back engine actions. It is only a finder: the
@@ -52,7 +52,7 @@ public:
         m_start = snapshot();
     }
 
-    // A winning list of engine actions within `budget` searched tables, or empty.
+    // A winning list of engine actions within `budget` expanded tables, or empty.
     std::vector<std::string> solve(size_t budget) {
         if (!m_readable)
             return {};
@@ -172,12 +172,13 @@ private:
             m_cols[m.from].push_back(c);
     }
 
-    bool won() const {
+    int cardsHome() const {
+        int n = 0;
         for (uint8_t h : m_height)
-            if (h != 13)
-                return false;
-        return true;
+            n += h;
+        return n;
     }
+    bool won() const { return cardsHome() == 13 * kFoundations; }
 
     static uint64_t mix(uint64_t x) {
         x += 0x9e3779b97f4a7c15ull;
@@ -276,8 +277,8 @@ private:
         }
     }
 
-    // How near the table looks to a win: cards home and empty columns
-    // count most; a low card buried under others, in a column or the waste,
+    // How near the table looks to a win, for the order of the search: cards
+    // home and empty columns count most; a low card buried under others, in a column or the waste,
     // costs by its depth; a card on the next higher of its suit is in order.
     int64_t value() const {
         int64_t v = 0;
@@ -304,7 +305,7 @@ private:
     bool search() {
         struct Node {
             uint32_t parent;
-            uint32_t first, count; // its moves in m_steps
+            uint32_t first, count; // its moves in steps
         };
         struct Open {
             int64_t value;
@@ -342,10 +343,7 @@ private:
                 m_path.push_back(m);
                 apply(m);
                 sendSafeHome();
-                int home = 0;
-                for (uint8_t h : m_height)
-                    home += h;
-                m_mostHome = std::max(m_mostHome, home);
+                m_mostHome = std::max(m_mostHome, cardsHome());
                 if (won())
                     return true;
                 if (m_seen.insert(key()).second) {

@@ -83,6 +83,7 @@ const ScriptedGame kGames[] = {
     {L"Spiderette.dat", "spiderette", true, 600, ScriptedGame::Finder::BestFirst},
     // Found from seed 5 on with OSTREL_SEARCH_BUDGET=25000 OSTREL_SEARCH_PLATEAU=3000.
     {L"SimpleSimon.dat", "simplesimon", true, 600, ScriptedGame::Finder::BestFirst},
+    // Found by its own solver at seed 4 after a few hundred tables; most deals hold out far longer.
     {L"FortyThieves.dat", "fortythieves", true, 600, ScriptedGame::Finder::Solver},
 };
 
@@ -237,6 +238,24 @@ TEST_P(ScriptedGames, RecordedMovesEndTheGame) {
     EXPECT_EQ(e.undo(-1, false), 0);
     EXPECT_FALSE(e.clickPile(*e.getPiles().front()));
     EXPECT_EQ(rec.f.calls, 1);
+}
+
+// The Forty Thieves solver still reads the engine's table and speaks its
+// actions: from the recorded seed it finds a win the real game accepts.
+TEST(FortyThievesSolving, WinsTheRecordedSeedThroughTheGame) {
+    ASSERT_TRUE(openArchive()) << "build the vexar_gob target first";
+    std::ifstream in(fixturePath("fortythieves"));
+    std::string header;
+    std::getline(in, header);
+    ASSERT_EQ(header.rfind("# seed ", 0), 0u);
+    const std::string seed = header.substr(7);
+    const ScriptedGame g{L"FortyThieves.dat", "fortythieves", true, 600, ScriptedGame::Finder::Solver};
+    Kartenmanager e;
+    ASSERT_TRUE(startSeed(e, g, std::wstring(seed.begin(), seed.end())));
+    const std::vector<std::string> lines = findWinFortyThieves(e, 20000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(e.getGameState(), 1);
+    EXPECT_EQ(e.getCardsLeft(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ScriptedGames, ::testing::ValuesIn(kGames),
