@@ -402,8 +402,9 @@ private:
 };
 
 // A win for the Forty Thieves game dealt in e, played through e, or empty.
-// OSTREL_SEARCH_BUDGET bounds the tables searched.
-inline std::vector<std::string> findWinFortyThieves(Kartenmanager& e, size_t budget = 2000000) {
+// OSTREL_SEARCH_BUDGET bounds the tables expanded: the deals it wins it
+// mostly wins within a few thousand, so the recorder moves on to the next seed early.
+inline std::vector<std::string> findWinFortyThieves(Kartenmanager& e, size_t budget = 200000) {
     if (const char* n = std::getenv("OSTREL_SEARCH_BUDGET"))
         budget = size_t(std::max(1, std::atoi(n)));
     FortyThievesSolver solver(e);
