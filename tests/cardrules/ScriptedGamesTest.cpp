@@ -9,6 +9,7 @@
 // after that many without progress, OSTREL_SEARCH_WEIGHTS tries other
 // weights, OSTREL_SEARCH_TRACE=1 tells how far each search got.
 
+#include "FortyThievesSolver.h"
 #include "SearchSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,8 @@ struct ScriptedGame {
     size_t maxActions;
     // How the recorder finds the moves: the best hint, one step ahead, a
     // depth-first search through the useful hints, random useful moves, or a
-    // best-first search through every action.
-    enum class Finder { Greedy, Ahead, Search, Random, BestFirst } finder;
+    // best-first search through every action, or the game's own solver.
+    enum class Finder { Greedy, Ahead, Search, Random, BestFirst, Solver } finder;
 };
 
 const ScriptedGame kGames[] = {
@@ -82,6 +83,8 @@ const ScriptedGame kGames[] = {
     {L"Spiderette.dat", "spiderette", true, 600, ScriptedGame::Finder::BestFirst},
     // Found from seed 5 on with OSTREL_SEARCH_BUDGET=25000 OSTREL_SEARCH_PLATEAU=3000.
     {L"SimpleSimon.dat", "simplesimon", true, 600, ScriptedGame::Finder::BestFirst},
+    // Found by its own solver at seed 4 after a few hundred tables; most deals hold out far longer.
+    {L"FortyThieves.dat", "fortythieves", true, 600, ScriptedGame::Finder::Solver},
 };
 
 // What the best-first search weighs in each game; the rest use the defaults.
@@ -129,10 +132,10 @@ bool startSeed(Kartenmanager& e, const ScriptedGame& g, const std::wstring& seed
 
 void record(const ScriptedGame& given) {
     // OSTREL_RECORD_SEARCH picks another way to look for the list (0 the best
-    // hint, 1 one step ahead, 2 depth first, 3 at random, 4 best first).
+    // hint, 1 one step ahead, 2 depth first, 3 at random, 4 best first, 5 the game's solver).
     ScriptedGame g = given;
     if (const char* search = std::getenv("OSTREL_RECORD_SEARCH"))
-        g.finder = ScriptedGame::Finder(std::clamp(std::atoi(search), 0, 4));
+        g.finder = ScriptedGame::Finder(std::clamp(std::atoi(search), 0, 5));
     // A deep search tries more seeds: a seed it cannot win is given up early.
     // The best-first search spends more on each seed and tries fewer.
     uint32_t seeds = g.finder == ScriptedGame::Finder::BestFirst ? 60
@@ -146,7 +149,9 @@ void record(const ScriptedGame& given) {
     for (uint32_t seed = first; seed < first + seeds; ++seed) {
         Kartenmanager e;
         ASSERT_TRUE(startSeed(e, g, std::to_wstring(seed)));
-        const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::BestFirst
+        const std::vector<std::string> moves = g.finder == ScriptedGame::Finder::Solver
+                                                    ? findWinFortyThieves(e)
+                                                : g.finder == ScriptedGame::Finder::BestFirst
                                                     ? findWinBestFirst(e, g.maxActions, searchWeightsFor(g.name))
                                                 : g.finder == ScriptedGame::Finder::Random
                                                     ? findMovesAtRandom(e, g.maxActions, seed)
@@ -233,6 +238,24 @@ TEST_P(ScriptedGames, RecordedMovesEndTheGame) {
     EXPECT_EQ(e.undo(-1, false), 0);
     EXPECT_FALSE(e.clickPile(*e.getPiles().front()));
     EXPECT_EQ(rec.f.calls, 1);
+}
+
+// The Forty Thieves solver still reads the engine's table and speaks its
+// actions: from the recorded seed it finds a win the real game accepts.
+TEST(FortyThievesSolving, WinsTheRecordedSeedThroughTheGame) {
+    ASSERT_TRUE(openArchive()) << "build the vexar_gob target first";
+    std::ifstream in(fixturePath("fortythieves"));
+    std::string header;
+    std::getline(in, header);
+    ASSERT_EQ(header.rfind("# seed ", 0), 0u);
+    const std::string seed = header.substr(7);
+    const ScriptedGame g{L"FortyThieves.dat", "fortythieves", true, 600, ScriptedGame::Finder::Solver};
+    Kartenmanager e;
+    ASSERT_TRUE(startSeed(e, g, std::wstring(seed.begin(), seed.end())));
+    const std::vector<std::string> lines = findWinFortyThieves(e, 20000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(e.getGameState(), 1);
+    EXPECT_EQ(e.getCardsLeft(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ScriptedGames, ::testing::ValuesIn(kGames),
