@@ -218,6 +218,15 @@ void Kartenmanager::markUsefulMoves() {
                        !p.cardsFit(entry.first, c, p.m_acceptColour, p.m_acceptValue, down);
         return false; // alone, it keeps a pile of its own
     };
+    // On the tableau, the card lies face up on a card it fits onto.
+    auto liesWell = [](const Kartenstapel& p, Karte* c) {
+        CardList down;
+        c->collectLinked(down, false, 1, 0);
+        for (const auto& entry : down)
+            if (entry.first != c)
+                return entry.first->isVisible() && p.cardsFit(entry.first, c, p.m_acceptColour, p.m_acceptValue, down);
+        return false;
+    };
     // A stock that takes its waste back brings every card of it round again.
     std::vector<const Kartenstapel*> inRound;
     for (const Kartenstapel* p : m_piles)
@@ -304,6 +313,26 @@ void Kartenmanager::markUsefulMoves() {
                      givesAPlace(from, lower, h.moving);
         for (Kartenstapel* g : m_piles)
             gains = gains || (g->m_goalKind != 0 && g != &from && g->couldTake(lower));
+        // Or the card it uncovers, lying badly or alone, can go on to a card
+        // elsewhere: the move aside is the first step of that.
+        if (!gains && !liesWell(from, lower))
+            for (Kartenstapel* t : m_piles) {
+                if (gains)
+                    break;
+                if (t == &from || t == &to || t->m_goalKind != 0 || t->getCardCount() == 0 ||
+                    std::find(t->m_sourcePiles.begin(), t->m_sourcePiles.end(), from.getName()) ==
+                        t->m_sourcePiles.end() ||
+                    std::find(from.m_targetPiles.begin(), from.m_targetPiles.end(), t->getName()) ==
+                        from.m_targetPiles.end())
+                    continue;
+                std::vector<Karte*> tops;
+                t->getFreeCards(tops);
+                for (Karte* top : tops)
+                    if (top->isVisible() && t->acceptsFromListedSource(CardList{{lower, 0}}, top)) {
+                        gains = true;
+                        break;
+                    }
+            }
         h.useful = gains;
     }
 }

@@ -407,6 +407,56 @@ TEST_F(Play, ACardTakenOffAGoalHelpsOnlyWhereAnotherCardCanFollowIt) {
     }
 }
 
+// A card lying well that can only step into an empty column still helps
+// when that lets the card it covers go on to a card elsewhere: a table with
+// that move left is not lost. T: the column, its lowest card first; O: the
+// other column's top; E: an empty column.
+TEST_F(Play, AWellLyingCardMovedAsideHelpsWhereTheCardItCoveredCanGoOn) {
+    const struct {
+        const char* what;
+        const wchar_t* column; // wishes for T, lowest first; the five of diamonds lies on top
+        const wchar_t* other;  // the top of O
+        bool useful;
+    } cases[] = {
+        {"the six can go onto the seven", LR"(<WUNSCH FARBE="KREUZ" WERT="KÖNIG" POSITION="0"/>
+            <WUNSCH FARBE="PIK" WERT="6" POSITION="1"/>)", L"7", true},
+        {"the six alone, its column freed", LR"(<WUNSCH FARBE="PIK" WERT="6" POSITION="0"/>)", L"7", true},
+        {"the six fits nowhere", LR"(<WUNSCH FARBE="KREUZ" WERT="KÖNIG" POSITION="0"/>
+            <WUNSCH FARBE="PIK" WERT="6" POSITION="1"/>)", L"9", false},
+        {"the six lies well already", LR"(<WUNSCH FARBE="HERZ" WERT="7" POSITION="0"/>
+            <WUNSCH FARBE="PIK" WERT="6" POSITION="1"/>)", L"7", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.clear();
+        e.setTableHooks(&hooks);
+        const std::wstring rules = LR"(STAPELTYP="TABLEAU" ACCEPT_KARTEN_FARBE="ALLES" ACCEPT_KARTEN_WERT="VORHERIGE_MINUS"
+            ACCEPT_KARTEN_WERT_LEER="ALLES" MOVE_STAPEL_MAX_SIZE="0")";
+        const size_t inColumn = std::wstring(c.column).find(L"POSITION=\"1\"") != std::wstring::npos ? 3 : 2;
+        load(LR"(<SPIEL ANZAHL_KARTEN="52">
+            <STAPEL NAME="Z" IS_ZIELSTAPEL="1" INIT_KARTEN_SICHTBAR="1"><ANORDNUNG><WUENSCHE>
+                <WUNSCH FARBE="HERZ" WERT="ASS" POSITION="0"/></WUENSCHE></ANORDNUNG></STAPEL>
+            <STAPEL NAME="T" )" + rules + LR"( INIT_KARTEN_SICHTBAR=")" + std::to_wstring(inColumn) +
+             LR"("><ANORDNUNG><WUENSCHE>)" + c.column + LR"(<WUNSCH FARBE="KARO" WERT="5" POSITION=")" +
+             std::to_wstring(inColumn - 1) + LR"("/></WUENSCHE></ANORDNUNG></STAPEL>
+            <STAPEL NAME="O" )" + rules + LR"( INIT_KARTEN_SICHTBAR="1"><ANORDNUNG><WUENSCHE>
+                <WUNSCH FARBE="KREUZ" WERT=")" + c.other + LR"(" POSITION="0"/></WUENSCHE></ANORDNUNG></STAPEL>
+            <STAPEL NAME="E" )" + rules + LR"(><ANORDNUNG/></STAPEL>
+            <STAPEL NAME="R" INIT_KARTEN_SICHTBAR=")" + std::to_wstring(52 - 2 - inColumn) +
+             LR"(" CAN_MOVE_STAPEL="0" ACCEPT_KARTEN_FARBE="NICHTS"><ANORDNUNG/></STAPEL>
+        </SPIEL>)");
+        e.startGame(L"1", true, {}, {}, 0.0f);
+        settle(e);
+        Karte* five = pile(L"T")->getCards().back();
+        ASSERT_EQ(five->getValue(), 4); // the five
+        const auto h = std::find_if(e.getHints().begin(), e.getHints().end(), [&](const MoveHint& m) {
+            return m.move && m.card == five && m.target == pile(L"E");
+        });
+        ASSERT_NE(h, e.getHints().end());
+        EXPECT_EQ(h->useful, c.useful);
+    }
+}
+
 TEST_F(Play, MoveRecordsWeighGoalMovesFirstAndWellLyingCardsLast) {
     shipped(L"Klondike1.dat", L"7");
     for (const MoveHint& h : e.getHints()) {
