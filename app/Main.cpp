@@ -130,6 +130,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
         VideoPlayer video(L"intro.wmv");
         quit = video.play().quitRequested;
     }
+    // The first picture stands on the window before the display device and
+    // the rest of the start-up are made.
+    if (!quit)
+        engine->showFirstSplashEarly(Solitaire::SolitaireGame2::kBrandingFolder,
+                                     Solitaire::SolitaireGame2::kBrandingFadeInMs);
     if (quit) {
         exitCode = -1;
     } else if (!engine->init()) {

@@ -190,6 +190,11 @@ public:
     // runStartWork is called, whichever comes first.
     void afterFirstFrame(std::function<void()> work);
     void runStartWork();
+    // Puts the folder's first splash picture on the window at once, before
+    // the device exists, where the window system shows pixels without it
+    // (X11); showSplashImages then counts the time it has stood. A picture
+    // that fades in starts black, so there is nothing to show early.
+    bool showFirstSplashEarly(const std::wstring& folder, unsigned int fadeInMs);
 
     void handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) override;
 
@@ -210,6 +215,8 @@ private:
     RenderManager* m_renderManager = nullptr;
     SplineManager* m_splineManager = nullptr;
     std::vector<std::function<void()>> m_startWork;
+    std::wstring m_earlySplashName; // the picture showFirstSplashEarly put up
+    uint32_t m_earlySplashTick = 0;
     AppInfo* m_appInfo = nullptr;
     MeasureManager* m_measures = nullptr;
     CameraManager* m_cameras = nullptr;

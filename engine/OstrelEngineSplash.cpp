@@ -11,7 +11,9 @@
 #include "engine/OstrelEngine.h"
 #include "engine/display/SplashPicture.h"
 #include "platform/crt/TickCount.h"
+#include "platform/d3dx9/ImageCodec.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/X11Window.h"
 
 #include <algorithm>
 
@@ -31,13 +33,56 @@ void OstrelEngine::runStartWork() {
     m_startWork.clear();
 }
 
-void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned int& displayMs,
-                                    const unsigned int& fadeInMs, const unsigned int& fadeOutMs) {
+namespace {
+
+std::vector<std::wstring> splashNames(const std::wstring& folder) {
     std::vector<std::wstring> names;
     GOBManager* archives = GOBManager::instance();
     archives->list(folder + L"\\*.jpg", names, archives->getDefaultOrder());
     archives->list(folder + L"\\*.png", names, archives->getDefaultOrder());
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+bool OstrelEngine::showFirstSplashEarly(const std::wstring& folder, unsigned int fadeInMs) {
+    HWND window = m_mainWindow.getHandle();
+    if (fadeInMs != 0 || !window)
+        return false;
+    // Only where the window shows what the device's back buffer will hold,
+    // pixel for pixel.
+    const SIZE client = win32::clientSize(window);
+    const SIZE shown = win32::sdlWindowSize(window);
+    if (client.cx <= 0 || client.cy <= 0 || client.cx != shown.cx || client.cy != shown.cy)
+        return false;
+    const std::vector<std::wstring> names = splashNames(folder);
+    for (const std::wstring& name : names) {
+        File file(name);
+        std::vector<uint8_t> bytes;
+        d3dx::DecodedImage image;
+        std::string error;
+        if (!file.open(name, GOBManager::instance()->getDefaultOrder()) || !file.readBytes(bytes) ||
+            !d3dx::decodeImage(bytes.data(), bytes.size(), image, error) ||
+            image.header.kind != d3dx::ImageKind::Texture2D)
+            continue; // the splash itself logs it and goes on with the next
+        std::vector<uint8_t> screen;
+        if (!composeSplashPicture(image.pixels.data(), int(image.header.width), int(image.header.height),
+                                  int(client.cx), int(client.cy), screen))
+            return false;
+        ShowWindow(window, SW_SHOW);
+        if (!win32::x11::putPicture(win32::sdlWindow(window), screen.data(), int(client.cx), int(client.cy)))
+            return false;
+        m_earlySplashName = name;
+        m_earlySplashTick = crt::getTickCount();
+        return true;
+    }
+    return false;
+}
+
+void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned int& displayMs,
+                                    const unsigned int& fadeInMs, const unsigned int& fadeOutMs) {
+    const std::vector<std::wstring> names = splashNames(folder);
 
     MultiInterpolation<D3DXCOLOR> curve;
     buildSplashCurve(curve, displayMs, fadeInMs, fadeOutMs);
@@ -50,6 +95,11 @@ void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned i
             continue;
         MyLogger_buff::getInstance().log(10, LOG_KIND_MISC, L"Splash image \"" + name + L"\"\n");
         curve.setTime(0.0f);
+        // The picture put up before the device stands for its time from then.
+        if (!m_earlySplashName.empty() && name == m_earlySplashName && fadeInMs == 0) {
+            curve.setTime(std::min(float(crt::getTickCount() - m_earlySplashTick), curve.m_totalTime));
+            m_earlySplashName.clear();
+        }
         uint32_t lastTick = crt::getTickCount();
         const uint32_t startTick = lastTick;
         double nextFrameMs = 0.0; // since startTick

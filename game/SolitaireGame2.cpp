@@ -265,7 +265,7 @@ SolitaireGame2::SolitaireGame2()
     }
 
     // 10. and 11. Splash images: the branding folder, then the publisher.
-    m_engine->showSplashImages(L"branding\\", 2000, 0, 0);
+    m_engine->showSplashImages(kBrandingFolder, kBrandingMs, kBrandingFadeInMs, 0);
     m_engine->runStartWork();
     bool quit = false;
     showPublisherSplash(quit);

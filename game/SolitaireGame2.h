@@ -120,6 +120,11 @@ public:
         float speed = 1.0f;
     };
 
+    // The branding splash: its folder, how long each picture stands and its fade-in.
+    static constexpr const wchar_t* kBrandingFolder = L"branding\\";
+    static constexpr unsigned int kBrandingMs = 2000;
+    static constexpr unsigned int kBrandingFadeInMs = 0;
+
     // Indices into m_cursorAnimations.
     static constexpr size_t kCursorArrows = 0;   // 9 edge-scroll arrows, column + 3 x row
     static constexpr size_t kCursorPictures = 9; // "MOUSE_CURSOR1".."4"

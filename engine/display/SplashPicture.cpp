@@ -76,6 +76,63 @@ FRECT splashDestination(float screenWidth, float screenHeight, float imageWidth,
     return FRECT(left, top, left + width, top + height);
 }
 
+bool composeSplashPicture(const uint8_t* image, int imageWidth, int imageHeight, int width, int height,
+                          std::vector<uint8_t>& out) {
+    out.clear();
+    if (!image || imageWidth <= 0 || imageHeight <= 0 || width <= 0 || height <= 0 || imageWidth > width ||
+        imageHeight > height)
+        return false;
+    out.assign(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4u, 0);
+    for (size_t i = 0; i < out.size(); i += 4) {
+        out[i] = uint8_t(kSplashBackground);
+        out[i + 1] = uint8_t(kSplashBackground >> 8);
+        out[i + 2] = uint8_t(kSplashBackground >> 16);
+        out[i + 3] = uint8_t(kSplashBackground >> 24);
+    }
+    const FRECT place = splashDestination(float(width), float(height), float(imageWidth), float(imageHeight));
+    const int left = std::max(0, int(place.left)), top = std::max(0, int(place.top));
+    const int right = std::min(width, int(place.right)), bottom = std::min(height, int(place.bottom));
+    const float scaleX = float(imageWidth) / (place.right - place.left);
+    const float scaleY = float(imageHeight) / (place.bottom - place.top);
+    // Each screen pixel's centre mapped into the image, between texel centres,
+    // the edges clamped: a bilinear sampler's answer.
+    std::vector<int> x0(size_t(right - left)), x1(x0.size());
+    std::vector<float> fx(x0.size());
+    for (int x = left; x < right; ++x) {
+        const float u = std::clamp((float(x) + 0.5f - place.left) * scaleX - 0.5f, 0.0f, float(imageWidth - 1));
+        const size_t i = size_t(x - left);
+        x0[i] = int(u);
+        x1[i] = std::min(x0[i] + 1, imageWidth - 1);
+        fx[i] = u - float(x0[i]);
+    }
+    for (int y = top; y < bottom; ++y) {
+        const float v = std::clamp((float(y) + 0.5f - place.top) * scaleY - 0.5f, 0.0f, float(imageHeight - 1));
+        const int y0 = int(v), y1 = std::min(y0 + 1, imageHeight - 1);
+        const float fy = v - float(y0);
+        const uint8_t* row0 = image + size_t(y0) * size_t(imageWidth) * 4u;
+        const uint8_t* row1 = image + size_t(y1) * size_t(imageWidth) * 4u;
+        uint8_t* target = out.data() + (size_t(y) * size_t(width) + size_t(left)) * 4u;
+        for (size_t i = 0; i < x0.size(); ++i, target += 4) {
+            const uint8_t* a = row0 + size_t(x0[i]) * 4u;
+            const uint8_t* b = row0 + size_t(x1[i]) * 4u;
+            const uint8_t* c = row1 + size_t(x0[i]) * 4u;
+            const uint8_t* d = row1 + size_t(x1[i]) * 4u;
+            float texel[4];
+            for (int k = 0; k < 4; ++k) {
+                const float upper = float(a[k]) + (float(b[k]) - float(a[k])) * fx[i];
+                const float lower = float(c[k]) + (float(d[k]) - float(c[k])) * fx[i];
+                texel[k] = upper + (lower - upper) * fy;
+            }
+            // Blended over the splash colour by the picture's alpha.
+            const float alpha = texel[3] / 255.0f;
+            for (int k = 0; k < 3; ++k)
+                target[k] = uint8_t(std::lround(texel[k] * alpha + float(target[k]) * (1.0f - alpha)));
+            target[3] = 0xFF;
+        }
+    }
+    return true;
+}
+
 void SplashPicture::draw(uint32_t colour) {
     D3DInterface* d3d = D3DInterface::getInstance();
     IDirect3DDevice9* device = d3d->getDevice();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Ostrel {
 
@@ -32,6 +33,14 @@ private:
 
 // What the picture does not cover: opaque black.
 constexpr uint32_t kSplashBackground = 0xFF000000u;
+
+// The picture as the device draws it, made on the CPU: a screen of width x
+// height on the splash colour with the image (B, G, R, A rows) filtered
+// bilinearly into its place, modulated by white. Out: B, G, R, A rows. False
+// (out empty) for a picture larger than the screen: the device draws it
+// shrunk through its smaller copies, which this does not make.
+bool composeSplashPicture(const uint8_t* image, int imageWidth, int imageHeight, int width, int height,
+                          std::vector<uint8_t>& out);
 
 // Where an image goes on a screen: scaled to fit, aspect kept, centred.
 FRECT splashDestination(float screenWidth, float screenHeight, float imageWidth, float imageHeight);

@@ -5,9 +5,11 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -104,6 +106,60 @@ unsigned long takeLostWindow() {
     return id;
 }
 
+bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !bgra || width <= 0 || height <= 0 || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    const Window target = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, target, &attributes) || !attributes.visual)
+        return false;
+    const Visual* visual = attributes.visual;
+    // SDL gives a direct-colour window a colour map that passes each channel
+    // unchanged.
+    if ((visual->c_class != TrueColor && visual->c_class != DirectColor) || (attributes.depth != 24 && attributes.depth != 32) ||
+        visual->red_mask != 0xFF0000ul || visual->green_mask != 0xFF00ul || visual->blue_mask != 0xFFul)
+        return false;
+    // Four bytes a pixel in the server's byte order. Where that is the
+    // picture's own layout and no alpha is kept, the picture is sent as it is.
+    const size_t count = size_t(width) * size_t(height);
+    XImage* image = XCreateImage(display, attributes.visual, unsigned(attributes.depth), ZPixmap, 0, nullptr,
+                                 unsigned(width), unsigned(height), 32, width * 4);
+    if (!image)
+        return false;
+    const bool asItIs = attributes.depth == 24 && image->byte_order == LSBFirst && image->bits_per_pixel == 32 &&
+                        image->bytes_per_line == width * 4;
+    char* copy = nullptr;
+    if (asItIs) {
+        image->data = const_cast<char*>(reinterpret_cast<const char*>(bgra));
+    } else {
+        copy = static_cast<char*>(std::malloc(count * 4));
+        if (!copy) {
+            XDestroyImage(image);
+            return false;
+        }
+        image->data = copy;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = bgra + size_t(y) * size_t(width) * 4;
+            for (int x = 0; x < width; ++x, row += 4)
+                XPutPixel(image, x, y,
+                          0xFF000000ul | (unsigned long)(row[2]) << 16 | (unsigned long)(row[1]) << 8 | row[0]);
+        }
+    }
+    const GC gc = XCreateGC(display, target, 0, nullptr);
+    XPutImage(display, target, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    XFreeGC(display, gc);
+    image->data = nullptr; // the picture stays the caller's
+    XDestroyImage(image);
+    std::free(copy);
+    // On the server before the caller goes on to slower work.
+    XSync(display, False);
+    return true;
+}
+
 bool windowManagerDoesFullscreen(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -182,6 +238,10 @@ bool windowManagerDoesFullscreen(SDL_Window*) {
 }
 
 void setDisplayLostHandler(std::function<void()>) {}
+
+bool putPicture(SDL_Window*, const uint8_t*, int, int) {
+    return false;
+}
 
 } // namespace win32::x11
 

@@ -11,6 +11,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace win32::x11 {
@@ -28,5 +29,10 @@ bool windowManagerDoesFullscreen(SDL_Window* window);
 // Installs the handler for a lost connection to the X server (see
 // win32::setDisplayLostHandler). Nothing on a build without X11.
 void setDisplayLostHandler(std::function<void()> handler);
+// Puts a picture of B, G, R, A rows (no padding) into the window's top-left
+// corner through X11 itself, without GL: the window shows it before any
+// display device exists. False where the window is not on X11 or its visual
+// is not 24-bit true or direct colour in R, G, B order.
+bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height);
 
 } // namespace win32::x11

@@ -330,3 +330,71 @@ TEST(SplashCurve, ColourPacking) {
 }
 
 } // namespace
+
+namespace {
+
+// The picture put on the window before the device exists is the one the
+// device draws: every pixel within a few steps of the back buffer's. A
+// picture the device shrinks is not made.
+TEST_F(SplashTest, PictureMadeOnTheProcessorMatchesTheDrawnOne) {
+    UINT w = 0, h = 0;
+    backBuffer(w, h);
+    ASSERT_GT(w, 0u);
+    struct Case {
+        int width, height;
+    } cases[] = {{int(w), int(h)}, {int(w) / 4, int(h) / 4}, {int(w) * 3 / 2, int(h) * 3 / 2}, {int(w) / 3, int(h) / 5}};
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        // Blocks of 2 x 2 pixels of random colours: a shift or a flip by
+        // one pixel moves half the picture off its colours.
+        std::vector<uint8_t> image(size_t(c.width) * size_t(c.height) * 4);
+        for (int y = 0; y < c.height; y += 2) {
+            for (int x = 0; x < c.width; x += 2) {
+                seed = seed * 1664525u + 1013904223u;
+                for (int dy = 0; dy < 2 && y + dy < c.height; ++dy)
+                    for (int dx = 0; dx < 2 && x + dx < c.width; ++dx) {
+                        uint8_t* p = &image[(size_t(y + dy) * size_t(c.width) + size_t(x + dx)) * 4];
+                        p[0] = uint8_t(seed >> 8);
+                        p[1] = uint8_t(seed >> 16);
+                        p[2] = uint8_t(seed >> 24);
+                        p[3] = 255;
+                    }
+            }
+        }
+        std::vector<uint8_t> png;
+        std::string error;
+        ASSERT_TRUE(d3dx::encodePng(image.data(), uint32_t(c.width), uint32_t(c.height), size_t(c.width) * 4, false,
+                                    png, error));
+        fs::remove_all(folderName);
+        fs::create_directories(folderName);
+        writeBytes(fs::path(folderName) / "1.png", png);
+        engine->showSplashImages(folder, 100, 0, 0);
+        const std::vector<uint32_t> drawn = backBuffer(w, h);
+        ASSERT_EQ(drawn.size(), size_t(w) * h);
+        std::vector<uint8_t> made;
+        const bool larger = c.width > int(w) || c.height > int(h);
+        ASSERT_EQ(composeSplashPicture(image.data(), c.width, c.height, int(w), int(h), made), !larger);
+        if (larger) {
+            EXPECT_TRUE(made.empty());
+            continue;
+        }
+        ASSERT_EQ(made.size(), drawn.size() * 4);
+        int worst = 0;
+        size_t worstAt = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            for (int k = 0; k < 3; ++k) {
+                const int d = std::abs(int((drawn[i] >> (8 * k)) & 0xFF) - int(made[i * 4 + size_t(k)]));
+                if (d > worst) {
+                    worst = d;
+                    worstAt = i;
+                }
+            }
+        }
+        EXPECT_LE(worst, 3) << "at " << worstAt % w << "," << worstAt / w << std::hex << ": drawn " << drawn[worstAt]
+                            << ", made " << int(made[worstAt * 4 + 2]) << " " << int(made[worstAt * 4 + 1]) << " "
+                            << int(made[worstAt * 4]);
+    }
+}
+
+} // namespace

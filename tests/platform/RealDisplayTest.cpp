@@ -14,6 +14,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstring>
 #include <vector>
@@ -105,6 +106,55 @@ TEST(RealDisplay, WindowAndDeviceOnX11) {
     bb->Release();
     EXPECT_EQ(dev->Release(), 0u);
     d3d->Release();
+    DestroyWindow(hwnd);
+}
+
+// A picture put on a window before any device exists is on the server,
+// pixel for pixel and the right way up, when the call returns.
+TEST(RealDisplay, APicturePutThroughX11StandsOnTheWindowAtOnce) {
+    ASSERT_TRUE(win32::initVideo());
+    if (!win32::hasRealDisplay()) {
+        GTEST_SKIP() << "needs a real display (run under xvfb-run)";
+    }
+    EXPECT_FALSE(win32::x11::putPicture(nullptr, nullptr, 1, 1));
+    WNDCLASSEXW wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = realProc;
+    wc.lpszClassName = L"PICTUREWINDOW";
+    RegisterClassExW(&wc);
+    RECT r{0, 0, 96, 64};
+    AdjustWindowRect(&r, 0x10CA0000, FALSE);
+    HWND hwnd = CreateWindowExW(0, L"PICTUREWINDOW", L"Picture", 0x10CA0000, 20, 30, r.right - r.left,
+                                r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    const int width = 96, height = 64;
+    // Every pixel its own colour: its place in red and green, a mark in blue.
+    std::vector<uint8_t> picture(size_t(width) * height * 4);
+    auto colour = [](int x, int y) { return uint32_t(x * 2) << 16 | uint32_t(y * 3) << 8 | uint32_t((x + y) & 1 ? 200 : 40); };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = colour(x, y);
+            uint8_t* p = &picture[(size_t(y) * width + size_t(x)) * 4];
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+            p[3] = 255;
+        }
+    SDL_Window* window = win32::sdlWindow(hwnd);
+    ASSERT_TRUE(win32::x11::putPicture(window, picture.data(), width, height));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    XImage* shown = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((XGetPixel(shown, x, y) & 0xFFFFFFu) != colour(x, y) && wrong++ < 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << XGetPixel(shown, x, y);
+    EXPECT_EQ(wrong, 0);
+    XDestroyImage(shown);
     DestroyWindow(hwnd);
 }
 
