@@ -9,6 +9,7 @@
 #include "gui/GUIWindow.h"
 #include "gui/GUIWindowDrawer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -31,6 +32,15 @@ public:
 // the states set after this apply to what is queued next.
 void flush(BaseSprite& sprite) {
     sprite.Restart(D3DXSPRITE_ALPHABLEND, nullptr);
+}
+
+// The pixels a clip rectangle touches, never inverted.
+RECT scissorOf(const FRECT& clip) {
+    RECT r{LONG(std::floor(clip.left)), LONG(std::floor(clip.top)), LONG(std::ceil(clip.right)),
+           LONG(std::ceil(clip.bottom))};
+    r.right = std::max(r.right, r.left);
+    r.bottom = std::max(r.bottom, r.top);
+    return r;
 }
 
 bool outside(const FRECT& clip, const FRECT& r) {
@@ -162,6 +172,17 @@ void GUIWindow::draw(const FRECT& clip) {
         }
         clipping = m_stateBlock != nullptr;
     }
+    // Without the quality switch sibling clipping windows share their bit, so
+    // the bit alone lets a child that reaches past its window draw over a
+    // sibling's area (an entry scrolled half out of one list over the list
+    // beside it): the window's rectangle cuts what it draws as well.
+    const bool cut = clipping && !guiQualityStencil();
+    DWORD scissorWas = FALSE;
+    RECT scissorRectWas{};
+    if (cut) {
+        device->GetRenderState(D3DRS_SCISSORTESTENABLE, &scissorWas);
+        device->GetScissorRect(&scissorRectWas);
+    }
     if (clipping) {
         flush(*sprite);
         device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
@@ -171,6 +192,11 @@ void GUIWindow::draw(const FRECT& clip) {
         device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
         device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
         device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    }
+    if (cut) {
+        const RECT box = scissorOf(childClip(clip));
+        device->SetScissorRect(&box);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
     }
     const bool drawn = !outside(clip, m_rect);
     if (drawn) {
@@ -197,6 +223,10 @@ void GUIWindow::draw(const FRECT& clip) {
     if (clipping && m_stateBlock) {
         flush(*sprite);
         m_stateBlock->Apply();
+        if (cut) {
+            device->SetScissorRect(&scissorRectWas);
+            device->SetRenderState(D3DRS_SCISSORTESTENABLE, scissorWas);
+        }
     }
     release();
 }

@@ -203,6 +203,9 @@ int main(int argc, char** argv) {
         fail("dealing every game out of sight changed the list's marked game");
     say("STOCKS%s\n", stockNames.c_str());
 
+    // How far one arrow click scrolled the list.
+    float arrowStep = 0.0f;
+
     int walked = 0;
     for (SolSolitaire* listed : category->m_games) {
         if (!listed->m_showInSelection)
@@ -210,13 +213,38 @@ int main(int argc, char** argv) {
         GUIButton* entry = e2e::entryOf(listed);
         if (!entry)
             fail("no entry for " + narrow(listed->m_textId));
-        // Scrolled as a player does, one arrow click at a time.
+        // Scrolled as a player does, with the list's arrow; an entry below
+        // the list is scrolled on toward the list's top while the list has
+        // more below, so the entries after it are shown a page at a time, up
+        // to the next game that is dealt (the list comes back scrolled to it).
+        GUIButton* upTo = entry;
+        bool after = false;
+        for (SolSolitaire* next : category->m_games) {
+            after |= next == listed;
+            if (!after || !next->m_showInSelection)
+                continue;
+            if (GUIButton* e = e2e::entryOf(next))
+                upTo = e;
+            bool dealt = false;
+            for (SolVariant* v : next->m_variants)
+                dealt |= v->m_showInSelection && withStock.count(v) != 0;
+            if (dealt)
+                break;
+        }
+        bool paging = false;
         for (int guard = 0; guard < 200; ++guard) {
             const FRECT view = gamePanel->getPanel()->getRect();
             const FRECT e = entry->getRect();
             GUIButton* arrow = e.bottom > view.bottom + 0.5f ? gamePanel->getButtonDown()
                                : e.top < view.top - 0.5f ? gamePanel->getButtonUp()
                                                            : nullptr;
+            if (arrow == gamePanel->getButtonDown())
+                paging = true;
+            else if (!arrow && paging && upTo->getRect().bottom > view.bottom + 0.5f) {
+                const float more = upTo->getRect().bottom - view.bottom;
+                if (more > 0.5f && arrowStep > 0.0f && e.top - std::min(arrowStep, more) >= view.top - 0.5f)
+                    arrow = gamePanel->getButtonDown();
+            }
             if (!arrow)
                 break;
             const D3DXVECTOR2 at = centre(arrow->getRect());
@@ -224,6 +252,8 @@ int main(int argc, char** argv) {
                 int(view.bottom));
             clickAt(at);
             frames(8);
+            if (arrow == gamePanel->getButtonDown())
+                arrowStep = std::max(arrowStep, e.top - entry->getRect().top);
         }
         const FRECT e = entry->getRect();
         const FRECT view = gamePanel->getPanel()->getRect();

@@ -25,6 +25,14 @@
 //                                                  pixels of a colour (the text of a caption):
 //                                                  prints "LEFT TOP RIGHT BOTTOM" of their bounds
 //                                                  (right and bottom exclusive); 1 when none
+//   screenprobe settle OUT SECONDS MINCOLOURS [CONDITION]...
+//                                                  waits (at most SECONDS) for a settled picture
+//                                                  (as drawn) on which every condition holds, in
+//                                                  both looks, and saves it as OUT; a condition is
+//                                                  "region FILE LEFT TOP RIGHT BOTTOM MIN" (as
+//                                                  changed), "points FILE MIN" (as differs) or
+//                                                  "colours LEFT TOP RIGHT BOTTOM MIN" (as busy);
+//                                                  1 with what was seen last when it times out
 //   screenprobe bar LEFT TOP RIGHT BOTTOM SECONDS  watches a progress bar (a dark groove filled
 //                                                  from the left in light green) for SECONDS and
 //                                                  prints each new filled share in percent, one
@@ -76,10 +84,7 @@ bool readPng(const char* path, Picture& out) {
     return true;
 }
 
-bool grabScreen(Picture& out) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
+bool grabFrom(Display* display, Picture& out) {
     const Window root = DefaultRootWindow(display);
     XWindowAttributes a;
     XGetWindowAttributes(display, root, &a);
@@ -106,8 +111,16 @@ bool grabScreen(Picture& out) {
             }
         XDestroyImage(image);
     }
-    XCloseDisplay(display);
     return image != nullptr;
+}
+
+bool grabScreen(Picture& out) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const bool grabbed = grabFrom(display, out);
+    XCloseDisplay(display);
+    return grabbed;
 }
 
 bool writePng(const char* path, const Picture& picture) {
@@ -197,11 +210,166 @@ int watchBar(int left, int top, int right, int bottom, int seconds) {
     return seen ? 0 : 1;
 }
 
+// Pixels of a rectangle that differ between two pictures of one size (more
+// than 8 in a channel).
+int regionDiffering(const Picture& a, const Picture& b, int left, int top, int right, int bottom) {
+    left = std::max(0, left);
+    top = std::max(0, top);
+    right = std::min(a.width, right);
+    bottom = std::min(a.height, bottom);
+    int differing = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int shift : {16, 8, 0})
+                if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 8) {
+                    ++differing;
+                    break;
+                }
+        }
+    return differing;
+}
+
+// Points of a 15 x 15 grid that differ between two pictures of one size.
+int pointsDiffering(const Picture& a, const Picture& b) {
+    int differing = 0;
+    for (int gy = 1; gy < 16; ++gy)
+        for (int gx = 1; gx < 16; ++gx) {
+            const int x = a.width * gx / 16, y = a.height * gy / 16;
+            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int shift : {16, 8, 0})
+                if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 8) {
+                    ++differing;
+                    break;
+                }
+        }
+    return differing;
+}
+
+// Colours among the pixels of a rectangle.
+int regionColours(const Picture& picture, int left, int top, int right, int bottom) {
+    std::set<uint32_t> colours;
+    for (int y = std::max(0, top); y < std::min(picture.height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(picture.width, right); ++x)
+            colours.insert(picture.pixel(x, y));
+    return int(colours.size());
+}
+
+struct Condition {
+    Picture before;
+    bool grid = false;
+    bool colours = false;
+    int left = 0, top = 0, right = 0, bottom = 0, least = 1;
+    int seen = 0;
+    bool holdsOn(const Picture& screen) {
+        if (colours) {
+            seen = regionColours(screen, left, top, right, bottom);
+            return seen >= least;
+        }
+        if (screen.width != before.width || screen.height != before.height)
+            return false;
+        seen = grid ? pointsDiffering(before, screen) : regionDiffering(before, screen, left, top, right, bottom);
+        return seen >= least;
+    }
+};
+
+int usage();
+
+// One process for the wait on a change and the settled grab after it: the
+// display is opened once, and each look serves as the first of the next pair.
+int settle(int argc, char** argv) {
+    const char* out = argv[2];
+    const int seconds = std::atoi(argv[3]);
+    const size_t minColours = size_t(std::atoi(argv[4]));
+    std::vector<Condition> conditions;
+    for (int i = 5; i < argc;) {
+        const std::string kind = argv[i];
+        Condition c;
+        if (kind == "region" && i + 6 < argc) {
+            if (!readPng(argv[i + 1], c.before))
+                return 2;
+            c.left = std::atoi(argv[i + 2]);
+            c.top = std::atoi(argv[i + 3]);
+            c.right = std::atoi(argv[i + 4]);
+            c.bottom = std::atoi(argv[i + 5]);
+            c.least = std::max(1, std::atoi(argv[i + 6]));
+            i += 7;
+        } else if (kind == "points" && i + 2 < argc) {
+            if (!readPng(argv[i + 1], c.before))
+                return 2;
+            c.grid = true;
+            c.least = std::max(1, std::atoi(argv[i + 2]));
+            i += 3;
+        } else if (kind == "colours" && i + 5 < argc) {
+            c.colours = true;
+            c.left = std::atoi(argv[i + 1]);
+            c.top = std::atoi(argv[i + 2]);
+            c.right = std::atoi(argv[i + 3]);
+            c.bottom = std::atoi(argv[i + 4]);
+            c.least = std::max(1, std::atoi(argv[i + 5]));
+            i += 6;
+        } else {
+            return usage();
+        }
+        conditions.push_back(std::move(c));
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    Picture first, second;
+    if (!grabFrom(display, first)) {
+        XCloseDisplay(display);
+        return 2;
+    }
+    size_t colours = 0;
+    int moving = 0;
+    bool met = false;
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!grabFrom(display, second) || second.width != first.width || second.height != first.height) {
+            XCloseDisplay(display);
+            return 2;
+        }
+        std::set<uint32_t> seen;
+        moving = 0;
+        for (int gy = 1; gy < 16; ++gy)
+            for (int gx = 1; gx < 16; ++gx) {
+                const int x = first.width * gx / 16, y = first.height * gy / 16;
+                seen.insert(first.pixel(x, y));
+                moving += first.pixel(x, y) != second.pixel(x, y);
+            }
+        colours = seen.size();
+        met = true;
+        for (Condition& c : conditions)
+            met = c.holdsOn(first) && c.holdsOn(second) && met;
+        // A sparkle or a blinking cursor may move; the screen as a whole stands.
+        if (met && colours >= minColours && moving <= 4)
+            break;
+        std::swap(first, second);
+    }
+    XCloseDisplay(display);
+    const bool settled = met && colours >= minColours && moving <= 4;
+    // The latest look: the second of a settled pair, else (swapped) the first.
+    const Picture& latest = settled ? second : first;
+    std::printf("%zu colours, %d points moving", colours, moving);
+    for (const Condition& c : conditions)
+        std::printf(c.colours ? ", %d colours" : c.grid ? ", %d points differ" : ", %d pixels differ", c.seen);
+    std::printf("\n");
+    if (!writePng(out, latest))
+        return 2;
+    return settled ? 0 : 1;
+}
+
 int usage() {
     std::fputs("usage: screenprobe screen X Y RRGGBB [TOL] | png FILE X Y RRGGBB [TOL] | pngsize FILE | grab FILE"
                " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS"
                " | ink FILE LEFT TOP RIGHT BOTTOM RRGGBB TOL"
-               " | changed FILE LEFT TOP RIGHT BOTTOM [MIN] | busy FILE LEFT TOP RIGHT BOTTOM MIN | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
+               " | changed FILE LEFT TOP RIGHT BOTTOM [MIN] | busy FILE LEFT TOP RIGHT BOTTOM MIN"
+               " | settle OUT SECONDS MINCOLOURS [region FILE LEFT TOP RIGHT BOTTOM MIN | points FILE MIN"
+               " | colours LEFT TOP RIGHT BOTTOM MIN]..."
+               " | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
 }
@@ -299,6 +467,8 @@ int main(int argc, char** argv) {
         std::printf("%d %d %d %d\n", l, t, r, b);
         return 0;
     }
+    if (mode == "settle" && argc >= 5)
+        return settle(argc, argv);
     if (mode == "bar" && argc == 7)
         return watchBar(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                         std::atoi(argv[6]));

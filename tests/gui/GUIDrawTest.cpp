@@ -199,6 +199,31 @@ TEST_F(Drawing, SiblingClipsShareABitUnlessQuality) {
     }
 }
 
+// A list's entry scrolled half out of its list, above which another list
+// stands: whether or not the two share their stencil bit, the entry shows
+// only inside its own list.
+TEST_F(Drawing, AChildReachingPastItsClippingWindowStaysOutOfItsSiblingsArea) {
+    const std::wstring above = windowXml(L"ABOVE", 0, 0, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"", L"TEX_SHAPE=\"T_WHITE\"");
+    const std::wstring list =
+        windowXml(L"LIST", 0, 100, 100, 100, L"DRAW_IN_CLIENT_ONLY=\"1\"", L"TEX_SHAPE=\"T_WHITE\"",
+                  windowXml(L"ENTRY", 0, -50, 100, 100, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\""));
+    guitest::addRoot(windowXml(L"ROOT", 0, 0, 200, 300, L"", L"", above + list));
+    for (bool quality : {false, true}) {
+        SCOPED_TRACE(quality ? "quality" : "shared");
+        guiQualityStencil() = quality;
+        device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+        const Image img = drawAll();
+        EXPECT_GUI_PIXEL(img, 50, 75, kBlackRgb) << "the entry's part above its list";
+        EXPECT_GUI_PIXEL(img, 50, 99, kBlackRgb);
+        EXPECT_GUI_PIXEL(img, 50, 100, kGreenRgb) << "the entry's part inside its list";
+        EXPECT_GUI_PIXEL(img, 50, 140, kGreenRgb);
+        EXPECT_GUI_PIXEL(img, 50, 160, kBlackRgb);
+    }
+    DWORD scissor = 1;
+    device()->GetRenderState(D3DRS_SCISSORTESTENABLE, &scissor);
+    EXPECT_EQ(scissor, DWORD(FALSE)) << "the cut ends with the window";
+}
+
 TEST_F(Drawing, DeepNestingOutrunsTheStencilBitsSafely) {
     std::wstring tree = windowXml(L"LEAF", 0, 0, 100, 100, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\"");
     for (int i = 9; i >= 0; --i)
