@@ -45,6 +45,19 @@ bool g_drawingScreenPart = false;
 // Room for outlines, shadows and glows drawn around a window's box.
 constexpr float kDrawnMargin = 16.0f;
 
+bool drawingIntoBackBuffer(IDirect3DDevice9& device) {
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    device.GetRenderTarget(0, &target);
+    device.GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    const bool same = target && target == back;
+    if (target)
+        target->Release();
+    if (back)
+        back->Release();
+    return same;
+}
+
 } // namespace
 
 void GUIWindow::drawRoot(const bool& beginSprite) {
@@ -56,10 +69,10 @@ void GUIWindow::drawRoot(const bool& beginSprite) {
     int parentBit = 0;
     createStencilBuffer(counter, parentBit, screen, true);
     // A frame that redraws a part of the back buffer skips the windows that
-    // cannot reach it.
+    // cannot reach it (a picture drawn into a texture meanwhile is whole).
     IDirect3DDevice9* device = m_d3d->getDevice();
     RECT part;
-    if (device && device->getBackBufferClip(&part)) {
+    if (device && device->getBackBufferClip(&part) && drawingIntoBackBuffer(*device)) {
         const FRECT reach(std::max(screen.left, float(part.left) - kDrawnMargin),
                           std::max(screen.top, float(part.top) - kDrawnMargin),
                           std::min(screen.right, float(part.right) + kDrawnMargin),
