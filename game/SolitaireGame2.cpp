@@ -834,22 +834,25 @@ void SolitaireGame2::render() {
     IDirect3DDevice9* device = m_d3d ? m_d3d->getDevice() : nullptr;
     const bool partial = m_partialFrame && device;
     m_partialFrame = false;
-    if (partial) {
-        const RECT& r = m_partialArea;
-        // Nothing shown changed: the last frame stands.
-        if (r.right <= r.left || r.bottom <= r.top)
-            return;
-        // The back buffer keeps the last frame outside the clip.
-        device->setBackBufferClip(&r);
+    if (!partial) {
+        drawFrame();
+        if (device)
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        return;
     }
-    drawFrame();
-    if (partial) {
-        device->setBackBufferClip(nullptr);
-        // Only that place is sent to the window.
-        device->presentArea(m_partialArea);
-    } else if (device) {
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
+    auto shown = [](const RECT& r) { return r.right > r.left && r.bottom > r.top; };
+    // The back buffer keeps the last frame outside the clip; where nothing
+    // shown changed the last frame stands.
+    for (const RECT& r : m_partialAreas)
+        if (shown(r)) {
+            device->setBackBufferClip(&r);
+            drawFrame();
+        }
+    device->setBackBufferClip(nullptr);
+    // Only those places are sent to the window.
+    for (const RECT& r : m_partialAreas)
+        if (shown(r))
+            device->presentArea(r);
 }
 
 void SolitaireGame2::drawFrame() {

@@ -258,9 +258,15 @@ public:
     bool frameWanted();
 
 protected:
-    // Something moves without noting each step: particles, a story scene,
-    // the console, the game's own fades, timers and pulses.
+    // Something moves without noting each step: a story scene, the
+    // console, the game's own fades, timers and pulses.
     bool somethingMoves() const;
+    // Particles that move: none; only over the table on the screen's own
+    // layer, inside `area` (back-buffer pixels, empty when none of them draws
+    // anything); or somewhere whole frames are drawn for (the table's layer,
+    // the map's).
+    enum class ParticleMotion { None, InArea, Anywhere };
+    ParticleMotion particleMotion(RECT& area) const;
     // The window and every parent shown.
     static bool isShownOnScreen(const Ostrel::GUIWindow* window);
 
@@ -382,9 +388,13 @@ protected:
     uint64_t m_drawnChanges = ~uint64_t(0);
     int m_framesAfterInput = 0;
     uint64_t m_drawnAreaNotes = 0;
-    // The frame frameWanted asked for redraws only m_partialArea.
+    // The frame frameWanted asked for redraws only m_partialAreas (two
+    // places apart, such as the clock and a spark, are drawn one by one).
     bool m_partialFrame = false;
-    RECT m_partialArea{0, 0, 0, 0};
+    std::array<RECT, 2> m_partialAreas{};
+    // Where the last frame drawn showed moving particles: the next frame
+    // draws that place again, wherever they went.
+    RECT m_drawnParticleArea{0, 0, 0, 0};
     // The particle layer the last update stepped (0xFFFF all), -1 none.
     int32_t m_steppedParticleLayer = -1;
     // The message count at the last update: input that wakes a resting loop.

@@ -17,12 +17,37 @@
 #include "platform/win32/Window.h"
 #include "progress/story/StoryPlayback.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Solitaire {
 
 namespace {
 // Frames drawn after a message: replies to input that show a step later
 // (hover, a layout settled in the next update) are drawn without a note.
 constexpr int kFramesAfterInput = 3;
+// The particle layer drawn over the table in screen pixels.
+constexpr uint16_t kScreenParticleLayer = 1;
+constexpr LONG kParticleMargin = 2;
+
+bool isEmptyIdleArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+int64_t idleAreaSize(const RECT& r) {
+    return isEmptyIdleArea(r) ? 0 : int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
+}
+
+void addIdleArea(RECT& to, const RECT& r) {
+    if (isEmptyIdleArea(r))
+        return;
+    if (isEmptyIdleArea(to)) {
+        to = r;
+        return;
+    }
+    to.left = std::min(to.left, r.left);
+    to.top = std::min(to.top, r.top);
+    to.right = std::max(to.right, r.right);
+    to.bottom = std::max(to.bottom, r.bottom);
+}
 } // namespace
 
 bool SolitaireGame2::isShownOnScreen(const Ostrel::GUIWindow* window) {
@@ -32,22 +57,40 @@ bool SolitaireGame2::isShownOnScreen(const Ostrel::GUIWindow* window) {
     return window != nullptr;
 }
 
+SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area) const {
+    area = RECT{0, 0, 0, 0};
+    // Particles move while the screen steps their layer; a game's sparks
+    // left behind under a menu stand still and are not drawn.
+    if (!m_particles || m_steppedParticleLayer < 0)
+        return ParticleMotion::None;
+    bool moving = false;
+    auto add = [&](const SolPartikel& p) {
+        if (m_steppedParticleLayer != 0xFFFF && p.getLayer() != uint16_t(m_steppedParticleLayer))
+            return true;
+        moving = true;
+        // Only the layer over the table is drawn where it stands, unshifted.
+        if (p.getLayer() != kScreenParticleLayer)
+            return false;
+        FRECT r;
+        if (p.getScreenBounds(D3DXVECTOR2(0.0f, 0.0f), r))
+            // Filtering reaches a pixel beyond the picture's edge.
+            addIdleArea(area, RECT{LONG(std::floor(r.left)) - kParticleMargin, LONG(std::floor(r.top)) - kParticleMargin,
+                               LONG(std::ceil(r.right)) + kParticleMargin,
+                               LONG(std::ceil(r.bottom)) + kParticleMargin});
+        return true;
+    };
+    for (const SolPartikelEmitter* e : m_particles->getLiveEmitters())
+        if (!add(*e))
+            return ParticleMotion::Anywhere;
+    for (const SolPartikel* p : m_particles->getLiveParticles())
+        if (!add(*p))
+            return ParticleMotion::Anywhere;
+    return moving ? ParticleMotion::InArea : ParticleMotion::None;
+}
+
 bool SolitaireGame2::somethingMoves() const {
     if (m_engine->isConsoleActive())
         return true;
-    // Particles move while the screen steps their layer; a game's sparks
-    // left behind under a menu stand still and are not drawn.
-    if (m_particles && m_steppedParticleLayer >= 0) {
-        auto stepped = [this](uint16_t layer) {
-            return m_steppedParticleLayer == 0xFFFF || layer == uint16_t(m_steppedParticleLayer);
-        };
-        for (const SolPartikelEmitter* e : m_particles->getLiveEmitters())
-            if (stepped(e->getLayer()))
-                return true;
-        for (const SolPartikel* p : m_particles->getLiveParticles())
-            if (stepped(p->getLayer()))
-                return true;
-    }
     if (m_storyPlayback && m_storyPlayback->isRunning())
         return true;
     // Fades and count-ups the game draws from its own values.
@@ -72,14 +115,26 @@ bool SolitaireGame2::frameWanted() {
     if (messages != m_drawnMessages)
         m_framesAfterInput = kFramesAfterInput;
     const Ostrel::ScreenArea& area = Ostrel::screenChangeArea();
-    const bool moves = somethingMoves();
-    const bool changed = m_framesAfterInput > 0 || changes != m_drawnChanges || moves;
+    RECT particles{0, 0, 0, 0};
+    const ParticleMotion sparks = particleMotion(particles);
+    const bool moves = somethingMoves() || sparks == ParticleMotion::Anywhere;
+    // Sparks over the table redraw where they are and where the last frame
+    // showed them, and once more where they were after the last is gone.
+    const bool sparksChanged = sparks == ParticleMotion::InArea || !isEmptyIdleArea(m_drawnParticleArea);
+    const bool changed = m_framesAfterInput > 0 || changes != m_drawnChanges || moves || sparksChanged;
     // Every change since the last frame stayed inside a known rectangle (a
-    // label's new text): only that rectangle is drawn again, or nothing when
-    // none of them was on the screen.
+    // label's new text, a spark): only that rectangle is drawn again, or
+    // nothing when none of them was on the screen.
     m_partialFrame = changed && m_framesAfterInput == 0 && !moves && m_drawnChanges != ~uint64_t(0) &&
                      changes - m_drawnChanges == area.notes - m_drawnAreaNotes;
-    m_partialArea = area.area;
+    RECT sparkArea = particles;
+    addIdleArea(sparkArea, m_drawnParticleArea);
+    m_partialAreas = {area.area, sparkArea};
+    RECT both = area.area;
+    addIdleArea(both, sparkArea);
+    // Places near each other are drawn as one.
+    if (idleAreaSize(both) <= 2 * (idleAreaSize(area.area) + idleAreaSize(sparkArea)))
+        m_partialAreas = {both, RECT{0, 0, 0, 0}};
     // A hidden or minimised window draws nothing; showing it again is a
     // message, which draws.
     HWND window = m_engine->getMainWindow()->getHandle();
@@ -89,6 +144,7 @@ bool SolitaireGame2::frameWanted() {
         m_drawnMessages = messages;
         m_drawnChanges = changes;
         m_drawnAreaNotes = area.notes;
+        m_drawnParticleArea = particles;
         Ostrel::clearScreenChangeArea();
         if (m_framesAfterInput > 0)
             --m_framesAfterInput;

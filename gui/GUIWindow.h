@@ -120,6 +120,9 @@ public:
     virtual void update(const double& dt);
     virtual void drawShape();
     virtual void drawSelf();
+    // Where the window's own drawing reaches: its box, or beyond it (a
+    // label's text).
+    virtual FRECT getDrawnRect() { return m_rect; }
     virtual void bringChildToFront(GUIWindow* child);
     virtual void bringToFront();
     virtual void sendChildToBack(GUIWindow* child);

@@ -48,6 +48,25 @@ bool outside(const FRECT& clip, const FRECT& r) {
            r.right - r.left == 0.0f || r.bottom - r.top == 0.0f;
 }
 
+// Set while a frame redraws only a part of the back buffer: a window whose
+// box lies outside that part is still drawn when its drawing reaches in.
+bool g_drawingScreenPart = false;
+// Room for outlines, shadows and glows drawn around a window's box.
+constexpr float kDrawnMargin = 16.0f;
+
+bool drawingIntoBackBuffer(IDirect3DDevice9& device) {
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    device.GetRenderTarget(0, &target);
+    device.GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    const bool same = target && target == back;
+    if (target)
+        target->Release();
+    if (back)
+        back->Release();
+    return same;
+}
+
 } // namespace
 
 void GUIWindow::drawRoot(const bool& beginSprite) {
@@ -58,7 +77,21 @@ void GUIWindow::drawRoot(const bool& beginSprite) {
     int counter = 0;
     int parentBit = 0;
     createStencilBuffer(counter, parentBit, screen, true);
-    draw(screen);
+    // A frame that redraws a part of the back buffer skips the windows that
+    // cannot reach it (a picture drawn into a texture meanwhile is whole).
+    IDirect3DDevice9* device = m_d3d->getDevice();
+    RECT part;
+    if (device && device->getBackBufferClip(&part) && drawingIntoBackBuffer(*device)) {
+        const FRECT reach(std::max(screen.left, float(part.left) - kDrawnMargin),
+                          std::max(screen.top, float(part.top) - kDrawnMargin),
+                          std::min(screen.right, float(part.right) + kDrawnMargin),
+                          std::min(screen.bottom, float(part.bottom) + kDrawnMargin));
+        g_drawingScreenPart = true;
+        draw(reach);
+        g_drawingScreenPart = false;
+    } else {
+        draw(screen);
+    }
     if (beginSprite && sprite)
         sprite->End();
 }
@@ -198,7 +231,10 @@ void GUIWindow::draw(const FRECT& clip) {
         device->SetScissorRect(&box);
         device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
     }
-    const bool drawn = !outside(clip, m_rect);
+    // What others draw for the window (a table, particles) may reach past its box.
+    const bool drawn = !outside(clip, m_rect) ||
+                       (g_drawingScreenPart &&
+                        (!sigBeforeDraw.empty() || !sigDrawn.empty() || !outside(clip, getDrawnRect())));
     if (drawn) {
         PerfEvent self(L"drawSelf()");
         bool drawSelfFlag = true;

@@ -415,6 +415,16 @@ void SolPartikel::render(RenderContext& context) {
     context.sprite->Draw(texture, &source, &scale, &centre, &angle, &corner, &m_drawColour);
 }
 
+bool SolPartikel::getScreenBounds(const D3DXVECTOR2& offset, FRECT& out) const {
+    if (m_layer == 0 || !m_animation || !m_frameTexture || m_frameSource.right <= m_frameSource.left ||
+        m_frameSource.bottom <= m_frameSource.top)
+        return false;
+    const SpriteTransform transform(m_position + offset, m_drawSize, m_rotation, m_rotationCentre,
+                                    SPRITE_CENTRE_RELATIVE | SPRITE_POSITION_IS_CENTRE);
+    out = transform.getBoundingRect();
+    return true;
+}
+
 SpriteTransform SolPartikel::getTransform() {
     return SpriteTransform(m_position, m_size, m_rotation, m_rotationCentre, SPRITE_CENTRE_RELATIVE);
 }

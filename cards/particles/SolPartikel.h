@@ -6,6 +6,7 @@
 // over its life and ends.
 
 #include "cards/TableDrawable.h"
+#include "core/FRect.h"
 #include "core/Interpolation.h"
 #include "platform/math/D3DXMath.h"
 
@@ -40,6 +41,10 @@ public:
     void render(RenderContext& context) override;
     // Position, drawn size, rotation and rotation centre (relative to the size).
     Ostrel::SpriteTransform getTransform() override;
+    // Where render puts the picture of a particle drawn over the table (a
+    // layer other than 0), shifted by `offset`, turning included; false when
+    // it draws nothing or lies on the table layer.
+    bool getScreenBounds(const D3DXVECTOR2& offset, FRECT& out) const;
     Ostrel::Texture2D* getTexture() override { return nullptr; }
 
     virtual SolPartikel* clone() const;

@@ -297,6 +297,14 @@ void GUILabel::drawSelf() {
     }
 }
 
+FRECT GUILabel::getDrawnRect() {
+    RECT text;
+    calcTextRect(text);
+    const FRECT& box = getRect();
+    return FRECT(std::min(box.left, float(text.left)), std::min(box.top, float(text.top)),
+                 std::max(box.right, float(text.right)), std::max(box.bottom, float(text.bottom)));
+}
+
 RECT& GUILabel::calcTextRect(RECT& out) {
     out = windowRect();
     const std::wstring text = getText();

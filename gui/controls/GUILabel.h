@@ -37,6 +37,8 @@ public:
 
     GUIWindow* clone() override;
     void drawSelf() override;
+    // The box and the text, which may run past it.
+    FRECT getDrawnRect() override;
     void copyFromTemplate(GUIWindow* templ, const unsigned& mask) override;
 
     // A LABEL_PARAMS block on top of the present values.

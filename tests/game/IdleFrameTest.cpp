@@ -348,3 +348,75 @@ TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingE
     EXPECT_LE(stillFrames, 16);
     EXPECT_GE(pointTexts.size(), 2u) << "the points drained";
 }
+
+// The charged hint's sparkle, left alone: each of its frames redraws only
+// around the hint bar (the clock's tick in the same frame is its own place),
+// and once the sparkle is gone the screen there is what a whole frame draws.
+// The bar is full after ten seconds; its reminder sparkles every 5-10 s.
+TEST_F(IdleFrameTest, TheHintsSparkleRedrawsOnlyAroundTheHintBar) {
+    ASSERT_NO_FATAL_FAILURE(dealFreeGame(*game, L"KLONDIKE", L"KLONDIKE_1"));
+    Ostrel::GUIWindow* bar = gametest::gui().findWindow(L"I_TIPP");
+    ASSERT_NE(bar, nullptr);
+    IDirect3DDevice9* device = testsupport::engineDevice();
+    Solitaire::PartikelManager& particles = Solitaire::PartikelManager::instance();
+    struct Sparkle {
+        int frames = 0, wholeFrames = 0, presents = 0;
+        std::vector<RECT> areas;
+    } sparkle;
+    uint64_t seenPresents = device->stats().presents, seenPartials = device->stats().partialPresents;
+    bool flying = false;
+    int afterStep = -1; // steps since the first sparkle ended
+    testsupport::Image afterSparkle, whole;
+    struct Recorder : sigslot::has_slots {
+        std::function<void()> run;
+        void onRender() { run(); }
+    } recorder;
+    recorder.run = [&] {
+        const auto& stats = device->stats();
+        const bool live = !particles.getLiveEmitters().empty() || !particles.getLiveParticles().empty();
+        const bool presented = stats.presents != seenPresents;
+        // A frame while it flies, and the one after, which clears its last place.
+        if (presented && (live || flying) && afterStep < 0 && watch.nowMs() >= 12'000) {
+            ++sparkle.frames;
+            sparkle.presents += int(stats.presents - seenPresents);
+            if (stats.partialPresents == seenPartials) {
+                ++sparkle.wholeFrames;
+                ADD_FAILURE() << "a whole frame at " << watch.nowMs() << " ms";
+            }
+            else
+                sparkle.areas.push_back(stats.lastPartialArea);
+        }
+        if (flying && !live && sparkle.frames > 0 && afterStep < 0)
+            afterStep = 0;
+        flying = live;
+        seenPresents = stats.presents;
+        seenPartials = stats.partialPresents;
+        if (afterStep < 0 || !whole.px.empty())
+            return;
+        ++afterStep;
+        if (afterStep == 2) {
+            afterSparkle = testsupport::readBackBuffer(device);
+            // The next frame is a whole one.
+            Ostrel::noteScreenChange();
+        } else if (afterStep == 3 && presented) {
+            whole = testsupport::readBackBuffer(device);
+        }
+    };
+    engine->sigRenderPhase.connect(&recorder, &Recorder::onRender);
+    runLoop(30'000);
+    engine->sigRenderPhase.disconnect(&recorder);
+    ASSERT_GT(sparkle.frames, 10) << "the charged hint sparkled within 30 s";
+    // Its particles drift a few pixels a second and are at most 40 across.
+    const FRECT b = bar->getRect();
+    const RECT near{LONG(b.left) - 80, LONG(b.top) - 80, LONG(b.right) + 80, LONG(b.bottom) + 80};
+    for (const RECT& a : sparkle.areas)
+        EXPECT_TRUE(contains(near, a)) << "a sparkle frame redraws " << a.left << "," << a.top << " - " << a.right
+                                       << "," << a.bottom;
+    ASSERT_FALSE(whole.px.empty());
+    ASSERT_EQ(afterSparkle.width, whole.width);
+    int differing = 0;
+    for (int y = std::max(0, int(near.top)); y < std::min(int(whole.height), int(near.bottom)); ++y)
+        for (int x = std::max(0, int(near.left)); x < std::min(int(whole.width), int(near.right)); ++x)
+            differing += testsupport::pixelNear(afterSparkle, x, y, whole.at(x, y)) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "the sparkle left a trace";
+}

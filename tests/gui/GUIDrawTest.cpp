@@ -408,3 +408,54 @@ TEST_F(Drawing, APanelEnteringWithOvershootRisesPastItsPlaceAndSettles) {
     EXPECT_FALSE(panel->isBlending());
     EXPECT_TRUE(tookAClickMoving) << "the moving panel is under the pointer where it is drawn";
 }
+
+// A frame that redraws a part of the back buffer skips the windows that
+// cannot reach it; what others draw for a window (a listener) is still
+// asked for, and a picture drawn into a texture meanwhile is drawn whole.
+TEST_F(Drawing, APartOfTheBackBufferDrawsOnlyTheWindowsThatReachIt) {
+    GUIWindow* root = guitest::addRoot(
+        windowXml(L"PART_ROOT", 0, 0, 400, 100, L"", L"",
+                  windowXml(L"INSIDE", 0, 0, 40, 40, L"", L"TEX_NORMAL=\"T_WHITE\" MODULATE_COLOR=\"FF00FF00\"") +
+                      windowXml(L"AWAY", 200, 0, 40, 40, L"", L"TEX_NORMAL=\"T_WHITE\"") +
+                      windowXml(L"LISTENED", 300, 0, 40, 40, L"", L"")));
+    struct Log : sigslot::has_slots {
+        std::vector<std::wstring> events;
+        void drawn(GUIWindow& w, const bool& d) { events.push_back(w.getName() + (d ? L" drawn" : L" skipped")); }
+    } log;
+    root->findChild(L"INSIDE")->sigSubWindowsDrawn.connect(&log, &Log::drawn);
+    root->findChild(L"AWAY")->sigSubWindowsDrawn.connect(&log, &Log::drawn);
+    root->findChild(L"LISTENED")->sigDrawn.connect(&log, &Log::drawn);
+    const RECT part{0, 0, 60, 60};
+    device()->setBackBufferClip(&part);
+    const Image img = drawAll();
+    EXPECT_EQ(log.events, (std::vector<std::wstring>{L"INSIDE drawn", L"AWAY skipped", L"LISTENED drawn"}));
+    EXPECT_GUI_PIXEL(img, 20, 20, kGreenRgb);
+    EXPECT_GUI_PIXEL(img, 220, 20, kBlackRgb) << "outside the part the back buffer keeps what it had";
+
+    // Into a texture while the part is set: every window.
+    log.events.clear();
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device()->CreateTexture(400, 100, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                      nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    IDirect3DSurface9* back = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device()->SetRenderTarget(0, surface);
+    device()->BeginScene();
+    GUISystem::getInstance()->draw();
+    device()->EndScene();
+    device()->SetRenderTarget(0, back);
+    device()->setBackBufferClip(nullptr);
+    back->Release();
+    surface->Release();
+    texture->Release();
+    EXPECT_EQ(log.events, (std::vector<std::wstring>{L"INSIDE drawn", L"AWAY drawn", L"LISTENED drawn"}));
+
+    // A whole frame draws them all too.
+    log.events.clear();
+    const Image whole = drawAll();
+    EXPECT_EQ(log.events, (std::vector<std::wstring>{L"INSIDE drawn", L"AWAY drawn", L"LISTENED drawn"}));
+    EXPECT_GUI_PIXEL(whole, 220, 20, kWhiteRgb);
+}
