@@ -307,7 +307,7 @@ TEST(Deal, GoldenDealsOfTheShippedGames) {
                               L"StreetsAndAlleys.dat", L"SimpleSimon.dat", L"Penguin.dat", L"FlowerGarden.dat",
                               L"MonteCarlo.dat", L"Baroness.dat",
                               L"Whitehead.dat", L"Thoughtful.dat", L"Tens.dat", L"Elevens.dat",
-                              L"Kampagne1.dat", L"Kampagne2.dat"};
+                              L"Kampagne1.dat", L"Kampagne2.dat", L"PussInTheCorner.dat"};
     const wchar_t* seeds[] = {L"1", L"Solitaire", L"4294967295"};
     std::ostringstream all;
     for (const wchar_t* game : games)
