@@ -208,6 +208,35 @@ TEST(Deal, MoveStartCueForLongPiles) {
     EXPECT_EQ(e.m_timedCues[0].second, L"MOVE_START");
 }
 
+// A wished slot's joker chance replaces the pile's, as its wildcard chance
+// does: 1 makes the slot's card a joker on every deal, 0 keeps it plain
+// beside a pile whose own chance would make every card a joker.
+TEST(Deal, AWishedSlotsJokerChanceReplacesThePiles) {
+    for (const wchar_t* seed : {L"1", L"2", L"3", L"Solitaire"}) {
+        SCOPED_TRACE(std::string(seed, seed + wcslen(seed)));
+        resetRuleRandomStandIn();
+        Kartenmanager e;
+        loadText(e, LR"(<SPIEL ANZAHL_KARTEN="52" GLOBAL_MAKE_JOKER_VERH="1">
+            <STAPEL NAME="A" INIT_KARTEN_VERDECKT="3">
+                <ANORDNUNG><WUENSCHE><WUNSCH POSITION="1" IS_JOKER_PROP="1"/></WUENSCHE></ANORDNUNG>
+            </STAPEL>
+            <STAPEL NAME="B" INIT_KARTEN_VERDECKT="3" JOKER_PROP="1">
+                <ANORDNUNG><WUENSCHE><WUNSCH POSITION="2" IS_JOKER_PROP="0"/></WUENSCHE></ANORDNUNG>
+            </STAPEL>
+        </SPIEL>)");
+        e.startGame(seed, true, {}, {}, 0.0f);
+        const auto a = e.findPile(L"A")->getCards();
+        const auto b = e.findPile(L"B")->getCards();
+        ASSERT_EQ(a.size(), 3u);
+        ASSERT_EQ(b.size(), 3u);
+        EXPECT_FALSE(a[0]->isJoker());
+        EXPECT_TRUE(a[1]->isJoker());
+        EXPECT_FALSE(a[2]->isJoker());
+        EXPECT_TRUE(b[0]->isJoker() && b[1]->isJoker());
+        EXPECT_FALSE(b[2]->isJoker());
+    }
+}
+
 // "Up to" and "from" words are bounds, not steps from the card below: a wish
 // for one above another card is dealt where it asks, and its card is not left
 // out of the deal.
@@ -236,7 +265,7 @@ TEST(Deal, UpToAndFromWordsHoldAboveAnotherCard) {
 
 // The observatory's last level wishes for its cards: whatever the seed, the
 // wildcard lies where its wish puts it (chance 1, far above the column's own
-// 0.04), the star cards where they are written, the lock on a red queen or
+// 0.04), and so does the joker in the stock, the star cards where they are written, the lock on a red queen or
 // king and the key on a black card no higher than five. A wildcard the player
 // already owns does not take the wished one's place.
 TEST(Deal, TheShootingStarsLevelDealsWhatItsWishesSay) {
@@ -262,6 +291,7 @@ TEST(Deal, TheShootingStarsLevelDealsWhatItsWishesSay) {
             const auto stock = e.findPile(L"STAPEL_VORRAT")->getCards();
             ASSERT_EQ(stock.size(), 25u);
             EXPECT_TRUE(stock[8]->isStar());
+            EXPECT_TRUE(stock[16]->isJoker()) << "the wished joker, the ninth card turned";
 
             const auto fifth = e.findPile(L"STAPEL_TABLEAU_5")->getCards();
             ASSERT_EQ(fifth.size(), 6u);
