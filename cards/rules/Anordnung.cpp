@@ -489,6 +489,14 @@ void resolveAgainst(const DealWish& wish, const Karte& below, const Kartenstapel
     int32_t values[2] = {0, 0};
     const int32_t n = nextValueRules(wish.value, below.getValue(), pile.isWrapActive(), pile.m_wrapFrom,
                                      pile.m_wrapTo, pile.m_pairs, values);
+    if (n == 0 && wish.value >= VALUE_K_FIRST && wish.value < VALUE_CODE_COUNT) {
+        // "Up to" and "from" words are bounds of their own, not steps from the
+        // card below: dropping the wish would leave its card out of the deal.
+        DealWish d = wish;
+        d.colour = nextColourRule(wish.colour, below.getColour());
+        out.push_back(d);
+        return;
+    }
     for (int32_t i = 0; i < n; ++i) {
         DealWish d = wish;
         d.colour = nextColourRule(wish.colour, below.getColour());

@@ -299,7 +299,10 @@ void Kartenmanager::dealCard(Kartenstapel& p, int32_t pileIndex, int32_t dealt, 
             card->setWildcard(true);
             ++wildcards;
         } else {
-            const float jokerChance = m_makeJokerRatio * p.m_jokerChance;
+            // A slot's own joker chance replaces the pile's, as its wildcard chance does.
+            float jokerChance = m_makeJokerRatio * p.m_jokerChance;
+            if (!slot.empty() && slot.front().jokerChance >= 0.0f)
+                jokerChance = slot.front().jokerChance;
             if (jokers < m_gameStyleValues.maxJokers && jokerChance > ruleRandomFloat(0.0f, 1.0f)) {
                 card->setJoker(true);
                 ++jokers;

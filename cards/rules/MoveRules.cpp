@@ -333,12 +333,12 @@ bool Kartenmanager::isPileEnabled(const Kartenstapel* pile) const {
 
 int32_t nextColourRule(int32_t rule, int32_t colour) {
     switch (rule) {
-    case COLOUR_ALLE_SELBE:
     case COLOUR_VORHERIGE:
         return colour;
     case COLOUR_ALLE_WECHSEL:
     case COLOUR_ROT_SCHWARZ:
         return isRed(colour) ? COLOUR_SCHWARZ : COLOUR_ROT;
+    case COLOUR_ALLE_SELBE: // the move rule takes either suit of the colour: name the colour
     case COLOUR_VORHERIGE_FARBE:
         return isRed(colour) ? COLOUR_ROT : COLOUR_SCHWARZ;
     default:

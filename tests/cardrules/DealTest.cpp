@@ -208,6 +208,121 @@ TEST(Deal, MoveStartCueForLongPiles) {
     EXPECT_EQ(e.m_timedCues[0].second, L"MOVE_START");
 }
 
+// A wished slot's joker chance replaces the pile's, as its wildcard chance
+// does: 1 makes the slot's card a joker on every deal, 0 keeps it plain
+// beside a pile whose own chance would make every card a joker.
+TEST(Deal, AWishedSlotsJokerChanceReplacesThePiles) {
+    for (const wchar_t* seed : {L"1", L"2", L"3", L"Solitaire"}) {
+        SCOPED_TRACE(std::string(seed, seed + wcslen(seed)));
+        resetRuleRandomStandIn();
+        Kartenmanager e;
+        loadText(e, LR"(<SPIEL ANZAHL_KARTEN="52" GLOBAL_MAKE_JOKER_VERH="1">
+            <STAPEL NAME="A" INIT_KARTEN_VERDECKT="3">
+                <ANORDNUNG><WUENSCHE><WUNSCH POSITION="1" IS_JOKER_PROP="1"/></WUENSCHE></ANORDNUNG>
+            </STAPEL>
+            <STAPEL NAME="B" INIT_KARTEN_VERDECKT="3" JOKER_PROP="1">
+                <ANORDNUNG><WUENSCHE><WUNSCH POSITION="2" IS_JOKER_PROP="0"/></WUENSCHE></ANORDNUNG>
+            </STAPEL>
+        </SPIEL>)");
+        e.startGame(seed, true, {}, {}, 0.0f);
+        const auto a = e.findPile(L"A")->getCards();
+        const auto b = e.findPile(L"B")->getCards();
+        ASSERT_EQ(a.size(), 3u);
+        ASSERT_EQ(b.size(), 3u);
+        EXPECT_FALSE(a[0]->isJoker());
+        EXPECT_TRUE(a[1]->isJoker());
+        EXPECT_FALSE(a[2]->isJoker());
+        EXPECT_TRUE(b[0]->isJoker() && b[1]->isJoker());
+        EXPECT_FALSE(b[2]->isJoker());
+    }
+}
+
+// "Up to" and "from" words are bounds, not steps from the card below: a wish
+// for one above another card is dealt where it asks, and its card is not left
+// out of the deal.
+TEST(Deal, UpToAndFromWordsHoldAboveAnotherCard) {
+    for (const wchar_t* seed : {L"1", L"5", L"9", L"Solitaire"}) {
+        SCOPED_TRACE(std::string(seed, seed + wcslen(seed)));
+        Kartenmanager e;
+        loadText(e, LR"(<SPIEL ANZAHL_KARTEN="52">
+            <STAPEL NAME="A" INIT_KARTEN_VERDECKT="2" INIT_KARTEN_SICHTBAR="2">
+                <ANORDNUNG><WUENSCHE><WUNSCH FARBE="ROT" WERT="gDAME" POSITION="1"/>
+                    <WUNSCH FARBE="SCHWARZ" WERT="k3" POSITION="3" USERNAME="KLEIN"/></WUENSCHE></ANORDNUNG>
+            </STAPEL>
+            <STAPEL NAME="B" INIT_KARTEN_SICHTBAR="48"><ANORDNUNG/></STAPEL>
+        </SPIEL>)");
+        e.startGame(seed, true, {}, {}, 0.0f);
+        const auto a = e.findPile(L"A")->getCards();
+        ASSERT_EQ(a.size(), 4u);
+        EXPECT_TRUE(a[1]->getColour() == COLOUR_KARO || a[1]->getColour() == COLOUR_HERZ);
+        EXPECT_GE(a[1]->getValue(), 11);
+        EXPECT_TRUE(a[3]->getColour() == COLOUR_KREUZ || a[3]->getColour() == COLOUR_PIK);
+        EXPECT_LE(a[3]->getValue(), 2);
+        EXPECT_EQ(a[3]->getDisplayName(), L"KLEIN");
+        EXPECT_EQ(e.findPile(L"B")->getCards().size(), 48u) << "the wished cards were dealt, none left over";
+    }
+}
+
+// The observatory's last level wishes for its cards: whatever the seed, the
+// wildcard lies where its wish puts it (chance 1, far above the column's own
+// 0.04), and so does the joker in the stock, the star cards where they are written, the lock on a red queen or
+// king and the key on a black card no higher than five. A wildcard the player
+// already owns does not take the wished one's place.
+TEST(Deal, TheShootingStarsLevelDealsWhatItsWishesSay) {
+    ASSERT_TRUE(cardrules_test::openArchive());
+    for (const wchar_t* seed : {L"1", L"2", L"3", L"Solitaire", L"4294967295", L"77", L"1234"}) {
+        for (size_t owned : {size_t(0), size_t(2)}) {
+            SCOPED_TRACE(std::string(seed, seed + wcslen(seed)) + " owned " + std::to_string(owned));
+            resetRuleRandomStandIn();
+            Kartenmanager e;
+            XMLNode doc;
+            ASSERT_TRUE(doc.load(L"data\\Spiele\\Kampagne2.dat"));
+            e.loadGameDefinition(doc);
+            std::vector<std::pair<int32_t, int32_t>> wildcards(owned, {COLOUR_HERZ, 4});
+            e.startGame(seed, true, wildcards, {}, 0.0f);
+
+            const auto deep = e.findPile(L"STAPEL_TABLEAU_7")->getCards();
+            ASSERT_EQ(deep.size(), 8u);
+            EXPECT_TRUE(deep[0]->isStar()) << "the column's own star card at its foot";
+            EXPECT_TRUE(deep[3]->isWildcard()) << "the wished wildcard, above the star card";
+            EXPECT_FALSE(deep[3]->isVisible());
+            EXPECT_FALSE(deep[7]->isWildcard()) << "the open card completes the column: chance 0";
+
+            const auto stock = e.findPile(L"STAPEL_VORRAT")->getCards();
+            ASSERT_EQ(stock.size(), 25u);
+            EXPECT_TRUE(stock[8]->isStar());
+            EXPECT_TRUE(stock[16]->isJoker()) << "the wished joker, the ninth card turned";
+
+            const auto fifth = e.findPile(L"STAPEL_TABLEAU_5")->getCards();
+            ASSERT_EQ(fifth.size(), 6u);
+            EXPECT_TRUE(fifth[0]->isStar() && fifth[0]->isVisible());
+
+            const auto locked = e.findPile(L"STAPEL_TABLEAU_6")->getCards();
+            ASSERT_EQ(locked.size(), 6u);
+            EXPECT_TRUE(locked[2]->getColour() == COLOUR_KARO || locked[2]->getColour() == COLOUR_HERZ);
+            EXPECT_GE(locked[2]->getValue(), 11);
+            EXPECT_TRUE(locked[2]->isLocked());
+            EXPECT_EQ(locked[2]->getDisplayName(), L"VERSCHLOSSEN");
+
+            const auto key = e.findPile(L"STAPEL_TABLEAU_2")->getCards();
+            ASSERT_EQ(key.size(), 2u);
+            EXPECT_TRUE(key[1]->getColour() == COLOUR_KREUZ || key[1]->getColour() == COLOUR_PIK);
+            EXPECT_LE(key[1]->getValue(), 4);
+            EXPECT_EQ(key[1]->getKey().x, 1.0f);
+            EXPECT_TRUE(key[1]->isVisible());
+
+            size_t stars = 0, dealt = 0;
+            for (const Kartenstapel* p : e.getPiles())
+                for (const Karte* c : p->getCards()) {
+                    ++dealt;
+                    stars += c->isStar() ? 1u : 0u;
+                }
+            EXPECT_EQ(stars, 4u);
+            EXPECT_EQ(dealt, 56u + owned) << "every card dealt, the owned wildcards beside them";
+        }
+    }
+}
+
 // The dealt layout of every shipped game for three seed texts. Set
 // OSTREL_UPDATE_GOLDEN=1 to write the file afresh after a deliberate change.
 TEST(Deal, GoldenDealsOfTheShippedGames) {
@@ -222,7 +337,7 @@ TEST(Deal, GoldenDealsOfTheShippedGames) {
                               L"StreetsAndAlleys.dat", L"SimpleSimon.dat", L"Penguin.dat", L"FlowerGarden.dat",
                               L"MonteCarlo.dat", L"Baroness.dat",
                               L"Whitehead.dat", L"Thoughtful.dat", L"Tens.dat", L"Elevens.dat",
-                              L"Kampagne1.dat"};
+                              L"Kampagne1.dat", L"Kampagne2.dat", L"PussInTheCorner.dat"};
     const wchar_t* seeds[] = {L"1", L"Solitaire", L"4294967295"};
     std::ostringstream all;
     for (const wchar_t* game : games)

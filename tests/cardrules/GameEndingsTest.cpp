@@ -204,7 +204,7 @@ TEST(GameFiles, EveryShippedGameIsPlayedThrough) {
                              L"StreetsAndAlleys.dat", L"SimpleSimon.dat", L"Penguin.dat", L"FlowerGarden.dat",
                              L"MonteCarlo.dat", L"Baroness.dat",
                              L"Whitehead.dat", L"Thoughtful.dat", L"Tens.dat", L"Elevens.dat",
-                             L"Kampagne1.dat"})
+                             L"Kampagne1.dat", L"Kampagne2.dat", L"PussInTheCorner.dat"})
         EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << asText(f);
     EXPECT_EQ(std::find(files.begin(), files.end(), L"StapelVorlagen.dat"), files.end());
 }

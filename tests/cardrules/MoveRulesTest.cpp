@@ -322,11 +322,42 @@ TEST(MoveRules, LinkedCardsAndCapacity) {
     EXPECT_TRUE(t.engine.isCardEnabled(s[0]));
 }
 
+// What a tooltip names for a relative colour rule is what the pile takes: for
+// every card below, the colours the rule as applied admits are exactly the
+// colours a card may have to be accepted on it.
+TEST(MoveRules, RelativeColourRulesNameWhatThePileAccepts) {
+    auto admits = [](int32_t applied, int32_t colour) {
+        if (applied >= 0 && applied <= 3)
+            return applied == colour;
+        if (applied == COLOUR_ROT)
+            return colour == D || colour == H;
+        if (applied == COLOUR_SCHWARZ)
+            return colour == K || colour == P;
+        return applied == COLOUR_ALLES;
+    };
+    for (const wchar_t* word : {L"ALLE_SELBE", L"VORHERIGE", L"VORHERIGE_FARBE", L"ALLE_WECHSEL", L"ROT/SCHWARZ"}) {
+        const int32_t rule = colourRuleFromText(word);
+        for (int32_t below : {K, D, P, H})
+            for (int32_t placed : {K, D, P, H}) {
+                SCOPED_TRACE(testing::Message() << std::string(word, word + wcslen(word)) << " " << below << " "
+                                                << placed);
+                Table t(definition((std::wstring(LR"(ACCEPT_KARTEN_FARBE=")") + word +
+                                    LR"(" ACCEPT_KARTEN_WERT="ALLES")")
+                                       .c_str()));
+                t.put(L"ZIEL", {{below, 5}});
+                const auto moved = t.put(L"QUELLE", {{placed, 4}});
+                EXPECT_EQ(t.pile(L"ZIEL")->canAccept(Table::group(moved[0]), nullptr),
+                          admits(nextColourRule(rule, below), placed));
+            }
+    }
+}
+
 TEST(MoveRules, RulesAsApplied) {
     EXPECT_EQ(nextColourRule(COLOUR_ALLE_WECHSEL, H), COLOUR_SCHWARZ);
     EXPECT_EQ(nextColourRule(COLOUR_ROT_SCHWARZ, P), COLOUR_ROT);
     EXPECT_EQ(nextColourRule(COLOUR_VORHERIGE_FARBE, D), COLOUR_ROT);
-    EXPECT_EQ(nextColourRule(COLOUR_ALLE_SELBE, K), K);
+    EXPECT_EQ(nextColourRule(COLOUR_ALLE_SELBE, K), COLOUR_SCHWARZ);
+    EXPECT_EQ(nextColourRule(COLOUR_VORHERIGE, K), K);
     EXPECT_EQ(nextColourRule(COLOUR_HERZ, K), COLOUR_HERZ);
     int32_t out[2];
     EXPECT_EQ(nextValueRules(VALUE_VORHERIGE_MINUS, 0, false, 0, 12, false, out), 1);

@@ -69,7 +69,7 @@ TEST_F(PlainDataFiles, ShippedDefinitionsFromTheDataFolder) {
                                     L"BeleagueredCastle.dat", L"SirTommy.dat", L"GrandfathersClock.dat",
                                     L"Nestor.dat", L"LaBelleLucie.dat", L"Strategy.dat",
                                     L"Whitehead.dat", L"Thoughtful.dat", L"Tens.dat", L"Elevens.dat",
-                                    L"Kampagne1.dat"};
+                                    L"Kampagne1.dat", L"Kampagne2.dat", L"PussInTheCorner.dat"};
     for (const wchar_t* file : files) {
         SCOPED_TRACE(hostText(file));
         Ostrel::LogCapture log;

@@ -75,6 +75,7 @@ const ScriptedGame kGames[] = {
     {L"StreetsAndAlleys.dat", "streetsandalleys", true, 400, ScriptedGame::Finder::BestFirst},
     {L"FlowerGarden.dat", "flowergarden", true, 400, ScriptedGame::Finder::BestFirst},
     {L"SirTommy.dat", "sirtommy", true, 300, ScriptedGame::Finder::BestFirst},
+    {L"PussInTheCorner.dat", "pussinthecorner", true, 300, ScriptedGame::Finder::BestFirst},
     {L"Tens.dat", "tens", true, 100, ScriptedGame::Finder::Greedy},
     {L"Elevens.dat", "elevens", true, 100, ScriptedGame::Finder::Greedy},
     {L"Thoughtful.dat", "thoughtful", true, 600, ScriptedGame::Finder::Greedy},

@@ -95,7 +95,8 @@ const Expected kShippedGames[] = {
     {L"Strategy.dat", 13, 52, 52},
     {L"Whitehead.dat", 14, 52, 52}, {L"Thoughtful.dat", 13, 52, 52}, {L"Tens.dat", 14, 36, 36},
     {L"Elevens.dat", 11, 52, 52},
-    {L"Kampagne1.dat", 16, 54, 54},
+    {L"Kampagne1.dat", 16, 54, 54}, {L"Kampagne2.dat", 16, 56, 56},
+    {L"PussInTheCorner.dat", 9, 52, 52},
 };
 
 } // namespace

@@ -177,7 +177,7 @@ TEST_F(CatalogueLook, NewGamesCarryTheNewBannerInTheFreePlayList) {
         EXPECT_EQ(banner != nullptr, item->m_extraBanner) << gametest::narrow(item->getName());
         banners += banner ? 1 : 0;
     }
-    EXPECT_EQ(banners, 4);
+    EXPECT_EQ(banners, 5);
 
     // The marked new game's banner draws its word on the screen.
     Solitaire::SolSolitaire* whitehead = free->findGame(L"WHITEHEAD");

@@ -388,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(Set6, TablePlacement,
                          [](const auto& info) { return std::string(info.param.what); });
 INSTANTIATE_TEST_SUITE_P(Set7, TablePlacement,
                          ::testing::Values(PlacementCase{"Tens", L"ZEHNER", L"ZEHNER"},
-                                           PlacementCase{"Elevens", L"ELFER", L"ELFER"}),
+                                           PlacementCase{"Elevens", L"ELFER", L"ELFER"},
+                                           PlacementCase{"PussInTheCorner", L"KATZENECKE", L"KATZENECKE"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

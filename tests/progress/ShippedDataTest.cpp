@@ -63,7 +63,7 @@ TEST_F(ShippedDataTest, CatalogueOffersEveryGameAndAThreeChapterCampaign) {
                                                 L"LABELLELUCIE", L"STRATEGY",
                                                 L"EIGHTOFF", L"SPIDERETTE", L"RUSSIAN", L"ALASKA", L"STRASSEN",
                                                 L"SIMPLESIMON", L"PINGUIN", L"BLUMENGARTEN", L"MONTECARLO",
-                                                L"BARONESS", L"WHITEHEAD", L"THOUGHTFUL", L"ZEHNER", L"ELFER"}));
+                                                L"BARONESS", L"WHITEHEAD", L"THOUGHTFUL", L"ZEHNER", L"ELFER", L"KATZENECKE"}));
 
     SolCategorie* campaign = m->findCategory(L"KAMPAGNE");
     ASSERT_NE(campaign, nullptr);

@@ -480,6 +480,21 @@ void thoughtful(Canvas& c) {
         column(c, x0 + gap * i, 54, 0, 1 + i, i * 3, 7.0f);
 }
 
+// Sir Tommy's table with the aces out first: two red and two black
+// foundations, each grown by a card or two of its own colour.
+void pussInTheCorner(Canvas& c) {
+    c.felt(Rgba{0.38f, 0.20f, 0.40f, 1}, Rgba{0.14f, 0.05f, 0.16f, 1});
+    for (int i = 0; i < 4; ++i)
+        back(c, 14, 12.0f - i * 1.0f);
+    face(c, 14, 8, 5);
+    for (int f = 0; f < 4; ++f) {
+        const int colour = f % 2 ? 0 : 1; // red, black, red, black
+        for (int k = 0; k <= f % 3; ++k)
+            face(c, 64.0f + f * 44, 10.0f + k * 1.5f, colour + 2 * k);
+        column(c, 64.0f + f * 44, 56, 0, 2 + (f * 3) % 4, f * 3 + 1, 10.0f);
+    }
+}
+
 // A grid of single cards beside the stock and the discard.
 void pairGrid(Canvas& c, int rows, int cols, const Rgba& centre, const Rgba& edge) {
     c.felt(centre, edge);
@@ -532,6 +547,7 @@ const Preview kPreviews[] = {
     {"THOUGHTFUL.png", thoughtful},
     {"ZEHNER.png", [](Canvas& c) { pairGrid(c, 3, 4, Rgba{0.50f, 0.38f, 0.14f, 1}, Rgba{0.20f, 0.13f, 0.03f, 1}); }},
     {"ELFER.png", [](Canvas& c) { pairGrid(c, 3, 3, Rgba{0.18f, 0.30f, 0.52f, 1}, Rgba{0.05f, 0.09f, 0.22f, 1}); }},
+    {"KATZENECKE.png", pussInTheCorner},
 };
 
 } // namespace
