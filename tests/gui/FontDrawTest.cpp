@@ -430,8 +430,8 @@ TEST_F(FontDraw, ABitmapTextDrawnAgainKeepsItsLayoutAndTakesEachCallsColours) {
         RECT rect;
         uint32_t format;
     };
-    for (const Case& c : {Case{L"ab\ncd f", box, DT_RIGHT | DT_BOTTOM}, Case{L"ab\ncd e", RECT{20, 10, 110, 60},
-                                                                           DT_RIGHT | DT_BOTTOM},
+    for (const Case& c : {Case{L"ab\ncd ef", box, DT_RIGHT | DT_BOTTOM}, Case{L"ab\ncd e", RECT{10, 10, 100, 60},
+                                                                            DT_RIGHT | DT_BOTTOM},
                           Case{L"ab\ncd e", box, DT_LEFT | DT_TOP}}) {
         const auto other = draw(c.text, c.rect, c.format, shadow);
         EXPECT_FALSE(sameDestinations(first, other));
