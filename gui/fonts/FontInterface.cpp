@@ -7,6 +7,7 @@
 #include "platform/d3dx9/D3DXFont.h"
 
 #include <cmath>
+#include <functional>
 
 namespace Ostrel {
 
@@ -144,10 +145,21 @@ BitmapFontInterface::~BitmapFontInterface() {
 }
 
 void BitmapFontInterface::clearFonts() {
+    m_layouts.clear();
     FontDrawInterface::clearFonts();
     for (BitmapFontData* data : m_data)
         data->release();
     m_data.clear();
+}
+
+void BitmapFontInterface::createFonts() {
+    m_layouts.clear();
+    FontDrawInterface::createFonts();
+}
+
+bool BitmapFontInterface::removeFont(Font* font) {
+    m_layouts.clear();
+    return FontDrawInterface::removeFont(font);
 }
 
 void BitmapFontInterface::loadFonts(XMLNode& root) {
@@ -166,6 +178,7 @@ void BitmapFontInterface::loadFonts(XMLNode& root) {
 }
 
 bool BitmapFontInterface::addBitmapFontData(BitmapFontData* data) {
+    m_layouts.clear();
     return appendUnique(m_data, data);
 }
 
@@ -210,21 +223,63 @@ void BitmapFontInterface::renderText(Font* font, const std::wstring& text, RECT&
                                      FontStyle* style) {
     if (!isOwnFont(font) || !style)
         return;
-    BitmapFontText laid(font, *style);
+    const BitmapFontText& laid = laidOut(font, text, rect, format, *style);
+    if (format & DT_CALCRECT)
+        rect = laid.m_measured;
+    else
+        drawLines(laid.m_lines, *style);
+}
+
+bool BitmapFontInterface::LayoutKey::operator==(const LayoutKey& o) const {
+    return font == o.font && data == o.data && height == o.height && format == o.format &&
+           rect.left == o.rect.left && rect.top == o.rect.top && rect.right == o.rect.right &&
+           rect.bottom == o.rect.bottom && text == o.text;
+}
+
+size_t BitmapFontInterface::LayoutKeyHash::operator()(const LayoutKey& k) const {
+    size_t h = std::hash<std::wstring>()(k.text);
+    auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(std::hash<const void*>()(k.font));
+    mix(std::hash<const void*>()(k.data));
+    mix(std::hash<float>()(k.height));
+    mix(k.format);
+    mix(size_t(uint32_t(k.rect.left)) | (size_t(uint32_t(k.rect.top)) << 32));
+    mix(size_t(uint32_t(k.rect.right)) | (size_t(uint32_t(k.rect.bottom)) << 32));
+    return h;
+}
+
+const BitmapFontText& BitmapFontInterface::laidOut(Font* font, const std::wstring& text, const RECT& rect,
+                                                   const uint32_t& format, const FontStyle& style) {
+    // Texts that change all the time (a clock) would fill the store: it
+    // starts afresh past this many.
+    constexpr size_t kMaxKeptLayouts = 512;
+    auto* bitmap = static_cast<BitmapFont*>(font);
+    LayoutKey key;
+    key.font = font;
+    key.data = bitmap->getData();
+    key.height = bitmap->getHeight(true);
+    key.format = format;
+    key.rect = rect;
+    key.text = text;
+    auto found = m_layouts.find(key);
+    if (found != m_layouts.end())
+        return found->second;
+    if (m_layouts.size() >= kMaxKeptLayouts)
+        m_layouts.clear();
+    BitmapFontText laid(font, style);
     laid.m_text = text;
     laid.m_format = format;
     laid.m_rect = rect;
     laid.layout();
-    if (format & DT_CALCRECT)
-        rect = laid.m_measured;
-    else
-        drawFontText(laid);
+    return m_layouts.emplace(std::move(key), std::move(laid)).first->second;
 }
 
 void BitmapFontInterface::drawFontText(FontText& text) {
-    auto* laid = dynamic_cast<BitmapFontText*>(&text);
-    if (!laid)
-        return;
+    if (auto* laid = dynamic_cast<BitmapFontText*>(&text))
+        drawLines(laid->m_lines, laid->m_style);
+}
+
+void BitmapFontInterface::drawLines(const std::vector<BitmapTextLine>& lines, const FontStyle& style) {
     BaseSprite* sprite = textSpriteRenderer ? textSpriteRenderer : deviceD3DXSprite();
     if (!sprite)
         return;
@@ -241,21 +296,20 @@ void BitmapFontInterface::drawFontText(FontText& text) {
         return FRECT(std::trunc(d.left) + dx, std::trunc(d.top) + dy, std::trunc(d.right) + dx,
                      std::trunc(d.bottom) + dy);
     };
-    const FontStyle& style = laid->m_style;
     if (style.m_drawHG) {
         const D3DCOLOR back = FontStyle::toArgb(style.m_colorHG);
         if (style.m_samples < 1.f) {
             const float dx = std::trunc(style.m_shadowX), dy = std::trunc(style.m_shadowY);
-            for (const BitmapTextLine& line : laid->m_lines)
+            for (const BitmapTextLine& line : lines)
                 for (const BitmapGlyphPlacement& p : line.glyphs)
                     draw(p, shifted(p.destination, dx, dy), back);
         }
-        for (const BitmapTextLine& line : laid->m_lines)
+        for (const BitmapTextLine& line : lines)
             for (const BitmapGlyphPlacement& p : line.glyphs)
                 forEachOutlineOffset(style, [&](float dx, float dy) { draw(p, shifted(p.destination, dx, dy), back); });
     }
     const D3DCOLOR front = FontStyle::toArgb(style.m_colorVG);
-    for (const BitmapTextLine& line : laid->m_lines)
+    for (const BitmapTextLine& line : lines)
         for (const BitmapGlyphPlacement& p : line.glyphs)
             draw(p, p.destination, front);
     if (opened)

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Ostrel {
@@ -78,11 +79,36 @@ public:
     bool isOwnText(FontText* text) override;
     bool addFont(Font* font) override;
 
+    void createFonts() override;
+    bool removeFont(Font* font) override;
+
     bool addBitmapFontData(BitmapFontData* data);
     BitmapFontData* findBitmapFontData(const std::wstring& name) const;
+    // Layouts kept from earlier calls (for the tests).
+    size_t keptLayoutCount() const { return m_layouts.size(); }
 
 private:
+    // A text drawn again with the same font, flags and rectangle (a label in
+    // every frame) reuses its layout; the colours come from the style of each
+    // call. Forgotten whenever fonts or their data change.
+    struct LayoutKey {
+        const Font* font = nullptr;
+        const BitmapFontData* data = nullptr;
+        float height = 0.f;
+        uint32_t format = 0;
+        RECT rect{};
+        std::wstring text;
+        bool operator==(const LayoutKey& o) const;
+    };
+    struct LayoutKeyHash {
+        size_t operator()(const LayoutKey& k) const;
+    };
+    const BitmapFontText& laidOut(Font* font, const std::wstring& text, const RECT& rect, const uint32_t& format,
+                                  const FontStyle& style);
+    void drawLines(const std::vector<BitmapTextLine>& lines, const FontStyle& style);
+
     std::vector<BitmapFontData*> m_data;
+    std::unordered_map<LayoutKey, BitmapFontText, LayoutKeyHash> m_layouts;
 };
 
 class D3DXFontInterface : public FontDrawInterface {

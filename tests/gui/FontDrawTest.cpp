@@ -384,3 +384,70 @@ TEST_F(FontDraw, ShippedFontsGrowWithTheScreensLines) {
     ASSERT_TRUE(d3d->changeDisplayMode(fonttest::mode(1024, 768), -1, false));
     EXPECT_EQ(inkHeight(L"default"), at768[0]) << "back at 768 lines, back at the old size";
 }
+
+TEST_F(FontDraw, ABitmapTextDrawnAgainKeepsItsLayoutAndTakesEachCallsColours) {
+    RecordingSprite recorder;
+    textSpriteRenderer = &recorder;
+    BitmapFontInterface& bitmap = m_fonts->getBitmapInterface();
+    const RECT box{10, 10, 110, 60};
+    auto draw = [&](const std::wstring& text, RECT r, uint32_t format, FontStyle s) {
+        recorder.calls.clear();
+        m_fonts->drawText(m_fixed, text, r, format, &s);
+        return recorder.calls;
+    };
+    auto sameDestinations = [](const std::vector<RecordingSprite::Call>& a,
+                               const std::vector<RecordingSprite::Call>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].destination.left != b[i].destination.left || a[i].destination.top != b[i].destination.top ||
+                a[i].destination.right != b[i].destination.right ||
+                a[i].destination.bottom != b[i].destination.bottom)
+                return false;
+        return true;
+    };
+    const FontStyle shadow = style(true, 0, 0, 0, 3, 3);
+    const auto first = draw(L"ab\ncd e", box, DT_RIGHT | DT_BOTTOM, shadow);
+    ASSERT_FALSE(first.empty());
+    const size_t kept = bitmap.keptLayoutCount();
+    const auto again = draw(L"ab\ncd e", box, DT_RIGHT | DT_BOTTOM, shadow);
+    EXPECT_TRUE(sameDestinations(first, again));
+    EXPECT_EQ(bitmap.keptLayoutCount(), kept) << "laid out once";
+
+    // A fading label: the same layout, the colours of this call.
+    FontStyle faded = shadow;
+    faded.m_colorVG = D3DXCOLOR(0x8000FF00u);
+    faded.m_colorHG = D3DXCOLOR(0x40FF0000u);
+    const auto fading = draw(L"ab\ncd e", box, DT_RIGHT | DT_BOTTOM, faded);
+    ASSERT_TRUE(sameDestinations(first, fading));
+    EXPECT_EQ(fading.front().colour, 0x40FF0000u) << "the shadow";
+    EXPECT_EQ(fading.back().colour, 0x8000FF00u) << "the text";
+    EXPECT_EQ(bitmap.keptLayoutCount(), kept);
+
+    // Another text, rectangle or alignment is laid out anew.
+    struct Case {
+        const wchar_t* text;
+        RECT rect;
+        uint32_t format;
+    };
+    for (const Case& c : {Case{L"ab\ncd ef", box, DT_RIGHT | DT_BOTTOM}, Case{L"ab\ncd e", RECT{10, 10, 100, 60},
+                                                                            DT_RIGHT | DT_BOTTOM},
+                          Case{L"ab\ncd e", box, DT_LEFT | DT_TOP}}) {
+        const auto other = draw(c.text, c.rect, c.format, shadow);
+        EXPECT_FALSE(sameDestinations(first, other));
+        auto fresh = bitmap.keptLayoutCount();
+        EXPECT_TRUE(sameDestinations(other, draw(c.text, c.rect, c.format, shadow)));
+        EXPECT_EQ(bitmap.keptLayoutCount(), fresh);
+    }
+
+    // Measuring goes through the same layouts and gives the same rectangle.
+    RECT measuredAgain = box;
+    FontStyle plain = style(false, 0, 0, 0, 0, 0);
+    m_fonts->drawText(m_fixed, L"ab\ncd e", measuredAgain, DT_RIGHT | DT_BOTTOM | DT_CALCRECT, &plain);
+    RECT measuredThird = box;
+    m_fonts->drawText(m_fixed, L"ab\ncd e", measuredThird, DT_RIGHT | DT_BOTTOM | DT_CALCRECT, &plain);
+    EXPECT_EQ(measuredAgain.left, measuredThird.left);
+    EXPECT_EQ(measuredAgain.top, measuredThird.top);
+    EXPECT_EQ(measuredAgain.right, 110);
+    EXPECT_EQ(measuredAgain.bottom, 60);
+}
