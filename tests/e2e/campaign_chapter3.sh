@@ -104,15 +104,7 @@ done
 echo "the cloth at $blue_cloth"
 
 step "the level is left for the map"
-xdotool key Escape
-wait_for 30 "$probe" differs "${shot}_level.png" 8 || fail "Escape did not pause the level"
-sleep 1
-wait_for 30 "$probe" drawn 3 || fail "no settled pause menu"
-"$probe" grab "$work/pause.png" || fail "the screen cannot be read"
-click_window P_ENDE "$work/pause.png"
-sleep 2
-wait_for 60 "$probe" drawn 3 || fail "no settled map"
-"$probe" grab "${shot}_map.png" || fail "the screen cannot be read"
+leave_level_for_map "${shot}_level.png" "$work/pause.png" "${shot}_map.png"
 # The info band's button holds its caption at this size too.
 check_caption "${shot}_map.png" LA_CLOSE
 

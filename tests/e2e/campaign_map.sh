@@ -49,16 +49,7 @@ story() {
     wait_for 30 "$probe" drawn 3 || fail "no settled table"
     "$probe" grab "$shots/${lang}_level.png" || fail "the screen cannot be read"
     step "$lang: the level is left through the pause menu for the map"
-    xdotool key Escape
-    wait_for 30 "$probe" differs "$shots/${lang}_level.png" 8 || fail "Escape did not pause the level"
-    # The dimming layer fades in over the table.
-    sleep 1
-    wait_for 30 "$probe" drawn 3 || fail "no settled pause menu"
-    "$probe" grab "$shots/${lang}_pause.png" || fail "the screen cannot be read"
-    click_window P_ENDE "$shots/${lang}_pause.png"
-    sleep 2
-    wait_for 30 "$probe" drawn 3 || fail "no settled map"
-    "$probe" grab "$shots/${lang}_map.png" || fail "the screen cannot be read"
+    leave_level_for_map "$shots/${lang}_level.png" "$shots/${lang}_pause.png" "$shots/${lang}_map.png"
     [ "$lang" = de ] || differs_from_german "$shots/de_map.png" "campaign map"
     check_map "$lang"
 }

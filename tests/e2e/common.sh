@@ -314,6 +314,22 @@ open_campaign_and_skip_scene() {
     click_window T_END_STORY_CLICK "$work/scene_$what.png"
 }
 
+# leave_level_for_map LEVEL PAUSE MAP: from a dealt campaign level (the
+# picture LEVEL) through the pause menu (saved as PAUSE) to the map, saved
+# settled as MAP once its gold title plate shows. Needs the places of
+# P_ENDE and LA_Titel.
+leave_level_for_map() {
+    local level=$1 pause=$2 map=$3 cx cy left top right bottom
+    xdotool key Escape
+    wait_for 60 "$probe" differs "$level" 8 || fail "Escape did not pause the level"
+    # The dimming layer fades in over the table.
+    settled_shot "$pause" "the pause menu"
+    click_window P_ENDE "$pause"
+    read -r cx cy left top right bottom <<<"$(rect_of LA_Titel)"
+    wait_for 60 "$probe" screen $((left + 30)) $((top + 22)) D9BB70 30 || fail "no map after leaving the level"
+    settled_shot "$map" "the map"
+}
+
 # A picture the build generated ($gendata/PATH.png).
 art() {
     local file="$gendata/$1.png"
