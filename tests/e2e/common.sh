@@ -322,7 +322,10 @@ leave_level_for_map() {
     local level=$1 pause=$2 map=$3 cx cy left top right bottom
     xdotool key Escape
     wait_for 60 "$probe" differs "$level" 8 || fail "Escape did not pause the level"
-    # The dimming layer fades in over the table.
+    # The level's short rules may go first; the pause menu's dimming layer
+    # and buttons fade in after: its button's teal is waited for.
+    read -r cx cy left top right bottom <<<"$(rect_of P_ENDE)"
+    wait_for 60 "$probe" screen $((left + 20)) $((top + 13)) 337680 30 || fail "Escape did not open the pause menu"
     settled_shot "$pause" "the pause menu"
     click_window P_ENDE "$pause"
     read -r cx cy left top right bottom <<<"$(rect_of LA_Titel)"
