@@ -206,8 +206,9 @@ settled_grab() { settled_shot "$work/$1.png" "before $1"; }
 # back to its resting place.
 click_at() {
     xdotool mousemove "$1" "$2"
-    # A screen that keeps moving (a story scene) is clicked as it stands.
-    wait_for 10 "$probe" drawn 2 || true
+    # A screen that keeps moving (a story scene, which may end by itself and
+    # give way to another screen) is clicked as it stands, after a moment.
+    wait_for 2 "$probe" drawn 2 || true
     xdotool click 1
     park
 }
