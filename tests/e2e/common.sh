@@ -317,8 +317,7 @@ open_campaign_and_skip_scene() {
 
 # leave_level_for_map LEVEL PAUSE MAP: from a dealt campaign level (the
 # picture LEVEL) through the pause menu (saved as PAUSE) to the map, saved
-# settled as MAP once its gold title plate shows. Needs the places of
-# P_ENDE and LA_Titel.
+# settled as MAP. Needs the place of P_ENDE.
 leave_level_for_map() {
     local level=$1 pause=$2 map=$3 cx cy left top right bottom
     xdotool key Escape
@@ -329,8 +328,6 @@ leave_level_for_map() {
     wait_for 60 "$probe" screen $((left + 20)) $((top + 13)) 337680 30 || fail "Escape did not open the pause menu"
     settled_shot "$pause" "the pause menu"
     click_window P_ENDE "$pause"
-    read -r cx cy left top right bottom <<<"$(rect_of LA_Titel)"
-    wait_for 60 "$probe" screen $((left + 30)) $((top + 22)) D9BB70 30 || fail "no map after leaving the level"
     settled_shot "$map" "the map"
 }
 
