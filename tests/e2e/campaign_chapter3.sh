@@ -15,63 +15,21 @@
 #   campaign_chapter3.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-gendata=$5
-shots=$6
-
-screen_size=${7:-1024x768}
-width=${screen_size%x*}
-height=${screen_size#*x}
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_e2e_chapter3
-mkdir -p "$shots"
-e2e_start_xvfb "${width}x${height}"
+e2e_arguments gendata shots size=1024x768 -- "$@"
+e2e_begin ostrel_e2e_chapter3
 
 names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Kampagne
        T_END_STORY_CLICK T_STORY_BILD P_ENDE LA_KARTE LA_Titel BUILDING_1_BURG BUILDING_2_STERNWARTE
        LA_KAP_1_LEVEL_3 LA_KAP_2_LEVEL_0 LA_KAP_2_LEVEL_1 LA_KAP_2_LEVEL_2 LA_KAP_2_LEVEL_3 LA_CLOSE"
 # shellcheck disable=SC2086
-places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
+e2e_places $names
 shot="$shots/${width}x${height}_chapter3"
-
-art() {
-    local file="$gendata/$1.png"
-    [ -f "$file" ] || fail "no picture $file"
-    echo "$file"
-}
-
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of "$name") click 1
-    wait_for 30 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-    xdotool mousemove 2 2
-    sleep 0.3
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
-}
 
 step "a new player"
 start_game
-"$probe" grab "$work/start.png" || fail "the screen cannot be read"
-click_window SM_Weiter "$work/start.png"
-# shellcheck disable=SC2046
-xdotool mousemove $(place_of NP_ProfilName_LABEL) click 1
-sleep 1
-wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking the name field"
-"$probe" grab "$work/newplayer.png" || fail "the screen cannot be read"
-click_window NP_OKButton "$work/newplayer.png"
-"$probe" grab "$work/tip.png" || fail "the screen cannot be read"
-# shellcheck disable=SC2046
-xdotool mousemove $(place_of T_HELP_CHECKBOX_1_BUTTON) click 1
-sleep 0.5
-wait_for 30 "$probe" drawn 3 || fail "no settled screen after switching the tips off"
-"$probe" grab "$work/tip2.png" || fail "the screen cannot be read"
-click_window T_Weiter "$work/tip2.png"
+new_player
 stop_game
 
 step "the profile of a player who finished two chapters before the third existed"
@@ -97,13 +55,13 @@ grep -q 'KAPITEL KAPITEL="1" RESULT="3"' <<<"$edited" || fail "the second chapte
 
 step "the campaign tells the mountains' opening scene"
 start_game
-"$probe" grab "$work/start2.png" || fail "the screen cannot be read"
+settled_shot "$work/start2.png"
 click_window SM_Weiter "$work/start2.png"
-"$probe" grab "$work/main.png" || fail "the screen cannot be read"
+settled_shot "$work/main2.png"
 # shellcheck disable=SC2046
 xdotool mousemove $(place_of HM_Kampagne) click 1
-xdotool mousemove 2 2
-wait_for 30 "$probe" differs "$work/main.png" 8 || fail "the campaign button changed nothing"
+park
+wait_for 60 "$probe" differs "$work/main2.png" 8 || fail "the campaign button changed nothing"
 # The picture fades in, the paper panel rises with its first text.
 story_text_shown() {
     local cx cy left top right bottom
@@ -146,15 +104,7 @@ done
 echo "the cloth at $blue_cloth"
 
 step "the level is left for the map"
-xdotool key Escape
-wait_for 30 "$probe" differs "${shot}_level.png" 8 || fail "Escape did not pause the level"
-sleep 1
-wait_for 30 "$probe" drawn 3 || fail "no settled pause menu"
-"$probe" grab "$work/pause.png" || fail "the screen cannot be read"
-click_window P_ENDE "$work/pause.png"
-sleep 2
-wait_for 60 "$probe" drawn 3 || fail "no settled map"
-"$probe" grab "${shot}_map.png" || fail "the screen cannot be read"
+leave_level_for_map "${shot}_level.png" "$work/pause.png" "${shot}_map.png"
 # The info band's button holds its caption at this size too.
 check_caption "${shot}_map.png" LA_CLOSE
 

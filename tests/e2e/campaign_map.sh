@@ -17,22 +17,10 @@
 #   campaign_map.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-gendata=$5
-shots=$6
-
-screen_size=${7:-1024x768}
-width=${screen_size%x*}
-height=${screen_size#*x}
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_e2e_campaign
-mkdir -p "$shots"
-e2e_start_xvfb "${width}x${height}"
+e2e_arguments gendata shots size=1024x768 -- "$@"
+e2e_begin ostrel_e2e_campaign
 
 levels="LA_KAP_0_LEVEL_0 LA_KAP_0_LEVEL_1 LA_KAP_0_LEVEL_2 LA_KAP_0_LEVEL_3
         LA_KAP_1_LEVEL_0 LA_KAP_1_LEVEL_1 LA_KAP_1_LEVEL_2 LA_KAP_1_LEVEL_3"
@@ -40,62 +28,15 @@ names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weit
        T_END_STORY_CLICK T_STORY_BILD P_ENDE LA_KARTE LA_Titel LA_InfoBand LA_CLOSE LA_INFO
        BUILDING_0_MUEHLE BUILDING_1_BURG $levels"
 # shellcheck disable=SC2086
-places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
-art() {
-    local file="$gendata/GUI/Screens/$1.png"
-    [ -f "$file" ] || fail "no picture $file"
-    echo "$file"
-}
-
-
-
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of "$name") click 1
-    wait_for 30 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-    xdotool mousemove 2 2
-    sleep 0.3
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
-}
-
-differs_from_german() {
-    local shot=$1 what=$2 size count
-    size=$("$probe" pngsize "$shot") || fail "the German $what cannot be read"
-    # shellcheck disable=SC2086
-    count=$("$probe" changed "$shot" 40 40 $size | grep -o '^[0-9]*')
-    [ "${count:-0}" -ge 300 ] || fail "the English $what looks like the German one (${count:-no} pixels differ)"
-}
-
-new_player() {
-    local lang=$1
-    "$probe" grab "$work/${lang}_start.png" || fail "the screen cannot be read"
-    step "$lang: a first player"
-    click_window SM_Weiter "$work/${lang}_start.png"
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of NP_ProfilName_LABEL) click 1
-    sleep 1
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking the name field"
-    "$probe" grab "$work/${lang}_newplayer.png" || fail "the screen cannot be read"
-    click_window NP_OKButton "$work/${lang}_newplayer.png"
-    step "$lang: the screen tips are switched off"
-    "$probe" grab "$work/${lang}_tip.png" || fail "the screen cannot be read"
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of T_HELP_CHECKBOX_1_BUTTON) click 1
-    sleep 0.5
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen after switching the tips off"
-    "$probe" grab "$work/${lang}_tip2.png" || fail "the screen cannot be read"
-    click_window T_Weiter "$work/${lang}_tip2.png"
-    "$probe" grab "$work/${lang}_main.png" || fail "the screen cannot be read"
-}
+e2e_places $names
 
 story() {
     local lang=$1
     step "$lang: the campaign opens with the opening story scene"
     # shellcheck disable=SC2046
     xdotool mousemove $(place_of HM_Kampagne) click 1
-    xdotool mousemove 2 2
-    wait_for 30 "$probe" differs "$work/${lang}_main.png" 8 || fail "the campaign button changed nothing"
+    park
+    wait_for 60 "$probe" differs "$work/${lang}_main.png" 8 || fail "the campaign button changed nothing"
     # The picture fades in, the paper panel rises and its first text shows;
     # the clouds drift, so the screen never stands still while it plays.
     sleep 3
@@ -108,16 +49,7 @@ story() {
     wait_for 30 "$probe" drawn 3 || fail "no settled table"
     "$probe" grab "$shots/${lang}_level.png" || fail "the screen cannot be read"
     step "$lang: the level is left through the pause menu for the map"
-    xdotool key Escape
-    wait_for 30 "$probe" differs "$shots/${lang}_level.png" 8 || fail "Escape did not pause the level"
-    # The dimming layer fades in over the table.
-    sleep 1
-    wait_for 30 "$probe" drawn 3 || fail "no settled pause menu"
-    "$probe" grab "$shots/${lang}_pause.png" || fail "the screen cannot be read"
-    click_window P_ENDE "$shots/${lang}_pause.png"
-    sleep 2
-    wait_for 30 "$probe" drawn 3 || fail "no settled map"
-    "$probe" grab "$shots/${lang}_map.png" || fail "the screen cannot be read"
+    leave_level_for_map "$shots/${lang}_level.png" "$shots/${lang}_pause.png" "$shots/${lang}_map.png"
     [ "$lang" = de ] || differs_from_german "$shots/de_map.png" "campaign map"
     check_map "$lang"
 }
@@ -170,10 +102,10 @@ check_map() {
         expect_at $((left + 6)) "$cy" 15353C 24 "the map frame"
     fi
     local map map_left map_top
-    map=$(art map)
+    map=$(art GUI/Screens/map)
     read -r cx cy map_left map_top right bottom <<<"$(rect_of LA_KARTE)"
     local locked ring
-    locked=$(art level_locked)
+    locked=$(art GUI/Screens/level_locked)
     ring=$(png_colour "$locked" 10 30)
     for name in $levels; do
         [ "$name" = LA_KAP_0_LEVEL_0 ] && continue
@@ -187,7 +119,7 @@ check_map() {
     # The first level is open: its marker pulses, so two looks differ there
     # while the locked markers keep still.
     local open
-    open=$(art level_unlocked)
+    open=$(art GUI/Screens/level_unlocked)
     "$probe" png "$open" 10 30 "$ring" 12 >/dev/null && fail "the open and the locked marker look alike"
     read -r cx cy left top right bottom <<<"$(rect_of LA_KAP_0_LEVEL_0)"
     local first="$work/$1_pulse.png" changed=""
@@ -220,7 +152,7 @@ check_map() {
 run_language() {
     local lang=$1
     start_game
-    new_player "$lang"
+    new_player "${lang}_"
     story "$lang"
     stop_game
 }
@@ -242,13 +174,13 @@ done_unlocks='"|BUILDING_0_MUEHLE|" "|KAPITEL_0_FINISHED|" "|STORY_KAPITEL_0_END
 } >"$profile.new" && mv "$profile.new" "$profile"
 grep -q BUILDING_0_MUEHLE <(iconv -f UTF-16 -t UTF-8 "$profile") || fail "the profile file could not be edited"
 start_game
-"$probe" grab "$work/de_start2.png" || fail "the screen cannot be read"
+settled_shot "$work/de_start2.png"
 click_window SM_Weiter "$work/de_start2.png"
-"$probe" grab "$work/de_main2.png" || fail "the screen cannot be read"
+settled_shot "$work/de_main2.png"
 # shellcheck disable=SC2046
 xdotool mousemove $(place_of HM_Kampagne) click 1
-xdotool mousemove 2 2
-wait_for 30 "$probe" differs "$work/de_main2.png" 8 || fail "the campaign button changed nothing"
+park
+wait_for 60 "$probe" differs "$work/de_main2.png" 8 || fail "the campaign button changed nothing"
 wait_for 60 "$probe" drawn 3 || fail "no settled map"
 "$probe" grab "$shots/de_map_chapter1.png" || fail "the screen cannot be read"
 read -r cx cy left top right bottom <<<"$(rect_of BUILDING_0_MUEHLE)"

@@ -12,24 +12,15 @@
 #   damaged_profile.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE SHOT_DIR [WIDTHxHEIGHT]
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-shots=$5
-screen_size=${6:-1024x768}
-width=${screen_size%x*}
-height=${screen_size#*x}
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_e2e_damaged
-mkdir -p "$shots" "$user_dir"
-e2e_start_xvfb "${width}x${height}"
+e2e_arguments shots size=1024x768 -- "$@"
+e2e_begin ostrel_e2e_damaged
+mkdir -p "$user_dir"
 
 names="SM_Weiter W_Panel W_OK HM_Panel HM_FreiesSpiel HM_Profile P_Panel P_DELButton"
 # shellcheck disable=SC2086
-places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
+e2e_places $names
 
 # The last good copy: one player without tutorials, active, and the highscores.
 cat >"$user_dir/profile.prf.bak" <<'EOF'
@@ -81,31 +72,20 @@ until_shown() {
         sleep 0.5
     done
 }
-# Clicks a window where the data lays it out, then waits for the screen to
-# change from the picture BEFORE and settle.
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of "$name") click 1
-    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-    xdotool mousemove 2 2
-    wait_for 60 "$probe" drawn 3 || fail "no settled screen after clicking $name"
-}
-
-step "the game starts with a damaged profile file on $DISPLAY ($screen_size)"
+step "the game starts with a damaged profile file on $DISPLAY ($size)"
 start_game
-"$probe" grab "$work/start.png" || fail "the screen cannot be read"
+settled_shot "$work/start.png"
 
 step "past the start menu the warning box tells of the damaged file"
 click_window SM_Weiter "$work/start.png"
 until_shown warning_shown
-"$probe" grab "$shots/damaged_profile_notice_${screen_size}.png" || fail "the screen cannot be read"
+"$probe" grab "$shots/damaged_profile_notice_${size}.png" || fail "the screen cannot be read"
 grep -q "profile.prf.bad" "$log" || fail "the log does not say where the damaged file is kept"
 
 step "its button leads to the main menu of the restored player"
-click_window W_OK "$shots/damaged_profile_notice_${screen_size}.png"
+click_window W_OK "$shots/damaged_profile_notice_${size}.png"
 until_shown main_menu_shown
-"$probe" grab "$shots/damaged_profile_main_${screen_size}.png" || fail "the screen cannot be read"
+"$probe" grab "$shots/damaged_profile_main_${size}.png" || fail "the screen cannot be read"
 
 step "at exit the copy and the damaged bytes stay, the file holds the player"
 stop_game
@@ -122,7 +102,7 @@ grep -q '<HIGHSCORES' <<<"$text" || fail "the written profile file is not whole"
 
 step "the next start reads the written file without a word"
 start_game
-"$probe" grab "$work/start2.png" || fail "the screen cannot be read"
+settled_shot "$work/start2.png"
 click_window SM_Weiter "$work/start2.png"
 until_shown main_menu_shown
 [ ! -e "$user_dir/profile.prf.bad1" ] || fail "a whole file was set aside as damaged"
@@ -136,9 +116,9 @@ click_window HM_Profile "$work/main2.png"
 # Deleting the active player writes the profile file.
 click_window P_DELButton "$work/profiles.png"
 until_shown warning_shown
-"$probe" grab "$shots/save_failed_notice_${screen_size}.png" || fail "the screen cannot be read"
+"$probe" grab "$shots/save_failed_notice_${size}.png" || fail "the screen cannot be read"
 grep -q "cannot write.*profile.prf" "$log" || fail "the log does not name the file that could not be written"
-click_window W_OK "$shots/save_failed_notice_${screen_size}.png"
+click_window W_OK "$shots/save_failed_notice_${size}.png"
 warning_shown && fail "the warning box stayed after its button"
 
 step "with the way free again the exit save writes the file"

@@ -10,13 +10,9 @@
 #   first_start.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
+e2e_arguments -- "$@"
 e2e_prepare ostrel_e2e
 cp -r "$run_source/branding" "$run/branding"
 # The name the player gives the first profile.
@@ -25,19 +21,15 @@ e2e_start_xvfb 1280x1024
 
 # Where the data lays the windows out on this screen; the first start runs
 # full screen at the display's only mode.
-screen_size=$(xdotool getdisplaygeometry | tr ' ' x)
-screen_h=${screen_size#*x}
-places=$("$windowplace" "$run_source/vexar.gob" "$screen_size" LS_SplashProgress SM_Weiter SM_Titel \
+size=$(xdotool getdisplaygeometry | tr ' ' x)
+screen_h=${size#*x}
+e2e_places LS_SplashProgress SM_Weiter SM_Titel \
     NP_Panel NP_ProfilName_LABEL NP_OKButton HM_Panel HM_FreiesSpiel T_Weiter T_HELP_SCROLL \
-    T_SOLITAIREHELP_SCROLL 2>/dev/null)
+    T_SOLITAIREHELP_SCROLL
 
 # Sets cx cy (the centre) and left top right bottom of a window by name.
-place_of() {
-    local place
-    place=$(grep "^$1 " <<<"$places") || fail "the data has no window $1"
-    # shellcheck disable=SC2086
-    set -- $place
-    cx=$2 cy=$3 left=$4 top=$5 right=$6 bottom=$7
+window_at() {
+    read -r cx cy left top right bottom <<<"$(rect_of "$1")"
 }
 
 # A pixel of a grabbed screen, at X Y, against an expected colour; says what
@@ -66,21 +58,21 @@ screen_shows() {
 felt=1F6B3A
 check_start_menu() {
     expect_colour "$1" 40 "$((screen_h / 2))" $felt 12 "the felt of the start menu" &&
-        place_of SM_Titel &&
+        window_at SM_Titel &&
         expect_colour "$1" $((left + 30)) $((top + 22)) E0C57D 40 "the title plate of the start menu" &&
-        place_of SM_Weiter &&
+        window_at SM_Weiter &&
         expect_colour "$1" $((left + 20)) $((top + 13)) 397D86 40 "the start menu's button"
 }
 check_new_profile() {
     expect_colour "$1" 40 "$((screen_h / 2))" $felt 12 "the felt behind the new-profile dialog" &&
-        place_of NP_Panel &&
+        window_at NP_Panel &&
         expect_colour "$1" $((left + 34)) $((bottom - 50)) 133036 30 "the new-profile dialog's panel"
 }
 check_main_menu() {
     expect_colour "$1" 40 "$((screen_h / 2))" $felt 12 "the felt of the main menu" &&
-        place_of HM_Panel &&
+        window_at HM_Panel &&
         expect_colour "$1" $((left + 34)) $((bottom - 40)) 122E34 30 "the main menu's panel" &&
-        place_of HM_FreiesSpiel &&
+        window_at HM_FreiesSpiel &&
         expect_colour "$1" $((left + 20)) "$cy" 1E5962 40 "the main menu's first button"
 }
 # The tutorial menu over the main menu explains the tips in two texts;
@@ -89,7 +81,7 @@ check_main_menu() {
 check_tip() {
     local box count
     for box in T_HELP_SCROLL T_SOLITAIREHELP_SCROLL; do
-        place_of $box
+        window_at $box
         count=$("$probe" busy "$1" "$left" "$top" "$right" "$bottom" 24) || {
             mismatch="the tutorial menu's $box shows no text ($count)"
             return 1
@@ -100,7 +92,7 @@ check_tip() {
 step "the game starts on $DISPLAY"
 # The bar of the loading screen is watched from before the start: each new
 # filled share it shows is one line.
-place_of LS_SplashProgress
+window_at LS_SplashProgress
 "$probe" bar "$left" "$top" "$right" "$bottom" 600 >"$work/bar.txt" &
 watch_pid=$!
 e2e_start_game
@@ -126,41 +118,29 @@ step "the start menu appears"
 wait_for 120 "$probe" drawn 3 || fail "no settled menu screen: $("$probe" drawn 3)"
 screen_shows check_start_menu "$work/start.png"
 
-# Clicks the window NAME where the data lays it out, as a player would, then
-# waits for the screen to change from BEFORE and settle.
-click_window() {
-    local name=$1 before=$2
-    place_of "$name"
-    xdotool mousemove "$cx" "$cy" click 1
-    wait_for 120 "$probe" differs "$before" 4 || fail "clicking $name changed nothing on the screen"
-    wait_for 60 "$probe" drawn 3 || fail "no settled screen after clicking $name"
-}
-
 step "a click on the start menu opens the new-profile dialog"
-click_window SM_Weiter "$work/start.png"
+click_window SM_Weiter "$work/start.png" 4
 screen_shows check_new_profile "$work/newprofile.png"
 
 step "the player types a name and creates the first profile"
 # The first press in the dialog lets the held-back tutorials through; the
 # name field takes the typed letters.
-place_of NP_ProfilName_LABEL
-xdotool mousemove "$cx" "$cy" click 1
-sleep 1
-wait_for 60 "$probe" drawn 3 || fail "no settled screen after clicking the name field"
-"$probe" grab "$work/field.png" || fail "the screen cannot be read"
+window_at NP_ProfilName_LABEL
+click_at "$cx" "$cy"
+settled_shot "$work/field.png" "after clicking the name field"
 xdotool type --delay 120 "$player"
 # The pointer stays off the field's text, which is all that changes.
 wait_for 120 "$probe" changed "$work/field.png" "$left" "$top" "$cx" "$bottom" ||
     fail "typing the name changed nothing in the name field"
 wait_for 60 "$probe" drawn 3 || fail "no settled screen after typing the name"
 "$probe" grab "$work/named.png" || fail "the screen cannot be read"
-click_window NP_OKButton "$work/named.png"
+click_window NP_OKButton "$work/named.png" 4
 
 step "the first tip comes up over the main menu, with its text"
 screen_shows check_tip "$work/tip.png"
 
 step "a click on its button leads to the main menu's own tip, Escape to the main menu"
-click_window T_Weiter "$work/tip.png"
+click_window T_Weiter "$work/tip.png" 4
 "$probe" grab "$work/maintip.png" || fail "the screen cannot be read"
 xdotool key Escape
 wait_for 60 "$probe" differs "$work/maintip.png" 4 || fail "Escape left the main menu's tip standing"
@@ -177,16 +157,7 @@ shot_size=$("$probe" pngsize "$shot") || fail "the screenshot $shot is no readab
 check_main_menu "$shot" || fail "the screenshot: $mismatch"
 
 step "closing the window ends the program cleanly"
-xdotool windowclose "$window" 2>/dev/null
-deadline=$((SECONDS + 60))
-while kill -0 "$game_pid" 2>/dev/null; do
-    [ $SECONDS -ge $deadline ] && fail "the program did not end after its window was closed"
-    sleep 0.1
-done
-wait "$game_pid"
-status=$?
-game_pid=""
-[ "$status" = 0 ] || fail "the program ended with status $status: $(tail -n 20 "$run/stderr.txt")"
+stop_game
 
 step "the configuration was written"
 config="$user_dir/config.cfg"

@@ -74,7 +74,6 @@ next_step() {
 places=$("$windowplace" "$run_source/vexar.gob" "$size" SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton \
     HM_FreiesSpiel FG_StartButton I_Menue P_ENDE 2>/dev/null)
 
-park() { xdotool mousemove "$park_x" "$park_y"; }
 now="$work/now.png"
 settled_grab() {
     sleep 0.3
@@ -82,14 +81,6 @@ settled_grab() {
     "$probe" grab "$now" || fail "the screen cannot be read"
 }
 keep() { cp "$now" "$shots/freeplay_${size}_$1.png"; }
-# A click as a hand makes it: the pointer rests a moment on the place first.
-click_at() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.3
-    xdotool click 1
-    sleep 0.2
-    park
-}
 # A click that must change the screen somewhere.
 # With a rectangle: the settled screen must differ there (a marked entry's
 # caption, a scrolled list), once the pointer has left and its glow faded.

@@ -11,21 +11,10 @@
 #   hands_on_tutorial.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE TABLEPLACE SHOT_DIR [WIDTHxHEIGHT]
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-tableplace=$5
-shots=$6
-size=${7:-1280x1024}
-width=${size%x*}
-height=${size#*x}
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_e2e_tutorial
-mkdir -p "$shots"
-e2e_start_xvfb "$size"
+e2e_arguments tableplace shots size=1280x1024 -- "$@"
+e2e_begin ostrel_e2e_tutorial
 
 step "where the stock lies (headless)"
 park_x=$((width / 2))
@@ -37,24 +26,8 @@ table=$(cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$tableplace" "$run_
 stock=$(grep "^STOCK " <<<"$table" | cut -d' ' -f2-)
 [ -n "$stock" ] || fail "the probe named no stock"
 
-places=$("$windowplace" "$run_source/vexar.gob" "$size" SM_Weiter NP_OKButton HM_FreiesSpiel FG_StartButton \
-    T_Weiter 2>/dev/null)
+e2e_places SM_Weiter NP_OKButton HM_FreiesSpiel FG_StartButton T_Weiter
 
-park() { xdotool mousemove "$park_x" "$park_y"; }
-settled() {
-    wait_for 60 "$probe" drawn 3 || fail "no settled screen before $1"
-    "$probe" grab "$work/$1.png" || fail "the screen cannot be read"
-}
-# Clicks a window where the data lays it out, then waits for the screen to change and settle.
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of "$name")
-    wait_for 30 "$probe" drawn 2 || true
-    xdotool click 1
-    park
-    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-}
 # The tip frame shows its teal button "T_Weiter" at the bottom of the screen.
 tip_shown() {
     local cx cy left top right bottom
@@ -67,31 +40,31 @@ read_tips() {
     while tip_shown; do
         n=$((n + 1))
         [ $n -le 8 ] || fail "the tips of $what do not end"
-        settled "${what}_tip$n"
+        settled_grab "${what}_tip$n"
         click_window T_Weiter "$work/${what}_tip$n.png"
-        settled "${what}_after$n"
+        settled_grab "${what}_after$n"
     done
 }
 
 step "the game starts on $DISPLAY"
 e2e_start_game
-settled start
+settled_grab start
 
 step "a first player is made, with the tips on"
 click_window SM_Weiter "$work/start.png"
-settled dialog
+settled_grab dialog
 # The first input in the dialog only lets the held-back tips go.
 xdotool key shift
 wait_for 30 "$probe" drawn 3 || true
 click_window NP_OKButton "$work/dialog.png"
 xdotool key shift
-settled main
+settled_grab main
 read_tips main
 # The main menu's own tip follows the first ones; Escape closes it.
 "$probe" grab "$work/main_strip.png" || fail "the screen cannot be read"
 xdotool key Escape
 wait_for 60 "$probe" differs "$work/main_strip.png" 4 || fail "Escape left the main menu's tip standing"
-settled main_read
+settled_grab main_read
 
 # A page of the hands-on tutorial shows its text on a light paper box, at the
 # top of the screen or, when its arrows need the top, at the bottom.
@@ -124,22 +97,22 @@ other_page_shown() {
 
 step "free play deals Klondike"
 click_window HM_FreiesSpiel "$work/main_read.png"
-settled freeplay
+settled_grab freeplay
 read_tips freeplay
 # So does the free-play screen's own tip.
 "$probe" grab "$work/freeplay_strip.png" || fail "the screen cannot be read"
 xdotool key Escape
 wait_for 60 "$probe" differs "$work/freeplay_strip.png" 4 || fail "Escape left the free-play screen's tip standing"
-settled freeplay_read_settled
+settled_grab freeplay_read_settled
 "$probe" grab "$work/freeplay_read.png" || fail "the screen cannot be read"
 click_window FG_StartButton "$work/freeplay_read.png"
-settled dealt
+settled_grab dealt
 read_tips ingame
 # The game's rules stand over the table until the first key sends them away.
 "$probe" grab "$work/rules.png" || fail "the screen cannot be read"
 xdotool key shift
 wait_for 60 "$probe" differs "$work/rules.png" 4 || true
-settled rules_read
+settled_grab rules_read
 # The table's own tip comes first, in the same box as the tutorial's pages;
 # Escape closes it, and the tutorial's first page follows on the game clock.
 "$probe" grab "$work/ingame_strip.png" || fail "the screen cannot be read"
@@ -150,7 +123,7 @@ wait_for 60 "$probe" differs "$work/ingame_strip.png" 4 || fail "Escape left the
 
 step "the hands-on tutorial's first page: the stock"
 wait_for 60 other_page_shown "$work/ingame_strip.png" || fail "the hands-on tutorial shows no page"
-settled page1
+settled_grab page1
 cp "$work/page1.png" "$shots/tutorial_page1_$size.png"
 page_shown_in "$work/page1.png" >/dev/null || fail "the first page's box went away"
 # shellcheck disable=SC2046
@@ -159,23 +132,17 @@ page_shown_in "$work/page1.png" >/dev/null || fail "the first page's box went aw
 # The player reads it and clicks the box, which closes it.
 # shellcheck disable=SC2046
 set -- $(text_area_in "$work/page1.png")
-xdotool mousemove $((width / 2 + 20)) $((($2 + $4) / 2))
-wait_for 30 "$probe" drawn 2 || true
-xdotool click 1
-park
+click_at $((width / 2 + 20)) $((($2 + $4) / 2))
 wait_for 60 "$probe" differs "$work/page1.png" 8 || fail "a click on the box does not close the first page"
-settled page1_read
+settled_grab page1_read
 
 step "a real click on the stock turns to the second page: the aces"
 # shellcheck disable=SC2086
 set -- $stock
-xdotool mousemove "$1" "$2"
-wait_for 30 "$probe" drawn 2 || true
-xdotool click 1
-park
+click_at "$1" "$2"
 wait_for 60 "$probe" differs "$work/page1_read.png" 4 || fail "the click on the stock changed nothing"
 wait_for 60 other_page_shown "$work/page1.png" || fail "the second page shows no box of its own"
-settled page2
+settled_grab page2
 cp "$work/page2.png" "$shots/tutorial_page2_$size.png"
 page_shown_in "$work/page2.png" >/dev/null || fail "the second page's box went away"
 

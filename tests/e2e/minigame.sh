@@ -14,27 +14,15 @@
 #   minigame.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE GENDATA_DIR SHOT_DIR [WIDTHxHEIGHT]
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-gendata=$5
-shots=$6
-
-screen_size=${7:-1024x768}
-width=${screen_size%x*}
-height=${screen_size#*x}
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_e2e_minigame
-mkdir -p "$shots"
-e2e_start_xvfb "${width}x${height}"
+e2e_arguments gendata shots size=1024x768 -- "$@"
+e2e_begin ostrel_e2e_minigame
 
 names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Kampagne
        T_END_STORY_CLICK P_ENDE LA_KARTE"
 # shellcheck disable=SC2086
-places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
+e2e_places $names
 
 # The mini-game's windows are centred on the screen: its picture is 800 x 560.
 cx=$((width / 2))
@@ -43,62 +31,12 @@ cy=$((height / 2))
 lanterns=(198 410 348 365 468 315 568 270 658 230)
 stars=(400 230 260 160 540 140 150 300 660 310)
 
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of "$name") click 1
-    wait_for 30 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-    xdotool mousemove 2 2
-    sleep 0.3
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
-}
-
-click_at() {
+# A click at X Y that must change the screen from BEFORE, which then settles.
+click_changing() {
     local x=$1 y=$2 before=$3 what=$4
-    xdotool mousemove "$x" "$y" click 1
-    wait_for 30 "$probe" differs "$before" 8 || fail "clicking $what changed nothing on the screen"
-    xdotool mousemove 2 2
-    sleep 0.3
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $what"
-}
-
-settled_shot() {
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen for $1"
-    "$probe" grab "$1" || fail "the screen cannot be read"
-}
-
-new_player() {
-    settled_shot "$work/start.png"
-    step "a first player"
-    click_window SM_Weiter "$work/start.png"
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of NP_ProfilName_LABEL) click 1
-    sleep 1
-    settled_shot "$work/newplayer.png"
-    click_window NP_OKButton "$work/newplayer.png"
-    step "the screen tips are switched off"
-    settled_shot "$work/tip.png"
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of T_HELP_CHECKBOX_1_BUTTON) click 1
-    sleep 0.5
-    settled_shot "$work/tip2.png"
-    click_window T_Weiter "$work/tip2.png"
-    settled_shot "$work/main.png"
-}
-
-# From the main menu to the campaign; a due story scene plays and is skipped.
-open_campaign_and_skip_scene() {
-    local what=$1
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of HM_Kampagne) click 1
-    xdotool mousemove 2 2
-    wait_for 30 "$probe" differs "$2" 8 || fail "the campaign button changed nothing"
-    # The scene may keep moving (its pictures pan and fade); it is skipped
-    # anyway, so a moving scene is taken as it stands.
-    wait_for 30 "$probe" drawn 3 || step "the scene still moves; taken as it stands"
-    "$probe" grab "$work/scene_$what.png" || fail "the screen cannot be read"
-    click_window T_END_STORY_CLICK "$work/scene_$what.png"
-    sleep 2
+    click_at "$x" "$y"
+    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $what changed nothing on the screen"
+    settled "after clicking $what"
 }
 
 # Which alternative the run drew: the screen shows that game's picture.
@@ -119,6 +57,7 @@ step "a new player opens the campaign"
 start_game
 new_player
 open_campaign_and_skip_scene opening "$work/main.png"
+sleep 2
 settled_shot "$work/level.png"
 stop_game
 
@@ -130,7 +69,7 @@ click_window SM_Weiter "$work/start2.png"
 settled_shot "$work/main2.png"
 step "the map opens with the scene that closes the chapter; skipping it starts the mini-game"
 open_campaign_and_skip_scene chapter "$work/main2.png"
-sleep 1
+sleep 3
 help="$shots/minigame_help_${width}x${height}.png"
 settled_shot "$help"
 grep -q "no mini-game" "$log" && fail "the data have no mini-game for the scene"
@@ -142,7 +81,7 @@ expect_at $((cx - 145 - 90)) $((cy + 158)) 337680 40 "the help screen's OK butto
 expect_at $((cx + 145 + 90)) $((cy + 158 - 12)) 337680 40 "the help screen's skip button"
 
 step "the help is closed and the game played with real clicks"
-click_at $((cx - 145)) $((cy + 158)) "$help" "the help's OK button"
+click_changing $((cx - 145)) $((cy + 158)) "$help" "the help's OK button"
 sleep 1
 settled_shot "$work/game.png"
 game=$(which_game "$work/game.png")

@@ -23,22 +23,14 @@
 #   minigame_play.sh KIND GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE MINIGAMELOOK GENDATA_DIR SHOT_DIR
 set -uo pipefail
 
-kind=$1
-game_binary=$2
-run_source=$3
-probe=$4
-windowplace=$5
-look=$6
-gendata=$7
-shots=$8
-width=1024
-height=768
+kind=${1:-}
+shift
 
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare "ostrel_e2e_minigame_$kind"
-mkdir -p "$shots"
-e2e_start_xvfb "${width}x${height}"
+size=1024x768
+e2e_arguments look gendata shots -- "$@"
+e2e_begin "ostrel_e2e_minigame_$kind"
 
 case $kind in
 window) unlock=K0_L2_GESCHAFFT number=13 ;;
@@ -49,27 +41,11 @@ esac
 
 names="SM_Weiter NP_ProfilName_LABEL NP_OKButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Kampagne T_END_STORY_CLICK"
 # shellcheck disable=SC2086
-places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
+e2e_places $names
 
 # The mini-games' windows are placed from the screen's middle.
 cx=$((width / 2))
 cy=$((height / 2))
-
-park() { xdotool mousemove 2 2; }
-
-settled_shot() {
-    wait_for 60 "$probe" drawn 3 || fail "no settled screen for $1"
-    "$probe" grab "$1" || fail "the screen cannot be read"
-}
-
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of "$name") click 1
-    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-    park
-    wait_for 60 "$probe" drawn 3 || fail "no settled screen after clicking $name"
-}
 
 # A click that must change the screen somewhere in the rectangle around it.
 click_seen() {
@@ -79,37 +55,6 @@ click_seen() {
     park
     wait_for 60 "$probe" changed "$before" $((x - r)) $((y - r)) $((x + r)) $((y + r)) ||
         fail "clicking $what at $x,$y changed nothing there"
-}
-
-new_player() {
-    settled_shot "$work/start.png"
-    step "a first player"
-    click_window SM_Weiter "$work/start.png"
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of NP_ProfilName_LABEL) click 1
-    settled_shot "$work/newplayer.png"
-    click_window NP_OKButton "$work/newplayer.png"
-    step "the screen tips are switched off"
-    settled_shot "$work/tip.png"
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of T_HELP_CHECKBOX_1_BUTTON) click 1
-    park
-    settled_shot "$work/tip2.png"
-    click_window T_Weiter "$work/tip2.png"
-    settled_shot "$work/main.png"
-}
-
-# From the main menu to the campaign; the due story scene plays and is skipped.
-open_campaign_and_skip_scene() {
-    local what=$1 before=$2
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of HM_Kampagne) click 1
-    park
-    wait_for 60 "$probe" differs "$before" 8 || fail "the campaign button changed nothing"
-    # The scene's pictures pan and fade; it is skipped as it stands.
-    wait_for 30 "$probe" drawn 3 || step "the scene still moves; taken as it stands"
-    "$probe" grab "$work/scene_$what.png" || fail "the screen cannot be read"
-    click_window T_END_STORY_CLICK "$work/scene_$what.png"
 }
 
 picture() {
@@ -279,25 +224,6 @@ jig_read() { "$look" pieces "$1" "$jig_scale" "${jig_pieces[@]}"; }
 # A piece on top is seen as it is painted: its distance (tenths of a level) is small.
 is_jigsaw() { jig_read "$1" >"$work/jig_first.txt" && awk '$4 <= 40 { found = 1 } END { exit !found }' "$work/jig_first.txt"; }
 
-drag() {
-    local fx=$1 fy=$2 tx=$3 ty=$4 i
-    # The pointer rests over the piece before the press, so the game sees
-    # the press where the piece lies.
-    xdotool mousemove $((fx + 1)) "$fy"
-    sleep 0.2
-    xdotool mousemove "$fx" "$fy"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.2
-    for i in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove $((fx + (tx - fx) * i / 10)) $((fy + (ty - fy) * i / 10))
-        sleep 0.05
-    done
-    sleep 0.2
-    xdotool mouseup 1
-    park
-}
-
 jig_near() { [ $(($1 - $3)) -ge -2 ] && [ $(($1 - $3)) -le 2 ] && [ $(($2 - $4)) -ge -2 ] && [ $(($2 - $4)) -le 2 ]; }
 
 play_jigsaw() {
@@ -337,13 +263,13 @@ play_jigsaw() {
         [ "${dist:-999}" -le 40 ] || fail "no loose piece lies uncovered: $(tr '\n' ';' <"$work/jig.txt")"
         if [ "$name" = nacht ]; then
             step "the night-sky piece lies on top; it is dragged into the corner"
-            drag "$px" "$py" $((px - left)) $((py - top))
+            drag "$px" "$py" $((px - left)) $((py - top)) 10
             placed="$placed$name "
             continue
         fi
         read -r tx ty <<<"$(jig_target "$name")"
         step "piece $name is dragged from $left,$top onto its place at $tx,$ty"
-        drag "$px" "$py" $((px + tx - left)) $((py + ty - top))
+        drag "$px" "$py" $((px + tx - left)) $((py + ty - top)) 10
         placed="$placed$name "
         count=$(tr ' ' '\n' <<<"$placed" | grep -c _)
         [ "$count" = 6 ] && "$probe" grab "$shots/minigame_jigsaw_half.png"

@@ -11,21 +11,11 @@
 #   play_golf.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE PLAYPLAN [SHOTS_DIR [WIDTHxHEIGHT]]
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-playplan=$5
-shots=${6:-}
-size=${7:-1280x1024}
-width=${size%x*}
-height=${size#*x}
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_golf_$size
+e2e_arguments playplan shots= size=1280x1024 -- "$@"
+e2e_begin "ostrel_golf_$size"
 cp -r "$run_source/branding" "$run/branding" 2>/dev/null
-e2e_start_xvfb "$size"
 
 # The pointer rests on the button bar between clicks, clear of the table,
 # in the gap between the save and hint buttons.
@@ -46,33 +36,7 @@ echo "$clicks clicks, $stock_clicks on the stock, the game is $outcome"
 [ -n "$outcome" ] && [ "$clicks" -gt 0 ] || fail "the plan names no game"
 [ "$stock_clicks" -gt 0 ] || fail "the plan never deals from the stock: pick another seed"
 
-places=$("$windowplace" "$run_source/vexar.gob" "$size" SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton \
-    HM_FreiesSpiel FG_StartButton 2>/dev/null)
-
-park() { xdotool mousemove "$park_x" "$park_y"; }
-
-settled_grab() {
-    sleep 0.3
-    wait_for 60 "$probe" drawn 3 || fail "no settled screen before $1"
-    "$probe" grab "$work/$1.png" || fail "the screen cannot be read"
-}
-
-# A click as a hand makes it: the pointer rests a moment on the place first.
-click_at() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.4
-    xdotool click 1
-    sleep 0.3
-    park
-}
-
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    click_at $(place_of "$name")
-    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-    settled_grab "after_$name"
-}
+e2e_places SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton HM_FreiesSpiel FG_StartButton
 
 step "the game starts on $DISPLAY"
 e2e_start_game
@@ -80,18 +44,7 @@ wait_for 120 "$probe" drawn 3 || fail "no settled menu screen"
 settled_grab start
 
 step "a first player is made, without tips"
-click_window SM_Weiter "$work/start.png"
-xdotool key shift
-sleep 0.5
-box=$(rect_of NP_HELP_CHECKBOX_3)
-# shellcheck disable=SC2086
-set -- $box
-xdotool mousemove $(($1 - 186)) "$2" click 1
-park
-settled_grab unchecked
-click_window NP_OKButton "$work/unchecked.png"
-xdotool key shift
-settled_grab main
+new_player_without_tips
 
 step "free play opens; Golf is chosen and the seed typed"
 click_window HM_FreiesSpiel "$work/main.png"

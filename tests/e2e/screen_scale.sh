@@ -9,64 +9,31 @@
 #   screen_scale.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE SHOT_DIR
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-shots=$5
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_e2e_scale
-mkdir -p "$shots"
+e2e_arguments shots -- "$@"
+e2e_begin ostrel_e2e_scale
 
 names="SM_Weiter NP_ProfilName_LABEL NP_HELP_CHECKBOX_3 NP_OKButton HM_FreiesSpiel HM_Optionen O_Back
        FG_StartButton I_Menue P_WEITER"
-
-park() { xdotool mousemove 2 2; }
-settled() {
-    sleep 0.5
-    wait_for 60 "$probe" drawn 3 || fail "no settled screen: $1"
-}
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of "$name")
-    sleep 0.5
-    xdotool click 1
-    sleep 0.3
-    park
-    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-    settled "after clicking $name"
-}
 
 declare -A height
 for screen_size in 1024x768 1920x1080; do
     step "$screen_size: the screens"
     e2e_start_xvfb "$screen_size"
     [ "$(xdotool getdisplaygeometry)" = "${screen_size/x/ }" ] || fail "the display is not $screen_size"
+    size=$screen_size
     # shellcheck disable=SC2086
-    places=$("$windowplace" "$run_source/vexar.gob" "$screen_size" $names 2>/dev/null)
+    e2e_places $names
     shot() { "$probe" grab "$shots/scale_${screen_size}_$1.png" || fail "the screen cannot be read"; }
     rm -rf "$xdg"
     mkdir -p "$xdg"
     start_game
-    shot start
-    click_window SM_Weiter "$shots/scale_${screen_size}_start.png"
-    xdotool key shift
-    settled "the name dialog"
-    box=$(grep "^NP_HELP_CHECKBOX_3 " <<<"$places") || fail "the data has no window NP_HELP_CHECKBOX_3"
-    # shellcheck disable=SC2086
-    set -- $box
-    # The box of "show tips" sits at the left end of its window.
-    xdotool mousemove $(($4 + 14)) "$3" click 1
-    park
-    settled "tips off"
-    shot name
-    click_window NP_OKButton "$shots/scale_${screen_size}_name.png"
-    xdotool key shift
-    settled "the main menu"
-    shot main
+    settled_grab start
+    cp "$work/start.png" "$shots/scale_${screen_size}_start.png"
+    new_player_without_tips
+    cp "$work/unchecked.png" "$shots/scale_${screen_size}_name.png"
+    cp "$work/main.png" "$shots/scale_${screen_size}_main.png"
     main="$shots/scale_${screen_size}_main.png"
     check_caption "$main" HM_Optionen
     check_caption "$main" HM_FreiesSpiel

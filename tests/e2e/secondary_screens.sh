@@ -16,26 +16,14 @@
 # only). Pictures of another size than 1024 x 768 are named SIZE_de_....
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-gendata=$5
-shots=$6
-
-screen_size=${7:-1024x768}
-languages=${8:-de en}
-width=${screen_size%x*}
-height=${screen_size#*x}
-# The pictures of the smallest screen keep their old names.
-prefix=""
-[ "$screen_size" = 1024x768 ] || prefix="${screen_size}_"
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_e2e_screens
-mkdir -p "$shots"
-e2e_start_xvfb "${width}x${height}"
+e2e_arguments gendata shots size=1024x768 languages="de en" -- "$@"
+e2e_begin ostrel_e2e_screens
+
+# The pictures of the smallest screen keep their old names.
+prefix=""
+[ "$size" = 1024x768 ] || prefix="${size}_"
 
 # Where the data lays the windows out on a screen of this size.
 names="SM_Weiter NP_ProfilName_LABEL NP_OKButton NP_CancelButton T_HELP_CHECKBOX_1_BUTTON T_Weiter HM_Optionen
@@ -43,23 +31,7 @@ names="SM_Weiter NP_ProfilName_LABEL NP_OKButton NP_CancelButton T_HELP_CHECKBOX
        HM_Titel HM_Panel O_Titel O_Back O_Panel H_Titel H_Zurueck H_Panel C_Titel C_Zurueck C_Panel
        ST_Titel ST_BACK ACH_Titel ACH_BACK P_Titel P_Back P_Panel NP_Titel NP_Panel"
 # shellcheck disable=SC2086
-places=$("$windowplace" "$run_source/vexar.gob" "${width}x${height}" $names 2>/dev/null)
-
-
-
-# Clicks a window where the data lays it out, then waits for the screen to
-# change from the picture BEFORE and settle.
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    xdotool mousemove $(place_of "$name") click 1
-    wait_for 30 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
-    # The pointer off the buttons, so no hover look is in the pictures.
-    xdotool mousemove 2 2
-    sleep 0.3
-    wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking $name"
-}
+e2e_places $names
 
 # A pixel of the screen at an offset from a window's centre has the colour
 # EXPECTED (RRGGBB) within TOLERANCE.
@@ -69,17 +41,6 @@ expect_colour() {
     read -r cx cy <<<"$(place_of "$name")"
     "$probe" screen $((cx + dx)) $((cy + dy)) "$expected" "$tolerance" >/dev/null ||
         fail "$what: $name at +$dx,+$dy shows $("$probe" screen $((cx + dx)) $((cy + dy)) "$expected" "$tolerance"), not $expected"
-}
-
-# The screen shows other words than the German picture SHOT: text is thin,
-# so every pixel is compared (the pointer's corner left out) and a few
-# hundred must differ.
-differs_from_german() {
-    local shot=$1 what=$2 size count
-    size=$("$probe" pngsize "$shot") || fail "the German $what cannot be read"
-    # shellcheck disable=SC2086
-    count=$("$probe" changed "$shot" 40 40 $size | grep -o '^[0-9]*')
-    [ "${count:-0}" -ge 300 ] || fail "the English $what looks like the German one (${count:-no} pixels differ)"
 }
 
 # Opens a screen from the main menu, saves it, runs its checks, and goes back
@@ -166,31 +127,15 @@ check_profiles() {
 run_language() {
     local lang=$1
     start_game
-    "$probe" grab "$work/${lang}_start.png" || fail "the screen cannot be read"
-    step "$lang: the start screen leads on"
-    click_window SM_Weiter "$work/${lang}_start.png"
     if [ ! -f "$user_dir/profile.prf" ]; then
         step "$lang: the first player"
-        # The first press in the dialog lets the held-back screen tips
-        # through; the name field takes it, and the proposed name is kept.
-        # shellcheck disable=SC2046
-        xdotool mousemove $(place_of NP_ProfilName_LABEL) click 1
-        sleep 1
-        wait_for 30 "$probe" drawn 3 || fail "no settled screen after clicking the name field"
-        "$probe" grab "$work/${lang}_newplayer.png" || fail "the screen cannot be read"
-        click_window NP_OKButton "$work/${lang}_newplayer.png"
-        # The first tip stands over the main menu: it is switched off there,
-        # so the screens below show alone.
-        step "$lang: the screen tips are switched off"
-        "$probe" grab "$work/${lang}_tip.png" || fail "the screen cannot be read"
-        # shellcheck disable=SC2046
-        xdotool mousemove $(place_of T_HELP_CHECKBOX_1_BUTTON) click 1
-        sleep 0.5
-        wait_for 30 "$probe" drawn 3 || fail "no settled screen after switching the tips off"
-        "$probe" grab "$work/${lang}_tip2.png" || fail "the screen cannot be read"
-        click_window T_Weiter "$work/${lang}_tip2.png"
+        new_player "${lang}_"
+    else
+        settled_shot "$work/${lang}_start.png"
+        step "$lang: the start screen leads on"
+        click_window SM_Weiter "$work/${lang}_start.png"
     fi
-    "$probe" grab "$work/${lang}_main.png" || fail "the screen cannot be read"
+    settled_shot "$work/${lang}_main.png"
     shot="$shots/${prefix}${lang}_main.png"
     cp "$work/${lang}_main.png" "$shot"
     check_main "$lang"

@@ -10,67 +10,17 @@
 #   table_corners.sh GAME_BINARY RUN_DIR SCREENPROBE WINDOWPLACE CORNERPLAN [SHOTS_DIR] [WIDTHxHEIGHT]
 set -uo pipefail
 
-game_binary=$1
-run_source=$2
-probe=$3
-windowplace=$4
-cornerplan=$5
-shots=${6:-}
-size=${7:-1024x768}
-width=${size%x*}
-height=${size#*x}
-
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
-e2e_prepare ostrel_corners_$size
+e2e_arguments cornerplan shots= size=1024x768 -- "$@"
+e2e_begin "ostrel_corners_$size"
 cp -r "$run_source/branding" "$run/branding" 2>/dev/null
-e2e_start_xvfb "$size"
 
+# The pointer rests on the button bar between clicks, clear of the table.
 park_x=$((width * 59 / 100))
 park_y=$((height - 24))
-park() { xdotool mousemove "$park_x" "$park_y"; }
 
-places=$("$windowplace" "$run_source/vexar.gob" "$size" SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton \
-    HM_FreiesSpiel FG_StartButton 2>/dev/null)
-
-settled_grab() {
-    sleep 0.3
-    wait_for 60 "$probe" drawn 3 || fail "no settled screen before $1"
-    "$probe" grab "$work/$1.png" || fail "the screen cannot be read"
-}
-
-click_at() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.4
-    xdotool click 1
-    sleep 0.3
-    park
-}
-
-click_window() {
-    local name=$1 before=$2
-    # shellcheck disable=SC2046
-    click_at $(place_of "$name")
-    wait_for 60 "$probe" differs "$before" 8 || fail "clicking $name changed nothing on the screen"
-    settled_grab "after_$name"
-}
-
-# A drag as a hand makes it: press, move in steps, let go.
-drag() {
-    local fx=$1 fy=$2 tx=$3 ty=$4 i
-    xdotool mousemove "$fx" "$fy"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.2
-    for i in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove $((fx + (tx - fx) * i / 8)) $((fy + (ty - fy) * i / 8))
-        sleep 0.05
-    done
-    sleep 0.2
-    xdotool mouseup 1
-    sleep 0.2
-    park
-}
+e2e_places SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton HM_FreiesSpiel FG_StartButton
 
 # The pointer rests at X Y while the screen is drawn again and again: five
 # settled looks in a row, then the corners are checked.
@@ -114,24 +64,17 @@ play_game() {
     : >"$log"
     e2e_start_game
     wait_for 120 "$probe" drawn 3 || fail "no settled menu screen"
-    settled_grab "${tag}_start"
-    click_window SM_Weiter "$work/${tag}_start.png"
     if [ "$first_start" = 1 ]; then
+        settled_grab start
         step "a first player is made, without tips"
-        xdotool key shift
-        sleep 0.5
-        local box
-        box=$(rect_of NP_HELP_CHECKBOX_3)
-        # shellcheck disable=SC2086
-        set -- $box
-        xdotool mousemove $(($1 - 186)) "$2" click 1
-        park
-        settled_grab unchecked
-        click_window NP_OKButton "$work/unchecked.png"
-        xdotool key shift
+        new_player_without_tips
+        cp "$work/main.png" "$work/${tag}_main.png"
         first_start=0
+    else
+        settled_grab "${tag}_start"
+        click_window SM_Weiter "$work/${tag}_start.png"
+        settled_grab "${tag}_main"
     fi
-    settled_grab "${tag}_main"
 
     step "free play: $variant is chosen, the seed typed and the game dealt"
     click_window HM_FreiesSpiel "$work/${tag}_main.png"

@@ -102,18 +102,7 @@ protected:
 
     // A profile fitted to the campaign map, made active.
     static Profil* activeProfil(const std::wstring& name = L"Anna") {
-        auto* p = new Profil(name);
-        p->setShowTutorials(false);
-        std::vector<std::vector<std::wstring>> shape;
-        for (const auto& chapter : game().getLevelLabels()) {
-            shape.emplace_back();
-            for (GUIWindow* level : chapter)
-                shape.back().push_back(level->getName());
-        }
-        p->syncCampaign(shape);
-        profiles().addProfil(p);
-        profiles().setActiveProfil(p);
-        return p;
+        return gametest::addActivePlayer(game(), name);
     }
 
     // A few frames of the GUI on real time so blends reach their goals.

@@ -25,6 +25,7 @@
 #include "tests/support/Image.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -124,20 +125,40 @@ inline void clearGameSingletons() {
                 timer->setPause(slot, false);
 }
 
-// A player as the new-profile dialog makes one (the game's campaign levels, tips off), made active.
-inline Solitaire::Profil* addActivePlayer(Solitaire::SolitaireGame2& game, const std::wstring& name) {
-    auto* profil = new Solitaire::Profil(name);
+// The campaign as the map lays it out: the names of each chapter's level
+// windows, for the first CHAPTERS chapters.
+inline std::vector<std::vector<std::wstring>> campaignShape(Solitaire::SolitaireGame2& game,
+                                                            size_t chapters = SIZE_MAX) {
     std::vector<std::vector<std::wstring>> campaign;
     for (const auto& chapter : game.getLevelLabels()) {
+        if (campaign.size() == chapters)
+            break;
         campaign.emplace_back();
         for (Ostrel::GUIWindow* level : chapter)
             campaign.back().push_back(level ? level->getName() : std::wstring());
     }
-    profil->syncCampaign(campaign);
+    return campaign;
+}
+
+// A player as the new-profile dialog makes one (the game's campaign levels,
+// tips off), not yet among the profiles.
+inline Solitaire::Profil* newCampaignPlayer(Solitaire::SolitaireGame2& game, const std::wstring& name) {
+    auto* profil = new Solitaire::Profil(name);
+    profil->syncCampaign(campaignShape(game));
     profil->setShowTutorials(false);
+    return profil;
+}
+
+// A player added to the profiles and made active.
+inline Solitaire::Profil* makeActive(Solitaire::Profil* profil) {
     profiles().addProfil(profil);
     profiles().setActiveProfil(profil);
     return profil;
+}
+
+// A player as the new-profile dialog makes one (the game's campaign levels, tips off), made active.
+inline Solitaire::Profil* addActivePlayer(Solitaire::SolitaireGame2& game, const std::wstring& name) {
+    return makeActive(newCampaignPlayer(game, name));
 }
 
 } // namespace gametest

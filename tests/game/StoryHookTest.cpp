@@ -147,17 +147,7 @@ protected:
     // A new player, active, with the campaign's chapters and no screen
     // tutorials, on the main screen.
     static Profil* newPlayer(const std::wstring& name) {
-        auto* p = new Profil(name);
-        p->setShowTutorials(false);
-        std::vector<std::vector<std::wstring>> campaign;
-        for (const auto& chapter : game().getLevelLabels()) {
-            campaign.emplace_back();
-            for (GUIWindow* level : chapter)
-                campaign.back().push_back(level ? level->getName() : std::wstring());
-        }
-        p->syncCampaign(campaign);
-        profiles().addProfil(p);
-        profiles().setActiveProfil(p);
+        Profil* p = gametest::addActivePlayer(game(), name);
         if (currentMenu() != L"HAUPTMENU") {
             menus().activateMenu(L"HAUPTMENU", 0.0);
             frames(4);

@@ -77,28 +77,12 @@ protected:
 
     static SolitaireGame2& game() { return *s_start.game; }
 
-    // The campaign as the map lays it out: one list of level windows per chapter.
-    static std::vector<std::vector<std::wstring>> campaignShape(size_t chapters) {
-        std::vector<std::vector<std::wstring>> shape;
-        for (const auto& chapter : game().getLevelLabels()) {
-            if (shape.size() == chapters)
-                break;
-            shape.emplace_back();
-            for (GUIWindow* level : chapter)
-                shape.back().push_back(level->getName());
-        }
-        return shape;
-    }
-
     // An active player past the opening scene, fitted to the whole campaign.
     static Profil* player(const std::wstring& name, bool tutorials) {
-        auto* p = new Profil(name);
+        Profil* p = gametest::newCampaignPlayer(game(), name);
         p->setShowTutorials(tutorials);
         p->addUnlock(L"STORY_ANFANG", false);
-        p->syncCampaign(campaignShape(99));
-        profiles().addProfil(p);
-        profiles().setActiveProfil(p);
-        return p;
+        return gametest::makeActive(p);
     }
 
     static void frames(int n) {
@@ -248,7 +232,7 @@ TEST_F(ThirdChapterTest, TheStarLevelsExplainThemselvesFromTheCampaignsTutorialF
 TEST_F(ThirdChapterTest, APlayerWhoFinishedTheSecondChapterReachesTheThird) {
     auto* p = new Profil(L"Lena");
     p->setShowTutorials(false);
-    p->syncCampaign(campaignShape(2));
+    p->syncCampaign(gametest::campaignShape(game(), 2));
     for (uint32_t c = 0; c < 2; ++c) {
         KapitelResult* chapter = p->findChapterResult(c);
         ASSERT_NE(chapter, nullptr);
@@ -267,7 +251,7 @@ TEST_F(ThirdChapterTest, APlayerWhoFinishedTheSecondChapterReachesTheThird) {
     profiles().setActiveProfil(p);
 
     // The game fits every profile to the campaign as it loads them.
-    profiles().syncCampaign(campaignShape(99));
+    profiles().syncCampaign(gametest::campaignShape(game()));
     KapitelResult* third = p->findChapterResult(2);
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->m_result, 1);
