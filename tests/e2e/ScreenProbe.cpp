@@ -210,8 +210,15 @@ int watchBar(int left, int top, int right, int bottom, int seconds) {
     return seen ? 0 : 1;
 }
 
-// Pixels of a rectangle that differ between two pictures of one size (more
-// than 8 in a channel).
+// Two pixels differ by more than 8 in some channel.
+bool pixelsDiffer(uint32_t p, uint32_t q) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 8)
+            return true;
+    return false;
+}
+
+// Pixels of a rectangle that differ between two pictures of one size.
 int regionDiffering(const Picture& a, const Picture& b, int left, int top, int right, int bottom) {
     left = std::max(0, left);
     top = std::max(0, top);
@@ -219,14 +226,8 @@ int regionDiffering(const Picture& a, const Picture& b, int left, int top, int r
     bottom = std::min(a.height, bottom);
     int differing = 0;
     for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int shift : {16, 8, 0})
-                if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 8) {
-                    ++differing;
-                    break;
-                }
-        }
+        for (int x = left; x < right; ++x)
+            differing += pixelsDiffer(a.pixel(x, y), b.pixel(x, y));
     return differing;
 }
 
@@ -236,12 +237,7 @@ int pointsDiffering(const Picture& a, const Picture& b) {
     for (int gy = 1; gy < 16; ++gy)
         for (int gx = 1; gx < 16; ++gx) {
             const int x = a.width * gx / 16, y = a.height * gy / 16;
-            const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int shift : {16, 8, 0})
-                if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 8) {
-                    ++differing;
-                    break;
-                }
+            differing += pixelsDiffer(a.pixel(x, y), b.pixel(x, y));
         }
     return differing;
 }
@@ -392,19 +388,8 @@ int main(int argc, char** argv) {
         if (!readPng(argv[2], file) || !grabScreen(screen) || file.width != screen.width ||
             file.height != screen.height)
             return 2;
-        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
-        const int right = std::min(file.width, std::atoi(argv[5]));
-        const int bottom = std::min(file.height, std::atoi(argv[6]));
-        int differing = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) {
-                const uint32_t a = file.pixel(x, y), b = screen.pixel(x, y);
-                for (int shift : {16, 8, 0})
-                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8) {
-                        ++differing;
-                        break;
-                    }
-            }
+        const int differing =
+            regionDiffering(file, screen, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
         std::printf("%d pixels differ\n", differing);
         return differing >= (argc == 8 ? std::max(1, std::atoi(argv[7])) : 1) ? 0 : 1;
     }
@@ -412,15 +397,10 @@ int main(int argc, char** argv) {
         Picture picture;
         if (!readPng(argv[2], picture))
             return 2;
-        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
-        const int right = std::min(picture.width, std::atoi(argv[5]));
-        const int bottom = std::min(picture.height, std::atoi(argv[6]));
-        std::set<uint32_t> colours;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                colours.insert(picture.pixel(x, y));
-        std::printf("%zu colours\n", colours.size());
-        return colours.size() >= size_t(std::atoi(argv[7])) ? 0 : 1;
+        const int colours =
+            regionColours(picture, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+        std::printf("%d colours\n", colours);
+        return colours >= std::atoi(argv[7]) ? 0 : 1;
     }
     if (mode == "dark" && argc == 9) {
         Picture picture;
@@ -481,17 +461,7 @@ int main(int argc, char** argv) {
         if (!readPng(argv[2], file) || !grabScreen(screen) || file.width != screen.width ||
             file.height != screen.height)
             return 2;
-        int differing = 0;
-        for (int gy = 1; gy < 16; ++gy)
-            for (int gx = 1; gx < 16; ++gx) {
-                const int x = file.width * gx / 16, y = file.height * gy / 16;
-                const uint32_t a = file.pixel(x, y), b = screen.pixel(x, y);
-                for (int shift : {16, 8, 0})
-                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8) {
-                        ++differing;
-                        break;
-                    }
-            }
+        const int differing = pointsDiffering(file, screen);
         std::printf("%d points differ\n", differing);
         return differing >= std::atoi(argv[3]) ? 0 : 1;
     }

@@ -272,6 +272,18 @@ bool contains(const RECT& outer, const RECT& inner) {
            inner.bottom <= outer.bottom;
 }
 
+// Runs a test's look at each frame from the engine's render phase.
+struct FrameRecorder : sigslot::has_slots {
+    std::function<void()> run;
+    void onRender() { run(); }
+};
+
+// Some particle or emitter is alive, on any layer.
+bool particlesLive() {
+    const Solitaire::PartikelManager& particles = Solitaire::PartikelManager::instance();
+    return !particles.getLiveEmitters().empty() || !particles.getLiveParticles().empty();
+}
+
 } // namespace
 
 // A dealt game left alone: its clock ticks once a second and its points
@@ -302,24 +314,20 @@ TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingE
     };
     std::vector<Frame> frames;
     uint64_t partials = device->stats().partialPresents, seen = device->stats().presents;
-    Solitaire::PartikelManager& particles = Solitaire::PartikelManager::instance();
     bool sparkled = false;
-    struct Recorder : sigslot::has_slots {
-        std::function<void()> run;
-        void onRender() { run(); }
-    } recorder;
+    FrameRecorder recorder;
     recorder.run = [&] {
         const auto& stats = device->stats();
         // A frame after the last particle went still shows where it was.
-        const bool sparkle = sparkled || !particles.getLiveEmitters().empty() || !particles.getLiveParticles().empty();
-        sparkled = !particles.getLiveEmitters().empty() || !particles.getLiveParticles().empty();
+        const bool sparkle = sparkled || particlesLive();
+        sparkled = particlesLive();
         if (stats.presents != seen)
             frames.push_back({watch.nowMs(), stats.partialPresents != partials, sparkle, stats.lastPartialArea,
                               clock->getText(), points->getText()});
         seen = stats.presents;
         partials = stats.partialPresents;
     };
-    engine->sigRenderPhase.connect(&recorder, &Recorder::onRender);
+    engine->sigRenderPhase.connect(&recorder, &FrameRecorder::onRender);
     runLoop(23'000);
     engine->sigRenderPhase.disconnect(&recorder);
     const RECT clockPlace = labelPlace(*clock);
@@ -358,7 +366,6 @@ TEST_F(IdleFrameTest, TheHintsSparkleRedrawsOnlyAroundTheHintBar) {
     Ostrel::GUIWindow* bar = gametest::gui().findWindow(L"I_TIPP");
     ASSERT_NE(bar, nullptr);
     IDirect3DDevice9* device = testsupport::engineDevice();
-    Solitaire::PartikelManager& particles = Solitaire::PartikelManager::instance();
     struct Sparkle {
         int frames = 0, wholeFrames = 0, presents = 0;
         std::vector<RECT> areas;
@@ -367,13 +374,10 @@ TEST_F(IdleFrameTest, TheHintsSparkleRedrawsOnlyAroundTheHintBar) {
     bool flying = false;
     int afterStep = -1; // steps since the first sparkle ended
     testsupport::Image afterSparkle, whole;
-    struct Recorder : sigslot::has_slots {
-        std::function<void()> run;
-        void onRender() { run(); }
-    } recorder;
+    FrameRecorder recorder;
     recorder.run = [&] {
         const auto& stats = device->stats();
-        const bool live = !particles.getLiveEmitters().empty() || !particles.getLiveParticles().empty();
+        const bool live = particlesLive();
         const bool presented = stats.presents != seenPresents;
         // A frame while it flies, and the one after, which clears its last place.
         if (presented && (live || flying) && afterStep < 0 && watch.nowMs() >= 12'000) {
@@ -402,7 +406,7 @@ TEST_F(IdleFrameTest, TheHintsSparkleRedrawsOnlyAroundTheHintBar) {
             whole = testsupport::readBackBuffer(device);
         }
     };
-    engine->sigRenderPhase.connect(&recorder, &Recorder::onRender);
+    engine->sigRenderPhase.connect(&recorder, &FrameRecorder::onRender);
     runLoop(30'000);
     engine->sigRenderPhase.disconnect(&recorder);
     ASSERT_GT(sparkle.frames, 10) << "the charged hint sparkled within 30 s";
