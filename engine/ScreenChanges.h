@@ -17,8 +17,6 @@ inline uint64_t& screenChangeCounter() {
     return count;
 }
 
-inline void noteScreenChange() { ++screenChangeCounter(); }
-
 // Changes known to stay inside a rectangle of the screen (in back-buffer
 // pixels): a drawer that finds only these since its last frame may redraw
 // just their union. Each is counted among all changes as well.
@@ -34,7 +32,7 @@ inline ScreenArea& screenChangeArea() {
 }
 
 inline void noteScreenChangeIn(const RECT& r) {
-    noteScreenChange();
+    ++screenChangeCounter();
     ScreenArea& a = screenChangeArea();
     ++a.notes;
     if (r.right <= r.left || r.bottom <= r.top)
@@ -48,6 +46,41 @@ inline void noteScreenChangeIn(const RECT& r) {
     a.area.right = std::max(a.area.right, r.right);
     a.area.bottom = std::max(a.area.bottom, r.bottom);
 }
+
+// The rectangle that holds every change while a ScreenChangesWithin lives.
+inline const RECT*& screenChangeBounds() {
+    static const RECT* bounds = nullptr;
+    return bounds;
+}
+
+inline void noteScreenChange() {
+    if (const RECT* bounds = screenChangeBounds())
+        noteScreenChangeIn(*bounds);
+    else
+        ++screenChangeCounter();
+}
+
+// Code that knows what it changes stays inside a rectangle (a bar's fill
+// laid out anew inside the bar) keeps one of these while it works: changes
+// noted meanwhile count as changes inside that rectangle. An empty rectangle
+// says none of them shows. The outermost one holds.
+class ScreenChangesWithin {
+public:
+    explicit ScreenChangesWithin(const RECT& bounds) : m_bounds(bounds), m_outer(screenChangeBounds()) {
+        if (!m_outer)
+            screenChangeBounds() = &m_bounds;
+    }
+    ~ScreenChangesWithin() {
+        if (!m_outer)
+            screenChangeBounds() = nullptr;
+    }
+    ScreenChangesWithin(const ScreenChangesWithin&) = delete;
+    ScreenChangesWithin& operator=(const ScreenChangesWithin&) = delete;
+
+private:
+    RECT m_bounds;
+    const RECT* m_outer;
+};
 
 // A drawer forgets the area it drew.
 inline void clearScreenChangeArea() { screenChangeArea().area = RECT{0, 0, 0, 0}; }

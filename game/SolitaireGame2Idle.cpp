@@ -51,10 +51,7 @@ void addIdleArea(RECT& to, const RECT& r) {
 } // namespace
 
 bool SolitaireGame2::isShownOnScreen(const Ostrel::GUIWindow* window) {
-    for (const Ostrel::GUIWindow* w = window; w; w = w->getParent())
-        if (!w->getOptions().m_visible)
-            return false;
-    return window != nullptr;
+    return window && window->isShownOnScreen();
 }
 
 SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area) const {

@@ -532,6 +532,13 @@ double GUIWindow::getEffectiveAlpha() const {
     return m_parent ? m_drawOptions.m_alpha * m_parent->getEffectiveAlpha() : m_drawOptions.m_alpha;
 }
 
+bool GUIWindow::isShownOnScreen() const {
+    for (const GUIWindow* w = this; w; w = w->getParent())
+        if (!w->getOptions().m_visible)
+            return false;
+    return true;
+}
+
 D3DXCOLOR GUIWindow::getEffectiveColor() const {
     const D3DXCOLOR& c = m_drawOptions.m_modulateColor;
     return D3DXCOLOR(c.r, c.g, c.b, float(double(c.a) * getEffectiveAlpha()));

@@ -187,6 +187,8 @@ public:
 
     // --- colour along the tree -------------------------------------------------
     double getEffectiveAlpha() const;
+    // The window and every parent shown.
+    bool isShownOnScreen() const;
     D3DXCOLOR getEffectiveColor() const;
 
     // --- goals -----------------------------------------------------------------

@@ -1,6 +1,10 @@
 // The batched sprite renderer's effect. Every vertex carries the number of
 // the texture parameter that holds its sprite's texture (texture coordinate
-// set 1), so one draw call covers sprites of up to eight textures.
+// set 1), so one draw call can cover sprites of up to eight textures. The
+// technique asks for one texture per draw (TEX_COUNT): on a software
+// rasteriser a draw whose shader may sample eight textures costs far more
+// per pixel than the draws it saves (a dragged card's frame of the card
+// table took twice the processor time with eight).
 //   2D: positions in render-target pixels (XYZRHW).
 //   3D: corners in world units, texture coordinate set 2 the quad's centre;
 //       g_ViewInv turns the corners around the centre to face the camera
@@ -88,7 +92,7 @@ pixelshader PSSprite {
     }
 }
 
-technique Render2D < int TEX_COUNT = 8; > {
+technique Render2D < int TEX_COUNT = 1; > {
     pass P0 {
         AlphaBlendEnable = false;
         AlphaTestEnable = false;

@@ -240,13 +240,6 @@ FontStyle& GUILabel::currentStyle() {
     return m_drawStyle;
 }
 
-bool GUILabel::isShownOnScreen() const {
-    for (const GUIWindow* w = this; w; w = w->getParent())
-        if (!w->getOptions().m_visible)
-            return false;
-    return true;
-}
-
 RECT GUILabel::windowRect() const {
     return RECT{LONG(m_rect.left), LONG(m_rect.top), LONG(m_rect.right), LONG(m_rect.bottom)};
 }

@@ -63,8 +63,6 @@ public:
 
     // The rectangle the present text needs in the present style, within the label.
     RECT& calcTextRect(RECT& out);
-    // The label and every parent shown.
-    bool isShownOnScreen() const;
 
     void setCursorVisible(bool on) { m_showCursor = on; }
     void setCursorPos(int32_t pos) { m_cursorPos = pos; }

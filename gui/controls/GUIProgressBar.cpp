@@ -18,6 +18,28 @@ namespace Ostrel {
 
 namespace {
 
+// The pixels a window and its shown children cover, one beyond each edge
+// for filtering.
+void addDrawnPlace(const GUIWindow& w, RECT& to) {
+    if (!w.getOptions().m_visible)
+        return;
+    const FRECT& r = w.getRect();
+    const RECT place{LONG(std::floor(r.left)) - 1, LONG(std::floor(r.top)) - 1, LONG(std::ceil(r.right)) + 1,
+                     LONG(std::ceil(r.bottom)) + 1};
+    if (place.right > place.left && place.bottom > place.top) {
+        if (to.right <= to.left || to.bottom <= to.top) {
+            to = place;
+        } else {
+            to.left = std::min(to.left, place.left);
+            to.top = std::min(to.top, place.top);
+            to.right = std::max(to.right, place.right);
+            to.bottom = std::max(to.bottom, place.bottom);
+        }
+    }
+    for (const GUIWindow* child : w.getChildren())
+        addDrawnPlace(*child, to);
+}
+
 void readMode(const XMLNode& node, int32_t& mode) {
     std::wstring word;
     if (!guidata::readText(node, L"TYP", word))
@@ -163,7 +185,14 @@ void GUIProgressBar::setMaxValue(float maximum) {
 }
 
 void GUIProgressBar::updateProgress() {
-    noteScreenChange();
+    // A step redraws only the bar's own place (a timer filling leaves the
+    // rest of the screen as it stands); a hidden bar changes nothing. A fill
+    // that moves notes its own change as it is laid out.
+    RECT drawn{0, 0, 0, 0};
+    if (isShownOnScreen())
+        addDrawnPlace(*this, drawn);
+    noteScreenChangeIn(drawn);
+    const ScreenChangesWithin inside(drawn);
     if (!m_progress)
         return;
     const float raw = getFraction();

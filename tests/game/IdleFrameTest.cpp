@@ -357,6 +357,87 @@ TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingE
     EXPECT_GE(pointTexts.size(), 2u) << "the points drained";
 }
 
+// The hint bar fills over the first ten seconds of a game: each of its steps
+// redraws only the bar's place (beside the clock's ticks and the points), and
+// the filled bar a frame drew in parts is the bar a whole frame draws.
+TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
+    ASSERT_NO_FATAL_FAILURE(dealFreeGame(*game, L"KLONDIKE", L"KLONDIKE_1"));
+    Ostrel::GUIWindow* bar = gametest::gui().findWindow(L"I_TIPP");
+    auto* clock = dynamic_cast<Ostrel::GUILabel*>(gametest::gui().findWindow(L"I_Time"));
+    auto* points = dynamic_cast<Ostrel::GUILabel*>(gametest::gui().findWindow(L"I_Points"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(points, nullptr);
+    IDirect3DDevice9* device = testsupport::engineDevice();
+    struct Frame {
+        uint64_t atMs;
+        bool partial;
+        bool sparkle;
+        RECT area;
+    };
+    std::vector<Frame> frames;
+    uint64_t partials = device->stats().partialPresents, seen = device->stats().presents;
+    bool sparkled = false;
+    // Once the bar is full and nothing sparkles: the back buffer drawn in
+    // parts, then the next frame drawn whole.
+    testsupport::Image inParts, whole;
+    FrameRecorder recorder;
+    recorder.run = [&] {
+        const auto& stats = device->stats();
+        const bool live = particlesLive();
+        const bool sparkle = sparkled || live;
+        sparkled = live;
+        const bool presented = stats.presents != seen;
+        if (presented)
+            frames.push_back({watch.nowMs(), stats.partialPresents != partials, sparkle, stats.lastPartialArea});
+        seen = stats.presents;
+        partials = stats.partialPresents;
+        if (!whole.px.empty())
+            return;
+        if (watch.nowMs() < 11'000 || sparkle) {
+            inParts = testsupport::Image{};
+            return;
+        }
+        if (inParts.px.empty()) {
+            inParts = testsupport::readBackBuffer(device);
+            Ostrel::noteScreenChange();
+        } else if (presented) {
+            whole = testsupport::readBackBuffer(device);
+        }
+    };
+    engine->sigRenderPhase.connect(&recorder, &FrameRecorder::onRender);
+    runLoop(16'000);
+    engine->sigRenderPhase.disconnect(&recorder);
+    const FRECT b = bar->getRect();
+    const RECT barPlace{LONG(b.left) - 2, LONG(b.top) - 2, LONG(b.right) + 2, LONG(b.bottom) + 2};
+    const RECT c = labelPlace(*clock), p = labelPlace(*points);
+    const RECT labels{std::min(c.left, p.left) - 16, std::min(c.top, p.top) - 16, std::max(c.right, p.right) + 16,
+                      std::max(c.bottom, p.bottom) + 16};
+    const RECT both{std::min(barPlace.left, labels.left), std::min(barPlace.top, labels.top),
+                    std::max(barPlace.right, labels.right), std::max(barPlace.bottom, labels.bottom)};
+    int filling = 0;
+    for (const Frame& f : frames) {
+        // The cards have landed after three seconds; the bar is full at ten.
+        if (f.atMs < 3'000 || f.atMs >= 10'000 || f.sparkle)
+            continue;
+        ++filling;
+        EXPECT_TRUE(f.partial) << "a whole frame at " << f.atMs << " ms";
+        // A step of the bar and a tick of the clock in one frame are one place.
+        EXPECT_TRUE(contains(barPlace, f.area) || contains(labels, f.area) || contains(both, f.area))
+            << "a frame at " << f.atMs << " ms redraws " << f.area.left << "," << f.area.top << " - " << f.area.right
+            << "," << f.area.bottom;
+    }
+    // The bar steps many times a second while it fills.
+    EXPECT_GT(filling, 20);
+    ASSERT_FALSE(whole.px.empty()) << "no quiet moment after the bar filled";
+    ASSERT_EQ(inParts.width, whole.width);
+    int differing = 0;
+    for (int y = std::max(0, int(barPlace.top)); y < std::min(int(whole.height), int(barPlace.bottom)); ++y)
+        for (int x = std::max(0, int(barPlace.left)); x < std::min(int(whole.width), int(barPlace.right)); ++x)
+            differing += testsupport::pixelNear(inParts, x, y, whole.at(x, y)) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "the bar drawn in parts differs from the bar drawn whole";
+}
+
 // The charged hint's sparkle, left alone: each of its frames redraws only
 // around the hint bar (the clock's tick in the same frame is its own place),
 // and once the sparkle is gone the screen there is what a whole frame draws.

@@ -134,8 +134,9 @@ TEST_F(SpriteEffect, OffersWhatTheBatchedRendererAsksFor) {
         EXPECT_STREQ(d.Name, techniques[i]);
     }
     INT texCount = 0;
+    // One texture per draw, though every slot stays usable (see below).
     ASSERT_EQ(fx->GetInt(fx->GetAnnotationByName("Render2D", "TEX_COUNT"), &texCount), D3D_OK);
-    EXPECT_EQ(texCount, 8);
+    EXPECT_EQ(texCount, 1);
     for (int i = 0; i < 8; ++i) {
         const std::wstring name = L"g_Textur" + std::to_wstring(i);
         EXPECT_NE(m_effect->getParameterByUserName(name), nullptr) << i;
