@@ -110,7 +110,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
         setStartValues(params);
     fixSettings(params);
 
+    // The first splash picture is read beside the window's making.
+    engine->prepareFirstSplash(Solitaire::SolitaireGame2::kBrandingFolder, Solitaire::SolitaireGame2::kBrandingFadeInMs);
     D3DInterface::getInstance()->createWindow();
+    engine->finishFirstSplashReading();
 
     // The display going away ends the program where it stands; it keeps what
     // a close keeps. The game counts once it is built (while it loads there

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,12 @@ public:
     // (X11); showSplashImages then counts the time it has stood. A picture
     // that fades in starts black, so there is nothing to show early.
     bool showFirstSplashEarly(const std::wstring& folder, unsigned int fadeInMs);
+    // Reads and decodes that picture on a thread of its own while the window
+    // is made; showFirstSplashEarly takes it from there. Nothing else may
+    // read files until it returns, or finishFirstSplashReading is called.
+    void prepareFirstSplash(const std::wstring& folder, unsigned int fadeInMs);
+    void finishFirstSplashReading();
+    struct PreparedSplash;
 
     void handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) override;
 
@@ -215,6 +223,8 @@ private:
     RenderManager* m_renderManager = nullptr;
     SplineManager* m_splineManager = nullptr;
     std::vector<std::function<void()>> m_startWork;
+    std::future<std::shared_ptr<PreparedSplash>> m_preparingSplash;
+    std::shared_ptr<PreparedSplash> m_preparedSplash;
     std::wstring m_earlySplashName; // the picture showFirstSplashEarly put up
     uint32_t m_earlySplashTick = 0;
     AppInfo* m_appInfo = nullptr;

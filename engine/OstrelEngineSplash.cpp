@@ -16,6 +16,7 @@
 #include "platform/win32/X11Window.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace Ostrel {
 
@@ -46,7 +47,51 @@ std::vector<std::wstring> splashNames(const std::wstring& folder) {
 
 } // namespace
 
+// The folder's first picture that reads and decodes, and its name.
+struct OstrelEngine::PreparedSplash {
+    std::wstring name;
+    d3dx::DecodedImage image;
+};
+
+namespace {
+
+std::shared_ptr<OstrelEngine::PreparedSplash> readFirstSplash(const std::wstring& folder) {
+    for (const std::wstring& name : splashNames(folder)) {
+        File file(name);
+        std::vector<uint8_t> bytes;
+        auto prepared = std::make_shared<OstrelEngine::PreparedSplash>();
+        std::string error;
+        if (!file.open(name, GOBManager::instance()->getDefaultOrder()) || !file.readBytes(bytes) ||
+            !d3dx::decodeImage(bytes.data(), bytes.size(), prepared->image, error) ||
+            prepared->image.header.kind != d3dx::ImageKind::Texture2D)
+            continue; // the splash itself logs it and goes on with the next
+        prepared->name = name;
+        return prepared;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void OstrelEngine::prepareFirstSplash(const std::wstring& folder, unsigned int fadeInMs) {
+    if (fadeInMs != 0 || m_preparingSplash.valid() || m_preparedSplash)
+        return;
+    try {
+        m_preparingSplash = std::async(std::launch::async, readFirstSplash, folder);
+    } catch (const std::system_error&) {
+        // No thread to spare: showFirstSplashEarly reads it itself.
+    }
+}
+
+void OstrelEngine::finishFirstSplashReading() {
+    if (m_preparingSplash.valid())
+        m_preparedSplash = m_preparingSplash.get();
+}
+
 bool OstrelEngine::showFirstSplashEarly(const std::wstring& folder, unsigned int fadeInMs) {
+    finishFirstSplashReading();
+    const std::shared_ptr<PreparedSplash> prepared = std::move(m_preparedSplash);
+    m_preparedSplash.reset();
     HWND window = m_mainWindow.getHandle();
     if (fadeInMs != 0 || !window)
         return false;
@@ -56,28 +101,20 @@ bool OstrelEngine::showFirstSplashEarly(const std::wstring& folder, unsigned int
     const SIZE shown = win32::sdlWindowSize(window);
     if (client.cx <= 0 || client.cy <= 0 || client.cx != shown.cx || client.cy != shown.cy)
         return false;
-    const std::vector<std::wstring> names = splashNames(folder);
-    for (const std::wstring& name : names) {
-        File file(name);
-        std::vector<uint8_t> bytes;
-        d3dx::DecodedImage image;
-        std::string error;
-        if (!file.open(name, GOBManager::instance()->getDefaultOrder()) || !file.readBytes(bytes) ||
-            !d3dx::decodeImage(bytes.data(), bytes.size(), image, error) ||
-            image.header.kind != d3dx::ImageKind::Texture2D)
-            continue; // the splash itself logs it and goes on with the next
-        std::vector<uint8_t> screen;
-        if (!composeSplashPicture(image.pixels.data(), int(image.header.width), int(image.header.height),
-                                  int(client.cx), int(client.cy), screen))
-            return false;
-        ShowWindow(window, SW_SHOW);
-        if (!win32::x11::putPicture(win32::sdlWindow(window), screen.data(), int(client.cx), int(client.cy)))
-            return false;
-        m_earlySplashName = name;
-        m_earlySplashTick = crt::getTickCount();
-        return true;
-    }
-    return false;
+    const std::shared_ptr<PreparedSplash> picture = prepared ? prepared : readFirstSplash(folder);
+    if (!picture)
+        return false;
+    const d3dx::DecodedImage& image = picture->image;
+    std::vector<uint8_t> screen;
+    if (!composeSplashPicture(image.pixels.data(), int(image.header.width), int(image.header.height),
+                              int(client.cx), int(client.cy), screen))
+        return false;
+    ShowWindow(window, SW_SHOW);
+    if (!win32::x11::putPicture(win32::sdlWindow(window), screen.data(), int(client.cx), int(client.cy)))
+        return false;
+    m_earlySplashName = picture->name;
+    m_earlySplashTick = crt::getTickCount();
+    return true;
 }
 
 void OstrelEngine::showSplashImages(const std::wstring& folder, const unsigned int& displayMs,

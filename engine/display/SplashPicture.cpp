@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace Ostrel {
 
@@ -95,20 +97,24 @@ bool composeSplashPicture(const uint8_t* image, int imageWidth, int imageHeight,
     const float scaleX = float(imageWidth) / (place.right - place.left);
     const float scaleY = float(imageHeight) / (place.bottom - place.top);
     // Each screen pixel's centre mapped into the image, between texel centres,
-    // the edges clamped: a bilinear sampler's answer.
+    // the edges clamped: a bilinear sampler's answer, with weights in 256ths
+    // as a rasteriser's filter takes them.
     std::vector<int> x0(size_t(right - left)), x1(x0.size());
-    std::vector<float> fx(x0.size());
+    std::vector<uint32_t> wx(x0.size());
     for (int x = left; x < right; ++x) {
         const float u = std::clamp((float(x) + 0.5f - place.left) * scaleX - 0.5f, 0.0f, float(imageWidth - 1));
         const size_t i = size_t(x - left);
         x0[i] = int(u);
         x1[i] = std::min(x0[i] + 1, imageWidth - 1);
-        fx[i] = u - float(x0[i]);
+        wx[i] = uint32_t((u - float(x0[i])) * 256.0f + 0.5f);
     }
-    for (int y = top; y < bottom; ++y) {
+    const uint32_t background[3] = {kSplashBackground & 0xFFu, (kSplashBackground >> 8) & 0xFFu,
+                                    (kSplashBackground >> 16) & 0xFFu};
+    auto rows = [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
         const float v = std::clamp((float(y) + 0.5f - place.top) * scaleY - 0.5f, 0.0f, float(imageHeight - 1));
         const int y0 = int(v), y1 = std::min(y0 + 1, imageHeight - 1);
-        const float fy = v - float(y0);
+        const uint32_t wy = uint32_t((v - float(y0)) * 256.0f + 0.5f);
         const uint8_t* row0 = image + size_t(y0) * size_t(imageWidth) * 4u;
         const uint8_t* row1 = image + size_t(y1) * size_t(imageWidth) * 4u;
         uint8_t* target = out.data() + (size_t(y) * size_t(width) + size_t(left)) * 4u;
@@ -117,19 +123,45 @@ bool composeSplashPicture(const uint8_t* image, int imageWidth, int imageHeight,
             const uint8_t* b = row0 + size_t(x1[i]) * 4u;
             const uint8_t* c = row1 + size_t(x0[i]) * 4u;
             const uint8_t* d = row1 + size_t(x1[i]) * 4u;
-            float texel[4];
+            const uint32_t h = wx[i];
+            uint32_t texel[4];
+            if ((a[3] & b[3] & c[3] & d[3]) == 0xFF) {
+                // Opaque: the filtered colour as it is.
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t upper = uint32_t(a[k]) * (256u - h) + uint32_t(b[k]) * h;
+                    const uint32_t lower = uint32_t(c[k]) * (256u - h) + uint32_t(d[k]) * h;
+                    target[k] = uint8_t((upper * (256u - wy) + lower * wy + 32768u) >> 16);
+                }
+                target[3] = 0xFF;
+                continue;
+            }
             for (int k = 0; k < 4; ++k) {
-                const float upper = float(a[k]) + (float(b[k]) - float(a[k])) * fx[i];
-                const float lower = float(c[k]) + (float(d[k]) - float(c[k])) * fx[i];
-                texel[k] = upper + (lower - upper) * fy;
+                const uint32_t upper = uint32_t(a[k]) * (256u - h) + uint32_t(b[k]) * h;
+                const uint32_t lower = uint32_t(c[k]) * (256u - h) + uint32_t(d[k]) * h;
+                texel[k] = (upper * (256u - wy) + lower * wy + 32768u) >> 16;
             }
             // Blended over the splash colour by the picture's alpha.
-            const float alpha = texel[3] / 255.0f;
+            const uint32_t alpha = texel[3];
             for (int k = 0; k < 3; ++k)
-                target[k] = uint8_t(std::lround(texel[k] * alpha + float(target[k]) * (1.0f - alpha)));
+                target[k] = uint8_t((texel[k] * alpha + background[k] * (255u - alpha) + 127u) / 255u);
             target[3] = 0xFF;
         }
     }
+    };
+    // Bands of rows side by side: the first picture waits for this.
+    const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    const int band = (bottom - top + bands - 1) / bands;
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < bands && top + k * band < bottom; ++k) {
+        try {
+            helpers.emplace_back(rows, top + k * band, std::min(bottom, top + (k + 1) * band));
+        } catch (const std::system_error&) {
+            rows(top + k * band, std::min(bottom, top + (k + 1) * band));
+        }
+    }
+    rows(top, std::min(bottom, top + band));
+    for (std::thread& t : helpers)
+        t.join();
     return true;
 }
 
