@@ -284,6 +284,35 @@ bool particlesLive() {
     return !particles.getLiveEmitters().empty() || !particles.getLiveParticles().empty();
 }
 
+// The smallest rectangle that holds both, grown by a margin on every side.
+RECT joined(const RECT& a, const RECT& b, LONG margin = 0) {
+    return RECT{std::min(a.left, b.left) - margin, std::min(a.top, b.top) - margin,
+                std::max(a.right, b.right) + margin, std::max(a.bottom, b.bottom) + margin};
+}
+
+// The pixels inside a rectangle (cut to the pictures) where two pictures differ.
+int pixelsDifferingIn(const testsupport::Image& a, const testsupport::Image& b, const RECT& r) {
+    int differing = 0;
+    for (int y = std::max(0, int(r.top)); y < std::min(int(b.height), int(r.bottom)); ++y)
+        for (int x = std::max(0, int(r.left)); x < std::min(int(b.width), int(r.right)); ++x)
+            differing += testsupport::pixelNear(a, x, y, b.at(x, y)) ? 0 : 1;
+    return differing;
+}
+
+// A label of the game's header: the window of that name or its button's label.
+Ostrel::GUILabel* headerLabel(const wchar_t* name) {
+    Ostrel::GUIWindow* w = gametest::gui().findWindow(name);
+    auto* label = dynamic_cast<Ostrel::GUILabel*>(w);
+    if (auto* button = dynamic_cast<Ostrel::GUIButton*>(w))
+        label = button->getLabel();
+    return label;
+}
+
+// The clock's and the points' places with room for their outlines.
+RECT clockAndPointsPlace(Ostrel::GUILabel& clock, Ostrel::GUILabel& points) {
+    return joined(labelPlace(clock), labelPlace(points), 16);
+}
+
 } // namespace
 
 // A dealt game left alone: its clock ticks once a second and its points
@@ -293,15 +322,8 @@ bool particlesLive() {
 // fills in the first ten seconds of the game.
 TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingElse) {
     ASSERT_NO_FATAL_FAILURE(dealFreeGame(*game, L"KLONDIKE", L"KLONDIKE_1"));
-    auto labelOf = [](const wchar_t* name) {
-        Ostrel::GUIWindow* w = gametest::gui().findWindow(name);
-        auto* label = dynamic_cast<Ostrel::GUILabel*>(w);
-        if (auto* button = dynamic_cast<Ostrel::GUIButton*>(w))
-            label = button->getLabel();
-        return label;
-    };
-    Ostrel::GUILabel* clock = labelOf(L"I_Time");
-    Ostrel::GUILabel* points = labelOf(L"I_Points");
+    Ostrel::GUILabel* clock = headerLabel(L"I_Time");
+    Ostrel::GUILabel* points = headerLabel(L"I_Points");
     ASSERT_NE(clock, nullptr);
     ASSERT_NE(points, nullptr);
     IDirect3DDevice9* device = testsupport::engineDevice();
@@ -331,9 +353,7 @@ TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingE
     runLoop(23'000);
     engine->sigRenderPhase.disconnect(&recorder);
     const RECT clockPlace = labelPlace(*clock);
-    const RECT p = labelPlace(*points);
-    const RECT both{std::min(clockPlace.left, p.left) - 16, std::min(clockPlace.top, p.top) - 16,
-                    std::max(clockPlace.right, p.right) + 16, std::max(clockPlace.bottom, p.bottom) + 16};
+    const RECT both = clockAndPointsPlace(*clock, *points);
     int stillFrames = 0;
     std::vector<std::wstring> clockTexts, pointTexts;
     for (const Frame& f : frames) {
@@ -363,8 +383,8 @@ TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingE
 TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
     ASSERT_NO_FATAL_FAILURE(dealFreeGame(*game, L"KLONDIKE", L"KLONDIKE_1"));
     Ostrel::GUIWindow* bar = gametest::gui().findWindow(L"I_TIPP");
-    auto* clock = dynamic_cast<Ostrel::GUILabel*>(gametest::gui().findWindow(L"I_Time"));
-    auto* points = dynamic_cast<Ostrel::GUILabel*>(gametest::gui().findWindow(L"I_Points"));
+    Ostrel::GUILabel* clock = headerLabel(L"I_Time");
+    Ostrel::GUILabel* points = headerLabel(L"I_Points");
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(clock, nullptr);
     ASSERT_NE(points, nullptr);
@@ -410,11 +430,8 @@ TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
     engine->sigRenderPhase.disconnect(&recorder);
     const FRECT b = bar->getRect();
     const RECT barPlace{LONG(b.left) - 2, LONG(b.top) - 2, LONG(b.right) + 2, LONG(b.bottom) + 2};
-    const RECT c = labelPlace(*clock), p = labelPlace(*points);
-    const RECT labels{std::min(c.left, p.left) - 16, std::min(c.top, p.top) - 16, std::max(c.right, p.right) + 16,
-                      std::max(c.bottom, p.bottom) + 16};
-    const RECT both{std::min(barPlace.left, labels.left), std::min(barPlace.top, labels.top),
-                    std::max(barPlace.right, labels.right), std::max(barPlace.bottom, labels.bottom)};
+    const RECT labels = clockAndPointsPlace(*clock, *points);
+    const RECT both = joined(barPlace, labels);
     int filling = 0;
     for (const Frame& f : frames) {
         // The cards have landed after three seconds; the bar is full at ten.
@@ -431,11 +448,7 @@ TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
     EXPECT_GT(filling, 20);
     ASSERT_FALSE(whole.px.empty()) << "no quiet moment after the bar filled";
     ASSERT_EQ(inParts.width, whole.width);
-    int differing = 0;
-    for (int y = std::max(0, int(barPlace.top)); y < std::min(int(whole.height), int(barPlace.bottom)); ++y)
-        for (int x = std::max(0, int(barPlace.left)); x < std::min(int(whole.width), int(barPlace.right)); ++x)
-            differing += testsupport::pixelNear(inParts, x, y, whole.at(x, y)) ? 0 : 1;
-    EXPECT_EQ(differing, 0) << "the bar drawn in parts differs from the bar drawn whole";
+    EXPECT_EQ(pixelsDifferingIn(inParts, whole, barPlace), 0) << "the bar drawn in parts differs from the bar drawn whole";
 }
 
 // The charged hint's sparkle, left alone: each of its frames redraws only
@@ -499,9 +512,5 @@ TEST_F(IdleFrameTest, TheHintsSparkleRedrawsOnlyAroundTheHintBar) {
                                        << "," << a.bottom;
     ASSERT_FALSE(whole.px.empty());
     ASSERT_EQ(afterSparkle.width, whole.width);
-    int differing = 0;
-    for (int y = std::max(0, int(near.top)); y < std::min(int(whole.height), int(near.bottom)); ++y)
-        for (int x = std::max(0, int(near.left)); x < std::min(int(whole.width), int(near.right)); ++x)
-            differing += testsupport::pixelNear(afterSparkle, x, y, whole.at(x, y)) ? 0 : 1;
-    EXPECT_EQ(differing, 0) << "the sparkle left a trace";
+    EXPECT_EQ(pixelsDifferingIn(afterSparkle, whole, near), 0) << "the sparkle left a trace";
 }
