@@ -1061,12 +1061,15 @@ void SolitaireGame2::onMouseMove(Ostrel::MouseState& mouse, const Ostrel::Ostrel
 }
 
 void SolitaireGame2::onMouseDoubleClick(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button) {
-    // The GUI never sees double clicks.
     if (releaseHeldBackTutorials())
         return;
     if (endStartDisplays())
         return;
+    // On the GUI the second press of a double click is a press like any
+    // other: a list's arrow clicked twice quickly scrolls twice.
     if (guiTakesInput()) {
+        if (m_guiSystem)
+            m_guiSystem->onMouseDown(mouse, button);
         playCue(L"KLICK2");
         return;
     }

@@ -149,6 +149,30 @@ protected:
     std::unique_ptr<SolitaireGame2> game;
 };
 
+// On the GUI the second press of a double click is a press like the first
+// (clicked twice quickly, a list's arrow scrolls twice): a button pressed by
+// it and let go is clicked.
+TEST_F(ScreenPathsTest, TheSecondPressOfADoubleClickPressesAButton) {
+    addPlayer(false);
+    ASSERT_EQ(currentMenu(), L"HAUPTMENU");
+    GUIWindow* w = GUISystem::getInstance()->findWindow(L"HM_FreiesSpiel");
+    ASSERT_NE(w, nullptr);
+    const FRECT r = w->getRect();
+    const float x = (r.left + r.right) * 0.5f, y = (r.top + r.bottom) * 0.5f;
+    MouseState& mouse = input().m_mouseState;
+    mouse.m_pixelX = x;
+    mouse.m_pixelY = y;
+    mouse.sigAxisMoved.emit(mouse, ACHSE_X);
+    frames(2);
+    mouse.m_raw.rgbButtons[0] = 0x80;
+    mouse.sigDoubleClick.emit(mouse, MOUSE_LEFT);
+    frames(1);
+    mouse.m_raw.rgbButtons[0] = 0;
+    mouse.sigButtonUp.emit(mouse, MOUSE_LEFT);
+    frames(25);
+    EXPECT_EQ(currentMenu(), L"FREIESSPIELMENU") << "the double click's press was lost";
+}
+
 TEST_F(ScreenPathsTest, AfterAWinBackAndEscapeLeadToTheMainMenu) {
     addPlayer(false);
     ASSERT_NO_FATAL_FAILURE(startFreeGame());
