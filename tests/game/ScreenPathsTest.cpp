@@ -91,8 +91,10 @@ protected:
 
     // Input as the poll reports it.
     static InputState& input() { return *DirectInputInterface::getInstance()->getInputState(); }
-    // A left click in the middle of the window, which must be the one the pointer finds there.
-    void click(const wchar_t* name) {
+    // A left click in the middle of the window, which must be the one the
+    // pointer finds there; or, asSecondOfTwo, the press and release that
+    // follow a first click quickly (a double click).
+    void click(const wchar_t* name, bool asSecondOfTwo = false) {
         GUIWindow* w = GUISystem::getInstance()->findWindow(name);
         ASSERT_NE(w, nullptr) << gametest::narrow(name);
         const FRECT r = w->getRect();
@@ -108,7 +110,10 @@ protected:
         mouse.m_pixelY = y;
         mouse.sigAxisMoved.emit(mouse, ACHSE_X);
         mouse.m_raw.rgbButtons[0] = 0x80;
-        mouse.sigButtonDown.emit(mouse, MOUSE_LEFT);
+        if (asSecondOfTwo)
+            mouse.sigDoubleClick.emit(mouse, MOUSE_LEFT);
+        else
+            mouse.sigButtonDown.emit(mouse, MOUSE_LEFT);
         frames(1);
         mouse.m_raw.rgbButtons[0] = 0;
         mouse.sigButtonUp.emit(mouse, MOUSE_LEFT);
@@ -155,21 +160,7 @@ protected:
 TEST_F(ScreenPathsTest, TheSecondPressOfADoubleClickPressesAButton) {
     addPlayer(false);
     ASSERT_EQ(currentMenu(), L"HAUPTMENU");
-    GUIWindow* w = GUISystem::getInstance()->findWindow(L"HM_FreiesSpiel");
-    ASSERT_NE(w, nullptr);
-    const FRECT r = w->getRect();
-    const float x = (r.left + r.right) * 0.5f, y = (r.top + r.bottom) * 0.5f;
-    MouseState& mouse = input().m_mouseState;
-    mouse.m_pixelX = x;
-    mouse.m_pixelY = y;
-    mouse.sigAxisMoved.emit(mouse, ACHSE_X);
-    frames(2);
-    mouse.m_raw.rgbButtons[0] = 0x80;
-    mouse.sigDoubleClick.emit(mouse, MOUSE_LEFT);
-    frames(1);
-    mouse.m_raw.rgbButtons[0] = 0;
-    mouse.sigButtonUp.emit(mouse, MOUSE_LEFT);
-    frames(25);
+    click(L"HM_FreiesSpiel", true);
     EXPECT_EQ(currentMenu(), L"FREIESSPIELMENU") << "the double click's press was lost";
 }
 
