@@ -111,7 +111,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     fixSettings(params);
 
     // The first splash picture is read beside the window's making.
-    engine->prepareFirstSplash(Solitaire::SolitaireGame2::kBrandingFolder, Solitaire::SolitaireGame2::kBrandingFadeInMs);
+    engine->prepareFirstSplash(Solitaire::SolitaireGame2::kBrandingFolder,
+                               Solitaire::SolitaireGame2::kBrandingFadeInMs);
     D3DInterface::getInstance()->createWindow();
     engine->finishFirstSplashReading();
 

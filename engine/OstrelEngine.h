@@ -198,8 +198,8 @@ public:
     // that fades in starts black, so there is nothing to show early.
     bool showFirstSplashEarly(const std::wstring& folder, unsigned int fadeInMs);
     // Reads and decodes that picture on a thread of its own while the window
-    // is made; showFirstSplashEarly takes it from there. Nothing else may
-    // read files until it returns, or finishFirstSplashReading is called.
+    // is made; showFirstSplashEarly takes it from there. From this call until
+    // finishFirstSplashReading nothing else may read files.
     void prepareFirstSplash(const std::wstring& folder, unsigned int fadeInMs);
     void finishFirstSplashReading();
     struct PreparedSplash;

@@ -91,7 +91,6 @@ void OstrelEngine::finishFirstSplashReading() {
 bool OstrelEngine::showFirstSplashEarly(const std::wstring& folder, unsigned int fadeInMs) {
     finishFirstSplashReading();
     const std::shared_ptr<PreparedSplash> prepared = std::move(m_preparedSplash);
-    m_preparedSplash.reset();
     HWND window = m_mainWindow.getHandle();
     if (fadeInMs != 0 || !window)
         return false;

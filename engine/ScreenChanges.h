@@ -17,6 +17,21 @@ inline uint64_t& screenChangeCounter() {
     return count;
 }
 
+// Grows `to` to hold `r`; an empty rectangle adds nothing and an empty `to`
+// becomes `r`.
+inline void addToScreenArea(RECT& to, const RECT& r) {
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    if (to.right <= to.left || to.bottom <= to.top) {
+        to = r;
+        return;
+    }
+    to.left = std::min(to.left, r.left);
+    to.top = std::min(to.top, r.top);
+    to.right = std::max(to.right, r.right);
+    to.bottom = std::max(to.bottom, r.bottom);
+}
+
 // Changes known to stay inside a rectangle of the screen (in back-buffer
 // pixels): a drawer that finds only these since its last frame may redraw
 // just their union. Each is counted among all changes as well.
@@ -35,16 +50,7 @@ inline void noteScreenChangeIn(const RECT& r) {
     ++screenChangeCounter();
     ScreenArea& a = screenChangeArea();
     ++a.notes;
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
-    if (a.empty()) {
-        a.area = r;
-        return;
-    }
-    a.area.left = std::min(a.area.left, r.left);
-    a.area.top = std::min(a.area.top, r.top);
-    a.area.right = std::max(a.area.right, r.right);
-    a.area.bottom = std::max(a.area.bottom, r.bottom);
+    addToScreenArea(a.area, r);
 }
 
 // The rectangle that holds every change while a ScreenChangesWithin lives.

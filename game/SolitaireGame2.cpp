@@ -1065,11 +1065,13 @@ void SolitaireGame2::onMouseDoubleClick(Ostrel::MouseState& mouse, const Ostrel:
         return;
     if (endStartDisplays())
         return;
-    // On the GUI the second press of a double click is a press like any
-    // other: a list's arrow clicked twice quickly scrolls twice.
+    // The second press of a double click is a press like any other for the
+    // GUI, which sees every press (a list's arrow clicked twice quickly
+    // scrolls twice; a mini-game on the GUI takes both clicks); the table
+    // takes it as a double click.
+    if (m_guiSystem)
+        m_guiSystem->onMouseDown(mouse, button);
     if (guiTakesInput()) {
-        if (m_guiSystem)
-            m_guiSystem->onMouseDown(mouse, button);
         playCue(L"KLICK2");
         return;
     }

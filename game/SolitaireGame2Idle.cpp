@@ -36,18 +36,6 @@ int64_t idleAreaSize(const RECT& r) {
     return isEmptyIdleArea(r) ? 0 : int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
 }
 
-void addIdleArea(RECT& to, const RECT& r) {
-    if (isEmptyIdleArea(r))
-        return;
-    if (isEmptyIdleArea(to)) {
-        to = r;
-        return;
-    }
-    to.left = std::min(to.left, r.left);
-    to.top = std::min(to.top, r.top);
-    to.right = std::max(to.right, r.right);
-    to.bottom = std::max(to.bottom, r.bottom);
-}
 } // namespace
 
 bool SolitaireGame2::isShownOnScreen(const Ostrel::GUIWindow* window) {
@@ -71,9 +59,10 @@ SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area) const 
         FRECT r;
         if (p.getScreenBounds(D3DXVECTOR2(0.0f, 0.0f), r))
             // Filtering reaches a pixel beyond the picture's edge.
-            addIdleArea(area, RECT{LONG(std::floor(r.left)) - kParticleMargin, LONG(std::floor(r.top)) - kParticleMargin,
-                               LONG(std::ceil(r.right)) + kParticleMargin,
-                               LONG(std::ceil(r.bottom)) + kParticleMargin});
+            Ostrel::addToScreenArea(area, RECT{LONG(std::floor(r.left)) - kParticleMargin,
+                                               LONG(std::floor(r.top)) - kParticleMargin,
+                                               LONG(std::ceil(r.right)) + kParticleMargin,
+                                               LONG(std::ceil(r.bottom)) + kParticleMargin});
         return true;
     };
     for (const SolPartikelEmitter* e : m_particles->getLiveEmitters())
@@ -125,10 +114,10 @@ bool SolitaireGame2::frameWanted() {
     m_partialFrame = changed && m_framesAfterInput == 0 && !moves && m_drawnChanges != ~uint64_t(0) &&
                      changes - m_drawnChanges == area.notes - m_drawnAreaNotes;
     RECT sparkArea = particles;
-    addIdleArea(sparkArea, m_drawnParticleArea);
+    Ostrel::addToScreenArea(sparkArea, m_drawnParticleArea);
     m_partialAreas = {area.area, sparkArea};
     RECT both = area.area;
-    addIdleArea(both, sparkArea);
+    Ostrel::addToScreenArea(both, sparkArea);
     // Places near each other are drawn as one.
     if (idleAreaSize(both) <= 2 * (idleAreaSize(area.area) + idleAreaSize(sparkArea)))
         m_partialAreas = {both, RECT{0, 0, 0, 0}};

@@ -111,42 +111,37 @@ bool composeSplashPicture(const uint8_t* image, int imageWidth, int imageHeight,
     const uint32_t background[3] = {kSplashBackground & 0xFFu, (kSplashBackground >> 8) & 0xFFu,
                                     (kSplashBackground >> 16) & 0xFFu};
     auto rows = [&](int from, int to) {
-    for (int y = from; y < to; ++y) {
-        const float v = std::clamp((float(y) + 0.5f - place.top) * scaleY - 0.5f, 0.0f, float(imageHeight - 1));
-        const int y0 = int(v), y1 = std::min(y0 + 1, imageHeight - 1);
-        const uint32_t wy = uint32_t((v - float(y0)) * 256.0f + 0.5f);
-        const uint8_t* row0 = image + size_t(y0) * size_t(imageWidth) * 4u;
-        const uint8_t* row1 = image + size_t(y1) * size_t(imageWidth) * 4u;
-        uint8_t* target = out.data() + (size_t(y) * size_t(width) + size_t(left)) * 4u;
-        for (size_t i = 0; i < x0.size(); ++i, target += 4) {
-            const uint8_t* a = row0 + size_t(x0[i]) * 4u;
-            const uint8_t* b = row0 + size_t(x1[i]) * 4u;
-            const uint8_t* c = row1 + size_t(x0[i]) * 4u;
-            const uint8_t* d = row1 + size_t(x1[i]) * 4u;
-            const uint32_t h = wx[i];
-            uint32_t texel[4];
-            if ((a[3] & b[3] & c[3] & d[3]) == 0xFF) {
-                // Opaque: the filtered colour as it is.
-                for (int k = 0; k < 3; ++k) {
+        for (int y = from; y < to; ++y) {
+            const float v =
+                std::clamp((float(y) + 0.5f - place.top) * scaleY - 0.5f, 0.0f, float(imageHeight - 1));
+            const int y0 = int(v), y1 = std::min(y0 + 1, imageHeight - 1);
+            const uint32_t wy = uint32_t((v - float(y0)) * 256.0f + 0.5f);
+            const uint8_t* row0 = image + size_t(y0) * size_t(imageWidth) * 4u;
+            const uint8_t* row1 = image + size_t(y1) * size_t(imageWidth) * 4u;
+            uint8_t* target = out.data() + (size_t(y) * size_t(width) + size_t(left)) * 4u;
+            for (size_t i = 0; i < x0.size(); ++i, target += 4) {
+                const uint8_t* a = row0 + size_t(x0[i]) * 4u;
+                const uint8_t* b = row0 + size_t(x1[i]) * 4u;
+                const uint8_t* c = row1 + size_t(x0[i]) * 4u;
+                const uint8_t* d = row1 + size_t(x1[i]) * 4u;
+                const uint32_t h = wx[i];
+                auto filtered = [&](int k) {
                     const uint32_t upper = uint32_t(a[k]) * (256u - h) + uint32_t(b[k]) * h;
                     const uint32_t lower = uint32_t(c[k]) * (256u - h) + uint32_t(d[k]) * h;
-                    target[k] = uint8_t((upper * (256u - wy) + lower * wy + 32768u) >> 16);
+                    return (upper * (256u - wy) + lower * wy + 32768u) >> 16;
+                };
+                // Blended over the splash colour by the picture's alpha; four
+                // opaque texels need no blend.
+                const uint32_t alpha = (a[3] & b[3] & c[3] & d[3]) == 0xFF ? 255u : filtered(3);
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t texel = filtered(k);
+                    target[k] = uint8_t(alpha == 255u
+                                            ? texel
+                                            : (texel * alpha + background[k] * (255u - alpha) + 127u) / 255u);
                 }
                 target[3] = 0xFF;
-                continue;
             }
-            for (int k = 0; k < 4; ++k) {
-                const uint32_t upper = uint32_t(a[k]) * (256u - h) + uint32_t(b[k]) * h;
-                const uint32_t lower = uint32_t(c[k]) * (256u - h) + uint32_t(d[k]) * h;
-                texel[k] = (upper * (256u - wy) + lower * wy + 32768u) >> 16;
-            }
-            // Blended over the splash colour by the picture's alpha.
-            const uint32_t alpha = texel[3];
-            for (int k = 0; k < 3; ++k)
-                target[k] = uint8_t((texel[k] * alpha + background[k] * (255u - alpha) + 127u) / 255u);
-            target[3] = 0xFF;
         }
-    }
     };
     // Bands of rows side by side: the first picture waits for this.
     const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);

@@ -26,16 +26,7 @@ void addDrawnPlace(const GUIWindow& w, RECT& to) {
     const FRECT& r = w.getRect();
     const RECT place{LONG(std::floor(r.left)) - 1, LONG(std::floor(r.top)) - 1, LONG(std::ceil(r.right)) + 1,
                      LONG(std::ceil(r.bottom)) + 1};
-    if (place.right > place.left && place.bottom > place.top) {
-        if (to.right <= to.left || to.bottom <= to.top) {
-            to = place;
-        } else {
-            to.left = std::min(to.left, place.left);
-            to.top = std::min(to.top, place.top);
-            to.right = std::max(to.right, place.right);
-            to.bottom = std::max(to.bottom, place.bottom);
-        }
-    }
+    addToScreenArea(to, place);
     for (const GUIWindow* child : w.getChildren())
         addDrawnPlace(*child, to);
 }
@@ -186,8 +177,9 @@ void GUIProgressBar::setMaxValue(float maximum) {
 
 void GUIProgressBar::updateProgress() {
     // A step redraws only the bar's own place (a timer filling leaves the
-    // rest of the screen as it stands); a hidden bar changes nothing. A fill
-    // that moves notes its own change as it is laid out.
+    // rest of the screen as it stands); a hidden bar changes nothing. The
+    // fill, laid out anew below, stays inside the bar, and so do the changes
+    // its layout notes.
     RECT drawn{0, 0, 0, 0};
     if (isShownOnScreen())
         addDrawnPlace(*this, drawn);
