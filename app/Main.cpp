@@ -23,6 +23,8 @@
 #include "render3d/RenderServices.h"
 #include "world/WorldServices.h"
 
+#include <malloc.h>
+
 using namespace Ostrel;
 
 namespace {
@@ -157,6 +159,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
 }
 
 int main(int argc, char** argv) {
+    // Large blocks (pictures, sounds, the renderer's buffers and textures)
+    // get pages of their own, which go back to the system when freed. Left
+    // to itself the allocator raises this limit to the size of the first
+    // large block freed (the splash pictures, 4 MiB), and the large blocks
+    // after it are carved out of the heap, where the space they leave stays
+    // resident: about 4 MiB more in a dealt game.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::string line = joinArguments(argc, argv);
     return WinMain(GetModuleHandleW(nullptr), nullptr, line.c_str(), 10);
 }

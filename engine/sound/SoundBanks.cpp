@@ -42,6 +42,10 @@ Wavebank::Wavebank(XMLNode& node, SoundInterface* owner) : NamedObject(node) {
         return;
     if (IXACT3Engine* engine = owner ? owner->getEngine() : nullptr)
         engine->CreateInMemoryWaveBank(m_fileData, m_fileSize, 0, 0, &m_xactWaveBank);
+    // The sound engine holds its own copy of the bank; this one would only
+    // double the waves in memory.
+    delete[] m_fileData;
+    m_fileData = nullptr;
 }
 
 Wavebank::~Wavebank() {

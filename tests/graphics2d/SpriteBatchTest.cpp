@@ -227,14 +227,14 @@ TEST_F(SpriteBatch, FlushEachDrawsEverySpriteAtOnce) {
     EXPECT_PIXEL(img, 41, 31, kRed);
 }
 
-// 20000 one-pixel sprites in one batch: the run breaks at the end of the
-// ring, which wraps; every sprite still lands on its own pixel.
+// A ring and a quarter of one-pixel sprites in one batch: the run breaks at
+// the end of the ring, which wraps; every sprite still lands on its own pixel.
 TEST_F(SpriteBatch, RingBufferWrapsPastItsEnd) {
     IDirect3DTexture9* white = texture(kWhite, 1);
     spritetest::clear(kBlack);
     ASSERT_TRUE(m_sprite->Begin(0, nullptr));
     const unsigned start = m_sprite->getWriteQuad();
-    constexpr int kCount = 20000, kWidth = 200;
+    constexpr int kCount = int(SPRITE_RING_QUADS + SPRITE_RING_QUADS / 4), kWidth = 200;
     auto colourOf = [](int i) {
         return 0xFF000000 | D3DCOLOR(i & 0xFF) << 16 | D3DCOLOR((i >> 8) & 0xFF) << 8 | 0x80;
     };
