@@ -24,6 +24,7 @@ MausMinispiel::MausMinispiel(Ostrel::XMLNode& entry, const std::wstring& windowW
 MausMinispiel::~MausMinispiel() {
     Ostrel::MouseState& m = mouse();
     m.sigButtonDown.disconnect(this);
+    m.sigDoubleClick.disconnect(this);
     m.sigButtonUp.disconnect(this);
     m.sigAxisMoved.disconnect(this);
 }
@@ -41,9 +42,13 @@ void MausMinispiel::setMouse(Ostrel::MouseState* mouse) {
 void MausMinispiel::buildGUI() {
     Ostrel::MouseState& m = mouse();
     m.sigButtonDown.disconnect(this);
+    m.sigDoubleClick.disconnect(this);
     m.sigButtonUp.disconnect(this);
     m.sigAxisMoved.disconnect(this);
     m.sigButtonDown.connect(this, &MausMinispiel::mouseDown);
+    // The second of two quick presses comes as a double click: on the
+    // field it is a press like any other.
+    m.sigDoubleClick.connect(this, &MausMinispiel::mouseDown);
     m.sigButtonUp.connect(this, &MausMinispiel::mouseUp);
     m.sigAxisMoved.connect(this, &MausMinispiel::mouseMoved);
 

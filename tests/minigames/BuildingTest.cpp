@@ -213,6 +213,30 @@ TEST_F(Building, PressesThatAreNotForTheFieldPickUpNothing) {
 }
 
 // The check on shapes laid on a 3 x 3 grid by hand.
+// A player who clicks twice quickly on a shape takes it up again with the
+// second press, which arrives as a double click.
+TEST_F(Building, TheSecondPressOfADoubleClickPicksUpLikeTheFirst) {
+    Bauen* game = play(buildEntry(buildFiveShapes()));
+    ASSERT_NE(game, nullptr);
+    BauenTeil& shape = *game->getTeile()[0];
+    bool grabbed = false;
+    for (const D3DXVECTOR2& p : grabPoints(*game, shape)) {
+        mouseMove(p.x, p.y);
+        mouseDown();
+        grabbed = game->getDragged() == &shape;
+        mouseUp();
+        if (grabbed)
+            break;
+    }
+    ASSERT_TRUE(grabbed) << "no free triangle to take the shape by";
+    ASSERT_EQ(game->getDragged(), nullptr);
+    ASSERT_FALSE(game->isFinished(false));
+    mouseDoubleClickDown();
+    EXPECT_EQ(game->getDragged(), &shape) << "the double click's press was lost";
+    mouseUp();
+    EXPECT_EQ(game->getDragged(), nullptr);
+}
+
 TEST_F(Building, TheCheckWantsEveryShapeOnTheGridAndNoTriangleTwice) {
     struct Placed {
         std::wstring size, values;

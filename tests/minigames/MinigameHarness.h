@@ -179,6 +179,12 @@ protected:
         m_mouse.m_raw.rgbButtons[button] = 0;
         m_mouse.sigButtonUp.emit(m_mouse, button);
     }
+    // The second press of two quick ones, which the window's messages bring
+    // as a double click.
+    void mouseDoubleClickDown(Ostrel::OstrelMouseButton button = Ostrel::MOUSE_LEFT) {
+        m_mouse.m_raw.rgbButtons[button] = 0x80;
+        m_mouse.sigDoubleClick.emit(m_mouse, button);
+    }
 
     static Ostrel::MouseState mouseAt(float x, float y, bool leftDown) {
         Ostrel::MouseState m;
