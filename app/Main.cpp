@@ -166,6 +166,11 @@ int main(int argc, char** argv) {
     // after it are carved out of the heap, where the space they leave stays
     // resident: about 4 MiB more in a dealt game.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The software renderer takes and frees a few MiB of small blocks every
+    // frame. The heap keeps that much free at its end instead of giving it
+    // back and asking for it again frame after frame (hundreds of system
+    // calls a second, each page cleared anew).
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
     const std::string line = joinArguments(argc, argv);
     return WinMain(GetModuleHandleW(nullptr), nullptr, line.c_str(), 10);
 }
