@@ -12,8 +12,8 @@ namespace Ostrel {
 namespace {
 
 constexpr D3DCOLOR kSpriteWhite = 0xFFFFFFFF;
-constexpr UINT kVertexBufferBytes = SPRITE_RING_QUADS * SPRITE_QUAD_BYTES;   // 786432
-constexpr UINT kIndexBufferBytes = SPRITE_RING_QUADS * 6 * sizeof(uint16_t); // 49152
+constexpr UINT kVertexBufferBytes = SPRITE_RING_QUADS * SPRITE_QUAD_BYTES;   // 393216
+constexpr UINT kIndexBufferBytes = SPRITE_RING_QUADS * 6 * sizeof(uint16_t); // 24576
 constexpr int kMaxTexCount = 8;
 constexpr const char* kTextureParameters[kMaxTexCount] = {"g_Textur0", "g_Textur1", "g_Textur2", "g_Textur3",
                                                           "g_Textur4", "g_Textur5", "g_Textur6", "g_Textur7"};

@@ -41,7 +41,7 @@ constexpr DWORD SPRITE_FVF_3D = 0x2c4342;
 // The vertex ring holds a few frames of sprites (a busy screen has 300 to
 // 600); a longer batch wraps, drawing what it has so far. The buffer is held
 // twice (the device's copy and the driver's), so its size is memory kept.
-constexpr unsigned SPRITE_RING_QUADS = 4096;
+constexpr unsigned SPRITE_RING_QUADS = 2048;
 constexpr UINT SPRITE_QUAD_BYTES = 4 * sizeof(SpriteVertex);
 
 class Sprite : public BaseSprite {

@@ -769,9 +769,9 @@ size_t IDirect3DDevice9::streamUpload(uint32_t buffer, size_t& capacity, size_t&
     }
     offset = (offset + 15) & ~size_t(15);
     if (offset + size > capacity) {
-        // A quarter of a megabyte holds the text of a busy screen; the
-        // driver keeps a buffer this size for each stream.
-        capacity = std::max<size_t>({capacity, size * 2, size_t(256) << 10});
+        // 64 KiB holds the text of a busy screen, and a larger draw grows
+        // the stream; the driver keeps a buffer this size for each stream.
+        capacity = std::max<size_t>({capacity, size * 2, size_t(64) << 10});
         glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW); // orphan the old contents
         offset = 0;
     }
