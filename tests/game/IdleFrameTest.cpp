@@ -284,6 +284,38 @@ bool particlesLive() {
     return !particles.getLiveEmitters().empty() || !particles.getLiveParticles().empty();
 }
 
+// The frames the loop presents, as the device counts them: when, whether only
+// a part was shown and which, and whether a sparkle flew (the frame after the
+// last particle went still still shows where it was).
+struct PresentedFrame {
+    uint64_t atMs;
+    bool partial;
+    bool sparkle;
+    RECT area;
+};
+struct PresentLog {
+    IDirect3DDevice9* device;
+    std::vector<PresentedFrame> frames;
+    uint64_t seen, partials;
+    bool sparkled = false; // particles were alive in the last phase
+    bool sparkle = false;  // the last phase shows a sparkle
+    explicit PresentLog(IDirect3DDevice9* d)
+        : device(d), seen(d->stats().presents), partials(d->stats().partialPresents) {}
+    // Called once in each render phase; true when the phase presented.
+    bool note(uint64_t nowMs) {
+        const auto& stats = device->stats();
+        const bool live = particlesLive();
+        sparkle = sparkled || live;
+        sparkled = live;
+        const bool presented = stats.presents != seen;
+        if (presented)
+            frames.push_back({nowMs, stats.partialPresents != partials, sparkle, stats.lastPartialArea});
+        seen = stats.presents;
+        partials = stats.partialPresents;
+        return presented;
+    }
+};
+
 // The smallest rectangle that holds both, grown by a margin on every side.
 RECT joined(const RECT& a, const RECT& b, LONG margin = 0) {
     return RECT{std::min(a.left, b.left) - margin, std::min(a.top, b.top) - margin,
@@ -326,28 +358,13 @@ TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingE
     Ostrel::GUILabel* points = headerLabel(L"I_Points");
     ASSERT_NE(clock, nullptr);
     ASSERT_NE(points, nullptr);
-    IDirect3DDevice9* device = testsupport::engineDevice();
-    struct Frame {
-        uint64_t atMs;
-        bool partial;
-        bool sparkle;
-        RECT area;
-        std::wstring clock, points;
-    };
-    std::vector<Frame> frames;
-    uint64_t partials = device->stats().partialPresents, seen = device->stats().presents;
-    bool sparkled = false;
+    PresentLog log(testsupport::engineDevice());
+    // The clock's and the points' texts each presented frame showed.
+    std::vector<std::pair<std::wstring, std::wstring>> shown;
     FrameRecorder recorder;
     recorder.run = [&] {
-        const auto& stats = device->stats();
-        // A frame after the last particle went still shows where it was.
-        const bool sparkle = sparkled || particlesLive();
-        sparkled = particlesLive();
-        if (stats.presents != seen)
-            frames.push_back({watch.nowMs(), stats.partialPresents != partials, sparkle, stats.lastPartialArea,
-                              clock->getText(), points->getText()});
-        seen = stats.presents;
-        partials = stats.partialPresents;
+        if (log.note(watch.nowMs()))
+            shown.emplace_back(clock->getText(), points->getText());
     };
     engine->sigRenderPhase.connect(&recorder, &FrameRecorder::onRender);
     runLoop(23'000);
@@ -356,13 +373,14 @@ TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingE
     const RECT both = clockAndPointsPlace(*clock, *points);
     int stillFrames = 0;
     std::vector<std::wstring> clockTexts, pointTexts;
-    for (const Frame& f : frames) {
+    for (size_t i = 0; i < log.frames.size(); ++i) {
+        const PresentedFrame& f = log.frames[i];
         if (f.atMs < 8'000 || f.atMs >= 23'000)
             continue;
-        if (clockTexts.empty() || clockTexts.back() != f.clock)
-            clockTexts.push_back(f.clock);
-        if (pointTexts.empty() || pointTexts.back() != f.points)
-            pointTexts.push_back(f.points);
+        if (clockTexts.empty() || clockTexts.back() != shown[i].first)
+            clockTexts.push_back(shown[i].first);
+        if (pointTexts.empty() || pointTexts.back() != shown[i].second)
+            pointTexts.push_back(shown[i].second);
         if (f.sparkle)
             continue;
         ++stillFrames;
@@ -389,32 +407,16 @@ TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
     ASSERT_NE(clock, nullptr);
     ASSERT_NE(points, nullptr);
     IDirect3DDevice9* device = testsupport::engineDevice();
-    struct Frame {
-        uint64_t atMs;
-        bool partial;
-        bool sparkle;
-        RECT area;
-    };
-    std::vector<Frame> frames;
-    uint64_t partials = device->stats().partialPresents, seen = device->stats().presents;
-    bool sparkled = false;
+    PresentLog log(device);
     // Once the bar is full and nothing sparkles: the back buffer drawn in
     // parts, then the next frame drawn whole.
     testsupport::Image inParts, whole;
     FrameRecorder recorder;
     recorder.run = [&] {
-        const auto& stats = device->stats();
-        const bool live = particlesLive();
-        const bool sparkle = sparkled || live;
-        sparkled = live;
-        const bool presented = stats.presents != seen;
-        if (presented)
-            frames.push_back({watch.nowMs(), stats.partialPresents != partials, sparkle, stats.lastPartialArea});
-        seen = stats.presents;
-        partials = stats.partialPresents;
+        const bool presented = log.note(watch.nowMs());
         if (!whole.px.empty())
             return;
-        if (watch.nowMs() < 11'000 || sparkle) {
+        if (watch.nowMs() < 11'000 || log.sparkle) {
             inParts = testsupport::Image{};
             return;
         }
@@ -433,7 +435,7 @@ TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
     const RECT labels = clockAndPointsPlace(*clock, *points);
     const RECT both = joined(barPlace, labels);
     int filling = 0;
-    for (const Frame& f : frames) {
+    for (const PresentedFrame& f : log.frames) {
         // The cards have landed after three seconds; the bar is full at ten.
         if (f.atMs < 3'000 || f.atMs >= 10'000 || f.sparkle)
             continue;

@@ -212,7 +212,6 @@ TEST_F(Building, PressesThatAreNotForTheFieldPickUpNothing) {
     }
 }
 
-// The check on shapes laid on a 3 x 3 grid by hand.
 // A player who clicks twice quickly on a shape takes it up again with the
 // second press, which arrives as a double click.
 TEST_F(Building, TheSecondPressOfADoubleClickPicksUpLikeTheFirst) {
@@ -237,6 +236,7 @@ TEST_F(Building, TheSecondPressOfADoubleClickPicksUpLikeTheFirst) {
     EXPECT_EQ(game->getDragged(), nullptr);
 }
 
+// The check on shapes laid on a 3 x 3 grid by hand.
 TEST_F(Building, TheCheckWantsEveryShapeOnTheGridAndNoTriangleTwice) {
     struct Placed {
         std::wstring size, values;
