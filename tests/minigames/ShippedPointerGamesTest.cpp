@@ -130,6 +130,31 @@ TEST_F(ShippedPointerGames, EachBuildsItsScreenWithItsPictures) {
     EXPECT_TRUE(tiles(*building, 0, cells)) << "the stones can be laid on the grid";
 }
 
+// A window that clips its children costs every frame a stencil pass: the
+// buffer cleared, the window's shape drawn into it, and every later draw of
+// the frame tested against it, which on a software rasteriser takes most of
+// a mini-game's frame. The timer bars cut their fill picture to the time left
+// and their seconds stand inside the track, so no shipped mini-game screen
+// needs one.
+TEST_F(ShippedPointerGames, NoShippedScreenClipsItsWindows) {
+    ASSERT_TRUE(m_shipped.ok());
+    ASSERT_TRUE(loadShipped());
+    ASSERT_FALSE(manager().getGames().empty());
+    size_t bars = 0;
+    for (Solitaire::Minispiel* game : manager().getGames()) {
+        ASSERT_NE(game->getWindow(), nullptr) << game->getName();
+        std::vector<const Ostrel::GUIWindow*> open{game->getWindow()};
+        while (!open.empty()) {
+            const Ostrel::GUIWindow* w = open.back();
+            open.pop_back();
+            EXPECT_FALSE(w->getOptions().m_drawInClientOnly) << w->getName() << " in " << game->getName();
+            bars += w->getName().find(L"_TIMER_BAR") != std::wstring::npos;
+            open.insert(open.end(), w->getChildren().begin(), w->getChildren().end());
+        }
+    }
+    EXPECT_GE(bars, manager().getGames().size()) << "every game has its timer bar";
+}
+
 // The garden's wind is local: a second's blow beside one leaf sends it well
 // on its way and leaves the leaves a third of the garden away where they lie.
 TEST_F(ShippedPointerGames, ABlowMovesTheLeafBesideThePointerOnly) {
