@@ -6,10 +6,14 @@
 // pieces move, turn, flip and slide where the kind has motion; a game that
 // ends (won or out of time) starts again outside the timing.
 // Measured: the main thread's CPU time of the mini-game's share of a frame
-// (the GUI's update, the manager's update and render, and submitting every
-// window to the sprite batch). The pointer's events, the batch's final End
-// and Present are outside the timing. The counters split the time into the
-// GUI's update, the game's update, its render and the submission.
+// (the GUI's update, the manager's update and render, submitting every window
+// to the sprite batch, and the batch's End, where what is still queued goes
+// to the device). The pointer's events and Present are outside the timing.
+// The counters split the time into the GUI's update, the game's update, its
+// render, the submission and the End: the share of the drawing the batch
+// leaves to its End depends on how often a frame flushes before it, so only
+// their sum compares from one build to the next. The player's first 160
+// frames go unmeasured.
 // Target: under 0.3 ms per frame for every kind.
 // The floor beside them: full-screen textured quads through the same sprite
 // batch, each flushed as its own draw, timed from the batch's Begin to its
@@ -46,6 +50,8 @@ using Solitaire::MinispielManager;
 
 constexpr uint32_t kFrameMs = 16;
 constexpr double kFrameSeconds = 0.016;
+// Frames of play before the measured ones: four presses of the scripted player.
+constexpr int kWarmUpFrames = 160;
 
 using Game = benchsupport::RunningGame;
 using benchsupport::threadSeconds;
@@ -147,21 +153,20 @@ void minigameFrame(benchmark::State& state, size_t index) {
     int frame = 0, restarts = 0;
     // Where the time goes: the GUI's update, the game's update, its render,
     // the submission.
-    double phases[4] = {0.0, 0.0, 0.0, 0.0};
+    double phases[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
     uint64_t draws = 0, switches = 0;
-    for (auto _ : state) {
+    uint64_t frameDraws = 0, frameSwitches = 0;
+    // One frame of the scripted player; false when the game no longer runs.
+    auto frameOfPlay = [&](double* t) {
         if (minigames->getActiveGame() != &played || minigames->isHelpShown()) {
             pointer.release();
             ++restarts;
-            if (!startPlaying(g, played)) {
-                state.SkipWithError("the mini-game did not start again");
-                break;
-            }
+            if (!startPlaying(g, played))
+                return false;
         }
         playerStep(pointer, area, frame++);
         g.clock.advanceMs(kFrameMs);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF404040u, 1.0f, 0);
-        double t[5];
         t[0] = threadSeconds();
         gui->update(kFrameSeconds);
         t[1] = threadSeconds();
@@ -175,22 +180,46 @@ void minigameFrame(benchmark::State& state, size_t index) {
         for (GUIWindow* root : gui->getRoots())
             root->drawRoot(false);
         t[4] = threadSeconds();
-        draws += device->stats().draws - drawsBefore;
-        switches += device->stats().programSwitches - switchesBefore;
-        for (int i = 0; i < 4; ++i)
-            phases[i] += t[i + 1] - t[i];
-        state.SetIterationTime(t[4] - t[0]);
         sprite->End();
+        t[5] = threadSeconds();
+        frameDraws = device->stats().draws - drawsBefore;
+        frameSwitches = device->stats().programSwitches - switchesBefore;
+        return true;
+    };
+    auto endFrame = [&] {
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    // The player's first moves go unmeasured: a picture first drawn once the
+    // pointer moves (a trail, a piece taken up) is read and made then, once.
+    double t[6];
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        if (!frameOfPlay(t)) {
+            state.SkipWithError("the mini-game did not start again");
+            return;
+        }
+        endFrame();
+    }
+    restarts = 0;
+    for (auto _ : state) {
+        if (!frameOfPlay(t)) {
+            state.SkipWithError("the mini-game did not start again");
+            break;
+        }
+        draws += frameDraws;
+        switches += frameSwitches;
+        for (int i = 0; i < 5; ++i)
+            phases[i] += t[i + 1] - t[i];
+        state.SetIterationTime(t[5] - t[0]);
+        endFrame();
     }
     pointer.release();
     state.counters["restarts"] = double(restarts);
     const double frames = double(std::max<int64_t>(state.iterations(), 1));
     state.counters["draws"] = double(draws) / frames;
     state.counters["switches"] = double(switches) / frames;
-    const char* phaseNames[4] = {"gui_us", "update_us", "render_us", "submit_us"};
-    for (int i = 0; i < 4; ++i)
+    const char* phaseNames[5] = {"gui_us", "update_us", "render_us", "submit_us", "end_us"};
+    for (int i = 0; i < 5; ++i)
         state.counters[phaseNames[i]] = phases[i] * 1e6 / double(std::max<int64_t>(state.iterations(), 1));
     minigames->setActiveGame(nullptr);
 }
