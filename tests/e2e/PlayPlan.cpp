@@ -137,33 +137,37 @@ int main(int argc, char** argv) {
     if (!playThrough)
         std::_Exit(0);
 
-    // Played by the first hint that gets the game on, each action one click.
+    // Played by the first hint that gets the game on and that one click can
+    // take: which hint comes first differs between builds, and its card may
+    // lie at the screen's edge, where the probe does not click.
     for (int step = 0; step < 400 && rules.isRunning(); ++step) {
         const MoveHint* pick = nullptr;
-        for (const MoveHint& h : rules.getHints())
-            if (h.useful && !pick)
+        const char* what = nullptr;
+        bool anyUseful = false;
+        for (const MoveHint& h : rules.getHints()) {
+            if (!h.useful || pick)
+                continue;
+            anyUseful = true;
+            if (h.emptyClick && probe.pointOn(*h.source, point)) {
                 pick = &h;
-        if (!pick) {
+                what = "pile";
+            } else if (h.click && probe.pointOn(*h.card, point)) {
+                pick = &h;
+                what = h.source == stockPile ? "stock" : "card";
+            } else if (h.move && h.source->m_singleClickIsDouble && probe.pointOn(*h.card, point)) {
+                pick = &h;
+                what = "card";
+            }
+        }
+        if (!anyUseful) {
             frames(10);
             continue;
         }
-        const MoveHint hint = *pick;
-        const char* what = nullptr;
-        bool found = false;
-        if (hint.emptyClick) {
-            found = probe.pointOn(*hint.source, point);
-            what = "pile";
-        } else if (hint.click) {
-            found = probe.pointOn(*hint.card, point);
-            what = hint.source == stockPile ? "stock" : "card";
-        } else if (hint.move && hint.source->m_singleClickIsDouble) {
-            found = probe.pointOn(*hint.card, point);
-            what = "card";
-        }
-        if (!found) {
+        if (!pick) {
             std::fprintf(stderr, "playplan: action %d cannot be clicked\n", step);
             return 1;
         }
+        const MoveHint hint = *pick;
         const bool done = hint.emptyClick  ? rules.clickPile(*hint.source)
                           : hint.click     ? rules.clickCoveredCard(*hint.card)
                                            : rules.moveCards(hint.card, hint.target, hint.targetCard);
