@@ -123,6 +123,27 @@ int main(int argc, char** argv) {
     label->setText(seed);
     game.onButtonClicked(*start);
     frames(240);
+    // The cards fly on the wall clock, so a fast build has stepped through
+    // less of the deal in those frames than a slow one: step on until no card
+    // moves any more.
+    Kartenmanager& dealt = Kartenmanager::instance();
+    auto layout = [&] {
+        std::vector<float> at;
+        for (const Karte* card : dealt.getCards()) {
+            const FRECT r = cardScreenRect(*card, &game.getTableCamera(), true);
+            at.insert(at.end(), {r.left, r.top});
+        }
+        return at;
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 100; ++i) {
+            const std::vector<float> before = layout();
+            frames(20);
+            if (layout() == before)
+                return;
+        }
+    };
+    settle();
 
     Kartenmanager& rules = Kartenmanager::instance();
     const e2e::TableProbe probe(game, float(width), float(height));
@@ -137,37 +158,33 @@ int main(int argc, char** argv) {
     if (!playThrough)
         std::_Exit(0);
 
-    // Played by the first hint that gets the game on and that one click can
-    // take: which hint comes first differs between builds, and its card may
-    // lie at the screen's edge, where the probe does not click.
+    // Played by the first hint that gets the game on, each action one click.
     for (int step = 0; step < 400 && rules.isRunning(); ++step) {
         const MoveHint* pick = nullptr;
-        const char* what = nullptr;
-        bool anyUseful = false;
-        for (const MoveHint& h : rules.getHints()) {
-            if (!h.useful || pick)
-                continue;
-            anyUseful = true;
-            if (h.emptyClick && probe.pointOn(*h.source, point)) {
+        for (const MoveHint& h : rules.getHints())
+            if (h.useful && !pick)
                 pick = &h;
-                what = "pile";
-            } else if (h.click && probe.pointOn(*h.card, point)) {
-                pick = &h;
-                what = h.source == stockPile ? "stock" : "card";
-            } else if (h.move && h.source->m_singleClickIsDouble && probe.pointOn(*h.card, point)) {
-                pick = &h;
-                what = "card";
-            }
-        }
-        if (!anyUseful) {
+        if (!pick) {
             frames(10);
             continue;
         }
-        if (!pick) {
+        const MoveHint hint = *pick;
+        const char* what = nullptr;
+        bool found = false;
+        if (hint.emptyClick) {
+            found = probe.pointOn(*hint.source, point);
+            what = "pile";
+        } else if (hint.click) {
+            found = probe.pointOn(*hint.card, point);
+            what = hint.source == stockPile ? "stock" : "card";
+        } else if (hint.move && hint.source->m_singleClickIsDouble) {
+            found = probe.pointOn(*hint.card, point);
+            what = "card";
+        }
+        if (!found) {
             std::fprintf(stderr, "playplan: action %d cannot be clicked\n", step);
             return 1;
         }
-        const MoveHint hint = *pick;
         const bool done = hint.emptyClick  ? rules.clickPile(*hint.source)
                           : hint.click     ? rules.clickCoveredCard(*hint.card)
                                            : rules.moveCards(hint.card, hint.target, hint.targetCard);
@@ -176,6 +193,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         frames(60);
+        settle();
         // Where the table shows the move once it has settled: where the card
         // came to lie, or the pile that was clicked.
         const FRECT view = hint.emptyClick ? pileScreenRect(*hint.source, &game.getTableCamera())
