@@ -487,6 +487,11 @@ std::vector<D3DXGlyphQuad>& glyphScratch() {
     return quads;
 }
 
+std::vector<D3DXTextLayer>& layerScratch() {
+    static std::vector<D3DXTextLayer> layers;
+    return layers;
+}
+
 } // namespace
 
 void D3DXFontInterface::drawIntoBatch(D3DXFont& font, const std::wstring& text, RECT& rect,
@@ -494,24 +499,35 @@ void D3DXFontInterface::drawIntoBatch(D3DXFont& font, const std::wstring& text, 
     ID3DXFont* device = font.getD3DXFont();
     if (!device)
         return;
-    std::vector<D3DXGlyphQuad>& quads = glyphScratch();
-    quads.clear();
-    device->LayoutTextW(text.c_str(), -1, &rect, format, quads);
-    if (quads.empty())
-        return;
-    auto drawAt = [&](float dx, float dy, D3DCOLOR colour) {
-        for (const D3DXGlyphQuad& q : quads) {
-            const D3DXVECTOR2 at(float(q.x + LONG(dx)), float(q.y + LONG(dy)));
-            sprite.DrawSprite2D(q.page, &q.source, nullptr, nullptr, nullptr, &at, &colour);
-        }
-    };
+    // The copies in the order they are drawn: the shadow, the rings of the
+    // outline, the text.
+    std::vector<D3DXTextLayer>& layers = layerScratch();
+    layers.clear();
     if (style.m_drawHG) {
         const D3DCOLOR back = FontStyle::toArgb(style.m_colorHG);
         if (style.m_samples < 1.f)
-            drawAt(std::trunc(style.m_shadowX), std::trunc(style.m_shadowY), back);
-        forEachOutlineOffset(style, [&](float dx, float dy) { drawAt(dx, dy, back); });
+            layers.push_back({LONG(std::trunc(style.m_shadowX)), LONG(std::trunc(style.m_shadowY)), back});
+        forEachOutlineOffset(style, [&](float dx, float dy) { layers.push_back({LONG(dx), LONG(dy), back}); });
     }
-    drawAt(0.f, 0.f, FontStyle::toArgb(style.m_colorVG));
+    layers.push_back({0, 0, FontStyle::toArgb(style.m_colorVG)});
+
+    // A text drawn again (a label in every frame) goes as one picture of its
+    // layers; a new or changing one glyph by glyph.
+    D3DXTextImage image;
+    if (device->TextImageW(text.c_str(), -1, rect, format, layers.data(), layers.size(), image)) {
+        const D3DXVECTOR2 at(float(image.x), float(image.y));
+        const D3DCOLOR white = 0xFFFFFFFF;
+        sprite.DrawSprite2D(image.texture, &image.source, nullptr, nullptr, nullptr, &at, &white);
+        return;
+    }
+    std::vector<D3DXGlyphQuad>& quads = glyphScratch();
+    quads.clear();
+    device->LayoutTextW(text.c_str(), -1, &rect, format, quads);
+    for (const D3DXTextLayer& layer : layers)
+        for (const D3DXGlyphQuad& q : quads) {
+            const D3DXVECTOR2 at(float(q.x + layer.dx), float(q.y + layer.dy));
+            sprite.DrawSprite2D(q.page, &q.source, nullptr, nullptr, nullptr, &at, &layer.colour);
+        }
 }
 
 void D3DXFontInterface::drawD3DX(D3DXFont& font, const std::wstring& text, RECT& rect, const uint32_t& format,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 
 namespace {
 
@@ -24,6 +25,7 @@ ID3DXFont::ID3DXFont(IDirect3DDevice9* device, std::shared_ptr<gdi::SizedFont> f
 }
 
 ID3DXFont::~ID3DXFont() {
+    m_images.clear();
     for (IDirect3DTexture9* page : m_pages)
         page->Release();
     if (m_sprite)
@@ -115,6 +117,7 @@ const ID3DXFont::Glyph& ID3DXFont::glyph(char32_t code) {
     g.source = RECT{m_cursorX, m_cursorY, m_cursorX + w, m_cursorY + h};
     m_cursorX += w + kGap;
     m_shelfHeight = std::max(m_shelfHeight, h);
+    g.coverage.assign(bitmap.coverage.begin(), bitmap.coverage.begin() + std::ptrdiff_t(size_t(w) * size_t(h)));
 
     D3DLOCKED_RECT locked;
     if (SUCCEEDED(m_pages[size_t(page)]->LockRect(0, &locked, &g.source, 0))) {
@@ -126,6 +129,61 @@ const ID3DXFont::Glyph& ID3DXFont::glyph(char32_t code) {
         m_pages[size_t(page)]->UnlockRect(0);
     }
     return g;
+}
+
+bool ID3DXFont::ImageKey::operator==(const ImageKey& o) const {
+    return width == o.width && height == o.height && format == o.format && text == o.text && layers == o.layers;
+}
+
+size_t ID3DXFont::ImageKeyHash::operator()(const ImageKey& k) const {
+    size_t h = std::hash<std::wstring>()(k.text);
+    auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(size_t(uint32_t(k.width)) | (size_t(uint32_t(k.height)) << 32));
+    mix(k.format);
+    for (const D3DXTextLayer& l : k.layers)
+        mix(size_t(uint32_t(l.dx)) ^ (size_t(uint32_t(l.dy)) << 16) ^ (size_t(l.colour) << 32));
+    return h;
+}
+
+bool ID3DXFont::composeImage(const ImageKey& key, D3DXTextImage& image) {
+    RECT box{0, 0, key.width, key.height};
+    m_quads.clear();
+    LayoutTextW(key.text.c_str(), INT(key.text.size()), &box, key.format, m_quads);
+    m_pictureGlyphs.clear();
+    for (const D3DXGlyphQuad& q : m_quads) {
+        d3dx::PictureGlyph g;
+        g.coverage = q.coverage;
+        g.pitch = q.coveragePitch;
+        g.width = q.source.right - q.source.left;
+        g.height = q.source.bottom - q.source.top;
+        g.x = q.x;
+        g.y = q.y;
+        m_pictureGlyphs.push_back(g);
+    }
+    return d3dx::composeTextPicture(m_device, m_pictureGlyphs, key.layers.data(), key.layers.size(),
+                                    m_images.maxPictureTexels(), image);
+}
+
+bool ID3DXFont::TextImageW(const wchar_t* text, INT count, const RECT& rect, DWORD format,
+                           const D3DXTextLayer* layers, size_t layerCount, D3DXTextImage& image) {
+    if (!text || !layers || layerCount == 0 || (format & DT_CALCRECT))
+        return false;
+    const size_t length = count < 0 ? std::wcslen(text) : size_t(count);
+    if (length == 0)
+        return false;
+    ImageKey& probe = m_imageProbe;
+    probe.text.assign(text, length);
+    probe.width = rect.right - rect.left;
+    probe.height = rect.bottom - rect.top;
+    probe.format = format;
+    probe.layers.assign(layers, layers + layerCount);
+    auto compose = [this](const ImageKey& key, D3DXTextImage& out) { return composeImage(key, out); };
+    if (!m_images.find(probe, compose, image))
+        return false;
+    // Composed in the rectangle's own coordinates.
+    image.x += rect.left;
+    image.y += rect.top;
+    return true;
 }
 
 HRESULT ID3DXFont::PreloadCharacters(UINT first, UINT last) {
@@ -293,8 +351,14 @@ INT ID3DXFont::LayoutTextW(const wchar_t* text, INT count, RECT* rect, DWORD for
                     }
                     visible = src.right > src.left && src.bottom > src.top;
                 }
-                if (visible)
-                    quads.push_back(D3DXGlyphQuad{m_pages[size_t(g->page)], src, left, gTop});
+                if (visible) {
+                    const int pitch = g->source.right - g->source.left;
+                    const uint8_t* coverage = g->coverage.empty()
+                                                  ? nullptr
+                                                  : g->coverage.data() + size_t(src.top - g->source.top) * size_t(pitch) +
+                                                        size_t(src.left - g->source.left);
+                    quads.push_back(D3DXGlyphQuad{m_pages[size_t(g->page)], src, left, gTop, coverage, pitch});
+                }
             }
             pen += g->advance;
         }

@@ -16,6 +16,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/D3DXSprite.h"
+#include "platform/d3dx9/TextPictures.h"
 
 #include <memory>
 #include <string>
@@ -52,12 +53,17 @@ struct D3DXFONT_DESCW {
 };
 
 // One glyph of a laid-out text: the part of a cache page to draw, and where
-// its top-left texel goes in render-target pixels.
+// its top-left texel goes in render-target pixels. The glyph's coverage
+// (0..255, the alpha of the page's texels) is kept beside the page for
+// callers that compose texts on the CPU: `coverage` points at the source's
+// top-left texel, rows `coveragePitch` bytes apart.
 struct D3DXGlyphQuad {
     IDirect3DTexture9* page = nullptr; // no reference held; lives as long as the font
     RECT source{};
     LONG x = 0;
     LONG y = 0;
+    const uint8_t* coverage = nullptr; // lives as long as the font
+    int coveragePitch = 0;
 };
 
 class ID3DXFont : public IUnknown {
@@ -77,6 +83,17 @@ public:
     // DT_CALCRECT measures as DrawTextW does and appends nothing. Returns
     // the height of the text block.
     INT LayoutTextW(const wchar_t* text, INT count, RECT* rect, DWORD format, std::vector<D3DXGlyphQuad>& quads);
+    // The text laid out as LayoutTextW does and its layers drawn in order,
+    // each blended over the ones before it, composed into one picture: drawn
+    // once with alpha blending it gives what the layers give glyph by glyph,
+    // to within a level of each channel. A text is composed on the second
+    // call with the same text, rectangle size, flags and layers (a label
+    // drawn in every frame; see TextPictures.h). False when there is no
+    // picture (yet): the caller draws the glyphs.
+    bool TextImageW(const wchar_t* text, INT count, const RECT& rect, DWORD format, const D3DXTextLayer* layers,
+                    size_t layerCount, D3DXTextImage& image);
+    size_t textImageCount() const { return m_images.count(); }
+    size_t textImageTexels() const { return m_images.texels(); }
     // Puts the glyphs into the cache ahead of drawing.
     HRESULT PreloadCharacters(UINT first, UINT last);
     HRESULT PreloadTextW(const wchar_t* text, INT count);
@@ -108,6 +125,7 @@ private:
         int left = 0; // from the pen to the bitmap's first column
         int top = 0;  // from the line's top to the bitmap's first row
         int advance = 0;
+        std::vector<uint8_t> coverage; // source width x height
     };
     struct Line {
         std::vector<const Glyph*> glyphs;
@@ -131,6 +149,23 @@ private:
     int m_cursorX = 0;
     int m_cursorY = 0;
     int m_shelfHeight = 0;
+    struct ImageKey {
+        std::wstring text;
+        LONG width = 0;
+        LONG height = 0;
+        DWORD format = 0;
+        std::vector<D3DXTextLayer> layers;
+        bool operator==(const ImageKey& o) const;
+    };
+    struct ImageKeyHash {
+        size_t operator()(const ImageKey& k) const;
+    };
+    bool composeImage(const ImageKey& key, D3DXTextImage& image);
+
+    d3dx::TextPictureStore<ImageKey, ImageKeyHash> m_images;
+    ImageKey m_imageProbe;
+    std::vector<d3dx::PictureGlyph> m_pictureGlyphs;
+
     // Scratch of the layout, kept to spare the allocations of every call.
     std::vector<Line> m_lines;
     std::vector<D3DXGlyphQuad> m_quads;

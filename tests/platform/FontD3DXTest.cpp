@@ -251,3 +251,125 @@ TEST_F(D3DXFontTest, UnknownFacesAreRefused) {
     EXPECT_EQ(std::wstring(desc.FaceName), L"Arial");
     EXPECT_EQ(m_font->familyName(), L"Liberation Sans");
 }
+
+namespace {
+
+// Clears to a blue-grey, draws and reads the back buffer back.
+template <typename Draw>
+std::vector<D3DCOLOR> drawnOver(IDirect3DDevice9* dev, Draw&& draw) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3A6EA5, 1.f, 0);
+    ID3DXSprite* sprite = nullptr;
+    EXPECT_EQ(D3DXCreateSprite(dev, &sprite), D3D_OK);
+    sprite->Begin(D3DXSPRITE_ALPHABLEND);
+    draw(*sprite);
+    sprite->End();
+    sprite->Release();
+    IDirect3DSurface9* bb = nullptr;
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    std::vector<D3DCOLOR> px;
+    UINT w = 0, h = 0;
+    EXPECT_TRUE(dev->readPixels(bb, px, w, h));
+    bb->Release();
+    return px;
+}
+
+} // namespace
+
+// A text and its layers (a shadow, an outline ring, the text, in colours
+// that let the background through) composed into one picture: drawn once it
+// gives what the layers give drawn glyph by glyph, pixel for pixel within two
+// levels, cut at the rectangle as the glyphs are, and moved with it.
+TEST_F(D3DXFontTest, TextPicturesGiveWhatTheirLayersGiveGlyphByGlyph) {
+    const std::vector<D3DXTextLayer> layers = {
+        {2, 2, 0xA0000000},  {1, 0, 0xC0301808}, {-1, 0, 0xC0301808},
+        {0, 1, 0xC0301808},  {0, -1, 0xC0301808}, {0, 0, 0xE0FFE27A},
+    };
+    const struct {
+        const wchar_t* text;
+        RECT rect;
+        DWORD format;
+    } cases[] = {
+        {L"Grüße, Welt!", {8, 4, 248, 92}, 0},
+        {L"Zuordnen", {8, 4, 248, 92}, DT_CENTER | DT_VCENTER},
+        {L"Hallo Welt und mehr", {20, 10, 120, 92}, DT_WORDBREAK | DT_RIGHT},
+        {L"HHHHHH", {10, 10, 30, 20}, 0}, // cut at the rectangle
+        {L"AVAVWA", {30, 30, 200, 80}, DT_NOCLIP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::wcslen(c.text)) + " format " + std::to_string(c.format));
+        const auto glyphs = drawnOver(m_dev, [&](ID3DXSprite& sprite) {
+            std::vector<D3DXGlyphQuad> quads;
+            RECT r = c.rect;
+            m_font->LayoutTextW(c.text, -1, &r, c.format, quads);
+            for (const D3DXTextLayer& layer : layers)
+                for (const D3DXGlyphQuad& q : quads) {
+                    const D3DXVECTOR3 at(float(q.x + layer.dx), float(q.y + layer.dy), 0.f);
+                    sprite.Draw(q.page, &q.source, nullptr, &at, layer.colour);
+                }
+        });
+        D3DXTextImage image;
+        EXPECT_FALSE(m_font->TextImageW(c.text, -1, c.rect, c.format, layers.data(), layers.size(), image))
+            << "a text seen once stays with its glyphs";
+        ASSERT_TRUE(m_font->TextImageW(c.text, -1, c.rect, c.format, layers.data(), layers.size(), image));
+        const auto picture = drawnOver(m_dev, [&](ID3DXSprite& sprite) {
+            const D3DXVECTOR3 at(float(image.x), float(image.y), 0.f);
+            sprite.Draw(image.texture, &image.source, nullptr, &at, 0xFFFFFFFF);
+        });
+        int changed = 0, worst = 0;
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            changed += (glyphs[i] & 0xFFFFFF) != 0x3A6EA5;
+            for (int s = 0; s < 24; s += 8)
+                worst = std::max(worst, std::abs(int((glyphs[i] >> s) & 0xFF) - int((picture[i] >> s) & 0xFF)));
+        }
+        EXPECT_GT(changed, 60) << "the text shows";
+        EXPECT_LE(worst, 2);
+
+        // The same text in a rectangle of the same size elsewhere takes the
+        // same picture, moved.
+        const RECT moved{c.rect.left + 7, c.rect.top - 3, c.rect.right + 7, c.rect.bottom - 3};
+        D3DXTextImage again;
+        ASSERT_TRUE(m_font->TextImageW(c.text, -1, moved, c.format, layers.data(), layers.size(), again));
+        EXPECT_EQ(again.texture, image.texture);
+        EXPECT_EQ(again.x, image.x + 7);
+        EXPECT_EQ(again.y, image.y - 3);
+    }
+    // Another colour, another size or other flags make a new picture.
+    std::vector<D3DXTextLayer> other = layers;
+    other.back().colour = 0xFFFFFFFF;
+    D3DXTextImage image;
+    EXPECT_FALSE(m_font->TextImageW(L"Zuordnen", -1, {8, 4, 248, 92}, DT_CENTER | DT_VCENTER, other.data(),
+                                    other.size(), image));
+    EXPECT_FALSE(m_font->TextImageW(L"Zuordnen", -1, {8, 4, 249, 92}, DT_CENTER | DT_VCENTER, layers.data(),
+                                    layers.size(), image));
+    EXPECT_FALSE(m_font->TextImageW(L"Zuordnen", -1, {8, 4, 248, 92}, DT_CENTER, layers.data(), layers.size(), image));
+    // Nothing to compose: no picture, however often asked.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(m_font->TextImageW(L"   ", -1, {0, 0, 100, 40}, 0, layers.data(), layers.size(), image));
+        EXPECT_FALSE(m_font->TextImageW(L"", -1, {0, 0, 100, 40}, 0, layers.data(), layers.size(), image));
+        EXPECT_FALSE(m_font->TextImageW(L"ab", -1, {0, 0, 100, 40}, DT_CALCRECT, layers.data(), layers.size(), image));
+    }
+}
+
+// Texts that change all the time (a clock, a counter) fill the store only up
+// to its bounds; a text asked for in every frame keeps its picture meanwhile.
+TEST_F(D3DXFontTest, TextPicturesStayWithinTheirBounds) {
+    const D3DXTextLayer layers[] = {{1, 1, 0xA0000000}, {0, 0, 0xFFFFFFFF}};
+    const RECT label{0, 0, 240, 40};
+    D3DXTextImage kept;
+    m_font->TextImageW(L"Punkte", -1, label, 0, layers, 2, kept);
+    ASSERT_TRUE(m_font->TextImageW(L"Punkte", -1, label, 0, layers, 2, kept));
+    size_t mostPictures = 0, mostTexels = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const std::wstring counter = L"Zeit " + std::to_wstring(n / 2) + L" s";
+        D3DXTextImage image;
+        m_font->TextImageW(counter.c_str(), -1, label, 0, layers, 2, image);
+        D3DXTextImage label2;
+        ASSERT_TRUE(m_font->TextImageW(L"Punkte", -1, label, 0, layers, 2, label2));
+        EXPECT_EQ(label2.texture, kept.texture);
+        mostPictures = std::max(mostPictures, m_font->textImageCount());
+        mostTexels = std::max(mostTexels, m_font->textImageTexels());
+    }
+    EXPECT_GT(mostPictures, 20u) << "changing texts shown twice are composed";
+    EXPECT_LE(mostPictures, 192u);
+    EXPECT_LE(mostTexels, size_t(1) << 18);
+}
