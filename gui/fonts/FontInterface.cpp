@@ -4,8 +4,10 @@
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/BaseSprite.h"
 #include "graphics2d/SpriteSet.h"
+#include "platform/d3d9/Texture.h"
 #include "platform/d3dx9/D3DXFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -146,6 +148,7 @@ BitmapFontInterface::~BitmapFontInterface() {
 
 void BitmapFontInterface::clearFonts() {
     m_layouts.clear();
+    m_pictures.clear();
     FontDrawInterface::clearFonts();
     for (BitmapFontData* data : m_data)
         data->release();
@@ -153,12 +156,12 @@ void BitmapFontInterface::clearFonts() {
 }
 
 void BitmapFontInterface::createFonts() {
-    m_layouts.clear();
+    forgetLayouts();
     FontDrawInterface::createFonts();
 }
 
 bool BitmapFontInterface::removeFont(Font* font) {
-    m_layouts.clear();
+    forgetLayouts();
     return FontDrawInterface::removeFont(font);
 }
 
@@ -178,7 +181,7 @@ void BitmapFontInterface::loadFonts(XMLNode& root) {
 }
 
 bool BitmapFontInterface::addBitmapFontData(BitmapFontData* data) {
-    m_layouts.clear();
+    forgetLayouts();
     return appendUnique(m_data, data);
 }
 
@@ -227,7 +230,83 @@ void BitmapFontInterface::renderText(Font* font, const std::wstring& text, RECT&
     if (format & DT_CALCRECT)
         rect = laid.m_measured;
     else
-        drawLines(laid.m_lines, *style);
+        drawLines(laid.m_lines, *style, &laid);
+}
+
+void BitmapFontInterface::forgetLayouts() {
+    m_layouts.clear();
+    m_pictures.retireAll();
+}
+
+size_t BitmapFontInterface::PictureKeyHash::operator()(const PictureKey& k) const {
+    size_t h = std::hash<const void*>()(k.laid) ^ k.shadows;
+    for (const D3DXTextLayer& l : k.layers)
+        h ^= (size_t(uint32_t(l.dx)) ^ (size_t(uint32_t(l.dy)) << 16) ^ (size_t(l.colour) << 32)) +
+             0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+bool BitmapFontInterface::composePicture(const BitmapFontText& laid, const std::vector<D3DXTextLayer>& layers,
+                                         size_t shadows, D3DXTextImage& image) {
+    // Only glyphs drawn texel for texel on whole pixels: a scaled or moved
+    // glyph is filtered by the device, which the picture would not match.
+    struct Page {
+        IDirect3DTexture9* texture;
+        D3DLOCKED_RECT locked;
+    };
+    std::vector<Page> pages;
+    std::vector<d3dx::PictureGlyph> glyphs;
+    bool drawable = true;
+    for (const BitmapTextLine& line : laid.m_lines)
+        for (const BitmapGlyphPlacement& p : line.glyphs) {
+            if (!p.glyph || !p.glyph->texture)
+                continue;
+            const FRECT& s = p.source;
+            const FRECT& d = p.destination;
+            auto whole = [](float v) { return v == std::trunc(v); };
+            if (!whole(s.left) || !whole(s.top) || !whole(s.right) || !whole(s.bottom) || !whole(d.left) ||
+                !whole(d.top) || d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top) {
+                drawable = false;
+                break;
+            }
+            if (s.right <= s.left || s.bottom <= s.top)
+                continue;
+            IDirect3DTexture9* texture = p.glyph->texture->getD3DTextureRef();
+            D3DSURFACE_DESC desc;
+            if (!texture || FAILED(texture->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_A8R8G8B8 ||
+                s.left < 0.f || s.top < 0.f || s.right > float(desc.Width) || s.bottom > float(desc.Height)) {
+                drawable = false;
+                break;
+            }
+            auto page = std::find_if(pages.begin(), pages.end(), [&](const Page& q) { return q.texture == texture; });
+            if (page == pages.end()) {
+                Page opened{texture, {}};
+                if (FAILED(texture->LockRect(0, &opened.locked, nullptr, D3DLOCK_READONLY))) {
+                    drawable = false;
+                    break;
+                }
+                page = pages.insert(pages.end(), opened);
+            }
+            d3dx::PictureGlyph g;
+            g.pitch = page->locked.Pitch / 4;
+            g.texels = static_cast<const D3DCOLOR*>(page->locked.pBits) + size_t(s.top) * size_t(g.pitch) +
+                       size_t(s.left);
+            g.width = int(s.right - s.left);
+            g.height = int(s.bottom - s.top);
+            g.x = LONG(d.left);
+            g.y = LONG(d.top);
+            glyphs.push_back(g);
+        }
+    // The rings of the outline go glyph by glyph, as drawLines draws them.
+    const bool composed =
+        drawable && d3dx::composeTextPicture(D3DInterface::getInstance()->getDevice(), glyphs, layers.data(),
+                                             layers.size(), m_pictures.maxPictureTexels(), image, shadows,
+                                             layers.size() - 1);
+    for (Page& page : pages) {
+        page.texture->UnlockRect(0);
+        page.texture->letCopiesGo();
+    }
+    return composed;
 }
 
 bool BitmapFontInterface::LayoutKey::operator==(const LayoutKey& o) const {
@@ -265,7 +344,7 @@ const BitmapFontText& BitmapFontInterface::laidOut(Font* font, const std::wstrin
     if (found != m_layouts.end())
         return found->second;
     if (m_layouts.size() >= kMaxKeptLayouts)
-        m_layouts.clear();
+        forgetLayouts();
     BitmapFontText laid(font, style);
     laid.m_text = text;
     laid.m_format = format;
@@ -279,39 +358,62 @@ void BitmapFontInterface::drawFontText(FontText& text) {
         drawLines(laid->m_lines, laid->m_style);
 }
 
-void BitmapFontInterface::drawLines(const std::vector<BitmapTextLine>& lines, const FontStyle& style) {
+void BitmapFontInterface::drawLines(const std::vector<BitmapTextLine>& lines, const FontStyle& style,
+                                    const BitmapFontText* kept) {
     BaseSprite* sprite = textSpriteRenderer ? textSpriteRenderer : deviceD3DXSprite();
     if (!sprite)
         return;
     const bool opened = !sprite->IsBegun();
     if (opened && !sprite->Begin(D3DXSPRITE_ALPHABLEND, nullptr))
         return;
-    auto draw = [&](const BitmapGlyphPlacement& p, const FRECT& destination, D3DCOLOR colour) {
-        if (!p.glyph || !p.glyph->texture)
-            return;
-        const RECT source{LONG(p.source.left), LONG(p.source.top), LONG(p.source.right), LONG(p.source.bottom)};
-        sprite->DrawTiledInRect(p.glyph->texture, &source, &destination, SDP_SCALE, SDP_SCALE, colour);
-    };
-    auto shifted = [](const FRECT& d, float dx, float dy) {
-        return FRECT(std::trunc(d.left) + dx, std::trunc(d.top) + dy, std::trunc(d.right) + dx,
-                     std::trunc(d.bottom) + dy);
-    };
+    // The copies in the order they are drawn: the shadow, the rings of the
+    // outline (each at the truncated place moved by whole pixels), the text.
+    std::vector<D3DXTextLayer>& layers = m_pictureProbe.layers;
+    layers.clear();
     if (style.m_drawHG) {
         const D3DCOLOR back = FontStyle::toArgb(style.m_colorHG);
-        if (style.m_samples < 1.f) {
-            const float dx = std::trunc(style.m_shadowX), dy = std::trunc(style.m_shadowY);
+        if (style.m_samples < 1.f)
+            layers.push_back({LONG(std::trunc(style.m_shadowX)), LONG(std::trunc(style.m_shadowY)), back});
+        forEachOutlineOffset(style, [&](float dx, float dy) { layers.push_back({LONG(dx), LONG(dy), back}); });
+    }
+    const size_t backCount = layers.size();
+    layers.push_back({0, 0, FontStyle::toArgb(style.m_colorVG)});
+    const size_t shadows = style.m_drawHG && style.m_samples < 1.f ? 1 : 0;
+    m_pictureProbe.shadows = shadows;
+
+    D3DXTextImage image;
+    m_pictureProbe.laid = kept;
+    auto compose = [this](const PictureKey& key, D3DXTextImage& out) {
+        return composePicture(*key.laid, key.layers, key.shadows, out);
+    };
+    if (kept && m_pictures.find(m_pictureProbe, compose, image)) {
+        const D3DXVECTOR2 at(float(image.x), float(image.y));
+        const D3DCOLOR white = 0xFFFFFFFF;
+        sprite->DrawSprite2D(image.texture, &image.source, nullptr, nullptr, nullptr, &at, &white);
+    } else {
+        auto draw = [&](const BitmapGlyphPlacement& p, const FRECT& destination, D3DCOLOR colour) {
+            if (!p.glyph || !p.glyph->texture)
+                return;
+            const RECT source{LONG(p.source.left), LONG(p.source.top), LONG(p.source.right), LONG(p.source.bottom)};
+            sprite->DrawTiledInRect(p.glyph->texture, &source, &destination, SDP_SCALE, SDP_SCALE, colour);
+        };
+        auto shifted = [](const FRECT& d, float dx, float dy) {
+            return FRECT(std::trunc(d.left) + dx, std::trunc(d.top) + dy, std::trunc(d.right) + dx,
+                         std::trunc(d.bottom) + dy);
+        };
+        // The shadow under every glyph, then each glyph's rings.
+        for (size_t l = 0; l < shadows; ++l)
             for (const BitmapTextLine& line : lines)
                 for (const BitmapGlyphPlacement& p : line.glyphs)
-                    draw(p, shifted(p.destination, dx, dy), back);
-        }
+                    draw(p, shifted(p.destination, float(layers[l].dx), float(layers[l].dy)), layers[l].colour);
         for (const BitmapTextLine& line : lines)
             for (const BitmapGlyphPlacement& p : line.glyphs)
-                forEachOutlineOffset(style, [&](float dx, float dy) { draw(p, shifted(p.destination, dx, dy), back); });
+                for (size_t l = shadows; l < backCount; ++l)
+                    draw(p, shifted(p.destination, float(layers[l].dx), float(layers[l].dy)), layers[l].colour);
+        for (const BitmapTextLine& line : lines)
+            for (const BitmapGlyphPlacement& p : line.glyphs)
+                draw(p, p.destination, layers.back().colour);
     }
-    const D3DCOLOR front = FontStyle::toArgb(style.m_colorVG);
-    for (const BitmapTextLine& line : lines)
-        for (const BitmapGlyphPlacement& p : line.glyphs)
-            draw(p, p.destination, front);
     if (opened)
         sprite->End();
 }

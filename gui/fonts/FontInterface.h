@@ -10,6 +10,7 @@
 #include "gui/fonts/Font.h"
 #include "gui/fonts/FontStyle.h"
 #include "gui/fonts/FontText.h"
+#include "platform/d3dx9/TextPictures.h"
 
 #include <map>
 #include <string>
@@ -84,8 +85,9 @@ public:
 
     bool addBitmapFontData(BitmapFontData* data);
     BitmapFontData* findBitmapFontData(const std::wstring& name) const;
-    // Layouts kept from earlier calls (for the tests).
+    // Layouts kept from earlier calls and texts composed into pictures (for the tests).
     size_t keptLayoutCount() const { return m_layouts.size(); }
+    size_t pictureCount() const { return m_pictures.count(); }
 
 private:
     // A text drawn again with the same font, flags and rectangle (a label in
@@ -105,10 +107,32 @@ private:
     };
     const BitmapFontText& laidOut(Font* font, const std::wstring& text, const RECT& rect, const uint32_t& format,
                                   const FontStyle& style);
-    void drawLines(const std::vector<BitmapTextLine>& lines, const FontStyle& style);
+    // `kept`: a layout of the store, which may go as one picture.
+    void drawLines(const std::vector<BitmapTextLine>& lines, const FontStyle& style,
+                   const BitmapFontText* kept = nullptr);
+    bool composePicture(const BitmapFontText& laid, const std::vector<D3DXTextLayer>& layers, size_t shadows,
+                        D3DXTextImage& image);
+    // The layouts and the pictures made of them; pictures a batch may still
+    // hold are let go later.
+    void forgetLayouts();
+
+    // A kept layout drawn in the same layers again: one picture.
+    struct PictureKey {
+        const BitmapFontText* laid = nullptr;
+        std::vector<D3DXTextLayer> layers;
+        size_t shadows = 0; // the first layers, a drop shadow under every glyph; the rings follow glyph by glyph
+        bool operator==(const PictureKey& o) const {
+            return laid == o.laid && shadows == o.shadows && layers == o.layers;
+        }
+    };
+    struct PictureKeyHash {
+        size_t operator()(const PictureKey& k) const;
+    };
 
     std::vector<BitmapFontData*> m_data;
     std::unordered_map<LayoutKey, BitmapFontText, LayoutKeyHash> m_layouts;
+    d3dx::TextPictureStore<PictureKey, PictureKeyHash> m_pictures;
+    PictureKey m_pictureProbe;
 };
 
 class D3DXFontInterface : public FontDrawInterface {

@@ -66,6 +66,12 @@ public:
     void markGpuWritten(UINT level, UINT face = 0);
     // Bytes the CPU copies of the levels hold now.
     size_t cpuCopyBytes() const;
+    // For a reader done with the pixels it locked: what changed goes up,
+    // and a plain managed texture lets its copies go again.
+    void letCopiesGo() {
+        if (prepareForDraw())
+            releaseUploadedCopies();
+    }
 
 protected:
     TextureBase(IDirect3DDevice9* device, D3DRESOURCETYPE type, UINT width, UINT height, UINT depth,

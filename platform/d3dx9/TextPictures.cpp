@@ -6,7 +6,8 @@
 namespace d3dx {
 
 bool composeTextPicture(IDirect3DDevice9* device, const std::vector<PictureGlyph>& glyphs,
-                        const D3DXTextLayer* layers, size_t layerCount, size_t maxTexels, D3DXTextImage& image) {
+                        const D3DXTextLayer* layers, size_t layerCount, size_t maxTexels, D3DXTextImage& image,
+                        size_t glyphMajorFirst, size_t glyphMajorEnd) {
     if (!device || glyphs.empty() || !layers || layerCount == 0)
         return false;
     LONG left = std::numeric_limits<LONG>::max(), top = left;
@@ -26,37 +27,47 @@ bool composeTextPicture(IDirect3DDevice9* device, const std::vector<PictureGlyph
 
     // Kept with the colour weighted by its alpha while the layers are laid.
     std::vector<float> picture(w * h * 4, 0.f);
-    for (size_t l = 0; l < layerCount; ++l) {
-        const D3DCOLOR colour = layers[l].colour;
+    auto lay = [&](const PictureGlyph& g, const D3DXTextLayer& layer) {
+        if (!g.coverage && !g.texels)
+            return;
+        const D3DCOLOR colour = layer.colour;
         const float tint[4] = {float((colour >> 16) & 0xFF) / 255.f, float((colour >> 8) & 0xFF) / 255.f,
                                float(colour & 0xFF) / 255.f, float(colour >> 24) / 255.f};
-        for (const PictureGlyph& g : glyphs) {
-            if (!g.coverage && !g.texels)
-                continue;
-            const size_t x0 = size_t(g.x + layers[l].dx - left), y0 = size_t(g.y + layers[l].dy - top);
-            for (int y = 0; y < g.height; ++y) {
-                float* out = &picture[((y0 + size_t(y)) * w + x0) * 4];
-                for (int x = 0; x < g.width; ++x, out += 4) {
-                    float texel[4] = {1.f, 1.f, 1.f, 0.f};
-                    if (g.coverage) {
-                        texel[3] = float(g.coverage[size_t(y) * size_t(g.pitch) + size_t(x)]) / 255.f;
-                    } else {
-                        const D3DCOLOR t = g.texels[size_t(y) * size_t(g.pitch) + size_t(x)];
-                        texel[0] = float((t >> 16) & 0xFF) / 255.f;
-                        texel[1] = float((t >> 8) & 0xFF) / 255.f;
-                        texel[2] = float(t & 0xFF) / 255.f;
-                        texel[3] = float(t >> 24) / 255.f;
-                    }
-                    const float a = texel[3] * tint[3];
-                    if (a <= 0.f)
-                        continue;
-                    const float keep = 1.f - a;
-                    for (int c = 0; c < 3; ++c)
-                        out[c] = texel[c] * tint[c] * a + out[c] * keep;
-                    out[3] = a + out[3] * keep;
+        const size_t x0 = size_t(g.x + layer.dx - left), y0 = size_t(g.y + layer.dy - top);
+        for (int y = 0; y < g.height; ++y) {
+            float* out = &picture[((y0 + size_t(y)) * w + x0) * 4];
+            for (int x = 0; x < g.width; ++x, out += 4) {
+                float texel[4] = {1.f, 1.f, 1.f, 0.f};
+                if (g.coverage) {
+                    texel[3] = float(g.coverage[size_t(y) * size_t(g.pitch) + size_t(x)]) / 255.f;
+                } else {
+                    const D3DCOLOR t = g.texels[size_t(y) * size_t(g.pitch) + size_t(x)];
+                    texel[0] = float((t >> 16) & 0xFF) / 255.f;
+                    texel[1] = float((t >> 8) & 0xFF) / 255.f;
+                    texel[2] = float(t & 0xFF) / 255.f;
+                    texel[3] = float(t >> 24) / 255.f;
                 }
+                const float a = texel[3] * tint[3];
+                if (a <= 0.f)
+                    continue;
+                const float keep = 1.f - a;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = texel[c] * tint[c] * a + out[c] * keep;
+                out[3] = a + out[3] * keep;
             }
         }
+    };
+    glyphMajorEnd = std::min(glyphMajorEnd, layerCount);
+    for (size_t l = 0; l < layerCount; ++l) {
+        if (l == glyphMajorFirst && glyphMajorFirst < glyphMajorEnd) {
+            for (const PictureGlyph& g : glyphs)
+                for (size_t r = glyphMajorFirst; r < glyphMajorEnd; ++r)
+                    lay(g, layers[r]);
+            l = glyphMajorEnd - 1;
+            continue;
+        }
+        for (const PictureGlyph& g : glyphs)
+            lay(g, layers[l]);
     }
 
     IDirect3DTexture9* texture = nullptr;

@@ -57,10 +57,14 @@ struct PictureGlyph {
 
 // The glyphs drawn once per layer, in order, into a new managed texture
 // that just holds them; `image` gets the texture and its place in the
-// glyphs' coordinates. False for nothing to draw, a picture of more than
-// `maxTexels` texels or a texture the device refuses.
+// glyphs' coordinates. Each layer covers every glyph before the next layer
+// begins, except the run [glyphMajorFirst, glyphMajorEnd): there each glyph
+// goes in all of the run's layers before the next glyph (the rings of an
+// outline drawn glyph by glyph). False for nothing to draw, a picture of
+// more than `maxTexels` texels or a texture the device refuses.
 bool composeTextPicture(IDirect3DDevice9* device, const std::vector<PictureGlyph>& glyphs,
-                        const D3DXTextLayer* layers, size_t layerCount, size_t maxTexels, D3DXTextImage& image);
+                        const D3DXTextLayer* layers, size_t layerCount, size_t maxTexels, D3DXTextImage& image,
+                        size_t glyphMajorFirst = 0, size_t glyphMajorEnd = 0);
 
 template <class Key, class Hash>
 class TextPictureStore {
@@ -116,6 +120,18 @@ public:
     size_t texels() const { return m_texels; }
     // Composed pictures must not outgrow a quarter of the store.
     static size_t maxPictureTexels() { return kMaxTexels / 4; }
+
+    // Forgets every picture; the textures are let go at the next clearing
+    // (a batch may still hold them).
+    void retireAll() {
+        releaseRetired();
+        for (auto& entry : m_pictures)
+            if (entry.second.image.texture)
+                m_retired.push_back(entry.second.image.texture);
+        m_pictures.clear();
+        m_texels = 0;
+        m_nextDrop = 0;
+    }
 
     void clear() {
         releaseRetired();

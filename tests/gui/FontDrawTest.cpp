@@ -48,12 +48,18 @@ public:
               const D3DCOLOR*) override {
         return true;
     }
-    bool DrawSprite2D(IDirect3DTexture9* const&, const RECT*, const D3DXVECTOR2*, const D3DXVECTOR2*, const float*,
-                      const D3DXVECTOR2*, const D3DCOLOR* colour) override {
+    bool DrawSprite2D(IDirect3DTexture9* const&, const RECT* source, const D3DXVECTOR2*, const D3DXVECTOR2*,
+                      const float*, const D3DXVECTOR2* at, const D3DCOLOR* colour) override {
         glyphColours.push_back(colour ? *colour : 0u);
+        if (source && at)
+            pictures.push_back({FRECT(at->x, at->y, at->x + float(source->right - source->left),
+                                      at->y + float(source->bottom - source->top)),
+                                colour ? *colour : 0u});
         return true;
     }
+    // D3DX glyphs and composed text pictures, drawn from device textures.
     std::vector<D3DCOLOR> glyphColours;
+    std::vector<Call> pictures;
     bool DrawSprite3D(IDirect3DTexture9* const&, const RECT*, const D3DXVECTOR3*, const D3DXQUATERNION*,
                       const D3DXVECTOR3*, const D3DXVECTOR3*, const D3DCOLOR*) override {
         return true;
@@ -124,18 +130,19 @@ TEST_F(FontDraw, StylesAskForShadowAndOutlinePassesBeforeTheText) {
         EXPECT_EQ(sprite.calls.back().colour, kGreen) << "the text comes last";
         EXPECT_FALSE(sprite.begun) << "a batch opened for the text is closed again";
     }
-    // The shadow copy sits at the truncated offset.
+    // The shadow copy sits at the truncated offset. (Each text here is new:
+    // one drawn again in the same colours goes as one picture.)
     sprite.calls.clear();
     RECT r{10, 10, 200, 100};
     FontStyle shadow = style(true, 0, 0, 0, 3.7f, -2.2f);
-    m_fonts->drawText(m_fixed, L"a", r, 0, &shadow);
+    m_fonts->drawText(m_fixed, L"c", r, 0, &shadow);
     ASSERT_EQ(sprite.calls.size(), 2u);
     EXPECT_EQ(sprite.calls[0].destination, FRECT(13.f, 8.f, 19.f, 18.f));
     EXPECT_EQ(sprite.calls[1].destination, FRECT(10.f, 10.f, 16.f, 20.f));
     // Outline offsets: rings of radius 1 and 2 in 8 directions, truncated.
     sprite.calls.clear();
     FontStyle outline = style(true, 8, 2, 2, 0, 0);
-    m_fonts->drawText(m_fixed, L"a", r, 0, &outline);
+    m_fonts->drawText(m_fixed, L"d", r, 0, &outline);
     std::set<std::pair<int, int>> offsets;
     for (size_t i = 0; i < 16; ++i)
         offsets.insert({int(sprite.calls[i].destination.left) - 10, int(sprite.calls[i].destination.top) - 10});
@@ -406,13 +413,30 @@ TEST_F(FontDraw, ABitmapTextDrawnAgainKeepsItsLayoutAndTakesEachCallsColours) {
                 return false;
         return true;
     };
+    // Drawn again in the same colours, a kept layout goes as one untinted
+    // picture over the place of all its glyphs.
+    auto bounds = [](const std::vector<RecordingSprite::Call>& calls) {
+        FRECT b = calls.front().destination;
+        for (const RecordingSprite::Call& c : calls)
+            b = FRECT(std::min(b.left, c.destination.left), std::min(b.top, c.destination.top),
+                      std::max(b.right, c.destination.right), std::max(b.bottom, c.destination.bottom));
+        return b;
+    };
+    auto drawnAsPicture = [&](const std::vector<RecordingSprite::Call>& glyphs, const std::wstring& text, RECT r,
+                              uint32_t format, FontStyle s) {
+        recorder.pictures.clear();
+        const auto calls = draw(text, r, format, s);
+        return calls.empty() && recorder.pictures.size() == 1 &&
+               recorder.pictures[0].destination == bounds(glyphs) && recorder.pictures[0].colour == 0xFFFFFFFF;
+    };
     const FontStyle shadow = style(true, 0, 0, 0, 3, 3);
     const auto first = draw(L"ab\ncd e", box, DT_RIGHT | DT_BOTTOM, shadow);
     ASSERT_FALSE(first.empty());
     const size_t kept = bitmap.keptLayoutCount();
-    const auto again = draw(L"ab\ncd e", box, DT_RIGHT | DT_BOTTOM, shadow);
-    EXPECT_TRUE(sameDestinations(first, again));
+    const size_t pictures = bitmap.pictureCount();
+    EXPECT_TRUE(drawnAsPicture(first, L"ab\ncd e", box, DT_RIGHT | DT_BOTTOM, shadow));
     EXPECT_EQ(bitmap.keptLayoutCount(), kept) << "laid out once";
+    EXPECT_EQ(bitmap.pictureCount(), pictures + 1);
 
     // A fading label: the same layout, the colours of this call.
     FontStyle faded = shadow;
@@ -436,7 +460,7 @@ TEST_F(FontDraw, ABitmapTextDrawnAgainKeepsItsLayoutAndTakesEachCallsColours) {
         const auto other = draw(c.text, c.rect, c.format, shadow);
         EXPECT_FALSE(sameDestinations(first, other));
         auto fresh = bitmap.keptLayoutCount();
-        EXPECT_TRUE(sameDestinations(other, draw(c.text, c.rect, c.format, shadow)));
+        EXPECT_TRUE(drawnAsPicture(other, c.text, c.rect, c.format, shadow));
         EXPECT_EQ(bitmap.keptLayoutCount(), fresh);
     }
 
@@ -450,4 +474,40 @@ TEST_F(FontDraw, ABitmapTextDrawnAgainKeepsItsLayoutAndTakesEachCallsColours) {
     EXPECT_EQ(measuredAgain.top, measuredThird.top);
     EXPECT_EQ(measuredAgain.right, 110);
     EXPECT_EQ(measuredAgain.bottom, 60);
+}
+
+// A bitmap title (its atlas rendered at start with the outline in it) drawn
+// in its outlined style over a coloured ground, then again as the picture
+// composed of it: the same pixels within four levels (the device rounds
+// after each of the seventeen copies of a glyph, the picture once).
+TEST_F(FontDraw, ABitmapTextDrawnAgainAsOnePictureKeepsItsPixels) {
+    fonttest::loadShippedFonts();
+    Font* title = m_fonts->findFont(L"title");
+    FontStyle* outlined = m_fonts->findFontStyle(L"title");
+    ASSERT_NE(dynamic_cast<BitmapFont*>(title), nullptr);
+    ASSERT_NE(outlined, nullptr);
+    BitmapFontInterface& bitmap = m_fonts->getBitmapInterface();
+    for (uint32_t format : {0u, DT_CENTER | DT_VCENTER}) {
+        SCOPED_TRACE(format);
+        auto drawn = [&] {
+            fonttest::clear(0xFF3A6EA5);
+            RECT r{40, 30, 600, 130};
+            FontStyle s = *outlined;
+            m_fonts->drawText(title, L"Zuordnen, Grüße!", r, format, &s);
+            return fonttest::readBackBuffer();
+        };
+        const size_t before = bitmap.pictureCount();
+        const fonttest::Image glyphs = drawn();
+        ASSERT_EQ(bitmap.pictureCount(), before);
+        const fonttest::Image picture = drawn();
+        ASSERT_EQ(bitmap.pictureCount(), before + 1) << "drawn again: one picture";
+        int changed = 0, worst = 0;
+        for (size_t i = 0; i < glyphs.px.size(); ++i) {
+            changed += (glyphs.px[i] & 0xFFFFFF) != 0x3A6EA5;
+            for (int s = 0; s < 24; s += 8)
+                worst = std::max(worst, std::abs(int((glyphs.px[i] >> s) & 0xFF) - int((picture.px[i] >> s) & 0xFF)));
+        }
+        EXPECT_GT(changed, 500) << "the title shows";
+        EXPECT_LE(worst, 4);
+    }
 }
