@@ -163,9 +163,10 @@ bool MediaDecoder::convertAudio(AudioChunk& out) {
         m_swrInChannels != inChannels) {
         if (m_swr)
             g_av->swr_free(&m_swr);
-        AVChannelLayout outLayout;
+        // Copying into a layout first releases what it holds: both start empty.
+        AVChannelLayout outLayout{};
         g_av->av_channel_layout_default(&outLayout, kAudioChannels);
-        AVChannelLayout inLayout;
+        AVChannelLayout inLayout{};
         if (g_av->av_channel_layout_copy(&inLayout, &m_frame->ch_layout) < 0 ||
             inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
             g_av->av_channel_layout_default(&inLayout, inChannels);

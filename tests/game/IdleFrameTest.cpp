@@ -245,11 +245,13 @@ TEST_F(IdleFrameTest, ANewTextRedrawsOnlyTheLabelsPlace) {
     EXPECT_PIXEL(partial, 8, 8, 0xFFFF00FF) << "outside the label the last frame stays";
     EXPECT_FALSE(testsupport::pixelNear(whole, 8, 8, 0xFFFF00FF)) << "a whole frame draws everything";
     // Inside the label's place the partial frame shows what the whole one does.
+    // The whole frame shows the text a second time, as one picture of its
+    // layers: that blends on the processor and may round a few levels apart.
     const FRECT r = label->getRect();
     int differing = 0;
     for (int y = std::max(0, int(r.top)); y < std::min(int(whole.height), int(r.bottom)); ++y)
         for (int x = std::max(0, int(r.left)); x < std::min(int(whole.width), int(r.right)); ++x)
-            differing += testsupport::pixelNear(partial, x, y, whole.at(x, y)) ? 0 : 1;
+            differing += testsupport::pixelNear(partial, x, y, whole.at(x, y), 4) ? 0 : 1;
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(watch.presentsBetween(19'000, 25'000), 0) << "a hidden label's text shows nowhere";
 }
