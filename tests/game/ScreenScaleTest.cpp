@@ -384,6 +384,8 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
     variant->m_statistik->m_time = 3.6e6f;
     for (Solitaire::Achivement* a : Solitaire::AchivementList::instance()->getAll())
         a->setValue(a->getGoals()[1]);
+    // The new players' greeting settles into the main menu before the screens open.
+    show(L"HAUPTMENU");
 
     // The evaluation's title as a won and a lost game show it.
     auto outcome = [](const wchar_t* title) {

@@ -216,7 +216,13 @@ TEST_F(ThirdChapterTest, TheStarLevelsExplainThemselvesFromTheCampaignsTutorialF
 
     game().onButtonClicked(*GUISystem::getInstance()->findWindow(L"I_Info"));
     frames(2);
+    // The in-game menu greets a player who has not seen it before the level's pages.
     Ostrel::TutorialStrip* strip = strips->getCurrentStrip();
+    if (strip && strip->getName() == L"INGAMEMENU_STORY") {
+        strips->closeTutorial();
+        frames(1);
+        strip = strips->getCurrentStrip();
+    }
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->getName(), L"SOLITAIRE_KAMPAGNE");
     EXPECT_NE(strips->getTutorialText(L"SOLITAIRE_KAMPAGNE", true).find(languages->getString(L"UT_STERNE_KAMPAGNE")),
