@@ -6,6 +6,7 @@
 #include "platform/d3dx9/Effect.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Ostrel {
 
@@ -409,6 +410,8 @@ bool Sprite::flush() {
             std::sort(
                 m_queue2D.begin(), m_queue2D.end(),
                 [](const SpriteBatchEntry& a, const SpriteBatchEntry& b) { return a.texture > b.texture; });
+        else
+            groupByTexture(m_queue2D);
         fx->SetTechnique((m_flags & D3DXSPRITE_ALPHABLEND) ? "Render2DAlpha" : "Render2D");
         // The count is read from "Render2D" whichever technique draws.
         if (D3DXHANDLE annotation = fx->GetAnnotationByName("Render2D", "TEX_COUNT")) {
@@ -419,6 +422,66 @@ bool Sprite::flush() {
         drawQueue(m_queue2D, fx);
     }
     return true;
+}
+
+void Sprite::groupByTexture(std::vector<SpriteBatchEntry>& queue) {
+    // How far back a sprite looks for its texture: a busy screen's sprites
+    // find theirs within a few runs, and the work stays linear.
+    constexpr size_t kLookBack = 32;
+    constexpr uint32_t kNone = ~uint32_t(0);
+    const size_t n = queue.size();
+    if (n < 3)
+        return;
+    m_textureRuns.clear();
+    m_nextInRun.assign(n, kNone);
+    bool moved = false;
+    for (size_t i = 0; i < n; ++i) {
+        const SpriteBatchEntry& e = queue[i];
+        float left = e.vertices[0].x, right = left, top = e.vertices[0].y, bottom = top;
+        for (int k = 1; k < 4; ++k) {
+            left = std::min(left, e.vertices[k].x);
+            right = std::max(right, e.vertices[k].x);
+            top = std::min(top, e.vertices[k].y);
+            bottom = std::max(bottom, e.vertices[k].y);
+        }
+        // Sprites that only touch share no pixel: the rasterizer's fill rule
+        // gives an edge's pixels to one side only. A box that is not a
+        // number overlaps everything and stays in its place.
+        const bool valid = left <= right && top <= bottom;
+        size_t join = m_textureRuns.size();
+        const size_t stop = m_textureRuns.size() > kLookBack ? m_textureRuns.size() - kLookBack : 0;
+        for (size_t k = m_textureRuns.size(); valid && k-- > stop;) {
+            const TextureRun& r = m_textureRuns[k];
+            if (r.texture == e.texture) {
+                join = k;
+                break;
+            }
+            if (r.left < right && left < r.right && r.top < bottom && top < r.bottom)
+                break;
+        }
+        if (join == m_textureRuns.size()) {
+            if (!valid)
+                left = top = -std::numeric_limits<float>::infinity(), right = bottom = -left;
+            m_textureRuns.push_back({e.texture, left, top, right, bottom, uint32_t(i), uint32_t(i)});
+            continue;
+        }
+        TextureRun& r = m_textureRuns[join];
+        moved = moved || join + 1 != m_textureRuns.size();
+        m_nextInRun[r.last] = uint32_t(i);
+        r.last = uint32_t(i);
+        r.left = std::min(r.left, left);
+        r.top = std::min(r.top, top);
+        r.right = std::max(r.right, right);
+        r.bottom = std::max(r.bottom, bottom);
+    }
+    if (!moved)
+        return;
+    m_grouped.clear();
+    m_grouped.reserve(n);
+    for (const TextureRun& r : m_textureRuns)
+        for (uint32_t i = r.first; i != kNone; i = m_nextInRun[i])
+            m_grouped.push_back(queue[i]);
+    queue.swap(m_grouped);
 }
 
 void Sprite::drawQueue(std::vector<SpriteBatchEntry>& queue, ID3DXEffect* fx) {

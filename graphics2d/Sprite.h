@@ -93,6 +93,10 @@ public:
     IDirect3DIndexBuffer9* getIndexBuffer() const { return m_indexBuffer; }
 
 private:
+    // Moves each sprite back to the last earlier one of its texture when it
+    // overlaps nothing queued between them: the runs of one texture grow and
+    // every pixel is drawn as in the order given.
+    void groupByTexture(std::vector<SpriteBatchEntry>& queue);
     void drawQueue(std::vector<SpriteBatchEntry>& queue, ID3DXEffect* fx);
     void drawRun(ID3DXEffect* fx, SpriteBatchEntry* const* run, unsigned count,
                  IDirect3DTexture9* const* slots, int usedSlots, UINT passes);
@@ -115,6 +119,15 @@ private:
     D3DInterface* m_d3d;
     DWORD m_lockFlag = 0;
     std::vector<SpriteBatchEntry*> m_run;
+    // groupByTexture's working space, kept from one flush to the next.
+    struct TextureRun {
+        IDirect3DTexture9* texture;
+        float left, top, right, bottom; // what the run's sprites cover
+        uint32_t first, last;
+    };
+    std::vector<TextureRun> m_textureRuns;
+    std::vector<uint32_t> m_nextInRun;
+    std::vector<SpriteBatchEntry> m_grouped;
     int m_filledSlots = 0; // slots of the effect the last run set
     // The size of the texture drawn last, kept from Begin to End.
     IDirect3DTexture9* m_sizedTexture = nullptr;

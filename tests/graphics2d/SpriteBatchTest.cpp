@@ -126,34 +126,79 @@ TEST_F(SpriteBatch, DrawCallsFollowTheTextureSlots) {
     }
 }
 
-// SORT_TEXTURE groups the queue by texture before the slots are handed out:
-// with one slot, six sprites of two alternating textures take two draws
-// instead of six, and every sprite still shows its own texture.
+// With one slot, six sprites of two alternating textures take two draws
+// when none overlaps another: a sprite joins the last run of its texture when
+// it overlaps nothing drawn since. Overlapping ones keep their six draws, so
+// each is drawn over the one before. SORT_TEXTURE groups the queue by texture
+// before the slots are handed out. Every sprite still shows its own texture.
 TEST_F(SpriteBatch, SortingByTextureGroupsTheDrawCalls) {
     IDirect3DTexture9* red = texture(kRed);
     IDirect3DTexture9* blue = texture(kBlue);
     const struct Case {
         unsigned flags;
+        int spacing; // the sprites are four pixels wide
         uint64_t draws;
     } cases[] = {
-        {0u, 6},
-        {unsigned(D3DXSPRITE_SORT_TEXTURE), 2},
-        {unsigned(D3DXSPRITE_SORT_TEXTURE | D3DXSPRITE_ALPHABLEND), 2},
+        {0u, 10, 2},
+        {0u, 4, 2},
+        {0u, 3, 6},
+        {unsigned(D3DXSPRITE_SORT_TEXTURE), 10, 2},
+        {unsigned(D3DXSPRITE_SORT_TEXTURE | D3DXSPRITE_ALPHABLEND), 10, 2},
     };
     Effect* fx = spritetest::loadSpriteTestEffect(1, false);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.flags);
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " spacing " << c.spacing);
         spritetest::clear(kBlack);
         ASSERT_TRUE(m_sprite->Begin(c.flags, fx));
         for (int i = 0; i < 6; ++i)
-            EXPECT_TRUE(drawAt(i % 2 ? blue : red, float(10 * i), 10.f));
+            EXPECT_TRUE(drawAt(i % 2 ? blue : red, float(c.spacing * i), 10.f));
         const uint64_t before = draws();
         EXPECT_TRUE(m_sprite->End());
         EXPECT_EQ(draws() - before, c.draws);
         const Image img = spritetest::readBackBuffer();
-        for (int i = 0; i < 6; ++i)
-            EXPECT_PIXEL(img, 10 * i + 1, 11, i % 2 ? kBlue : kRed) << "sprite " << i;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_PIXEL(img, c.spacing * i + 1, 11, i % 2 ? kBlue : kRed) << "sprite " << i;
+            // Where two sprites meet, the later one is on top.
+            if (c.spacing < 4 && i > 0)
+                EXPECT_PIXEL(img, c.spacing * i, 11, i % 2 ? kBlue : kRed) << "sprite " << i << " on top";
+            else if (c.spacing == 4 && i > 0)
+                EXPECT_PIXEL(img, c.spacing * i - 1, 11, i % 2 ? kRed : kBlue) << "sprite " << i - 1 << " whole";
+        }
     }
+    fx->release();
+}
+
+// Moving sprites to an earlier run of their texture never changes a pixel:
+// a scene of many overlapping and touching sprites of four textures, turned
+// and half-transparent, looks the same drawn in one batch as drawn one
+// sprite at a time.
+TEST_F(SpriteBatch, GroupingByTextureKeepsEveryPixel) {
+    IDirect3DTexture9* textures[4] = {texture(0xFFE04030, 16), texture(0x8030A0F0, 16),
+                                      texture(0xC0F0E020, 16), texture(0x6020C040, 16)};
+    Effect* fx = spritetest::loadSpriteTestEffect(1, false);
+    auto scene = [&](unsigned flags) {
+        spritetest::clear(kBlack);
+        const uint64_t before = draws();
+        EXPECT_TRUE(m_sprite->Begin(D3DXSPRITE_ALPHABLEND | flags, fx));
+        uint32_t random = 12345;
+        for (int i = 0; i < 120; ++i) {
+            random = random * 1103515245u + 12345u;
+            const float x = float((random >> 8) % 200), y = float((random >> 16) % 120);
+            const float turn = (i % 5 == 0) ? 0.3f * float(i % 7) : 0.0f;
+            const D3DXVECTOR2 scale(1.0f + float(i % 3), 1.0f + float(i % 2));
+            const D3DXVECTOR2 at(x, y), centre(8.0f, 8.0f);
+            const D3DCOLOR colour = 0xFFFFFFFF;
+            EXPECT_TRUE(m_sprite->DrawSprite2D(textures[(random >> 24) % 4], nullptr, &scale, &centre,
+                                               turn != 0.0f ? &turn : nullptr, &at, &colour));
+        }
+        EXPECT_TRUE(m_sprite->End());
+        return std::make_pair(spritetest::readBackBuffer(), draws() - before);
+    };
+    const auto [grouped, groupedDraws] = scene(0);
+    const auto [oneByOne, eachDraws] = scene(SPRITE_FLUSH_EACH);
+    EXPECT_EQ(eachDraws, 120u);
+    EXPECT_LT(groupedDraws, 110u) << "some sprites joined an earlier run";
+    EXPECT_TRUE(testsupport::imagesNear(grouped, oneByOne, 0, "sprite-grouping"));
     fx->release();
 }
 
