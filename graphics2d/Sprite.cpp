@@ -6,6 +6,7 @@
 #include "platform/d3dx9/Effect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Ostrel {
@@ -425,18 +426,29 @@ bool Sprite::flush() {
 }
 
 void Sprite::groupByTexture(std::vector<SpriteBatchEntry>& queue) {
-    // How far back a sprite looks for its texture: a busy screen's sprites
-    // find theirs within a few runs, and the work stays linear.
-    constexpr size_t kLookBack = 32;
+    // Every sprite goes one layer above the highest layer it overlaps, so no
+    // two sprites of a layer overlap and a layer's sprites may be drawn in any
+    // order: by texture.
+    // Sprites look down at most this many layers: the work stays linear, and
+    // one that finds none goes into the lowest layer it looked at.
+    constexpr size_t kLookDown = 48;
+    constexpr int kRunsLooked = 24;
+    constexpr uint32_t kSpritesLooked = 64;
     constexpr uint32_t kNone = ~uint32_t(0);
     const size_t n = queue.size();
     if (n < 3)
         return;
+    m_layers.clear();
     m_textureRuns.clear();
     m_nextInRun.assign(n, kNone);
-    bool moved = false;
+    m_nextInLayer.assign(n, kNone);
+    m_boxes.resize(n);
+    size_t changes = 0;
+    const IDirect3DTexture9* previous = nullptr;
     for (size_t i = 0; i < n; ++i) {
         const SpriteBatchEntry& e = queue[i];
+        changes += e.texture != previous;
+        previous = e.texture;
         float left = e.vertices[0].x, right = left, top = e.vertices[0].y, bottom = top;
         for (int k = 1; k < 4; ++k) {
             left = std::min(left, e.vertices[k].x);
@@ -444,43 +456,83 @@ void Sprite::groupByTexture(std::vector<SpriteBatchEntry>& queue) {
             top = std::min(top, e.vertices[k].y);
             bottom = std::max(bottom, e.vertices[k].y);
         }
-        // Sprites that only touch share no pixel: the rasterizer's fill rule
-        // gives an edge's pixels to one side only. A box that is not a
-        // number overlaps everything and stays in its place.
-        const bool valid = left <= right && top <= bottom;
-        size_t join = m_textureRuns.size();
-        const size_t stop = m_textureRuns.size() > kLookBack ? m_textureRuns.size() - kLookBack : 0;
-        for (size_t k = m_textureRuns.size(); valid && k-- > stop;) {
-            const TextureRun& r = m_textureRuns[k];
-            if (r.texture == e.texture) {
-                join = k;
+        // The pixels the sprite may touch, first and last: sprites that only
+        // touch share none, as the rasterizer's fill rule gives an edge's
+        // pixels to one side only. Edges are snapped to the rasterizer's
+        // 1/256 of a pixel (a turned tile's corner lands a hair off the grid),
+        // and pixel centres are taken both where Direct3D and where GL put
+        // them. A box that is not a number covers everything.
+        const auto first = [](float v) { return std::ceil(std::round(v * 256.0f) / 256.0f - 0.5f); };
+        const auto last = [](float v) { return std::ceil(std::round(v * 256.0f) / 256.0f) - 1.0f; };
+        left = first(left);
+        top = first(top);
+        right = last(right);
+        bottom = last(bottom);
+        if (!(left <= right + 1.0f && top <= bottom + 1.0f)) {
+            left = top = -std::numeric_limits<float>::infinity();
+            right = bottom = std::numeric_limits<float>::infinity();
+        }
+        m_boxes[i] = {left, top, right, bottom};
+        const auto overlaps = [&](const Box& b) {
+            return b.left <= right && left <= b.right && b.top <= bottom && top <= b.bottom;
+        };
+        const size_t lowest = m_layers.size() > kLookDown ? m_layers.size() - kLookDown : 0;
+        size_t layer = lowest;
+        for (size_t k = m_layers.size(); k-- > lowest;) {
+            const Layer& l = m_layers[k];
+            if (!overlaps(l.box))
+                continue;
+            // The box around the layer misses what lies between its sprites
+            // (a row of tiles beside the next row): look at each, up to a
+            // few dozen.
+            bool hit = l.sprites > kSpritesLooked;
+            for (uint32_t j = l.lastSprite; !hit && j != kNone; j = m_nextInLayer[j])
+                hit = overlaps(m_boxes[j]);
+            if (hit) {
+                layer = k + 1;
                 break;
             }
-            if (r.left < right && left < r.right && r.top < bottom && top < r.bottom)
+        }
+        if (layer == m_layers.size())
+            m_layers.push_back({{left, top, right, bottom}, kNone, kNone, kNone, 0});
+        Layer& l = m_layers[layer];
+        l.box.left = std::min(l.box.left, left);
+        l.box.top = std::min(l.box.top, top);
+        l.box.right = std::max(l.box.right, right);
+        l.box.bottom = std::max(l.box.bottom, bottom);
+        m_nextInLayer[i] = l.lastSprite;
+        l.lastSprite = uint32_t(i);
+        ++l.sprites;
+        // The layer's run of this texture, or a new one at the layer's end
+        // (among a layer's first runs only: a layer of many textures, such
+        // as a screen of texts, would make the search quadratic).
+        uint32_t run = kNone;
+        int looked = 0;
+        for (uint32_t r = l.firstRun; r != kNone && looked < kRunsLooked; r = m_textureRuns[r].nextRun, ++looked)
+            if (m_textureRuns[r].texture == e.texture) {
+                run = r;
                 break;
+            }
+        if (run == kNone) {
+            run = uint32_t(m_textureRuns.size());
+            m_textureRuns.push_back({e.texture, uint32_t(i), uint32_t(i), kNone});
+            (l.lastRun == kNone ? l.firstRun : m_textureRuns[l.lastRun].nextRun) = run;
+            l.lastRun = run;
+        } else {
+            m_nextInRun[m_textureRuns[run].last] = uint32_t(i);
+            m_textureRuns[run].last = uint32_t(i);
         }
-        if (join == m_textureRuns.size()) {
-            if (!valid)
-                left = top = -std::numeric_limits<float>::infinity(), right = bottom = -left;
-            m_textureRuns.push_back({e.texture, left, top, right, bottom, uint32_t(i), uint32_t(i)});
-            continue;
-        }
-        TextureRun& r = m_textureRuns[join];
-        moved = moved || join + 1 != m_textureRuns.size();
-        m_nextInRun[r.last] = uint32_t(i);
-        r.last = uint32_t(i);
-        r.left = std::min(r.left, left);
-        r.top = std::min(r.top, top);
-        r.right = std::max(r.right, right);
-        r.bottom = std::max(r.bottom, bottom);
     }
-    if (!moved)
+    // Drawn as given, the queue changes texture `changes` times; grouped,
+    // once per run (less where a layer ends with the next one's texture).
+    if (m_textureRuns.size() >= changes)
         return;
     m_grouped.clear();
     m_grouped.reserve(n);
-    for (const TextureRun& r : m_textureRuns)
-        for (uint32_t i = r.first; i != kNone; i = m_nextInRun[i])
-            m_grouped.push_back(queue[i]);
+    for (const Layer& l : m_layers)
+        for (uint32_t r = l.firstRun; r != kNone; r = m_textureRuns[r].nextRun)
+            for (uint32_t i = m_textureRuns[r].first; i != kNone; i = m_nextInRun[i])
+                m_grouped.push_back(queue[i]);
     queue.swap(m_grouped);
 }
 

@@ -93,9 +93,9 @@ public:
     IDirect3DIndexBuffer9* getIndexBuffer() const { return m_indexBuffer; }
 
 private:
-    // Moves each sprite back to the last earlier one of its texture when it
-    // overlaps nothing queued between them: the runs of one texture grow and
-    // every pixel is drawn as in the order given.
+    // Reorders the queue so sprites of one texture follow each other where
+    // no sprite between them overlaps: every pixel is drawn as in the order
+    // given, in fewer draws.
     void groupByTexture(std::vector<SpriteBatchEntry>& queue);
     void drawQueue(std::vector<SpriteBatchEntry>& queue, ID3DXEffect* fx);
     void drawRun(ID3DXEffect* fx, SpriteBatchEntry* const* run, unsigned count,
@@ -120,13 +120,25 @@ private:
     DWORD m_lockFlag = 0;
     std::vector<SpriteBatchEntry*> m_run;
     // groupByTexture's working space, kept from one flush to the next.
+    struct Box {
+        float left, top, right, bottom; // the first and last pixels a sprite may touch
+    };
+    struct Layer {
+        Box box; // around the layer's sprites
+        uint32_t firstRun, lastRun;
+        uint32_t lastSprite; // the layer's sprites, last first, linked through m_nextInLayer
+        uint32_t sprites;
+    };
     struct TextureRun {
         IDirect3DTexture9* texture;
-        float left, top, right, bottom; // what the run's sprites cover
-        uint32_t first, last;
+        uint32_t first, last; // sprites, linked through m_nextInRun
+        uint32_t nextRun;     // the layer's next run
     };
+    std::vector<Layer> m_layers;
     std::vector<TextureRun> m_textureRuns;
     std::vector<uint32_t> m_nextInRun;
+    std::vector<uint32_t> m_nextInLayer;
+    std::vector<Box> m_boxes;
     std::vector<SpriteBatchEntry> m_grouped;
     int m_filledSlots = 0; // slots of the effect the last run set
     // The size of the texture drawn last, kept from Begin to End.

@@ -199,6 +199,29 @@ TEST_F(SpriteBatch, GroupingByTextureKeepsEveryPixel) {
     EXPECT_EQ(eachDraws, 120u);
     EXPECT_LT(groupedDraws, 110u) << "some sprites joined an earlier run";
     EXPECT_TRUE(testsupport::imagesNear(grouped, oneByOne, 0, "sprite-grouping"));
+
+    // A board of tiles turned by quarter turns, two textures in turn: the
+    // turned corners land a hair off the pixel grid, and the tiles still
+    // only touch, so the board takes a draw per texture.
+    auto board = [&](unsigned flags) {
+        spritetest::clear(kBlack);
+        const uint64_t before = draws();
+        EXPECT_TRUE(m_sprite->Begin(D3DXSPRITE_ALPHABLEND | flags, fx));
+        for (int i = 0; i < 36; ++i) {
+            const float turn = 1.5707964f * float(i % 4);
+            const D3DXVECTOR2 at(float(20 + 16 * (i % 6)), float(10 + 16 * (i / 6))), centre(8.0f, 8.0f);
+            const D3DCOLOR colour = 0xFFFFFFFF;
+            EXPECT_TRUE(
+                m_sprite->DrawSprite2D(textures[(i + i / 6) % 2], nullptr, nullptr, &centre, &turn, &at, &colour));
+        }
+        EXPECT_TRUE(m_sprite->End());
+        return std::make_pair(spritetest::readBackBuffer(), draws() - before);
+    };
+    const auto [boardGrouped, boardDraws] = board(0);
+    const auto [boardOneByOne, boardEachDraws] = board(SPRITE_FLUSH_EACH);
+    EXPECT_EQ(boardDraws, 2u);
+    EXPECT_EQ(boardEachDraws, 36u);
+    EXPECT_TRUE(testsupport::imagesNear(boardGrouped, boardOneByOne, 0, "sprite-grouping-board"));
     fx->release();
 }
 
