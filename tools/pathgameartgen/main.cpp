@@ -6,8 +6,9 @@
 //         goal chest, the footprints of the path, and the mask of the rooms
 //         (eight by six texels: opaque a room, green the start, blue the goal)
 //   puzzle a balloon over the fields (the whole picture for the end), cut
-//         into four by three pieces with tabs (teil_<column>_<row>), and a
-//         night-sky piece that belongs nowhere
+//         into four by three pieces with tabs, and a night-sky piece that
+//         belongs nowhere, all on one sheet (teile): row by row in cells of
+//         172 texels, the night piece after the last
 //   punkte a night sky and the star drawn at every point
 
 #include "tools/common/GamePictures.h"
@@ -103,6 +104,8 @@ Canvas paintMazeMask() {
 // The picture measures 480 x 360; pieces are cells of 120 x 120 with a margin
 // of 24 for the tabs.
 constexpr int kPicW = 480, kPicH = 360, kCell = 120, kMargin = 24, kCols = 4, kRows = 3;
+// The sheet of pieces: four by four cells, a piece and a gutter of four texels each.
+constexpr int kSheetColumns = 4, kSheetRows = 4, kSheetPitch = kCell + 2 * kMargin + 4;
 constexpr float kTabRadius = 17.0f;
 
 Canvas paintBalloonPicture() {
@@ -210,6 +213,26 @@ Canvas paintDecoyPiece() {
     return c;
 }
 
+// Every piece on one sheet, so the pieces lying about take one draw: row by
+// row as they are cut, the night-sky piece after the last, each in a cell of
+// kSheetPitch with a clear gutter that keeps filtering from reaching a
+// neighbour.
+Canvas pieceSheet(const Canvas& picture) {
+    const int size = kCell + 2 * kMargin;
+    Canvas sheet(kSheetColumns * kSheetPitch, kSheetRows * kSheetPitch, Rgba{0, 0, 0, 0});
+    auto put = [&](const Canvas& piece, int index) {
+        const int left = (index % kSheetColumns) * kSheetPitch, top = (index / kSheetColumns) * kSheetPitch;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                sheet.at(left + x, top + y) = piece.get(x, y);
+    };
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kCols; ++col)
+            put(cutPiece(picture, col, row), row * kCols + col);
+    put(paintDecoyPiece(), kRows * kCols);
+    return sheet;
+}
+
 // --- connect the points ---------------------------------------------------------
 
 Canvas paintNightSky() {
@@ -266,10 +289,7 @@ int main(int argc, char** argv) {
                                  {"truhe", paintChest()},   {"spur", paintSteps()},    {"maske", paintMazeMask()}};
 
     const Canvas picture = paintBalloonPicture();
-    std::vector<Picture> puzzle = {{"bild", picture}, {"nachtteil", paintDecoyPiece()}};
-    for (int row = 0; row < kRows; ++row)
-        for (int col = 0; col < kCols; ++col)
-            puzzle.push_back({"teil_" + std::to_string(col) + "_" + std::to_string(row), cutPiece(picture, col, row)});
+    std::vector<Picture> puzzle = {{"bild", picture}, {"teile", pieceSheet(picture)}};
 
     std::vector<Picture> points = {{"himmel", paintNightSky()}, {"stern", paintStar()}};
 
