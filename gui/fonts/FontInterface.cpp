@@ -43,6 +43,20 @@ void forEachOutlineOffset(const FontStyle& style, Fn&& fn) {
     }
 }
 
+// The copies of a text in the order they are drawn: the shadow, the rings of
+// the outline, the letters; gives the number before the letters.
+size_t textLayers(const FontStyle& style, std::vector<D3DXTextLayer>& layers) {
+    layers.clear();
+    if (style.m_drawHG) {
+        const D3DCOLOR back = FontStyle::toArgb(style.m_colorHG);
+        if (style.m_samples < 1.f)
+            layers.push_back({LONG(std::trunc(style.m_shadowX)), LONG(std::trunc(style.m_shadowY)), back});
+        forEachOutlineOffset(style, [&](float dx, float dy) { layers.push_back({LONG(dx), LONG(dy), back}); });
+    }
+    layers.push_back({0, 0, FontStyle::toArgb(style.m_colorVG)});
+    return layers.size() - 1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -369,15 +383,7 @@ void BitmapFontInterface::drawLines(const std::vector<BitmapTextLine>& lines, co
     // The copies in the order they are drawn: the shadow, the rings of the
     // outline (each at the truncated place moved by whole pixels), the text.
     std::vector<D3DXTextLayer>& layers = m_pictureProbe.layers;
-    layers.clear();
-    if (style.m_drawHG) {
-        const D3DCOLOR back = FontStyle::toArgb(style.m_colorHG);
-        if (style.m_samples < 1.f)
-            layers.push_back({LONG(std::trunc(style.m_shadowX)), LONG(std::trunc(style.m_shadowY)), back});
-        forEachOutlineOffset(style, [&](float dx, float dy) { layers.push_back({LONG(dx), LONG(dy), back}); });
-    }
-    const size_t backCount = layers.size();
-    layers.push_back({0, 0, FontStyle::toArgb(style.m_colorVG)});
+    const size_t backCount = textLayers(style, layers);
     const size_t shadows = style.m_drawHG && style.m_samples < 1.f ? 1 : 0;
     m_pictureProbe.shadows = shadows;
 
@@ -604,14 +610,7 @@ void D3DXFontInterface::drawIntoBatch(D3DXFont& font, const std::wstring& text, 
     // The copies in the order they are drawn: the shadow, the rings of the
     // outline, the text.
     std::vector<D3DXTextLayer>& layers = layerScratch();
-    layers.clear();
-    if (style.m_drawHG) {
-        const D3DCOLOR back = FontStyle::toArgb(style.m_colorHG);
-        if (style.m_samples < 1.f)
-            layers.push_back({LONG(std::trunc(style.m_shadowX)), LONG(std::trunc(style.m_shadowY)), back});
-        forEachOutlineOffset(style, [&](float dx, float dy) { layers.push_back({LONG(dx), LONG(dy), back}); });
-    }
-    layers.push_back({0, 0, FontStyle::toArgb(style.m_colorVG)});
+    textLayers(style, layers);
 
     // A text drawn again (a label in every frame) goes as one picture of its
     // layers; a new or changing one glyph by glyph.

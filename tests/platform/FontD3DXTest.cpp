@@ -32,6 +32,18 @@ std::ostream& operator<<(std::ostream& out, const Box& b) {
     return out << "{" << b.left << ", " << b.top << ", " << b.right << ", " << b.bottom << "}";
 }
 
+// The back buffer's pixels, row by row.
+std::vector<D3DCOLOR> backBufferPixels(IDirect3DDevice9* dev) {
+    IDirect3DSurface9* bb = nullptr;
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    std::vector<D3DCOLOR> px;
+    UINT w = 0, h = 0;
+    EXPECT_TRUE(bb && dev->readPixels(bb, px, w, h));
+    if (bb)
+        bb->Release();
+    return px;
+}
+
 Box boxOf(const RECT& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
@@ -102,13 +114,7 @@ protected:
         m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
         RECT r{in.left, in.top, in.right, in.bottom};
         m_font->DrawTextW(nullptr, text.c_str(), -1, &r, format, colour);
-        IDirect3DSurface9* bb = nullptr;
-        m_dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
-        std::vector<D3DCOLOR> px;
-        UINT w = 0, h = 0;
-        EXPECT_TRUE(m_dev->readPixels(bb, px, w, h));
-        bb->Release();
-        return px;
+        return backBufferPixels(m_dev);
     }
 
     // The box around every pixel brighter than the threshold (right and bottom exclusive).
@@ -264,13 +270,7 @@ std::vector<D3DCOLOR> drawnOver(IDirect3DDevice9* dev, Draw&& draw) {
     draw(*sprite);
     sprite->End();
     sprite->Release();
-    IDirect3DSurface9* bb = nullptr;
-    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
-    std::vector<D3DCOLOR> px;
-    UINT w = 0, h = 0;
-    EXPECT_TRUE(dev->readPixels(bb, px, w, h));
-    bb->Release();
-    return px;
+    return backBufferPixels(dev);
 }
 
 } // namespace
