@@ -11,8 +11,9 @@
 //       shown turned by quarter turns: prints one line per piece,
 //       "CX CY TURNS DIFFERENCE", TURNS the clockwise quarter turns it stands
 //       at (0 .. 3), DIFFERENCE how far its best look is from the screen
-//   minigamelook pieces SHOT SCALE NAME=PICTURE...
-//       loose pieces (pictures with transparent edges) drawn SCALE times their
+//   minigamelook pieces SHOT SCALE NAME=PICTURE[@LEFT,TOP,WIDTH,HEIGHT]...
+//       loose pieces (pictures with transparent edges, or cells of a sheet of
+//       them) drawn SCALE times their
 //       size somewhere on the screen, over one another: prints for each piece
 //       "NAME LEFT TOP DISTANCE SHOWN PICKX PICKY": its best place on the
 //       screen (the picture's corner), how far the screen is from it there
@@ -54,6 +55,22 @@ bool loadPng(const std::string& path, Image& out) {
         png_image_free(&image);
         return false;
     }
+    return true;
+}
+
+// Keeps the cell of a sheet at LEFT, TOP of WIDTH x HEIGHT; false when it
+// does not lie inside.
+bool cutCell(Image& image, int left, int top, int width, int height) {
+    if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > image.width ||
+        top + height > image.height)
+        return false;
+    Image cell;
+    cell.width = width;
+    cell.height = height;
+    cell.rgba.resize(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(image.at(left, top + y), size_t(width) * 4, &cell.rgba[size_t(y) * size_t(width) * 4]);
+    image = std::move(cell);
     return true;
 }
 
@@ -233,7 +250,7 @@ int pieces(const Image& shot, double scale, std::vector<Piece>& list) {
 int usage() {
     std::fprintf(stderr, "usage: minigamelook compare SHOT PICTURE LEFT TOP RIGHT BOTTOM\n"
                          "       minigamelook turns SHOT PICTURE LEFT TOP RIGHT BOTTOM COLUMNS ROWS\n"
-                         "       minigamelook pieces SHOT SCALE NAME=PICTURE...\n");
+                         "       minigamelook pieces SHOT SCALE NAME=PICTURE[@LEFT,TOP,WIDTH,HEIGHT]...\n");
     return 1;
 }
 
@@ -277,10 +294,20 @@ int main(int argc, char** argv) {
                 return usage();
             Piece p;
             p.name = arg.substr(0, eq);
-            if (!loadPng(arg.substr(eq + 1), p.picture)) {
-                std::fprintf(stderr, "cannot read %s\n", arg.substr(eq + 1).c_str());
+            std::string file = arg.substr(eq + 1);
+            int cell[4] = {0, 0, 0, 0};
+            const size_t at = file.rfind('@');
+            const bool cut = at != std::string::npos &&
+                             std::sscanf(file.c_str() + at + 1, "%d,%d,%d,%d", &cell[0], &cell[1], &cell[2],
+                                         &cell[3]) == 4;
+            if (cut)
+                file.resize(at);
+            if (!loadPng(file, p.picture)) {
+                std::fprintf(stderr, "cannot read %s\n", file.c_str());
                 return 2;
             }
+            if (cut && !cutCell(p.picture, cell[0], cell[1], cell[2], cell[3]))
+                return usage();
             list.push_back(std::move(p));
         }
         return pieces(shot, scale, list);

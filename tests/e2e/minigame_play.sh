@@ -209,13 +209,17 @@ play_tiles() {
 jig_left=$((cx - 320))
 jig_top=$((cy - 10 - 240))
 jig_scale=1.3333333
+# The pieces lie on one sheet, row by row in cells of 172 texels, the night
+# piece after them.
+jig_sheet=$(picture Games/Puzzle/teile.png)
+jig_cell() { echo "$jig_sheet@$(($1 % 4 * 172)),$(($1 / 4 * 172)),168,168"; }
 jig_pieces=()
 for j in 0 1 2; do
     for i in 0 1 2 3; do
-        jig_pieces+=("${i}_${j}=$(picture "Games/Puzzle/teil_${i}_${j}.png")")
+        jig_pieces+=("${i}_${j}=$(jig_cell $((j * 4 + i)))")
     done
 done
-jig_pieces+=("nacht=$(picture Games/Puzzle/nachtteil.png)")
+jig_pieces+=("nacht=$(jig_cell 12)")
 jig_target() {
     local i=${1%_*} j=${1#*_}
     echo "$((jig_left + (120 * i - 24) * 4 / 3)) $((jig_top + (120 * j - 24) * 4 / 3))"
