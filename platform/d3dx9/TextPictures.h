@@ -10,8 +10,8 @@
 // The store keeps the pictures of one font. A text is composed the second
 // time it is asked for with the same key; the first call only notes it, so a
 // text that changes all the time stays with its glyphs. Pictures not asked
-// for in a while make room for new ones; a dropped picture is let go only at
-// the next clearing, as a batch may still hold it.
+// for in a while make room for new ones; a dropped picture is let go only
+// when it would itself be old enough to drop, as a batch may still hold it.
 
 #include "platform/d3d9/Texture.h"
 #include "platform/d3d9/d3d9.h"
@@ -121,20 +121,22 @@ public:
     // Composed pictures must not outgrow a quarter of the store.
     static size_t maxPictureTexels() { return kMaxTexels / 4; }
 
-    // Forgets every picture; the textures are let go at the next clearing
-    // (a batch may still hold them).
+    // Forgets every picture; the textures are let go once they are as old
+    // as a picture may be dropped (a batch may still hold them).
     void retireAll() {
         releaseRetired();
         for (auto& entry : m_pictures)
             if (entry.second.image.texture)
-                m_retired.push_back(entry.second.image.texture);
+                m_retired.push_back({entry.second.image.texture, m_clock});
         m_pictures.clear();
         m_texels = 0;
         m_nextDrop = 0;
     }
 
     void clear() {
-        releaseRetired();
+        for (const Retired& r : m_retired)
+            r.texture->Release();
+        m_retired.clear();
         for (auto& entry : m_pictures)
             if (entry.second.image.texture)
                 entry.second.image.texture->Release();
@@ -154,10 +156,13 @@ private:
         return size_t(image.source.right - image.source.left) * size_t(image.source.bottom - image.source.top);
     }
 
+    // Lets go of the retired textures no batch can hold any more.
     void releaseRetired() {
-        for (IDirect3DTexture9* texture : m_retired)
-            texture->Release();
-        m_retired.clear();
+        const auto old = std::partition(m_retired.begin(), m_retired.end(),
+                                        [&](const Retired& r) { return r.since + kMinAge > m_clock; });
+        for (auto r = old; r != m_retired.end(); ++r)
+            r->texture->Release();
+        m_retired.erase(old, m_retired.end());
     }
 
     // The longest unused first, down to three quarters of either limit.
@@ -177,7 +182,7 @@ private:
             auto found = m_pictures.find(*aged.second);
             if (found->second.image.texture) {
                 m_texels -= texelsOf(found->second.image);
-                m_retired.push_back(found->second.image.texture);
+                m_retired.push_back({found->second.image.texture, m_clock});
             }
             m_pictures.erase(found);
         }
@@ -188,7 +193,11 @@ private:
     }
 
     std::unordered_map<Key, Picture, Hash> m_pictures;
-    std::vector<IDirect3DTexture9*> m_retired;
+    struct Retired {
+        IDirect3DTexture9* texture;
+        uint64_t since; // the call that retired it
+    };
+    std::vector<Retired> m_retired;
     size_t m_texels = 0;
     uint64_t m_clock = 0;
     uint64_t m_nextDrop = 0; // before this, nothing in the store is old enough to drop

@@ -373,3 +373,34 @@ TEST_F(D3DXFontTest, TextPicturesStayWithinTheirBounds) {
     EXPECT_LE(mostPictures, 192u);
     EXPECT_LE(mostTexels, size_t(1) << 18);
 }
+
+// Forgetting every picture twice within one frame (a screen of very many
+// texts) must not let go of a picture the frame's batch still holds: a
+// retired picture lives on until it is as old as a dropped one may be.
+TEST_F(D3DXFontTest, RetiredPicturesOutliveTheFrameThatRetiredThem) {
+    using Store = d3dx::TextPictureStore<int, std::hash<int>>;
+    Store store;
+    auto compose = [&](int key, D3DXTextImage& image) {
+        if (key != 1)
+            return false;
+        IDirect3DTexture9* texture = nullptr;
+        if (FAILED(m_dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)))
+            return false;
+        image.texture = texture;
+        image.source = RECT{0, 0, 4, 4};
+        return true;
+    };
+    D3DXTextImage image;
+    EXPECT_FALSE(store.find(1, compose, image)) << "the first sight only notes the text";
+    ASSERT_TRUE(store.find(1, compose, image));
+    IDirect3DTexture9* queued = image.texture;
+    queued->AddRef(); // as long as this test looks at it
+    store.retireAll();
+    store.retireAll();
+    EXPECT_EQ(queued->AddRef(), 3u) << "still the store's after a second forgetting";
+    queued->Release();
+    for (uint64_t n = 0; n < Store::kMinAge; ++n)
+        store.find(2, compose, image);
+    store.retireAll();
+    EXPECT_EQ(queued->Release(), 0u) << "let go once no batch can hold it";
+}
