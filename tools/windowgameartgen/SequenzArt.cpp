@@ -33,7 +33,7 @@ Canvas paintStone(int colour, bool lit) {
 } // namespace
 
 KindArt paintSequenz() {
-    KindArt art{"sequenz", "Sequenz", {}};
+    KindArt art{"sequenz", "Sequenz", {}, {}};
     art.pictures.emplace_back("moos", paintBank());
     const std::pair<const char*, int> stones[] = {{"rot", 0xe04040}, {"gruen", 0x40c060}, {"blau", 0x4080e8},
                                                   {"gelb", 0xf0c830}};

@@ -154,7 +154,7 @@ Canvas paintMap() {
 } // namespace
 
 KindArt paintRichtigesSymbol() {
-    KindArt art{"symbol", "Symbol", {}};
+    KindArt art{"symbol", "Symbol", {}, {}};
     art.pictures.emplace_back("wappenwand", paintWall());
     const std::pair<const char*, Painter> symbols[] = {{"schluessel", key}, {"krone", crown},   {"schwert", sword},
                                                         {"kelch", cup},      {"hufeisen", horseshoe}, {"glocke", bell}};
@@ -167,7 +167,7 @@ KindArt paintRichtigesSymbol() {
 
 // The click-the-objects game's forms: the six signs in gold on clear ground.
 KindArt paintObjekte() {
-    KindArt art{"objekte", "Objekte", {}};
+    KindArt art{"objekte", "Objekte", {}, {}};
     const std::pair<const char*, Painter> forms[] = {{"schluessel", key}, {"krone", crown},   {"schwert", sword},
                                                       {"kelch", cup},      {"hufeisen", horseshoe}, {"glocke", bell}};
     for (const auto& [name, painter] : forms) {
@@ -185,7 +185,7 @@ KindArt paintObjekte() {
 }
 
 KindArt paintRichtigerPfad() {
-    KindArt art{"pfad", "Pfad", {}};
+    KindArt art{"pfad", "Pfad", {}, {}};
     art.pictures.emplace_back("karte", paintMap());
     return art;
 }

@@ -95,7 +95,7 @@ void paintDetail(Canvas& c, int which, float ox, float oy) {
 } // namespace
 
 KindArt paintUnterschiede() {
-    KindArt art{"unterschiede", "Unterschiede", {}};
+    KindArt art{"unterschiede", "Unterschiede", {}, {}};
     const Canvas scene = paintScene();
     Canvas both(kPicW * 2, kPicH, Rgba{0, 0, 0, 0});
     for (int y = 0; y < kPicH; ++y)

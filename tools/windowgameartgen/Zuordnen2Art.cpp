@@ -78,7 +78,7 @@ Canvas paintTool(int which, bool outline) {
 } // namespace
 
 KindArt paintZuordnen2() {
-    KindArt art{"zuordnen2", "Zuordnen2", {}};
+    KindArt art{"zuordnen2", "Zuordnen2", {}, {}};
     art.pictures.emplace_back("wand", paintBoard());
     const char* names[] = {"hammer", "schraubendreher", "schluessel", "saege"};
     for (int i = 0; i < 4; ++i) {

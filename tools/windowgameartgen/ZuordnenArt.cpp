@@ -4,6 +4,7 @@
 #include "tools/windowgameartgen/Art.h"
 
 #include <cmath>
+#include <utility>
 
 namespace WindowGameArt {
 
@@ -105,17 +106,20 @@ Canvas paintMushroom(bool red) {
 } // namespace
 
 KindArt paintZuordnen() {
-    KindArt art{"zuordnen", "Zuordnen", {}};
+    KindArt art{"zuordnen", "Zuordnen", {}, {}};
     art.pictures.emplace_back("tisch", paintTable());
-    art.pictures.emplace_back("korb_obst", paintBasket(0xa87838));
-    art.pictures.emplace_back("korb_gemuese", paintBasket(0x8a7a3a));
-    art.pictures.emplace_back("korb_pilze", paintBasket(0x9a6a4a));
-    art.pictures.emplace_back("apfel", paintApple());
-    art.pictures.emplace_back("birne", paintPear());
-    art.pictures.emplace_back("moehre", paintCarrot());
-    art.pictures.emplace_back("ruebe", paintTurnip());
-    art.pictures.emplace_back("fliegenpilz", paintMushroom(true));
-    art.pictures.emplace_back("steinpilz", paintMushroom(false));
+    // The baskets in the first row, the produce in two rows below them.
+    Sheet sheet{"bogen", 3, true, {}};
+    sheet.cells.emplace_back("korb_obst", paintBasket(0xa87838));
+    sheet.cells.emplace_back("korb_gemuese", paintBasket(0x8a7a3a));
+    sheet.cells.emplace_back("korb_pilze", paintBasket(0x9a6a4a));
+    sheet.cells.emplace_back("apfel", paintApple());
+    sheet.cells.emplace_back("birne", paintPear());
+    sheet.cells.emplace_back("moehre", paintCarrot());
+    sheet.cells.emplace_back("ruebe", paintTurnip());
+    sheet.cells.emplace_back("fliegenpilz", paintMushroom(true));
+    sheet.cells.emplace_back("steinpilz", paintMushroom(false));
+    art.sheets.push_back(std::move(sheet));
     return art;
 }
 
