@@ -2,12 +2,18 @@
 // at build time.
 //   fieldgameartgen <output folder>
 // writes Games/<Kind>/*.png and one texture file per kind, Games/<kind>.tex:
-//   memory        a square card back and six faces (sun, moon, star, heart, leaf, fish)
-//   schiebepuzzle four paving stones, the goal lantern and the board beneath
+//   memory        a square card back and six faces (sun, moon, star, heart,
+//                 leaf, fish), all on one sheet (karten)
+//   schiebepuzzle four paving stones and the goal lantern on one sheet
+//                 (steine), and the board beneath
 //   austausch     a lighthouse at sunset, cut into pieces by the animation file
 //   drehbild      a windmill by a village, cut into pieces by the game
 //   labyrinth     hedge corridors (straight, corner, T, cross), the entrance
-//                 arrow, the start flag and the goal chest
+//                 arrow, the start flag and the goal chest, all on one sheet
+//                 (hecken)
+// A sheet holds square cells in rows of four (the stones: three), in the order
+// named, each framed by a gutter of kGutter texels; the animation files cut
+// the cells at kGutter + index * (cell + 2 * kGutter).
 
 #include "tools/common/GamePictures.h"
 #include "tools/common/Paint.h"
@@ -364,6 +370,27 @@ Canvas paintGoalChest() {
     return c;
 }
 
+// --- sheets -------------------------------------------------------------------
+
+// Pictures drawn together lie on one sheet, so a frame draws them at once.
+// Each cell is framed by a gutter repeating its edge texels: filtering at the
+// edge of a cell, of a turned or sliding tile too, sees what it saw when the
+// picture stood alone with its edges clamped, never a neighbouring cell.
+constexpr int kGutter = 4;
+
+Canvas sheetOf(const std::vector<Canvas>& cells, int columns) {
+    const int size = cells.front().width(), pitch = size + 2 * kGutter;
+    const int rows = (int(cells.size()) + columns - 1) / columns;
+    Canvas sheet(columns * pitch, rows * pitch, Rgba{0, 0, 0, 0});
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const int left = int(i) % columns * pitch, top = int(i) / columns * pitch;
+        for (int y = 0; y < pitch; ++y)
+            for (int x = 0; x < pitch; ++x)
+                sheet.at(left + x, top + y) = cells[i].get(x - kGutter, y - kGutter);
+    }
+    return sheet;
+}
+
 // --- output -------------------------------------------------------------------
 
 using Picture = ToolsCommon::GamePicture;
@@ -382,25 +409,27 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path out = argv[1];
 
-    std::vector<Picture> memory = {{"rueckseite", paintCardBack()}};
-    const char* motifs[] = {"sonne", "mond", "stern", "herz", "blatt", "fisch"};
-    for (int i = 0; i < 6; ++i)
-        memory.push_back({motifs[i], paintCardFace(i)});
+    std::vector<Canvas> cards = {paintCardBack()};
+    for (int motif = 0; motif < 6; ++motif)
+        cards.push_back(paintCardFace(motif));
+    std::vector<Picture> memory = {{"karten", sheetOf(cards, 4)}};
 
-    std::vector<Picture> sliding = {{"pflaster", paintPaving(0)}, {"moos", paintPaving(1)},
-                                    {"sand", paintPaving(2)},     {"ziegel", paintPaving(3)},
-                                    {"laterne", paintGoalLantern()}, {"brett", paintSlideBoard()}};
+    const std::vector<Canvas> stones = {paintPaving(0), paintPaving(1), paintPaving(2), paintPaving(3),
+                                        paintGoalLantern()};
+    std::vector<Picture> sliding = {{"steine", sheetOf(stones, 3)}, {"brett", paintSlideBoard()}};
 
     std::vector<Picture> swap = {{"leuchtturm", paintLighthouse(576)}};
     std::vector<Picture> turn = {{"windmuehle", paintWindmill(640, 480)}};
 
-    std::vector<Picture> maze = {{"gerade", paintCorridor(true, false, true, false)},
-                                 {"ecke", paintCorridor(true, true, false, false)},
-                                 {"gabel", paintCorridor(false, true, true, true)},
-                                 {"kreuzung", paintCorridor(true, true, true, true)},
-                                 {"eingang", paintEntrance()},
-                                 {"start", paintStartFlag()},
-                                 {"ziel", paintGoalChest()}};
+    // Straight, corner, T, cross, then the entrance, the start flag and the goal chest.
+    const std::vector<Canvas> hedges = {paintCorridor(true, false, true, false),
+                                        paintCorridor(true, true, false, false),
+                                        paintCorridor(false, true, true, true),
+                                        paintCorridor(true, true, true, true),
+                                        paintEntrance(),
+                                        paintStartFlag(),
+                                        paintGoalChest()};
+    std::vector<Picture> maze = {{"hecken", sheetOf(hedges, 4)}};
 
     const bool ok = writeKind(out, "Memory", "memory", memory) && writeKind(out, "Schiebepuzzle", "schiebepuzzle", sliding) &&
                     writeKind(out, "Austausch", "austausch", swap) && writeKind(out, "Drehbild", "drehbild", turn) &&
