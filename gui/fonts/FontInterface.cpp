@@ -313,9 +313,9 @@ bool BitmapFontInterface::composePicture(const BitmapFontText& laid, const std::
         }
     // The rings of the outline go glyph by glyph, as drawLines draws them.
     const bool composed =
-        drawable && d3dx::composeTextPicture(D3DInterface::getInstance()->getDevice(), glyphs, layers.data(),
-                                             layers.size(), m_pictures.maxPictureTexels(), image, shadows,
-                                             layers.size() - 1);
+        drawable && d3dx::composeTextPicture(m_pictures.pages(D3DInterface::getInstance()->getDevice()), glyphs,
+                                             layers.data(), layers.size(), m_pictures.maxPictureTexels(), image,
+                                             shadows, layers.size() - 1);
     for (Page& page : pages) {
         page.texture->UnlockRect(0);
         page.texture->letCopiesGo();

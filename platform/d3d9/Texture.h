@@ -72,6 +72,12 @@ public:
         if (prepareForDraw())
             releaseUploadedCopies();
     }
+    // Writes the texels of `rect` in a level of a 2D texture of an
+    // uncompressed format, rows `pitch` bytes apart: into the CPU copy where
+    // one is held, else straight into the GL texture. A texture filled in
+    // parts (a page of pictures) so neither keeps a copy nor reads one back.
+    // False for a rectangle outside the level, a locked level or another kind.
+    bool writeRect(UINT level, const RECT& rect, const void* texels, size_t pitch);
 
 protected:
     TextureBase(IDirect3DDevice9* device, D3DRESOURCETYPE type, UINT width, UINT height, UINT depth,

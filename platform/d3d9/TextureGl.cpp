@@ -126,6 +126,46 @@ bool TextureBase::makeGlTexture() {
     return true;
 }
 
+bool TextureBase::writeRect(UINT level, const RECT& rect, const void* texels, size_t pitch) {
+    TextureLevel* lv = findLevel(0, level);
+    const FormatInfo* f = formatInfo(m_format);
+    if (!lv || !texels || lv->locked || GetType() != D3DRTYPE_TEXTURE || !f || f->blockBytes || f->depth ||
+        rect.left < 0 || rect.top < 0 || rect.right <= rect.left || rect.bottom <= rect.top ||
+        UINT(rect.right) > lv->width || UINT(rect.bottom) > lv->height)
+        return false;
+    const size_t rowBytes = size_t(rect.right - rect.left) * f->bytesPerPixel;
+    if (pitch < rowBytes || pitch % f->bytesPerPixel)
+        return false;
+    const auto* in = static_cast<const uint8_t*>(texels);
+    IDirect3DDevice9* dev = device();
+    if (!lv->released || !m_glName || !dev || lv->cpuStale) {
+        // Through the copy, as a lock would.
+        void* bits = nullptr;
+        INT rowPitch = 0;
+        const D3DBOX box{UINT(rect.left), UINT(rect.top), UINT(rect.right), UINT(rect.bottom), 0, 1};
+        if (FAILED(lockLevel(0, level, &box, 0, &bits, &rowPitch, nullptr)))
+            return false;
+        for (LONG y = rect.top; y < rect.bottom; ++y)
+            std::copy_n(in + size_t(y - rect.top) * pitch, rowBytes,
+                        static_cast<uint8_t*>(bits) + size_t(y - rect.top) * size_t(rowPitch));
+        return SUCCEEDED(unlockLevel(0, level));
+    }
+    dev->makeCurrent();
+    GLState& gl = dev->gl();
+    clearGlErrors();
+    gl.bindTexture(kScratchTextureUnit, GL_TEXTURE_2D, m_glName);
+    gl.activeTexture(kScratchTextureUnit);
+    gl.bindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    gl.pixelStore(GL_UNPACK_ALIGNMENT, 1);
+    gl.pixelStore(GL_UNPACK_ROW_LENGTH, GLint(pitch / f->bytesPerPixel));
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top, f->glFormat, f->glType, in);
+    gl.pixelStore(GL_UNPACK_ROW_LENGTH, 0);
+    if (level == 0 && (m_usage & D3DUSAGE_AUTOGENMIPMAP))
+        m_mipsStale = true;
+    return glGetError() == GL_NO_ERROR;
+}
+
 void TextureBase::deleteGlTexture() {
     if (!m_glName || !device())
         return;

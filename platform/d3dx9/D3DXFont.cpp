@@ -119,15 +119,12 @@ const ID3DXFont::Glyph& ID3DXFont::glyph(char32_t code) {
     m_shelfHeight = std::max(m_shelfHeight, h);
     g.coverage.assign(bitmap.coverage.begin(), bitmap.coverage.begin() + std::ptrdiff_t(size_t(w) * size_t(h)));
 
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(m_pages[size_t(page)]->LockRect(0, &locked, &g.source, 0))) {
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch);
-            for (int x = 0; x < w; ++x)
-                row[x] = (D3DCOLOR(bitmap.coverage[size_t(y) * size_t(w) + size_t(x)]) << 24) | 0x00FFFFFF;
-        }
-        m_pages[size_t(page)]->UnlockRect(0);
-    }
+    // Written in place: a page already drawn from is neither read back nor
+    // uploaded whole for one more glyph.
+    std::vector<D3DCOLOR> texels(size_t(w) * size_t(h));
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = (D3DCOLOR(bitmap.coverage[i]) << 24) | 0x00FFFFFF;
+    m_pages[size_t(page)]->writeRect(0, g.source, texels.data(), size_t(w) * sizeof(D3DCOLOR));
     return g;
 }
 
@@ -160,8 +157,8 @@ bool ID3DXFont::composeImage(const ImageKey& key, D3DXTextImage& image) {
         g.y = q.y;
         m_pictureGlyphs.push_back(g);
     }
-    return d3dx::composeTextPicture(m_device, m_pictureGlyphs, key.layers.data(), key.layers.size(),
-                                    m_images.maxPictureTexels(), image);
+    return d3dx::composeTextPicture(m_images.pages(m_device), m_pictureGlyphs, key.layers.data(),
+                                    key.layers.size(), m_images.maxPictureTexels(), image);
 }
 
 bool ID3DXFont::TextImageW(const wchar_t* text, INT count, const RECT& rect, DWORD format,

@@ -159,10 +159,11 @@ TEST_F(SpriteBatch, SortingByTextureGroupsTheDrawCalls) {
         for (int i = 0; i < 6; ++i) {
             EXPECT_PIXEL(img, c.spacing * i + 1, 11, i % 2 ? kBlue : kRed) << "sprite " << i;
             // Where two sprites meet, the later one is on top.
-            if (c.spacing < 4 && i > 0)
+            if (c.spacing < 4 && i > 0) {
                 EXPECT_PIXEL(img, c.spacing * i, 11, i % 2 ? kBlue : kRed) << "sprite " << i << " on top";
-            else if (c.spacing == 4 && i > 0)
+            } else if (c.spacing == 4 && i > 0) {
                 EXPECT_PIXEL(img, c.spacing * i - 1, 11, i % 2 ? kRed : kBlue) << "sprite " << i - 1 << " whole";
+            }
         }
     }
     fx->release();

@@ -374,33 +374,58 @@ TEST_F(D3DXFontTest, TextPicturesStayWithinTheirBounds) {
     EXPECT_LE(mostTexels, size_t(1) << 18);
 }
 
-// Forgetting every picture twice within one frame (a screen of very many
-// texts) must not let go of a picture the frame's batch still holds: a
-// retired picture lives on until it is as old as a dropped one may be.
-TEST_F(D3DXFontTest, RetiredPicturesOutliveTheFrameThatRetiredThem) {
-    using Store = d3dx::TextPictureStore<int, std::hash<int>>;
-    Store store;
-    auto compose = [&](int key, D3DXTextImage& image) {
-        if (key != 1)
-            return false;
-        IDirect3DTexture9* texture = nullptr;
-        if (FAILED(m_dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)))
-            return false;
-        image.texture = texture;
-        image.source = RECT{0, 0, 4, 4};
-        return true;
-    };
-    D3DXTextImage image;
-    EXPECT_FALSE(store.find(1, compose, image)) << "the first sight only notes the text";
-    ASSERT_TRUE(store.find(1, compose, image));
-    IDirect3DTexture9* queued = image.texture;
+// The texts of every font lie on shared pages, so a screen's texts draw
+// together: two fonts' pictures share a texture, apart by the gutter.
+TEST_F(D3DXFontTest, TextPicturesOfEveryFontShareAPage) {
+    ID3DXFont* other = nullptr;
+    ASSERT_EQ(D3DXCreateFontW(m_dev, 32, 0, FW_BOLD, 1, FALSE, DEFAULT_CHARSET, 0, 0, 0, L"Arial", &other), D3D_OK);
+    const D3DXTextLayer layers[] = {{2, 2, 0x80000000}, {0, 0, 0xFFFFE080}};
+    const RECT label{0, 0, 300, 60};
+    D3DXTextImage a, b;
+    m_font->TextImageW(L"Punkte", -1, label, 0, layers, 2, a);
+    other->TextImageW(L"Zeit", -1, label, 0, layers, 2, b);
+    ASSERT_TRUE(m_font->TextImageW(L"Punkte", -1, label, 0, layers, 2, a));
+    ASSERT_TRUE(other->TextImageW(L"Zeit", -1, label, 0, layers, 2, b));
+    EXPECT_EQ(a.texture, b.texture);
+    const LONG gap = d3dx::TextPicturePages::kGutter;
+    const bool apart = a.source.right + gap <= b.source.left || b.source.right + gap <= a.source.left ||
+                       a.source.bottom + gap <= b.source.top || b.source.bottom + gap <= a.source.top;
+    EXPECT_TRUE(apart) << "pictures keep a gutter between them";
+    other->Release();
+}
+
+// A full page is made anew only when that frees room: a picture is refused
+// while every page is in use. The page's old texture outlives the frames that
+// may still have queued its pictures; its pictures are composed again.
+TEST_F(D3DXFontTest, APageMadeAnewOutlivesTheFramesThatQueuedIt) {
+    using Pages = d3dx::TextPicturePages;
+    Pages pages(m_dev);
+    const UINT w = 500, h = 100; // four to a page
+    const std::vector<D3DCOLOR> texels(size_t(w) * h, 0xFF336699u);
+    std::vector<D3DXTextImage> placed(4 * Pages::kMaxPages);
+    for (D3DXTextImage& image : placed)
+        ASSERT_TRUE(pages.place(w, h, texels.data(), image));
+    EXPECT_EQ(pages.pageCount(), Pages::kMaxPages);
+    IDirect3DTexture9* queued = placed.front().texture;
     queued->AddRef(); // as long as this test looks at it
-    store.retireAll();
-    store.retireAll();
-    EXPECT_EQ(queued->AddRef(), 3u) << "still the store's after a second forgetting";
+    D3DXTextImage more;
+    EXPECT_FALSE(pages.place(w, h, texels.data(), more)) << "every page is in use";
+    EXPECT_EQ(pages.refusals(), 1u);
+    // Only the last page's pictures are drawn for a while.
+    for (uint64_t n = 0; n < Pages::kMinAge; ++n)
+        ASSERT_TRUE(pages.use(placed.back().place));
+    ASSERT_TRUE(pages.place(w, h, texels.data(), more));
+    EXPECT_EQ(more.source.left, 0);
+    EXPECT_EQ(more.source.top, 0) << "placed on the page made anew";
+    EXPECT_NE(more.texture, queued);
+    EXPECT_FALSE(pages.use(placed.front().place)) << "the old pictures are gone with their page";
+    EXPECT_TRUE(pages.use(placed.back().place));
+    EXPECT_EQ(queued->AddRef(), 3u) << "the old texture is still the pages'";
     queued->Release();
-    for (uint64_t n = 0; n < Store::kMinAge; ++n)
-        store.find(2, compose, image);
-    store.retireAll();
+    for (uint64_t n = 0; n < Pages::kMinAge; ++n)
+        pages.use(more.place);
+    pages.place(8, 8, texels.data(), more);
     EXPECT_EQ(queued->Release(), 0u) << "let go once no batch can hold it";
+    // Larger than a page: never placed.
+    EXPECT_FALSE(pages.place(Pages::kWidth, 8, texels.data(), more));
 }

@@ -391,6 +391,49 @@ TEST_F(DeviceTexture, LockedPixelsAreWhatIsDrawn) {
     t->Release();
 }
 
+// Writing a part of a level: into the copy while one is held, straight into
+// the GL texture once it went. Either way only the part changes, nothing is
+// read back and no copy comes back.
+TEST_F(DeviceTexture, WritingARectangleChangesOnlyItAndKeepsNoCopy) {
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + lr.Pitch * y)[x] = 0xFF000000u | uint32_t(y * 8 + x);
+    t->UnlockRect(0);
+    auto expected = [](int x, int y) { return 0xFF000000u | uint32_t(y * 8 + x); };
+    // Rows of the source further apart than the rectangle is wide.
+    const uint32_t first[2 * 3] = {0xFF112233u, 0xFF445566u, 0, 0xFF778899u, 0xFFAABBCCu, 0};
+    ASSERT_TRUE(t->writeRect(0, RECT{1, 1, 3, 3}, first, 3 * sizeof(uint32_t))) << "with the copy held";
+    UINT w = 0;
+    auto drawn = drawnPixels(t, 8, 4, w);
+    EXPECT_EQ(t->cpuCopyBytes(), 0u);
+    const uint32_t second[3] = {0xFF0A0B0Cu, 0xFF0D0E0Fu, 0xFF101112u};
+    ASSERT_TRUE(t->writeRect(0, RECT{5, 3, 8, 4}, second, sizeof(second))) << "straight to the GL texture";
+    EXPECT_EQ(t->cpuCopyBytes(), 0u) << "nothing read back";
+    drawn = drawnPixels(t, 8, 4, w);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint32_t want = expected(x, y);
+            if (x >= 1 && x < 3 && y >= 1 && y < 3)
+                want = first[(y - 1) * 3 + (x - 1)];
+            if (y == 3 && x >= 5)
+                want = second[x - 5];
+            EXPECT_EQ(drawn[size_t(y) * w + size_t(x)], want) << x << "," << y;
+        }
+    // Outside the level, no texels, a short pitch, a locked level: refused.
+    EXPECT_FALSE(t->writeRect(0, RECT{6, 0, 9, 1}, second, sizeof(second)));
+    EXPECT_FALSE(t->writeRect(0, RECT{2, 2, 2, 3}, second, sizeof(second)));
+    EXPECT_FALSE(t->writeRect(0, RECT{0, 0, 3, 1}, nullptr, sizeof(second)));
+    EXPECT_FALSE(t->writeRect(0, RECT{0, 0, 3, 1}, second, 8));
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_FALSE(t->writeRect(0, RECT{0, 0, 3, 1}, second, sizeof(second)));
+    t->UnlockRect(0);
+    t->Release();
+}
+
 TEST_F(DeviceTexture, RenderTargetLevelsReadBackAfterDrawing) {
     IDirect3DTexture9* t = nullptr;
     ASSERT_EQ(
