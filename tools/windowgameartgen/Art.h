@@ -15,12 +15,14 @@ namespace WindowGameArt {
 using Pictures = std::vector<std::pair<std::string, ToolsPaint::Canvas>>;
 
 // Cells in rows of `columns`, each in a slot as wide as the widest cell and
-// as high as the row's highest, with a clear gutter of kSheetMargin texels on
-// every side so filtering never reaches a neighbour. A listed sheet is named
-// MG_<KIND>_<STEM> in the .tex file and each cell there as a part of it under
-// the cell's own name (MG_<KIND>_<CELL>), so windows name a cell as they
-// would a picture; an unlisted sheet is left to the animations that cut
-// their frames from it (data\Games\windowgames.ani).
+// as high as the row's highest, with a gutter of kSheetMargin texels on every
+// side that repeats the cell's edge: clear where the picture's edge is clear,
+// and where a picture is opaque to its edge (a window pane, a stem) filtering
+// reads the cell as it read the picture alone, never a neighbour.
+// A listed sheet is named MG_<KIND>_<STEM> in the .tex file and each cell
+// there as a part of it under the cell's own name (MG_<KIND>_<CELL>), so
+// windows name a cell as they would a picture; an unlisted sheet is left to
+// the animations that cut their frames from it (data\Games\windowgames.ani).
 constexpr int kSheetMargin = 2;
 
 struct Sheet {
