@@ -5,6 +5,7 @@
 #include "tools/windowgameartgen/Art.h"
 
 #include <cmath>
+#include <utility>
 
 namespace WindowGameArt {
 
@@ -156,25 +157,32 @@ Canvas paintMap() {
 KindArt paintRichtigesSymbol() {
     KindArt art{"symbol", "Symbol", {}, {}};
     art.pictures.emplace_back("wappenwand", paintWall());
+    // The six signs, then the tick boxes (the right path's too).
+    Sheet sheet{"bogen", 4, true, {}};
     const std::pair<const char*, Painter> symbols[] = {{"schluessel", key}, {"krone", crown},   {"schwert", sword},
                                                         {"kelch", cup},      {"hufeisen", horseshoe}, {"glocke", bell}};
     for (const auto& [name, painter] : symbols)
-        art.pictures.emplace_back(name, paintSymbol(painter));
-    art.pictures.emplace_back("haken_aus", paintTickBox(false));
-    art.pictures.emplace_back("haken_an", paintTickBox(true));
+        sheet.cells.emplace_back(name, paintSymbol(painter));
+    sheet.cells.emplace_back("haken_aus", paintTickBox(false));
+    sheet.cells.emplace_back("haken_an", paintTickBox(true));
+    art.sheets.push_back(std::move(sheet));
     return art;
 }
 
-// The click-the-objects game's forms: the six signs in gold on clear ground.
+// The click-the-objects game's forms: the six signs in gold on clear ground,
+// three to a row in slots of 132 texels; data\Games\windowgames.ani cuts
+// its frames there.
 KindArt paintObjekte() {
     KindArt art{"objekte", "Objekte", {}, {}};
+    Sheet sheet{"formen", 3, false, {}};
     const std::pair<const char*, Painter> forms[] = {{"schluessel", key}, {"krone", crown},   {"schwert", sword},
                                                       {"kelch", cup},      {"hufeisen", horseshoe}, {"glocke", bell}};
     for (const auto& [name, painter] : forms) {
         Canvas c(128, 128, Rgba{0, 0, 0, 0});
         painter(c, 64, 66, 0.8f, rgb(0xd8a830));
-        art.pictures.emplace_back(name, c);
+        sheet.cells.emplace_back(name, c);
     }
+    art.sheets.push_back(std::move(sheet));
     Canvas field(800, 500, rgb(0xe8dcb8));
     for (int y = 0; y < 500; ++y)
         for (int x = 0; x < 800; ++x)

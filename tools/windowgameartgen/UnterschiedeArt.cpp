@@ -5,6 +5,7 @@
 #include "tools/windowgameartgen/Art.h"
 
 #include <cmath>
+#include <utility>
 
 namespace WindowGameArt {
 
@@ -104,6 +105,10 @@ KindArt paintUnterschiede() {
             both.at(x + kPicW, y) = scene.get(x, y);
         }
     art.pictures.emplace_back("bilder", both);
+    // The details alone in the first row, ringed as found in the second, in
+    // slots of 108 texels; data\Games\windowgames.ani cuts its frames there.
+    Sheet sheet{"details", 5, false, {}};
+    Pictures found;
     for (int i = 0; i < 5; ++i) {
         const Detail& d = kDetails[i];
         Canvas alone(d.w, d.h, Rgba{0, 0, 0, 0});
@@ -115,9 +120,12 @@ KindArt paintUnterschiede() {
         ringed.shape(0, 0, float(d.w + 24), float(d.h + 24), rgb(0xe02020), [=](float x, float y) {
             return std::abs(std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) - r) - 2.5f;
         });
-        art.pictures.emplace_back(d.name, alone);
-        art.pictures.emplace_back(std::string(d.name) + "_gefunden", ringed);
+        sheet.cells.emplace_back(d.name, alone);
+        found.emplace_back(std::string(d.name) + "_gefunden", ringed);
     }
+    for (auto& cell : found)
+        sheet.cells.push_back(std::move(cell));
+    art.sheets.push_back(std::move(sheet));
     return art;
 }
 
