@@ -4,6 +4,7 @@
 #include "tools/windowgameartgen/Art.h"
 
 #include <cmath>
+#include <utility>
 
 namespace WindowGameArt {
 
@@ -35,12 +36,15 @@ Canvas paintStone(int colour, bool lit) {
 KindArt paintSequenz() {
     KindArt art{"sequenz", "Sequenz", {}, {}};
     art.pictures.emplace_back("moos", paintBank());
+    // Each stone beside its lit look, two stones to a row.
+    Sheet sheet{"bogen", 4, true, {}};
     const std::pair<const char*, int> stones[] = {{"rot", 0xe04040}, {"gruen", 0x40c060}, {"blau", 0x4080e8},
                                                   {"gelb", 0xf0c830}};
     for (const auto& [name, colour] : stones) {
-        art.pictures.emplace_back(std::string("stein_") + name, paintStone(colour, false));
-        art.pictures.emplace_back(std::string("stein_") + name + "_an", paintStone(colour, true));
+        sheet.cells.emplace_back(std::string("stein_") + name, paintStone(colour, false));
+        sheet.cells.emplace_back(std::string("stein_") + name + "_an", paintStone(colour, true));
     }
+    art.sheets.push_back(std::move(sheet));
     return art;
 }
 

@@ -4,6 +4,7 @@
 #include "tools/windowgameartgen/Art.h"
 
 #include <cmath>
+#include <utility>
 
 namespace WindowGameArt {
 
@@ -80,11 +81,14 @@ Canvas paintTool(int which, bool outline) {
 KindArt paintZuordnen2() {
     KindArt art{"zuordnen2", "Zuordnen2", {}, {}};
     art.pictures.emplace_back("wand", paintBoard());
+    // Each tool beside its outline, two tools to a row.
+    Sheet sheet{"bogen", 4, true, {}};
     const char* names[] = {"hammer", "schraubendreher", "schluessel", "saege"};
     for (int i = 0; i < 4; ++i) {
-        art.pictures.emplace_back(std::string("umriss_") + names[i], paintTool(i, true));
-        art.pictures.emplace_back(names[i], paintTool(i, false));
+        sheet.cells.emplace_back(std::string("umriss_") + names[i], paintTool(i, true));
+        sheet.cells.emplace_back(names[i], paintTool(i, false));
     }
+    art.sheets.push_back(std::move(sheet));
     return art;
 }
 
