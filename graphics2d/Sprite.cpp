@@ -413,6 +413,10 @@ bool Sprite::flush() {
                 [](const SpriteBatchEntry& a, const SpriteBatchEntry& b) { return a.texture > b.texture; });
         else
             groupByTexture(m_queue2D);
+        if (m_queue3D.empty())
+            clearBelowOpaqueBackdrop(m_queue2D);
+        if (m_queue2D.empty())
+            return true;
         fx->SetTechnique((m_flags & D3DXSPRITE_ALPHABLEND) ? "Render2DAlpha" : "Render2D");
         // The count is read from "Render2D" whichever technique draws.
         if (D3DXHANDLE annotation = fx->GetAnnotationByName("Render2D", "TEX_COUNT")) {
@@ -423,6 +427,68 @@ bool Sprite::flush() {
         drawQueue(m_queue2D, fx);
     }
     return true;
+}
+
+void Sprite::clearBelowOpaqueBackdrop(std::vector<SpriteBatchEntry>& queue) {
+    // The last sprite that would paint every pixel of the target in one
+    // colour: an opaque picture of one colour, untinted, square to the
+    // target and over all of it, drawn by the default effect with nothing
+    // that keeps pixels out (stencil, scissor, a part of the target as the
+    // viewport, colour channels masked, a second target).
+    if (queue.empty() || m_effect != m_defaultEffect)
+        return;
+    IDirect3DDevice9* device = m_d3d->getDevice();
+    size_t last = queue.size();
+    D3DCOLOR colour = 0;
+    float width = 0.f, height = 0.f;
+    for (size_t i = queue.size(); i-- > 0;) {
+        const SpriteBatchEntry& e = queue[i];
+        const SpriteVertex* v = e.vertices;
+        D3DCOLOR c = 0;
+        if (!e.texture || !e.texture->uniformColour(c) || (c >> 24) != 0xFF || v[0].colour != kSpriteWhite ||
+            v[1].colour != kSpriteWhite || v[2].colour != kSpriteWhite || v[3].colour != kSpriteWhite ||
+            v[0].x != v[2].x || v[1].x != v[3].x || v[0].y != v[1].y || v[2].y != v[3].y)
+            continue;
+        if (width == 0.f) {
+            IDirect3DSurface9* target = nullptr;
+            IDirect3DSurface9* second = nullptr;
+            D3DSURFACE_DESC desc{};
+            D3DVIEWPORT9 viewport{};
+            DWORD stencil = TRUE, scissor = TRUE, separateAlpha = TRUE, writes = 0;
+            const bool plain = SUCCEEDED(device->GetRenderTarget(0, &target)) && target &&
+                               SUCCEEDED(target->GetDesc(&desc)) && FAILED(device->GetRenderTarget(1, &second)) &&
+                               SUCCEEDED(device->GetViewport(&viewport)) && viewport.X == 0 && viewport.Y == 0 &&
+                               viewport.Width == desc.Width && viewport.Height == desc.Height &&
+                               SUCCEEDED(device->GetRenderState(D3DRS_STENCILENABLE, &stencil)) && !stencil &&
+                               SUCCEEDED(device->GetRenderState(D3DRS_SCISSORTESTENABLE, &scissor)) && !scissor &&
+                               SUCCEEDED(device->GetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, &separateAlpha)) &&
+                               !separateAlpha &&
+                               SUCCEEDED(device->GetRenderState(D3DRS_COLORWRITEENABLE, &writes)) &&
+                               (writes & 0xF) == 0xF;
+            if (target)
+                target->Release();
+            if (second)
+                second->Release();
+            if (!plain)
+                return;
+            width = float(desc.Width);
+            height = float(desc.Height);
+        }
+        const float left = std::min(v[0].x, v[1].x), right = std::max(v[0].x, v[1].x);
+        const float top = std::min(v[0].y, v[2].y), bottom = std::max(v[0].y, v[2].y);
+        if (left <= 0.f && top <= 0.f && right >= width && bottom >= height) {
+            last = i;
+            colour = c;
+            break;
+        }
+    }
+    if (last == queue.size())
+        return;
+    // What lies below it would be painted over: the target is cleared to its
+    // colour instead, which on a software renderer costs next to nothing.
+    if (FAILED(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.f, 0)))
+        return;
+    queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(last) + 1);
 }
 
 void Sprite::groupByTexture(std::vector<SpriteBatchEntry>& queue) {

@@ -97,6 +97,10 @@ private:
     // no sprite between them overlaps: every pixel is drawn as in the order
     // given, in fewer draws.
     void groupByTexture(std::vector<SpriteBatchEntry>& queue);
+    // A sprite that paints the whole target in one opaque colour hides what
+    // was queued before it: the target is cleared to that colour and they
+    // are taken out of the queue.
+    void clearBelowOpaqueBackdrop(std::vector<SpriteBatchEntry>& queue);
     void drawQueue(std::vector<SpriteBatchEntry>& queue, ID3DXEffect* fx);
     void drawRun(ID3DXEffect* fx, SpriteBatchEntry* const* run, unsigned count,
                  IDirect3DTexture9* const* slots, int usedSlots, UINT passes);

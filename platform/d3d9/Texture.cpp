@@ -122,6 +122,7 @@ TextureLevel* TextureBase::findLevel(UINT face, UINT level) {
 }
 
 void TextureBase::markGpuWritten(UINT level, UINT face) {
+    m_uniformKnown = false;
     if (TextureLevel* lv = findLevel(face, level)) {
         lv->cpuStale = true;
         if (level == 0)
@@ -189,6 +190,10 @@ HRESULT TextureBase::unlockLevel(UINT face, UINT level) {
         return D3DERR_INVALIDCALL;
     lv->locked = false;
     if (!lv->lockedReadOnly) {
+        if (face == 0 && level == 0)
+            noteUniformColour();
+        else
+            m_uniformKnown = false;
         lv->gpuStale = true;
         if (level == 0)
             m_mipsStale = true;

@@ -78,6 +78,13 @@ public:
     // parts (a page of pictures) so neither keeps a copy nor reads one back.
     // False for a rectangle outside the level, a locked level or another kind.
     bool writeRect(UINT level, const RECT& rect, const void* texels, size_t pitch);
+    // The colour of every texel of a plain 2D texture whose texels all hold
+    // one (A8R8G8B8 or X8R8G8B8, seen as its top level was last written):
+    // a picture a draw may replace by a clear. False when not known.
+    bool uniformColour(D3DCOLOR& colour) const {
+        colour = m_uniformColour;
+        return m_uniformKnown;
+    }
 
 protected:
     TextureBase(IDirect3DDevice9* device, D3DRESOURCETYPE type, UINT width, UINT height, UINT depth,
@@ -127,8 +134,13 @@ private:
     bool readBackLevel(UINT face, UINT level);
     void deleteGlTexture();
 
+    // Looks whether the top level's copy holds one colour.
+    void noteUniformColour();
+
     uint32_t m_glName = 0;
     bool m_mipsStale = false;
+    bool m_uniformKnown = false;
+    D3DCOLOR m_uniformColour = 0;
     DWORD m_lod = 0;
     D3DTEXTUREFILTERTYPE m_autoGenFilter = D3DTEXF_LINEAR;
 };

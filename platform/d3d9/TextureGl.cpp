@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace d3d9 {
 
@@ -126,6 +127,27 @@ bool TextureBase::makeGlTexture() {
     return true;
 }
 
+void TextureBase::noteUniformColour() {
+    m_uniformKnown = false;
+    const TextureLevel& lv = m_levels[0];
+    const bool opaqueFormat = m_format == D3DFMT_X8R8G8B8;
+    if (GetType() != D3DRTYPE_TEXTURE || (m_format != D3DFMT_A8R8G8B8 && !opaqueFormat) ||
+        (m_usage & D3DUSAGE_RENDERTARGET) || lv.released || lv.cpuStale || lv.bits.empty())
+        return;
+    const auto texel = [&](UINT x, UINT y) {
+        D3DCOLOR c;
+        std::memcpy(&c, lv.bits.data() + size_t(y) * lv.rowPitch + size_t(x) * 4, 4);
+        return opaqueFormat ? (c | 0xFF000000u) : c;
+    };
+    const D3DCOLOR first = texel(0, 0);
+    for (UINT y = 0; y < lv.height; ++y)
+        for (UINT x = 0; x < lv.width; ++x)
+            if (texel(x, y) != first)
+                return;
+    m_uniformColour = first;
+    m_uniformKnown = true;
+}
+
 bool TextureBase::writeRect(UINT level, const RECT& rect, const void* texels, size_t pitch) {
     TextureLevel* lv = findLevel(0, level);
     const FormatInfo* f = formatInfo(m_format);
@@ -137,6 +159,7 @@ bool TextureBase::writeRect(UINT level, const RECT& rect, const void* texels, si
     if (pitch < rowBytes || pitch % f->bytesPerPixel)
         return false;
     const auto* in = static_cast<const uint8_t*>(texels);
+    m_uniformKnown = false;
     IDirect3DDevice9* dev = device();
     if (!lv->released || !m_glName || !dev || lv->cpuStale) {
         // Through the copy, as a lock would.

@@ -695,3 +695,79 @@ TEST_F(SpriteBatch, TheDeviceInterfaceOwnsBothRenderers) {
 }
 
 } // namespace
+
+namespace {
+
+// An opaque backdrop of one colour over the whole target hides what lies
+// below it: the batch clears the target to its colour instead of drawing it
+// and what was queued before. Anything that would let other pixels through
+// (a tint, a translucent or patterned picture, a gap, a scissor or stencil
+// test) draws as given.
+TEST_F(SpriteBatch, AnOpaqueBackdropOfOneColourIsAClear) {
+    D3DSURFACE_DESC desc{};
+    {
+        IDirect3DSurface9* target = nullptr;
+        ASSERT_EQ(device()->GetRenderTarget(0, &target), D3D_OK);
+        target->GetDesc(&desc);
+        target->Release();
+    }
+    const float w = float(desc.Width), h = float(desc.Height);
+    // One texture a draw, so the draws count the textures drawn.
+    Effect* single = spritetest::loadSpriteTestEffect(1, false);
+    m_sprite->setDefaultEffect(single);
+    IDirect3DTexture9* red = texture(kRed);
+    IDirect3DTexture9* blue = texture(kBlue);
+    IDirect3DTexture9* felt = texture(0xFF1F6B3A, 8);
+    IDirect3DTexture9* glass = texture(0x801F6B3A, 8);
+    m_textures.push_back(spritetest::makeTexture(
+        8, 8, [](UINT x, UINT y) { return x == 7 && y == 7 ? D3DCOLOR(0xFF1F6B3B) : D3DCOLOR(0xFF1F6B3A); }));
+    IDirect3DTexture9* speck = m_textures.back();
+    struct Case {
+        const char* name;
+        IDirect3DTexture9* backdrop;
+        D3DCOLOR tint;
+        float reach; // of the target's size
+        bool scissor;
+        bool stencil;
+        uint64_t draws;
+    } cases[] = {
+        {"opaque, one colour, over all", felt, kWhite, 1.f, false, false, 1},
+        {"reaching beyond the target", felt, kWhite, 1.5f, false, false, 1},
+        {"tinted", felt, 0xFFFFFF80, 1.f, false, false, 3},
+        {"translucent", glass, kWhite, 1.f, false, false, 3},
+        {"one texel apart", speck, kWhite, 1.f, false, false, 3},
+        {"short of the edge", felt, kWhite, 0.97f, false, false, 3},
+        {"scissored", felt, kWhite, 1.f, true, false, 3},
+        {"stencil tested", felt, kWhite, 1.f, false, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spritetest::clear(kBlack);
+        device()->SetRenderState(D3DRS_SCISSORTESTENABLE, c.scissor);
+        const RECT scissor{0, 0, LONG(desc.Width), LONG(desc.Height)};
+        device()->SetScissorRect(&scissor);
+        device()->SetRenderState(D3DRS_STENCILENABLE, c.stencil);
+        device()->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+        ASSERT_TRUE(m_sprite->Begin(D3DXSPRITE_ALPHABLEND | D3DXSPRITE_DONOTMODIFY_RENDERSTATE, nullptr));
+        EXPECT_TRUE(drawAt(red, 4, 4));
+        const D3DXVECTOR2 scale(w * c.reach / 8.f, h * c.reach / 8.f), origin(0.f, 0.f);
+        EXPECT_TRUE(m_sprite->DrawSprite2D(c.backdrop, nullptr, &scale, nullptr, nullptr, &origin, &c.tint));
+        EXPECT_TRUE(drawAt(blue, 12, 12));
+        const uint64_t before = draws();
+        EXPECT_TRUE(m_sprite->End());
+        EXPECT_EQ(draws() - before, c.draws);
+        device()->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+        device()->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+        const Image img = spritetest::readBackBuffer();
+        EXPECT_PIXEL(img, 13, 13, kBlue) << "drawn on top";
+        if (c.draws == 1) {
+            EXPECT_PIXEL(img, 5, 5, 0xFF1F6B3A) << "hidden below the backdrop";
+            EXPECT_PIXEL(img, 0, 0, 0xFF1F6B3A);
+            EXPECT_PIXEL(img, int(desc.Width) - 1, int(desc.Height) - 1, 0xFF1F6B3A);
+        }
+    }
+    m_sprite->setDefaultEffect(m_effect);
+    single->release();
+}
+
+} // namespace
