@@ -12,6 +12,7 @@
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/Texture2DAnimation.h"
+#include "SheetCells.h"
 #include "tests/support/ShippedArchive.h"
 
 #include <algorithm>
@@ -20,10 +21,6 @@
 #include <vector>
 
 namespace {
-
-// How far around a cell filtering may reach: a texel for the bilinear
-// filter and one to spare for the rounding of a turned piece's corners.
-constexpr int kGutter = 2;
 
 class ShippedFieldGames : public minitest::MinigameTest {
 protected:
@@ -51,54 +48,6 @@ std::vector<std::wstring> namedAnimations(const Ostrel::XMLNode& root, const std
                     names.push_back(a->getValue());
     }
     return names;
-}
-
-// The texels of a sheet, read back once.
-struct Sheet {
-    int width = 0, height = 0;
-    std::vector<D3DCOLOR> texels;
-    D3DCOLOR at(int x, int y) const { return texels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-bool readSheet(Ostrel::Texture2D& texture, Sheet& sheet) {
-    IDirect3DTexture9* d3d = texture.getD3DTextureRef();
-    D3DSURFACE_DESC desc{};
-    if (!d3d || FAILED(d3d->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_A8R8G8B8)
-        return false;
-    D3DLOCKED_RECT lr;
-    if (FAILED(d3d->LockRect(0, &lr, nullptr, D3DLOCK_READONLY)))
-        return false;
-    sheet.width = int(desc.Width);
-    sheet.height = int(desc.Height);
-    sheet.texels.resize(size_t(sheet.width) * size_t(sheet.height));
-    for (int y = 0; y < sheet.height; ++y)
-        std::copy_n(
-            reinterpret_cast<const D3DCOLOR*>(static_cast<const uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch),
-            sheet.width, &sheet.texels[size_t(y) * size_t(sheet.width)]);
-    d3d->UnlockRect(0);
-    return true;
-}
-
-// The first texel around the cell, within kGutter of it and on the sheet,
-// that neither repeats the cell's nearest edge texel nor is clear; false
-// when there is none.
-bool bleedingTexel(const Sheet& sheet, const RECT& cell, int& bx, int& by) {
-    for (int y = std::max(0, int(cell.top) - kGutter); y < std::min(sheet.height, int(cell.bottom) + kGutter);
-         ++y)
-        for (int x = std::max(0, int(cell.left) - kGutter);
-             x < std::min(sheet.width, int(cell.right) + kGutter); ++x) {
-            if (x >= cell.left && x < cell.right && y >= cell.top && y < cell.bottom)
-                continue;
-            const D3DCOLOR texel = sheet.at(x, y);
-            const int ex = std::clamp(x, int(cell.left), int(cell.right) - 1);
-            const int ey = std::clamp(y, int(cell.top), int(cell.bottom) - 1);
-            if ((texel >> 24) != 0 && texel != sheet.at(ex, ey)) {
-                bx = x;
-                by = y;
-                return true;
-            }
-        }
-    return false;
 }
 
 } // namespace
@@ -136,8 +85,8 @@ TEST_F(ShippedFieldGames, PiecesDrawnTogetherAreGutteredCellsOfOneSheet) {
             cells.push_back(frame.getRect());
         }
         ASSERT_NE(sheetTexture, nullptr);
-        Sheet sheet;
-        ASSERT_TRUE(readSheet(*sheetTexture, sheet));
+        sheetcells::Sheet sheet;
+        ASSERT_TRUE(sheetcells::readSheet(sheetTexture->getD3DTextureRef(), sheet));
         for (size_t i = 0; i < cells.size(); ++i) {
             const RECT& cell = cells[i];
             SCOPED_TRACE(testing::Message() << "cell " << cell.left << "," << cell.top << " - " << cell.right
@@ -145,7 +94,7 @@ TEST_F(ShippedFieldGames, PiecesDrawnTogetherAreGutteredCellsOfOneSheet) {
             ASSERT_TRUE(cell.left >= 0 && cell.top >= 0 && cell.right <= sheet.width &&
                         cell.bottom <= sheet.height && cell.left < cell.right && cell.top < cell.bottom);
             int x = 0, y = 0;
-            EXPECT_FALSE(bleedingTexel(sheet, cell, x, y))
+            EXPECT_FALSE(sheetcells::texelBleedingIn(sheet, cell, x, y))
                 << "the texel at " << x << "," << y << " is " << std::hex << sheet.at(x, y) << std::dec
                 << ", not the cell's edge";
         }

@@ -16,6 +16,7 @@
 #include "graphics2d/TextureManager.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
+#include "SheetCells.h"
 #include "tests/support/ShippedArchive.h"
 
 #include <algorithm>
@@ -23,12 +24,7 @@
 #include <string>
 #include <vector>
 
-// Named apart from the field games' helpers: the suite is built as one unity.
 namespace {
-
-// How far around a cell filtering may reach: a texel for the bilinear
-// filter and one to spare.
-constexpr int kFilterReach = 2;
 
 class ShippedWindowGames : public minitest::MinigameTest {
 protected:
@@ -58,53 +54,6 @@ void templateLooks(const std::vector<std::wstring>& prefixes,
                     if (t)
                         out.emplace_back(w->getName(), t);
             }
-}
-
-// The texels of a sheet, read back once.
-struct SheetTexels {
-    int width = 0, height = 0;
-    std::vector<D3DCOLOR> texels;
-    D3DCOLOR at(int x, int y) const { return texels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-bool readSheetTexels(IDirect3DTexture9* d3d, SheetTexels& sheet) {
-    D3DSURFACE_DESC desc{};
-    if (!d3d || FAILED(d3d->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_A8R8G8B8)
-        return false;
-    D3DLOCKED_RECT lr;
-    if (FAILED(d3d->LockRect(0, &lr, nullptr, D3DLOCK_READONLY)))
-        return false;
-    sheet.width = int(desc.Width);
-    sheet.height = int(desc.Height);
-    sheet.texels.resize(size_t(sheet.width) * size_t(sheet.height));
-    for (int y = 0; y < sheet.height; ++y)
-        std::copy_n(
-            reinterpret_cast<const D3DCOLOR*>(static_cast<const uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch),
-            sheet.width, &sheet.texels[size_t(y) * size_t(sheet.width)]);
-    d3d->UnlockRect(0);
-    return true;
-}
-
-// The first texel around the cell, within kFilterReach of it and on the sheet,
-// that neither repeats the cell's nearest edge texel nor is clear; false
-// when there is none.
-bool texelBleedingIn(const SheetTexels& sheet, const RECT& cell, int& bx, int& by) {
-    for (int y = std::max(0, int(cell.top) - kFilterReach);
-         y < std::min(sheet.height, int(cell.bottom) + kFilterReach); ++y)
-        for (int x = std::max(0, int(cell.left) - kFilterReach);
-             x < std::min(sheet.width, int(cell.right) + kFilterReach); ++x) {
-            if (x >= cell.left && x < cell.right && y >= cell.top && y < cell.bottom)
-                continue;
-            const D3DCOLOR texel = sheet.at(x, y);
-            const int ex = std::clamp(x, int(cell.left), int(cell.right) - 1);
-            const int ey = std::clamp(y, int(cell.top), int(cell.bottom) - 1);
-            if ((texel >> 24) != 0 && texel != sheet.at(ex, ey)) {
-                bx = x;
-                by = y;
-                return true;
-            }
-        }
-    return false;
 }
 
 } // namespace
@@ -164,8 +113,8 @@ TEST_F(ShippedWindowGames, PicturesDrawnTogetherAreGutteredCellsOfOneSheet) {
             pictures.push_back({name, frame.getTexture()->getD3DTextureRef(), frame.getRect()});
         }
         ASSERT_GE(pictures.size(), c.pictures);
-        SheetTexels sheet;
-        ASSERT_TRUE(readSheetTexels(pictures.front().texture, sheet));
+        sheetcells::Sheet sheet;
+        ASSERT_TRUE(sheetcells::readSheet(pictures.front().texture, sheet));
         for (const Picture& p : pictures) {
             SCOPED_TRACE(testing::Message() << narrowName(p.name) << ", cell " << p.cell.left << ","
                                             << p.cell.top << " - " << p.cell.right << "," << p.cell.bottom);
@@ -177,7 +126,7 @@ TEST_F(ShippedWindowGames, PicturesDrawnTogetherAreGutteredCellsOfOneSheet) {
                         p.cell.bottom <= sheet.height && p.cell.left < p.cell.right &&
                         p.cell.top < p.cell.bottom);
             int x = 0, y = 0;
-            EXPECT_FALSE(texelBleedingIn(sheet, p.cell, x, y))
+            EXPECT_FALSE(sheetcells::texelBleedingIn(sheet, p.cell, x, y))
                 << "the texel at " << x << "," << y << " is " << std::hex << sheet.at(x, y) << std::dec
                 << ", not the cell's edge";
         }
@@ -198,8 +147,8 @@ TEST_F(ShippedWindowGames, ATextureTestUnderThePointerReadsTheWindowsOwnCell) {
         ASSERT_NE(texture, nullptr);
         RECT cell;
         texture->getRect(cell);
-        SheetTexels sheet;
-        ASSERT_TRUE(readSheetTexels(texture->getD3DTextureRef(), sheet));
+        sheetcells::Sheet sheet;
+        ASSERT_TRUE(sheetcells::readSheet(texture->getD3DTextureRef(), sheet));
         const int w = int(cell.right - cell.left), h = int(cell.bottom - cell.top);
         // The window shows the cell texel for pixel.
         Ostrel::XMLNode node = testsupport::parse(
