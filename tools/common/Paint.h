@@ -87,6 +87,14 @@ public:
         y = std::clamp(y, 0, m_h - 1);
         return m_px[size_t(y) * size_t(m_w) + size_t(x)];
     }
+    // The picture with its top-left texel at (left, top), framed by `margin`
+    // texels that repeat its nearest edge: a cell of a sheet, which filtering
+    // at its edge reads as it read the picture alone.
+    void placeFramed(const Canvas& picture, int left, int top, int margin) {
+        for (int y = -margin; y < picture.height() + margin; ++y)
+            for (int x = -margin; x < picture.width() + margin; ++x)
+                at(left + x, top + y) = picture.get(x, y);
+    }
 
     // Source-over, also on transparent ground.
     void blend(int x, int y, const Rgba& c, float coverage = 1.0f) {

@@ -382,12 +382,8 @@ Canvas sheetOf(const std::vector<Canvas>& cells, int columns) {
     const int size = cells.front().width(), pitch = size + 2 * kGutter;
     const int rows = (int(cells.size()) + columns - 1) / columns;
     Canvas sheet(columns * pitch, rows * pitch, Rgba{0, 0, 0, 0});
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const int left = int(i) % columns * pitch, top = int(i) / columns * pitch;
-        for (int y = 0; y < pitch; ++y)
-            for (int x = 0; x < pitch; ++x)
-                sheet.at(left + x, top + y) = cells[i].get(x - kGutter, y - kGutter);
-    }
+    for (size_t i = 0; i < cells.size(); ++i)
+        sheet.placeFramed(cells[i], int(i) % columns * pitch + kGutter, int(i) / columns * pitch + kGutter, kGutter);
     return sheet;
 }
 

@@ -72,14 +72,8 @@ bool writeKind(const std::filesystem::path& out, const WindowGameArt::KindArt& a
         int width = 0, height = 0;
         const std::vector<Cell> cells = layOut(sheet, width, height);
         ToolsPaint::Canvas canvas(std::max(width, 1), std::max(height, 1), ToolsPaint::Rgba{0, 0, 0, 0});
-        // The picture reads its nearest edge texel off its sides: the gutter.
-        const int margin = WindowGameArt::kSheetMargin;
-        for (size_t k = 0; k < cells.size(); ++k) {
-            const ToolsPaint::Canvas& picture = sheet.cells[k].second;
-            for (int y = -margin; y < cells[k].height + margin; ++y)
-                for (int x = -margin; x < cells[k].width + margin; ++x)
-                    canvas.at(cells[k].left + x, cells[k].top + y) = picture.get(x, y);
-        }
+        for (size_t k = 0; k < cells.size(); ++k)
+            canvas.placeFramed(sheet.cells[k].second, cells[k].left, cells[k].top, WindowGameArt::kSheetMargin);
         if (!writePicture(folder / (sheet.stem + ".png"), canvas))
             return false;
         if (!sheet.listed)
