@@ -249,7 +249,7 @@ void BitmapFontInterface::renderText(Font* font, const std::wstring& text, RECT&
 
 void BitmapFontInterface::forgetLayouts() {
     m_layouts.clear();
-    m_pictures.retireAll();
+    m_pictures.forgetAll();
 }
 
 size_t BitmapFontInterface::PictureKeyHash::operator()(const PictureKey& k) const {

@@ -102,7 +102,6 @@ public:
     // True while the picture is still where it was placed; notes its use.
     bool use(const D3DXTextPlace& place);
     size_t pageCount() const { return m_pages.size(); }
-    size_t retiredCount() const { return m_retired.size(); }
     // Pictures not placed for want of room, so far.
     uint64_t refusals() const { return m_refusals; }
 
@@ -227,14 +226,14 @@ public:
     static size_t maxPictureTexels() { return kMaxTexels / 4; }
 
     // Forgets every picture (their pages keep them until made anew).
-    void retireAll() {
+    void forgetAll() {
         m_pictures.clear();
         m_texels = 0;
         m_nextDrop = 0;
     }
 
     void clear() {
-        retireAll();
+        forgetAll();
         m_pages.reset();
     }
 
