@@ -116,6 +116,8 @@ bool TextPicturePages::place(UINT w, UINT h, const D3DCOLOR* texels, D3DXTextIma
     if (at == m_pages.size() && m_pages.size() < kMaxPages) {
         m_pages.emplace_back();
         if (!renew(m_pages.back()) || !fit(m_pages.back(), LONG(w), LONG(h), placed)) {
+            if (m_pages.back().texture)
+                m_pages.back().texture->Release();
             m_pages.pop_back();
             return false;
         }
