@@ -125,11 +125,12 @@ BENCHMARK(BM_EvaluationFrame)->UseManualTime()->Iterations(300)->Unit(benchmark:
 // The in-game screen over a free Klondike game, started as the free-play
 // screen starts it: dealt by the rule engine, with its record, so the header
 // shows the running time and combo.
-void BM_InGameFrame(benchmark::State& state) {
-    Game& g = game();
+// Deals a free Klondike game as the free-play screen starts it (once per
+// process) and lets the deal come to rest on the in-game screen.
+bool dealtGame(benchmark::State& state, Game& g) {
     if (!g.ok) {
         state.SkipWithError("no game");
-        return;
+        return false;
     }
     Solitaire::Kartenmanager& cards = Solitaire::Kartenmanager::instance();
     Solitaire::SolitaireManager* games = Solitaire::SolitaireManager::instance();
@@ -137,19 +138,61 @@ void BM_InGameFrame(benchmark::State& state) {
         GUIWindow* start = GUISystem::getInstance()->findWindow(L"FG_StartButton");
         if (!start || !games->selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1")) {
             state.SkipWithError("no free game to start");
-            return;
+            return false;
         }
         g.game->onButtonClicked(*start);
     }
     // Long enough for the deal's flights to land.
     if (!openMenu(g, L"INGAMEMENU") || cards.getCards().size() != 52 || !games->getGameStatistik()) {
         state.SkipWithError("no dealt game on the in-game screen");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_InGameFrame(benchmark::State& state) {
+    Game& g = game();
+    if (!dealtGame(state, g))
+        return;
     measureFrames(state, g);
-    state.counters["cards"] = double(cards.getCards().size());
+    state.counters["cards"] = double(Solitaire::Kartenmanager::instance().getCards().size());
 }
 BENCHMARK(BM_InGameFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The dealt table at rest while only the hint bar fills (ten seconds from
+// empty), stepped as the main loop steps it: each step asks the idle rule
+// and draws and presents only what it asks for. The time is the whole
+// process's CPU time (the software rasteriser's threads too) over the ten
+// seconds; "presents" counts the frames shown, "us_per_present" what each
+// costs on average.
+void BM_InGameHintFill(benchmark::State& state) {
+    Game& g = game();
+    if (!dealtGame(state, g))
+        return;
+    IDirect3DDevice9* device = OstrelEngine::getInstance()->getD3DInterface()->getDevice();
+    uint64_t presents = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        g.game->getHintRecharge().setProgress(0.0f);
+        const uint64_t before = device->stats().presents;
+        const double start = benchsupport::processSeconds();
+        for (int i = 0; i < 625; ++i) {
+            g.clock.advanceMs(kFrameMs);
+            g.game->onTick();
+            OstrelEngine::getInstance()->getTimer()->update();
+            g.game->update();
+            if (g.game->frameWanted())
+                g.game->render();
+        }
+        const double spent = benchsupport::processSeconds() - start;
+        state.SetIterationTime(spent);
+        seconds += spent;
+        presents += device->stats().presents - before;
+    }
+    state.counters["presents"] = double(presents) / double(state.iterations());
+    state.counters["us_per_present"] = presents ? seconds * 1e6 / double(presents) : 0.0;
+}
+BENCHMARK(BM_InGameHintFill)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 // A shipped mini-game on its screen, started as a story scene starts it;
 // its help is closed and the game waits for the player's first click.

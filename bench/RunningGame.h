@@ -65,6 +65,13 @@ inline double threadSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// CPU time of the whole process: every thread, the rasteriser's too.
+inline double processSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // The kind of a mini-game, from its class: "Memory", "Sequenz", ...
 inline std::string minigameKind(const Solitaire::Minispiel& game) {
     int status = 0;

@@ -8,6 +8,7 @@
 #include "platform/win32/Win32Types.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace Ostrel {
@@ -32,12 +33,70 @@ inline void addToScreenArea(RECT& to, const RECT& r) {
     to.bottom = std::max(to.bottom, r.bottom);
 }
 
+inline int64_t screenAreaSize(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top ? 0 : int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
+}
+
+// A few rectangles that hold some places of the screen. Places near each
+// other are one (where the rectangle around both is at most twice as large
+// as they are together); places far apart, such as a clock at the top and a
+// bar at the bottom, stay apart, so that redrawing them does not redraw the
+// screen between them. Beyond kMost places a new one joins the one it grows
+// least.
+struct ScreenParts {
+    static constexpr size_t kMost = 4;
+    std::array<RECT, kMost> rects{};
+    size_t count = 0;
+
+    void add(RECT r) {
+        if (screenAreaSize(r) == 0)
+            return;
+        // Joining one place may bring it near another: join until none is.
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (size_t i = 0; i < count; ++i) {
+                RECT both = rects[i];
+                addToScreenArea(both, r);
+                if (screenAreaSize(both) <= 2 * (screenAreaSize(rects[i]) + screenAreaSize(r))) {
+                    r = both;
+                    rects[i] = rects[--count];
+                    joined = true;
+                    break;
+                }
+            }
+        }
+        if (count < kMost) {
+            rects[count++] = r;
+            return;
+        }
+        size_t best = 0;
+        int64_t growth = -1;
+        for (size_t i = 0; i < count; ++i) {
+            RECT both = rects[i];
+            addToScreenArea(both, r);
+            const int64_t g = screenAreaSize(both) - screenAreaSize(rects[i]);
+            if (growth < 0 || g < growth) {
+                best = i;
+                growth = g;
+            }
+        }
+        addToScreenArea(r, rects[best]);
+        rects[best] = rects[--count];
+        add(r);
+    }
+    void clear() { count = 0; }
+    const RECT* begin() const { return rects.data(); }
+    const RECT* end() const { return rects.data() + count; }
+};
+
 // Changes known to stay inside a rectangle of the screen (in back-buffer
 // pixels): a drawer that finds only these since its last frame may redraw
-// just their union. Each is counted among all changes as well.
+// just those places (`parts`; `area` is the rectangle around them all).
+// Each is counted among all changes as well.
 struct ScreenArea {
     uint64_t notes = 0;
     RECT area{0, 0, 0, 0};
+    ScreenParts parts;
     bool empty() const { return area.right <= area.left || area.bottom <= area.top; }
 };
 
@@ -46,11 +105,22 @@ inline ScreenArea& screenChangeArea() {
     return changed;
 }
 
+// Where changes go while a ScreenChangesHeld lives: counted there only.
+inline uint64_t*& heldScreenChanges() {
+    static uint64_t* held = nullptr;
+    return held;
+}
+
 inline void noteScreenChangeIn(const RECT& r) {
+    if (uint64_t* held = heldScreenChanges()) {
+        ++*held;
+        return;
+    }
     ++screenChangeCounter();
     ScreenArea& a = screenChangeArea();
     ++a.notes;
     addToScreenArea(a.area, r);
+    a.parts.add(r);
 }
 
 // The rectangle that holds every change while a ScreenChangesWithin lives.
@@ -60,6 +130,10 @@ inline const RECT*& screenChangeBounds() {
 }
 
 inline void noteScreenChange() {
+    if (uint64_t* held = heldScreenChanges()) {
+        ++*held;
+        return;
+    }
     if (const RECT* bounds = screenChangeBounds())
         noteScreenChangeIn(*bounds);
     else
@@ -88,7 +162,27 @@ private:
     const RECT* m_outer;
 };
 
+// Code that lays something out anew that may well look the same (a bar's
+// fill grown by less than a pixel) keeps one of these while it works:
+// changes noted meanwhile are not counted, and the code notes afterwards
+// what it finds changed on the screen. `noted` tells whether any came.
+class ScreenChangesHeld {
+public:
+    ScreenChangesHeld() : m_outer(heldScreenChanges()) { heldScreenChanges() = &m_count; }
+    ~ScreenChangesHeld() { heldScreenChanges() = m_outer; }
+    ScreenChangesHeld(const ScreenChangesHeld&) = delete;
+    ScreenChangesHeld& operator=(const ScreenChangesHeld&) = delete;
+    bool noted() const { return m_count > 0; }
+
+private:
+    uint64_t m_count = 0;
+    uint64_t* m_outer;
+};
+
 // A drawer forgets the area it drew.
-inline void clearScreenChangeArea() { screenChangeArea().area = RECT{0, 0, 0, 0}; }
+inline void clearScreenChangeArea() {
+    screenChangeArea().area = RECT{0, 0, 0, 0};
+    screenChangeArea().parts.clear();
+}
 
 } // namespace Ostrel

@@ -840,19 +840,16 @@ void SolitaireGame2::render() {
             device->Present(nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    auto shown = [](const RECT& r) { return r.right > r.left && r.bottom > r.top; };
     // The back buffer keeps the last frame outside the clip; where nothing
     // shown changed the last frame stands.
-    for (const RECT& r : m_partialAreas)
-        if (shown(r)) {
-            device->setBackBufferClip(&r);
-            drawFrame();
-        }
+    for (const RECT& r : m_partialAreas) {
+        device->setBackBufferClip(&r);
+        drawFrame();
+    }
     device->setBackBufferClip(nullptr);
     // Only those places are sent to the window.
-    for (const RECT& r : m_partialAreas)
-        if (shown(r))
-            device->presentArea(r);
+    if (m_partialAreas.count > 0)
+        device->presentAreas(m_partialAreas.begin(), m_partialAreas.count);
 }
 
 void SolitaireGame2::drawFrame() {

@@ -10,6 +10,7 @@
 #include "cards/table/SolitaireRenderer.h"
 #include "core/Interpolation.h"
 #include "core/Sigslot.h"
+#include "engine/ScreenChanges.h"
 #include "engine/input/InputState.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/math/D3DXMath.h"
@@ -388,10 +389,10 @@ protected:
     uint64_t m_drawnChanges = ~uint64_t(0);
     int m_framesAfterInput = 0;
     uint64_t m_drawnAreaNotes = 0;
-    // The frame frameWanted asked for redraws only m_partialAreas (two
-    // places apart, such as the clock and a spark, are drawn one by one).
+    // The frame frameWanted asked for redraws only m_partialAreas (places
+    // apart, such as the clock and a spark, are drawn one by one).
     bool m_partialFrame = false;
-    std::array<RECT, 2> m_partialAreas{};
+    Ostrel::ScreenParts m_partialAreas;
     // Where the last frame drawn showed moving particles: the next frame
     // draws that place again, wherever they went.
     RECT m_drawnParticleArea{0, 0, 0, 0};

@@ -32,10 +32,6 @@ constexpr LONG kParticleMargin = 2;
 
 bool isEmptyIdleArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-int64_t idleAreaSize(const RECT& r) {
-    return isEmptyIdleArea(r) ? 0 : int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
-}
-
 } // namespace
 
 bool SolitaireGame2::isShownOnScreen(const Ostrel::GUIWindow* window) {
@@ -113,14 +109,12 @@ bool SolitaireGame2::frameWanted() {
     // nothing when none of them was on the screen.
     m_partialFrame = changed && m_framesAfterInput == 0 && !moves && m_drawnChanges != ~uint64_t(0) &&
                      changes - m_drawnChanges == area.notes - m_drawnAreaNotes;
+    // The places that changed and the sparks' place; those near each other
+    // are drawn as one.
+    m_partialAreas = area.parts;
     RECT sparkArea = particles;
     Ostrel::addToScreenArea(sparkArea, m_drawnParticleArea);
-    m_partialAreas = {area.area, sparkArea};
-    RECT both = area.area;
-    Ostrel::addToScreenArea(both, sparkArea);
-    // Places near each other are drawn as one.
-    if (idleAreaSize(both) <= 2 * (idleAreaSize(area.area) + idleAreaSize(sparkArea)))
-        m_partialAreas = {both, RECT{0, 0, 0, 0}};
+    m_partialAreas.add(sparkArea);
     // A hidden or minimised window draws nothing; showing it again is a
     // message, which draws.
     HWND window = m_engine->getMainWindow()->getHandle();

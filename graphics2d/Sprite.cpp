@@ -407,6 +407,7 @@ bool Sprite::flush() {
 
     if (!m_queue2D.empty()) {
         device->SetFVF(SPRITE_FVF_2D);
+        dropOutsideClip(m_queue2D);
         if (m_flags & D3DXSPRITE_SORT_TEXTURE)
             std::sort(
                 m_queue2D.begin(), m_queue2D.end(),
@@ -489,6 +490,27 @@ void Sprite::clearBelowOpaqueBackdrop(std::vector<SpriteBatchEntry>& queue) {
     if (FAILED(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.f, 0)))
         return;
     queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(last) + 1);
+}
+
+void Sprite::dropOutsideClip(std::vector<SpriteBatchEntry>& queue) {
+    // The default effect puts the corners where they are given, in pixels;
+    // another may move them.
+    IDirect3DDevice9* device = m_d3d->getDevice();
+    RECT clip;
+    if (queue.empty() || m_effect != m_defaultEffect || !device || !device->drawsClipped(&clip))
+        return;
+    // A pixel of margin: the rasteriser's centres and the filter's reach.
+    const float left = float(clip.left) - 1.0f, top = float(clip.top) - 1.0f;
+    const float right = float(clip.right) + 1.0f, bottom = float(clip.bottom) + 1.0f;
+    const auto outside = [&](const SpriteBatchEntry& e) {
+        const SpriteVertex* v = e.vertices;
+        const float l = std::min({v[0].x, v[1].x, v[2].x, v[3].x});
+        const float r = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
+        const float t = std::min({v[0].y, v[1].y, v[2].y, v[3].y});
+        const float b = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
+        return r < left || l > right || b < top || t > bottom;
+    };
+    queue.erase(std::remove_if(queue.begin(), queue.end(), outside), queue.end());
 }
 
 void Sprite::groupByTexture(std::vector<SpriteBatchEntry>& queue) {

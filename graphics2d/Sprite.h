@@ -101,6 +101,10 @@ private:
     // was queued before it: the target is cleared to that colour and they
     // are taken out of the queue.
     void clearBelowOpaqueBackdrop(std::vector<SpriteBatchEntry>& queue);
+    // A frame that redraws one place of the back buffer (the device's clip)
+    // sends none of the sprites that lie wholly outside it: they would paint
+    // no pixel there.
+    void dropOutsideClip(std::vector<SpriteBatchEntry>& queue);
     void drawQueue(std::vector<SpriteBatchEntry>& queue, ID3DXEffect* fx);
     void drawRun(ID3DXEffect* fx, SpriteBatchEntry* const* run, unsigned count,
                  IDirect3DTexture9* const* slots, int usedSlots, UINT passes);

@@ -1,9 +1,9 @@
 /* Counts the frames a program presents: loaded with LD_PRELOAD, it stands in
  * for SDL_GL_SwapWindow, hands every call on to SDL and keeps the running
  * count in the file OSTREL_PRESENT_COUNT names (eight bytes, native order),
- * so a watcher can read it at any moment. A frame that shows only a part of
- * the window goes to the X server as one image put outside any swap; those
- * are counted too. */
+ * so a watcher can read it at any moment. A frame that shows only parts of
+ * the window goes to the X server as image puts outside any swap, sent
+ * together by one flush: the first put after a flush counts as a frame. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -13,9 +13,11 @@
 
 typedef void (*SwapFunction)(void*);
 typedef int (*PutFunction)(void*, unsigned long, void*, void*, int, int, int, int, unsigned, unsigned);
+typedef int (*FlushFunction)(void*);
 typedef int (*ShmPutFunction)(void*, unsigned long, void*, void*, int, int, int, int, unsigned, unsigned, int);
 
 static int swapping = 0;
+static int putSinceFlush = 0;
 
 static void countPresent(void) {
     static int file = -2;
@@ -47,8 +49,9 @@ int XPutImage(void* display, unsigned long drawable, void* gc, void* image, int 
     static PutFunction next = NULL;
     if (!next)
         next = (PutFunction)dlsym(RTLD_NEXT, "XPutImage");
-    if (!swapping)
+    if (!swapping && !putSinceFlush)
         countPresent();
+    putSinceFlush = !swapping;
     return next ? next(display, drawable, gc, image, sx, sy, dx, dy, width, height) : 0;
 }
 
@@ -57,7 +60,16 @@ int XShmPutImage(void* display, unsigned long drawable, void* gc, void* image, i
     static ShmPutFunction next = NULL;
     if (!next)
         next = (ShmPutFunction)dlsym(RTLD_NEXT, "XShmPutImage");
-    if (!swapping)
+    if (!swapping && !putSinceFlush)
         countPresent();
+    putSinceFlush = !swapping;
     return next ? next(display, drawable, gc, image, sx, sy, dx, dy, width, height, sendEvent) : 0;
+}
+
+int XFlush(void* display) {
+    static FlushFunction next = NULL;
+    if (!next)
+        next = (FlushFunction)dlsym(RTLD_NEXT, "XFlush");
+    putSinceFlush = 0;
+    return next ? next(display) : 0;
 }

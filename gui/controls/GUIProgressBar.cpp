@@ -178,49 +178,108 @@ void GUIProgressBar::setMaxValue(float maximum) {
 void GUIProgressBar::updateProgress() {
     // A step redraws only the bar's own place (a timer filling leaves the
     // rest of the screen as it stands); a hidden bar changes nothing. The
-    // fill, laid out anew below, stays inside the bar, and so do the changes
-    // its layout notes.
+    // fill, laid out anew below, stays inside the bar.
     RECT drawn{0, 0, 0, 0};
     if (isShownOnScreen())
         addDrawnPlace(*this, drawn);
-    noteScreenChangeIn(drawn);
-    const ScreenChangesWithin inside(drawn);
-    if (!m_progress)
+    if (!m_progress) {
+        noteScreenChangeIn(drawn);
         return;
-    const float raw = getFraction();
-    const float f = std::clamp(raw, 0.0f, 1.0f);
-    GUIRect& r = m_progress->getGUIRect();
-    auto place = [&](float px, float py, float sx, float sy) {
-        r.m_pos = GUIRectParams();
-        r.m_size = GUIRectParams();
-        r.m_pos.m_rel = D3DXVECTOR2(px, py);
-        r.m_size.m_rel = D3DXVECTOR2(sx, sy);
-    };
+    }
+    {
+        // Each step of a slow timer grows the fill by a fraction of a pixel:
+        // a cut fill is drawn in whole texels and pixels, so most steps show
+        // nothing new. Only a step that shows is noted, once, below.
+        const ScreenChangesHeld held;
+        const float raw = getFraction();
+        const float f = std::clamp(raw, 0.0f, 1.0f);
+        GUIRect& r = m_progress->getGUIRect();
+        auto place = [&](float px, float py, float sx, float sy) {
+            r.m_pos = GUIRectParams();
+            r.m_size = GUIRectParams();
+            r.m_pos.m_rel = D3DXVECTOR2(px, py);
+            r.m_size.m_rel = D3DXVECTOR2(sx, sy);
+        };
+        switch (m_type) {
+        case PROGRESS_LEFT_RIGHT:
+            place(0, 0, f, 1);
+            break;
+        case PROGRESS_RIGHT_LEFT:
+            place(1 - f, 0, f, 1);
+            break;
+        case PROGRESS_TOP_BOTTOM:
+            place(0, 0, 1, f);
+            break;
+        case PROGRESS_BOTTOM_TOP:
+            place(0, 1 - f, 1, f);
+            break;
+        case PROGRESS_MODULATE:
+            place(0, 0, 1, 1);
+            m_progress->getDrawOptions().m_alpha = raw;
+            break;
+        case PROGRESS_ANIMATION:
+            showFraction(m_drawOptions.m_aniNormal, raw);
+            showFraction(m_drawOptions.m_aniMark, raw);
+            break;
+        default:
+            break;
+        }
+        m_progress->updateLayout();
+    }
+    const bool cut = m_cutTexture && m_type >= PROGRESS_LEFT_RIGHT && m_type <= PROGRESS_BOTTOM_TOP;
+    if (cut) {
+        CutFill fill;
+        cutFill(fill);
+        if (m_shownFillKnown && fill == m_shownFill)
+            return;
+        m_shownFill = fill;
+        m_shownFillKnown = true;
+    }
+    noteScreenChangeIn(drawn);
+}
+
+bool GUIProgressBar::cutFill(CutFill& fill) const {
+    fill = CutFill();
+    if (!m_progress)
+        return false;
+    const DrawOptions& d = m_progress->getDrawOptions();
+    if (d.m_aniNormal) {
+        AnimationFrame& frame = d.m_aniNormal->getCurrentFrame();
+        fill.texture = frame.getTexture();
+        fill.source = frame.getRect();
+    } else if (d.m_texNormal) {
+        fill.texture = d.m_texNormal;
+        fill.texture->getRect(fill.source);
+    }
+    if (!fill.texture)
+        return false;
+    fill.dest = m_progress->getRect();
+    if (!m_drawOptions.m_drawUseFRect) {
+        fill.dest.left = std::trunc(fill.dest.left);
+        fill.dest.right = std::trunc(fill.dest.right);
+        fill.dest.top = std::trunc(fill.dest.top);
+        fill.dest.bottom = std::trunc(fill.dest.bottom);
+    }
+    // Cut within the picture: a fraction beyond 1 reveals no more than all of it.
+    const float f = std::clamp(getFraction(), 0.0f, 1.0f);
+    RECT& source = fill.source;
+    const LONG w = source.right - source.left;
+    const LONG h = source.bottom - source.top;
     switch (m_type) {
     case PROGRESS_LEFT_RIGHT:
-        place(0, 0, f, 1);
+        source.right = source.left + LONG(std::trunc(f * float(w)));
         break;
     case PROGRESS_RIGHT_LEFT:
-        place(1 - f, 0, f, 1);
+        source.left = source.right - LONG(std::trunc(f * float(w)));
         break;
     case PROGRESS_TOP_BOTTOM:
-        place(0, 0, 1, f);
-        break;
-    case PROGRESS_BOTTOM_TOP:
-        place(0, 1 - f, 1, f);
-        break;
-    case PROGRESS_MODULATE:
-        place(0, 0, 1, 1);
-        m_progress->getDrawOptions().m_alpha = raw;
-        break;
-    case PROGRESS_ANIMATION:
-        showFraction(m_drawOptions.m_aniNormal, raw);
-        showFraction(m_drawOptions.m_aniMark, raw);
+        source.bottom = source.top + LONG(std::trunc(f * float(h)));
         break;
     default:
+        source.top = source.bottom - LONG(std::trunc(f * float(h)));
         break;
     }
-    m_progress->updateLayout();
+    return source.right > source.left && source.bottom > source.top;
 }
 
 // ---------------------------------------------------------------------------
@@ -242,13 +301,6 @@ void GUIProgressBar::drawSelf() {
         m_label->draw(clip);
         return;
     }
-    FRECT dest = m_progress->getRect();
-    if (!m_drawOptions.m_drawUseFRect) {
-        dest.left = std::trunc(dest.left);
-        dest.right = std::trunc(dest.right);
-        dest.top = std::trunc(dest.top);
-        dest.bottom = std::trunc(dest.bottom);
-    }
     D3DXCOLOR colour = m_drawer ? m_drawer->getColor() : D3DXCOLOR(1, 1, 1, 1);
     colour.a = float(double(colour.a) * m_progress->getEffectiveAlpha());
     BaseSprite* sprite = guiSpriteRenderer();
@@ -257,39 +309,9 @@ void GUIProgressBar::drawSelf() {
         m_progress->getDrawOptions().m_modulateColor = colour;
         m_progress->draw(clip);
     } else if (sprite && direction) {
-        DrawOptions& d = m_progress->getDrawOptions();
-        Texture2D* texture = nullptr;
-        RECT source{0, 0, 0, 0};
-        if (d.m_aniNormal) {
-            AnimationFrame& frame = d.m_aniNormal->getCurrentFrame();
-            texture = frame.getTexture();
-            source = frame.getRect();
-        } else if (d.m_texNormal) {
-            texture = d.m_texNormal;
-            texture->getRect(source);
-        }
-        if (texture) {
-            // Cut within the picture: a fraction beyond 1 reveals no more than all of it.
-            const float f = std::clamp(getFraction(), 0.0f, 1.0f);
-            const LONG w = source.right - source.left;
-            const LONG h = source.bottom - source.top;
-            switch (m_type) {
-            case PROGRESS_LEFT_RIGHT:
-                source.right = source.left + LONG(std::trunc(f * float(w)));
-                break;
-            case PROGRESS_RIGHT_LEFT:
-                source.left = source.right - LONG(std::trunc(f * float(w)));
-                break;
-            case PROGRESS_TOP_BOTTOM:
-                source.bottom = source.top + LONG(std::trunc(f * float(h)));
-                break;
-            default:
-                source.top = source.bottom - LONG(std::trunc(f * float(h)));
-                break;
-            }
-            if (source.right > source.left && source.bottom > source.top)
-                sprite->DrawTiledInRect(texture, &source, &dest, SDP_SCALE, SDP_SCALE, guiColour(colour));
-        }
+        CutFill fill;
+        if (cutFill(fill))
+            sprite->DrawTiledInRect(fill.texture, &fill.source, &fill.dest, SDP_SCALE, SDP_SCALE, guiColour(colour));
     }
     m_label->draw(clip);
 }

@@ -54,6 +54,18 @@ public:
     void updateProgress();
 
 private:
+    // What a cut fill shows: the part of its picture and where it goes on
+    // the screen, snapped as the drawing snaps it. False when it shows none.
+    struct CutFill {
+        Texture2D* texture = nullptr;
+        RECT source{0, 0, 0, 0};
+        FRECT dest;
+        bool operator==(const CutFill& o) const {
+            return texture == o.texture && source.left == o.source.left && source.top == o.source.top &&
+                   source.right == o.source.right && source.bottom == o.source.bottom && dest == o.dest;
+        }
+    };
+    bool cutFill(CutFill& fill) const;
     void valueSteps();
 
     float m_maxValue = 1.0f;
@@ -66,6 +78,10 @@ private:
     bool m_inShapePass = false;
     bool m_onlyOneFinishMsg = false;
     bool m_finished = false;
+    // The cut fill as the last change noted showed it: a step that leaves
+    // it as it was changes nothing on the screen.
+    CutFill m_shownFill;
+    bool m_shownFillKnown = false;
 };
 
 } // namespace Ostrel

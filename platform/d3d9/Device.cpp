@@ -8,10 +8,12 @@
 #include "platform/d3d9/GlxDispatch.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/X11Window.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -411,7 +413,7 @@ HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect, 
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice9::presentArea(const RECT& area) {
+HRESULT IDirect3DDevice9::presentAreas(const RECT* areas, size_t count) {
     if (m_lost || TestCooperativeLevel() != D3D_OK) {
         return D3DERR_DEVICELOST;
     }
@@ -419,14 +421,26 @@ HRESULT IDirect3DDevice9::presentArea(const RECT& area) {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m_sdlWindow, &dw, &dh);
     const bool sameSize = dw == int(m_pp.BackBufferWidth) && dh == int(m_pp.BackBufferHeight);
-    const RECT r{std::max(area.left, LONG(0)), std::max(area.top, LONG(0)), std::min(area.right, LONG(dw)),
-                 std::min(area.bottom, LONG(dh))};
     ++m_stats.partialPresents;
-    m_stats.lastPartialArea = r;
+    m_stats.lastPartialAreas.clear();
+    for (size_t i = 0; areas && i < count; ++i) {
+        const RECT r{std::max(areas[i].left, LONG(0)), std::max(areas[i].top, LONG(0)),
+                     std::min(areas[i].right, LONG(dw)), std::min(areas[i].bottom, LONG(dh))};
+        if (r.right > r.left && r.bottom > r.top) {
+            m_stats.lastPartialAreas.push_back(r);
+        }
+    }
     if (!sameSize || !d3d9::canShowBackBufferPart()) {
         return Present(nullptr, nullptr, nullptr, nullptr);
     }
-    if (r.right > r.left && r.bottom > r.top) {
+    bool throughX = d3d9::putsPartsThroughX();
+    bool put = false;
+    for (const RECT& r : m_stats.lastPartialAreas) {
+        if (throughX && putAreaOnWindow(r)) {
+            put = true;
+            continue;
+        }
+        throughX = false;
         m_backBuffer->prepareForGL();
         bindSurfaceForRead(m_backBuffer);
         m_gl->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -436,8 +450,28 @@ HRESULT IDirect3DDevice9::presentArea(const RECT& area) {
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         d3d9::showBackBufferPart(int(r.left), int(dh - r.bottom), int(r.right - r.left), int(r.bottom - r.top));
     }
+    if (put) {
+        // The frame's pictures leave for the server together.
+        win32::x11::sendPictures(m_sdlWindow);
+    }
     ++m_stats.presents;
     return D3D_OK;
+}
+
+bool IDirect3DDevice9::putAreaOnWindow(const RECT& r) {
+    if (!bindSurfaceForRead(m_backBuffer)) {
+        return false;
+    }
+    // The back buffer keeps the top row first, as the window does.
+    const int width = int(r.right - r.left);
+    const int height = int(r.bottom - r.top);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    m_gl->bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    m_gl->pixelStore(GL_PACK_ALIGNMENT, 4);
+    m_gl->pixelStore(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(r.left, r.top, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    return win32::x11::putPicture(m_sdlWindow, reinterpret_cast<const uint8_t*>(pixels.data()), width, height,
+                                  int(r.left), int(r.top), false);
 }
 
 HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE,
@@ -629,6 +663,18 @@ bool IDirect3DDevice9::getBackBufferClip(RECT* rect) const {
         *rect = m_backBufferClip;
     }
     return m_backBufferClipped;
+}
+
+bool IDirect3DDevice9::drawsClipped(RECT* rect) const {
+    constexpr LONG kFar = std::numeric_limits<LONG>::max() / 2;
+    RECT area{-kFar, -kFar, kFar, kFar};
+    if (!clipToBackBuffer(area)) {
+        return false;
+    }
+    if (rect) {
+        *rect = area;
+    }
+    return true;
 }
 
 bool IDirect3DDevice9::clipToBackBuffer(RECT& area) const {

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 #if __has_include(<epoxy/glx.h>)
 #include <epoxy/glx.h>
 #define OSTREL_EPOXY_GLX 1
@@ -54,6 +56,25 @@ void showBackBufferPart(int x, int y, int width, int height) {
     glXCopySubBufferMESA(glXGetCurrentDisplay(), glXGetCurrentDrawable(), x, y, width, height);
 #else
     (void)x, (void)y, (void)width, (void)height;
+#endif
+}
+
+bool putsPartsThroughX() {
+#ifdef OSTREL_EPOXY_GLX
+    if (!canShowBackBufferPart())
+        return false;
+    // Asked once per context: its renderer never changes.
+    static GLXContext asked = nullptr;
+    static bool answer = false;
+    GLXContext context = glXGetCurrentContext();
+    if (asked != context) {
+        asked = context;
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        answer = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+    }
+    return answer;
+#else
+    return false;
 #endif
 }
 

@@ -18,4 +18,11 @@ bool canShowBackBufferPart();
 // from the bottom left) without a swap; the rest of the window stays.
 void showBackBufferPart(int x, int y, int width, int height);
 
+// Whether the current context's GL draws on the processor (Mesa's llvmpipe
+// or softpipe) into a window of an X server. There every scene GL flushes
+// wakes all the rasteriser's threads; a small part of a frame is cheaper
+// read back and put on the window by the X server than blitted into the
+// window's buffer and copied from there.
+bool putsPartsThroughX();
+
 } // namespace d3d9

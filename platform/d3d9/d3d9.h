@@ -269,10 +269,11 @@ public:
     HRESULT Reset(D3DPRESENT_PARAMETERS* presentationParameters);
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const void* dirtyRegion);
-    // Shows only a rectangle of the back buffer, the rest of the window
-    // keeping what it showed (a frame that redrew only that rectangle). Where
-    // the window system cannot show part of a frame, presents the whole.
-    HRESULT presentArea(const RECT& area);
+    // Shows only some rectangles of the back buffer, the rest of the window
+    // keeping what it showed (a frame that redrew only those places): one
+    // present. Where the window system cannot show part of a frame, presents
+    // the whole.
+    HRESULT presentAreas(const RECT* areas, size_t count);
     HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
                           IDirect3DSurface9** surface);
     HRESULT GetRasterStatus(UINT swapChain, D3DRASTER_STATUS* status);
@@ -417,16 +418,19 @@ public:
     // render targets are not limited. Lets a frame redraw only what changed.
     void setBackBufferClip(const RECT* rect);
     bool getBackBufferClip(RECT* rect) const;
+    // The clip as it holds for draws now: true, with the rectangle, when one
+    // is set and the back buffer is the render target.
+    bool drawsClipped(RECT* rect) const;
 
     // Counters for tests and benchmarks.
     struct Stats {
         uint64_t draws = 0;
         uint64_t programSwitches = 0;
         uint64_t presents = 0;
-        // Of the presents, those asked to show only a rectangle, and the
-        // last such rectangle.
+        // Of the presents, those asked to show only some rectangles, and the
+        // last such rectangles (cut to the window, empty ones left out).
         uint64_t partialPresents = 0;
-        RECT lastPartialArea{0, 0, 0, 0};
+        std::vector<RECT> lastPartialAreas;
         uint64_t resets = 0;
     };
     const Stats& stats() const { return m_stats; }
@@ -459,6 +463,9 @@ public:
     void forgetSurface(IDirect3DSurface9* surface);
     // Binds the device's read framebuffer with the surface attached (copies, read-back).
     bool bindSurfaceForRead(IDirect3DSurface9* surface);
+    // Under a software renderer: reads the rectangle of the back buffer and
+    // puts it on the window through the X server. False where it cannot.
+    bool putAreaOnWindow(const RECT& area);
     // Whether a texture's GL name is attached to the draw framebuffer as it is bound now.
     bool isAttachedForDrawing(uint32_t textureName) const;
 

@@ -106,7 +106,7 @@ unsigned long takeLostWindow() {
     return id;
 }
 
-bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height) {
+bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height, int x, int y, bool wait) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !bgra || width <= 0 || height <= 0 || !SDL_GetWindowWMInfo(window, &info) ||
@@ -114,23 +114,34 @@ bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height) 
         return false;
     Display* display = info.info.x11.display;
     const Window target = info.info.x11.window;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, target, &attributes) || !attributes.visual)
-        return false;
-    const Visual* visual = attributes.visual;
+    // The window's visual, asked of the server once per window (a round trip).
+    struct Known {
+        Display* display = nullptr;
+        Window window = 0;
+        Visual* visual = nullptr;
+        int depth = 0;
+    };
+    static Known known;
+    if (known.display != display || known.window != target) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, target, &attributes) || !attributes.visual)
+            return false;
+        known = Known{display, target, attributes.visual, attributes.depth};
+    }
+    Visual* visual = known.visual;
     // SDL gives a direct-colour window a colour map that passes each channel
     // unchanged.
-    if ((visual->c_class != TrueColor && visual->c_class != DirectColor) || (attributes.depth != 24 && attributes.depth != 32) ||
+    if ((visual->c_class != TrueColor && visual->c_class != DirectColor) || (known.depth != 24 && known.depth != 32) ||
         visual->red_mask != 0xFF0000ul || visual->green_mask != 0xFF00ul || visual->blue_mask != 0xFFul)
         return false;
     // Four bytes a pixel in the server's byte order. Where that is the
     // picture's own layout and no alpha is kept, the picture is sent as it is.
     const size_t count = size_t(width) * size_t(height);
-    XImage* image = XCreateImage(display, attributes.visual, unsigned(attributes.depth), ZPixmap, 0, nullptr,
-                                 unsigned(width), unsigned(height), 32, width * 4);
+    XImage* image = XCreateImage(display, visual, unsigned(known.depth), ZPixmap, 0, nullptr, unsigned(width),
+                                 unsigned(height), 32, width * 4);
     if (!image)
         return false;
-    const bool asItIs = attributes.depth == 24 && image->byte_order == LSBFirst && image->bits_per_pixel == 32 &&
+    const bool asItIs = known.depth == 24 && image->byte_order == LSBFirst && image->bits_per_pixel == 32 &&
                         image->bytes_per_line == width * 4;
     char* copy = nullptr;
     if (asItIs) {
@@ -142,22 +153,31 @@ bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height) 
             return false;
         }
         image->data = copy;
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* row = bgra + size_t(y) * size_t(width) * 4;
-            for (int x = 0; x < width; ++x, row += 4)
-                XPutPixel(image, x, y,
-                          0xFF000000ul | (unsigned long)(row[2]) << 16 | (unsigned long)(row[1]) << 8 | row[0]);
+        for (int row = 0; row < height; ++row) {
+            const uint8_t* p = bgra + size_t(row) * size_t(width) * 4;
+            for (int column = 0; column < width; ++column, p += 4)
+                XPutPixel(image, column, row,
+                          0xFF000000ul | (unsigned long)(p[2]) << 16 | (unsigned long)(p[1]) << 8 | p[0]);
         }
     }
     const GC gc = XCreateGC(display, target, 0, nullptr);
-    XPutImage(display, target, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    XPutImage(display, target, gc, image, 0, 0, x, y, unsigned(width), unsigned(height));
     XFreeGC(display, gc);
     image->data = nullptr; // the picture stays the caller's
     XDestroyImage(image);
     std::free(copy);
-    // On the server before the caller goes on to slower work.
-    XSync(display, False);
+    // On the server before the caller goes on to slower work, or sent with
+    // the pictures that follow it.
+    if (wait)
+        XSync(display, False);
     return true;
+}
+
+void sendPictures(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XFlush(info.info.x11.display);
 }
 
 bool windowManagerDoesFullscreen(SDL_Window* window) {
@@ -239,9 +259,11 @@ bool windowManagerDoesFullscreen(SDL_Window*) {
 
 void setDisplayLostHandler(std::function<void()>) {}
 
-bool putPicture(SDL_Window*, const uint8_t*, int, int) {
+bool putPicture(SDL_Window*, const uint8_t*, int, int, int, int, bool) {
     return false;
 }
+
+void sendPictures(SDL_Window*) {}
 
 } // namespace win32::x11
 

@@ -29,10 +29,15 @@ bool windowManagerDoesFullscreen(SDL_Window* window);
 // Installs the handler for a lost connection to the X server (see
 // win32::setDisplayLostHandler). Nothing on a build without X11.
 void setDisplayLostHandler(std::function<void()> handler);
-// Puts a picture of B, G, R, A rows (no padding) into the window's top-left
-// corner through X11 itself, without GL: the window shows it before any
-// display device exists. False where the window is not on X11 or its visual
-// is not 24-bit true or direct colour in R, G, B order.
-bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height);
+// Puts a picture of B, G, R, A rows (no padding) into the window with its
+// top-left corner at x, y, through X11 itself, without GL: the window shows
+// it before any display device exists, or shows a part of a frame without a
+// swap. With `wait` it is on the server when the call returns; otherwise it
+// leaves with the next sendPictures. False where the window is not on X11
+// or its visual is not 24-bit true or direct colour in R, G, B order.
+bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height, int x = 0, int y = 0,
+                bool wait = true);
+// Sends the pictures put without waiting to the X server.
+void sendPictures(SDL_Window* window);
 
 } // namespace win32::x11

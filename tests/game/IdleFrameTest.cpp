@@ -293,7 +293,7 @@ struct PresentedFrame {
     uint64_t atMs;
     bool partial;
     bool sparkle;
-    RECT area;
+    std::vector<RECT> areas;
 };
 struct PresentLog {
     IDirect3DDevice9* device;
@@ -311,7 +311,7 @@ struct PresentLog {
         sparkled = live;
         const bool presented = stats.presents != seen;
         if (presented)
-            frames.push_back({nowMs, stats.partialPresents != partials, sparkle, stats.lastPartialArea});
+            frames.push_back({nowMs, stats.partialPresents != partials, sparkle, stats.lastPartialAreas});
         seen = stats.presents;
         partials = stats.partialPresents;
         return presented;
@@ -387,8 +387,12 @@ TEST_F(IdleFrameTest, AnUntouchedGameRedrawsItsClocksPlaceOnceASecondAndNothingE
             continue;
         ++stillFrames;
         EXPECT_TRUE(f.partial) << "a whole frame at " << f.atMs << " ms";
-        EXPECT_TRUE(contains(both, f.area)) << "a frame at " << f.atMs << " ms redraws beyond the clock and points";
-        EXPECT_TRUE(contains(f.area, clockPlace)) << "a frame at " << f.atMs << " ms misses the clock";
+        bool clockShown = false;
+        for (const RECT& a : f.areas) {
+            EXPECT_TRUE(contains(both, a)) << "a frame at " << f.atMs << " ms redraws beyond the clock and points";
+            clockShown = clockShown || contains(a, clockPlace);
+        }
+        EXPECT_TRUE(clockShown) << "a frame at " << f.atMs << " ms misses the clock";
     }
     // Fifteen seconds: fifteen ticks, give or take the edges, and no frame
     // between them.
@@ -435,7 +439,6 @@ TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
     const FRECT b = bar->getRect();
     const RECT barPlace{LONG(b.left) - 2, LONG(b.top) - 2, LONG(b.right) + 2, LONG(b.bottom) + 2};
     const RECT labels = clockAndPointsPlace(*clock, *points);
-    const RECT both = joined(barPlace, labels);
     int filling = 0;
     for (const PresentedFrame& f : log.frames) {
         // The cards have landed after three seconds; the bar is full at ten.
@@ -443,10 +446,12 @@ TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
             continue;
         ++filling;
         EXPECT_TRUE(f.partial) << "a whole frame at " << f.atMs << " ms";
-        // A step of the bar and a tick of the clock in one frame are one place.
-        EXPECT_TRUE(contains(barPlace, f.area) || contains(labels, f.area) || contains(both, f.area))
-            << "a frame at " << f.atMs << " ms redraws " << f.area.left << "," << f.area.top << " - " << f.area.right
-            << "," << f.area.bottom;
+        // A step of the bar and a tick of the clock in one frame are two
+        // places: the screen between them is not drawn again.
+        for (const RECT& a : f.areas)
+            EXPECT_TRUE(contains(barPlace, a) || contains(labels, a))
+                << "a frame at " << f.atMs << " ms redraws " << a.left << "," << a.top << " - " << a.right << ","
+                << a.bottom;
     }
     // The bar steps many times a second while it fills.
     EXPECT_GT(filling, 20);
@@ -486,7 +491,8 @@ TEST_F(IdleFrameTest, TheHintsSparkleRedrawsOnlyAroundTheHintBar) {
                 ADD_FAILURE() << "a whole frame at " << watch.nowMs() << " ms";
             }
             else
-                sparkle.areas.push_back(stats.lastPartialArea);
+                sparkle.areas.insert(sparkle.areas.end(), stats.lastPartialAreas.begin(),
+                                     stats.lastPartialAreas.end());
         }
         if (flying && !live && sparkle.frames > 0 && afterStep < 0)
             afterStep = 0;
@@ -511,9 +517,14 @@ TEST_F(IdleFrameTest, TheHintsSparkleRedrawsOnlyAroundTheHintBar) {
     // Its particles drift a few pixels a second and are at most 40 across.
     const FRECT b = bar->getRect();
     const RECT near{LONG(b.left) - 80, LONG(b.top) - 80, LONG(b.right) + 80, LONG(b.bottom) + 80};
+    Ostrel::GUILabel* clock = headerLabel(L"I_Time");
+    Ostrel::GUILabel* points = headerLabel(L"I_Points");
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(points, nullptr);
+    const RECT labels = clockAndPointsPlace(*clock, *points);
     for (const RECT& a : sparkle.areas)
-        EXPECT_TRUE(contains(near, a)) << "a sparkle frame redraws " << a.left << "," << a.top << " - " << a.right
-                                       << "," << a.bottom;
+        EXPECT_TRUE(contains(near, a) || contains(labels, a))
+            << "a sparkle frame redraws " << a.left << "," << a.top << " - " << a.right << "," << a.bottom;
     ASSERT_FALSE(whole.px.empty());
     ASSERT_EQ(afterSparkle.width, whole.width);
     EXPECT_EQ(pixelsDifferingIn(afterSparkle, whole, near), 0) << "the sparkle left a trace";

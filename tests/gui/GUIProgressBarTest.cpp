@@ -5,6 +5,7 @@
 #include "ControlTestUtil.h"
 
 #include "gui/controls/GUILabel.h"
+#include "engine/ScreenChanges.h"
 #include "gui/controls/GUIProgressBar.h"
 
 #include <string>
@@ -140,6 +141,48 @@ TEST_F(ProgressBar, CutTextureRevealsThePicture) {
         EXPECT_PIXEL(img, 250, 110, cut ? testsupport::colours::kBlue : testsupport::colours::kRed);
         EXPECT_PIXEL(img, 295, 110, testsupport::colours::kBlue);
         EXPECT_PIXEL(img, 103, 105, testsupport::colours::kWhite) << "the caption";
+    }
+}
+
+// A slow timer steps a bar by a fraction of a pixel at a time: a cut fill
+// snapped to whole pixels and texels shows only some of its steps, and only
+// those are changes of the screen, each inside the bar. A squeezed fill may
+// show every step.
+TEST_F(ProgressBar, OnlyStepsThatShowAreScreenChanges) {
+    addSolidTexture(L"T_SPLIT_RED", 0xFFFF0000);
+    struct Case {
+        const wchar_t* params;
+        int shown; // of 200 steps of a thousandth each
+    };
+    // 200 pixels wide: a step of 1/200 moves the cut edge by a pixel (and
+    // the one-texel picture by none), so 200 steps of 1/1000 show 40 times.
+    // Floats in place: every step moves the edge.
+    const Case cases[] = {
+        {L"CUT_TEXTURE=\"1\" GRANULARITAET=\"0.005\">", 40},
+        {L"CUT_TEXTURE=\"1\">", 200},
+        {L"CUT_TEXTURE=\"0\" GRANULARITAET=\"0.005\">", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.params)));
+        gui().clear();
+        GUIProgressBar* bar = buildBar(std::wstring(c.params) + L"<TEXTURES_2D_PROGRESS TEX_NORMAL=\"T_SPLIT_RED\"/>");
+        ASSERT_NE(bar, nullptr);
+        bar->setFraction(0.0f);
+        int changes = 0;
+        for (int i = 1; i <= 200; ++i) {
+            const uint64_t before = screenChangeCounter();
+            clearScreenChangeArea();
+            bar->setFraction(float(i) / 1000.0f);
+            if (screenChangeCounter() == before)
+                continue;
+            ++changes;
+            const RECT a = screenChangeArea().area;
+            EXPECT_TRUE(a.left >= 98 && a.top >= 98 && a.right <= 302 && a.bottom <= 122)
+                << "step " << i << " changed " << a.left << "," << a.top << " - " << a.right << "," << a.bottom;
+        }
+        // The squeezed fill's progress window is laid out in floats: each
+        // step moves it; a cut fill's steps between pixels change nothing.
+        EXPECT_EQ(changes, c.shown);
     }
 }
 

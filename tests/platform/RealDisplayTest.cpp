@@ -158,6 +158,83 @@ TEST(RealDisplay, APicturePutThroughX11StandsOnTheWindowAtOnce) {
     DestroyWindow(hwnd);
 }
 
+// A frame that redrew two places of the back buffer shows just those on the
+// window, each where it lies in the back buffer, in one present; the rest of
+// the window keeps the last whole frame.
+TEST(RealDisplay, PartsOfAFrameStandOnTheWindowInTheirPlaces) {
+    ASSERT_TRUE(win32::initVideo());
+    if (!win32::hasRealDisplay()) {
+        GTEST_SKIP() << "needs a real display (run under xvfb-run)";
+    }
+    WNDCLASSEXW wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = realProc;
+    wc.lpszClassName = L"PARTSWINDOW";
+    RegisterClassExW(&wc);
+    const int width = 320, height = 240;
+    RECT r{0, 0, width, height};
+    AdjustWindowRect(&r, 0x10CA0000, FALSE);
+    HWND hwnd = CreateWindowExW(0, L"PARTSWINDOW", L"Parts", 0x10CA0000, 60, 50, r.right - r.left, r.bottom - r.top,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.Windowed = TRUE;
+    pp.hDeviceWindow = hwnd;
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
+    constexpr D3DCOLOR kBlue = 0xFF3060A0, kRed = 0xFFE02010, kGreen = 0xFF20C040;
+    for (int frame = 0; frame < 3; ++frame) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.f, 0);
+        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    // One place near the top, one near the bottom: a flipped or shifted part
+    // lands on blue.
+    const RECT parts[2] = {{10, 4, 50, 24}, {200, 181, 262, 230}};
+    const D3DCOLOR colours[2] = {kRed, kGreen};
+    for (int i = 0; i < 2; ++i) {
+        dev->setBackBufferClip(&parts[i]);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, colours[i], 1.f, 0);
+    }
+    dev->setBackBufferClip(nullptr);
+    const auto before = dev->stats();
+    ASSERT_EQ(dev->presentAreas(parts, 2), D3D_OK);
+    EXPECT_EQ(dev->stats().presents, before.presents + 1);
+    EXPECT_EQ(dev->stats().partialPresents, before.partialPresents + 1);
+    ASSERT_EQ(dev->stats().lastPartialAreas.size(), 2u);
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(win32::sdlWindow(hwnd), &info));
+    XImage* shown = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            D3DCOLOR want = kBlue;
+            for (int i = 0; i < 2; ++i)
+                if (x >= parts[i].left && x < parts[i].right && y >= parts[i].top && y < parts[i].bottom)
+                    want = colours[i];
+            const unsigned long got = XGetPixel(shown, x, y) & 0xFFFFFFul;
+            if (got != (want & 0xFFFFFFu) && wrong++ < 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " for " << (want & 0xFFFFFFu);
+        }
+    EXPECT_EQ(wrong, 0);
+    XDestroyImage(shown);
+    EXPECT_EQ(dev->Release(), 0u);
+    d3d->Release();
+    DestroyWindow(hwnd);
+}
+
 // Full screen is asked of a window manager only when one runs and handles it:
 // its check window names itself, and full screen is among what it supports.
 TEST(RealDisplay, AWindowManagerDoesFullScreenOnlyWhenItSaysSo) {
