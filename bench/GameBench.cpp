@@ -159,40 +159,62 @@ void BM_InGameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_InGameFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
-// The dealt table at rest while only the hint bar fills (ten seconds from
-// empty), stepped as the main loop steps it: each step asks the idle rule
-// and draws and presents only what it asks for. The time is the whole
-// process's CPU time (the software rasteriser's threads too) over the ten
-// seconds; "presents" counts the frames shown, "us_per_present" what each
-// costs on average.
-void BM_InGameHintFill(benchmark::State& state) {
+// The dealt table at rest, stepped as the main loop steps it: each step asks
+// the idle rule and draws and presents only what it asks for. "HintFill":
+// the ten seconds in which the hint bar fills from empty; "AtRest": twenty
+// seconds with the bar full, its reminder sparkling now and then and the
+// clock ticking. The time is the whole process's CPU time (the software
+// rasteriser's threads too) over the span; "presents" counts the frames
+// shown, "us_per_present" what each costs on average with the steps
+// between them.
+double restingSpan(Game& g, int steps, uint64_t& presents) {
+    IDirect3DDevice9* device = OstrelEngine::getInstance()->getD3DInterface()->getDevice();
+    const uint64_t before = device->stats().presents;
+    const double start = benchsupport::processSeconds();
+    for (int i = 0; i < steps; ++i) {
+        g.clock.advanceMs(kFrameMs);
+        g.game->onTick();
+        OstrelEngine::getInstance()->getTimer()->update();
+        g.game->update();
+        if (g.game->frameWanted())
+            g.game->render();
+    }
+    presents += device->stats().presents - before;
+    return benchsupport::processSeconds() - start;
+}
+
+void measureResting(benchmark::State& state, bool filling) {
     Game& g = game();
     if (!dealtGame(state, g))
         return;
-    IDirect3DDevice9* device = OstrelEngine::getInstance()->getD3DInterface()->getDevice();
     uint64_t presents = 0;
     double seconds = 0.0;
     for (auto _ : state) {
-        g.game->getHintRecharge().setProgress(0.0f);
-        const uint64_t before = device->stats().presents;
-        const double start = benchsupport::processSeconds();
-        for (int i = 0; i < 625; ++i) {
-            g.clock.advanceMs(kFrameMs);
-            g.game->onTick();
-            OstrelEngine::getInstance()->getTimer()->update();
-            g.game->update();
-            if (g.game->frameWanted())
-                g.game->render();
+        if (filling) {
+            g.game->getHintRecharge().setProgress(0.0f);
+        } else {
+            g.game->getHintRecharge().setProgress(1.0f);
+            // The fill's own sparkle settles before the span.
+            uint64_t settling = 0;
+            restingSpan(g, 180, settling);
         }
-        const double spent = benchsupport::processSeconds() - start;
+        const double spent = restingSpan(g, filling ? 625 : 1250, presents);
         state.SetIterationTime(spent);
         seconds += spent;
-        presents += device->stats().presents - before;
     }
     state.counters["presents"] = double(presents) / double(state.iterations());
     state.counters["us_per_present"] = presents ? seconds * 1e6 / double(presents) : 0.0;
 }
+
+void BM_InGameHintFill(benchmark::State& state) {
+    measureResting(state, true);
+}
 BENCHMARK(BM_InGameHintFill)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+void BM_InGameAtRest(benchmark::State& state) {
+    measureResting(state, false);
+}
+BENCHMARK(BM_InGameAtRest)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // A shipped mini-game on its screen, started as a story scene starts it;
 // its help is closed and the game waits for the player's first click.

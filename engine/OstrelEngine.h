@@ -105,6 +105,7 @@ protected:
     int32_t m_consoleLineLimit = 10;
     bool m_active = true;
     bool m_resting = false;
+    bool m_restingBetweenSteps = false;
     uint64_t m_messageCount = 0;
 
     OstrelEngine();
@@ -157,6 +158,12 @@ public:
     // the next message (at most its longest sleep) instead of ticking.
     void setResting(bool resting) { m_resting = resting; }
     bool isResting() const { return m_resting; }
+    // Between the two: the render handler drew only the screen's own small
+    // motion (a part of the screen, no input). The loop then waits for the
+    // next message or its next update or render step, whichever comes
+    // first, instead of ticking at the frame step in between.
+    void setRestingBetweenSteps(bool resting) { m_restingBetweenSteps = resting; }
+    bool isRestingBetweenSteps() const { return m_restingBetweenSteps; }
     // Messages the pump has taken so far: every input or window event may
     // change what the screen should show.
     uint64_t getMessageCount() const { return m_messageCount; }

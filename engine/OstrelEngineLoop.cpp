@@ -24,6 +24,7 @@ int32_t OstrelEngine::run() {
     m_runState = 1;
     m_exitCode = 0;
     m_resting = false;
+    m_restingBetweenSteps = false;
     double frameAcc = 0.0;
     double updateAcc = 0.0;
     double renderAcc = 0.0;
@@ -88,6 +89,14 @@ int32_t OstrelEngine::run() {
             win32::waitForMessage(uint32_t(kMaxLoopSleepMs));
             continue;
         }
+        // Only the screen's own motion goes on: the frame ticks between two
+        // steps would poll input that comes as messages, which end the wait.
+        if (m_restingBetweenSteps) {
+            const int32_t due = std::min(millisecondsUntilStep(m_updateStep, updateAcc),
+                                         millisecondsUntilStep(m_renderStep, renderAcc));
+            win32::waitForMessage(uint32_t(std::clamp(due, 1, kMaxLoopSleepMs)));
+            continue;
+        }
         int32_t sleep = std::min(millisecondsUntilDue(m_frameStep, frameAcc), wait);
         if (sleep > kMaxLoopSleepMs)
             sleep = kMaxLoopSleepMs;
@@ -110,6 +119,7 @@ bool OstrelEngine::pumpMessages(const std::function<bool(const MSG&)>& take) {
         // A message may change the screen: the loop steps again until the
         // render handler finds it at rest.
         m_resting = false;
+        m_restingBetweenSteps = false;
         const bool more = !take || take(msg);
         if (msg.message == WM_QUIT) {
             quit(int32_t(msg.wParam));

@@ -2,6 +2,7 @@
 // The main loop's time rules, kept apart so they can be checked on their own.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Ostrel {
@@ -17,6 +18,13 @@ inline double drainAccumulator(double accumulator, double step) {
 // (negative when it is overdue), kept inside 32 bits.
 inline int32_t millisecondsUntilDue(double step, double accumulator) {
     const double ms = (step - accumulator) * 1000.0;
+    return static_cast<int32_t>(std::clamp(ms, -2147483648.0, 2147483647.0));
+}
+
+// Whole milliseconds until an accumulator reaches its step, rounded up so
+// that a wait of that long finds the step due (negative when overdue).
+inline int32_t millisecondsUntilStep(double step, double accumulator) {
+    const double ms = std::ceil((step - accumulator) * 1000.0);
     return static_cast<int32_t>(std::clamp(ms, -2147483648.0, 2147483647.0));
 }
 

@@ -569,7 +569,10 @@ void SolitaireGame2::update() {
     if (clockDt > 0.0)
         Ostrel::BaseTexture::s_textureTick += uint32_t(clockDt * 1000.0 + 1e-6);
     m_textureTickTime += clockDt;
-    if (m_textureTickTime > 1.0) {
+    // A screen at rest or redrawn in parts still shows what its last whole
+    // frame drew: its textures are in use though nothing draws them. Idle
+    // textures are looked for only while whole frames are drawn.
+    if (m_textureTickTime > 1.0 && m_wholeFrameShown) {
         m_engine->sigTextureTick();
         m_textureTickTime = 0.0;
     }
@@ -834,6 +837,7 @@ void SolitaireGame2::render() {
     IDirect3DDevice9* device = m_d3d ? m_d3d->getDevice() : nullptr;
     const bool partial = m_partialFrame && device;
     m_partialFrame = false;
+    m_wholeFrameShown = !partial;
     if (!partial) {
         drawFrame();
         if (device)

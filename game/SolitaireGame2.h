@@ -427,6 +427,8 @@ protected:
     Ostrel::GUIWindow* m_borderMenuWindow = nullptr;
     std::array<Ostrel::Texture2D*, 4> m_borderTextures{}; // left, right, top, bottom
     double m_textureTickTime = 0.0;
+    // The last render step drew the whole screen (not a part, not nothing).
+    bool m_wholeFrameShown = true;
     bool m_tablePressed = false;
     // Shop.
     Ostrel::GUIWindow* m_shopWildcard = nullptr;

@@ -129,7 +129,12 @@ bool SolitaireGame2::frameWanted() {
         if (m_framesAfterInput > 0)
             --m_framesAfterInput;
     }
+    if (!draw)
+        m_wholeFrameShown = false;
     m_engine->setResting(!draw);
+    // A part of the screen moving on its own (a spark, a bar, a clock) needs
+    // no frame ticks between the steps that draw it.
+    m_engine->setRestingBetweenSteps(draw && m_partialFrame);
     return draw;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Processor use of the game at rest and in motion, on its own Xvfb as a
-# player runs it: 10 s in the main menu, 10 s in a dealt game untouched and
-# 10 s with a card held and dragged about. For each it reports the game's
+# player runs it: 10 s in the main menu, 10 s in a dealt game untouched (the
+# hint bar fills and sparkles once), the 10 s after them and 10 s with a card
+# held and dragged about. For each it reports the game's
 # processor time per second (all threads; 100% is one core), the X server's
 # beside it, and the frames presented per second (counted by a stand-in for
 # SDL_GL_SwapWindow loaded into the game), with the peak resident memory so
@@ -143,6 +144,9 @@ while read -r kind name x y colour; do
         fail "the dealt table shows $("$probe" png "$shots/dealt.png" "$x" "$y" "$colour" 40) at $x,$y, not the $name colour $colour"
 done <<<"$table"
 measure "game: dealt, untouched" "$game_pid" "$span"
+# The next span: the hint bar is full; its reminder sparkles now and then and
+# the clock ticks.
+measure "game: dealt, at rest after" "$game_pid" "$span"
 # shellcheck disable=SC2086
 set -- $from
 # Halfway through, the held card must stand away from where it was dealt.

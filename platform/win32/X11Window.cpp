@@ -114,19 +114,23 @@ bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height, 
         return false;
     Display* display = info.info.x11.display;
     const Window target = info.info.x11.window;
+    // A window another program destroyed takes no more pictures.
+    if (std::find(g_gone.begin(), g_gone.end(), (unsigned long)target) != g_gone.end())
+        return false;
     // The window's visual, asked of the server once per window (a round trip).
     struct Known {
         Display* display = nullptr;
         Window window = 0;
         Visual* visual = nullptr;
         int depth = 0;
+        int screen = 0;
     };
     static Known known;
     if (known.display != display || known.window != target) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, target, &attributes) || !attributes.visual)
             return false;
-        known = Known{display, target, attributes.visual, attributes.depth};
+        known = Known{display, target, attributes.visual, attributes.depth, XScreenNumberOfScreen(attributes.screen)};
     }
     Visual* visual = known.visual;
     // SDL gives a direct-colour window a colour map that passes each channel
@@ -160,9 +164,14 @@ bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height, 
                           0xFF000000ul | (unsigned long)(p[2]) << 16 | (unsigned long)(p[1]) << 8 | p[0]);
         }
     }
-    const GC gc = XCreateGC(display, target, 0, nullptr);
+    // The screen's own drawing context serves a window of the screen's
+    // depth and lives as long as the connection; one made for the window
+    // would be invalid once another program destroyed the window.
+    const bool screenDepth = known.depth == DefaultDepth(display, known.screen);
+    const GC gc = screenDepth ? DefaultGC(display, known.screen) : XCreateGC(display, target, 0, nullptr);
     XPutImage(display, target, gc, image, 0, 0, x, y, unsigned(width), unsigned(height));
-    XFreeGC(display, gc);
+    if (!screenDepth)
+        XFreeGC(display, gc);
     image->data = nullptr; // the picture stays the caller's
     XDestroyImage(image);
     std::free(copy);

@@ -185,6 +185,63 @@ TEST_F(MainLoopTest, ARestingLoopWaitsForTheNextMessageAndStillSteps) {
     EXPECT_LE(nextFrameAt - postedAt, 5'000u);
 }
 
+// A loop that rests between steps (only the screen's own motion goes on)
+// still runs every update and render step on time, ticks about once per
+// step instead of at the frame step, and takes a message at once.
+TEST_F(MainLoopTest, ALoopRestingBetweenStepsKeepsItsStepsAndWakesForMessages) {
+    engine->setUpdateRate(60.0);
+    engine->setRenderRate(60.0);
+    struct BetweenSteps : sigslot::has_slots {
+        OstrelEngine* engine = nullptr;
+        void render() { engine->setRestingBetweenSteps(true); }
+    } between;
+    between.engine = engine;
+    engine->sigRenderPhase.connect(&between, &BetweenSteps::render);
+    const uint64_t start = clock.micros();
+    int updatesInSecond = 0, rendersInSecond = 0, framesInSecond = 0;
+    uint64_t postedAt = 0, takenAt = 0, messagesBefore = 0;
+    phases.onFrameHook = [&] {
+        const uint64_t t = clock.micros() - start;
+        if (t >= 500'000 && t < 1'500'000)
+            ++framesInSecond;
+        if (postedAt && !takenAt && engine->getMessageCount() != messagesBefore)
+            takenAt = t;
+        if (!postedAt && t >= 1'500'000) {
+            messagesBefore = engine->getMessageCount();
+            PostMessageW(engine->getMainWindow()->getHandle(), WM_USER + 8, 0, 0);
+            postedAt = t;
+        }
+        if (takenAt && t >= takenAt + 50'000)
+            engine->quit(0);
+    };
+    phases.onUpdateHook = [&] {
+        const uint64_t t = clock.micros() - start;
+        if (t >= 500'000 && t < 1'500'000)
+            ++updatesInSecond;
+    };
+    struct RenderCount : sigslot::has_slots {
+        std::function<void()> hook;
+        void render() { hook(); }
+    } renderCount;
+    renderCount.hook = [&] {
+        const uint64_t t = clock.micros() - start;
+        if (t >= 500'000 && t < 1'500'000)
+            ++rendersInSecond;
+    };
+    engine->sigRenderPhase.connect(&renderCount, &RenderCount::render);
+    EXPECT_EQ(engine->run(), 0);
+    engine->sigRenderPhase.disconnect(&between);
+    engine->sigRenderPhase.disconnect(&renderCount);
+    EXPECT_GE(updatesInSecond, 55);
+    EXPECT_LE(updatesInSecond, 61);
+    EXPECT_GE(rendersInSecond, 55);
+    EXPECT_LE(rendersInSecond, 61);
+    // A tick for each step and a catch-up tick now and then, not 600.
+    EXPECT_LE(framesInSecond, 130);
+    ASSERT_GT(takenAt, 0u);
+    EXPECT_LE(takenAt - postedAt, 5'000u) << "the message waited for the next step";
+}
+
 TEST_F(MainLoopTest, DefaultStepsAndRefusedRates) {
     EXPECT_DOUBLE_EQ(engine->getFrameStep(), 1.0 / 600.0);
     EXPECT_DOUBLE_EQ(engine->getUpdateStep(), 1.0 / 600.0);

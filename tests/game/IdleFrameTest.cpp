@@ -9,6 +9,7 @@
 #include "engine/display/D3DInterface.h"
 #include "engine/display/MainWindow.h"
 #include "game/SolitaireGame2.h"
+#include "graphics2d/Texture.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUIButton.h"
@@ -137,6 +138,40 @@ TEST_F(IdleFrameTest, NothingMovingPresentsNothingForAMinuteWhileTheLogicSteps) 
     // Resting, the loop still steps the logic, at least every 100 ms.
     EXPECT_GE(watch.updates, 600);
     EXPECT_EQ(gametest::currentMenu(), L"HAUPTMENU");
+}
+
+// A screen at rest still shows what its last whole frame drew: no texture is
+// given back while it rests, so the frame that ends the rest loads nothing
+// again. Once whole frames are drawn, a texture none of them uses is given
+// back after its idle time.
+TEST_F(IdleFrameTest, AScreenAtRestKeepsItsTextures) {
+    struct Release {
+        void operator()(Ostrel::NamedObject* object) const { object->release(); }
+    };
+    std::unique_ptr<Ostrel::Texture2D, Release> idle(new Ostrel::Texture2D());
+    ASSERT_TRUE(idle->create(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+    idle->setAutoSuspend(true, 2000);
+    bool suspendedAtRest = true;
+    watch.actions.push_back({30'000, [&] {
+                                 suspendedAtRest = idle->isSuspended();
+                                 PostMessageW(mainWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+                             }});
+    // The menu's blend-in, then rest; after the pointer moves, whole frames
+    // while it keeps moving (a change each step).
+    struct Mover : sigslot::has_slots {
+        LoopWatch* watch;
+        void onUpdate() {
+            if (watch->nowMs() >= 30'000)
+                Ostrel::noteScreenChange();
+        }
+    } mover;
+    mover.watch = &watch;
+    engine->sigUpdatePhase.connect(&mover, &Mover::onUpdate);
+    runLoop(34'000);
+    engine->sigUpdatePhase.disconnect(&mover);
+    EXPECT_EQ(watch.presentsBetween(5'000, 30'000), 0) << "the menu rested";
+    EXPECT_FALSE(suspendedAtRest) << "given back while the screen rested";
+    EXPECT_TRUE(idle->isSuspended()) << "kept through four seconds of whole frames that never drew it";
 }
 
 TEST_F(IdleFrameTest, AClickABlendAndAParticleBringFramesBackAtOnce) {

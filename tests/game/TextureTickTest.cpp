@@ -1,8 +1,10 @@
-// The game's update drives the texture tick: in the running main loop an
-// idle texture is suspended once its idle time has passed, a used one is not.
+// The game's update drives the texture tick: in the running main loop, while
+// whole frames are drawn, an idle texture is suspended once its idle time has
+// passed, a used one is not.
 
 #include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
+#include "engine/ScreenChanges.h"
 #include "game/SolitaireGame2.h"
 #include "graphics2d/Effect.h"
 #include "graphics2d/Texture.h"
@@ -47,6 +49,8 @@ TEST(GameTextureTick, TheRunningLoopSuspendsIdleTextures) {
     } driver;
     driver.step = [&] {
         used->getD3DTextureRef(); // in use every step
+        // Something on the screen moves: whole frames are drawn.
+        noteScreenChange();
         if (clock.micros() - start >= 3'500'000)
             engine->quit(0);
     };
