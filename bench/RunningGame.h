@@ -59,17 +59,19 @@ inline void endRunningGame() {
         runningGame().game.reset();
 }
 
-inline double threadSeconds() {
+inline double cpuSeconds(clockid_t clock) {
     timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+inline double threadSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // CPU time of the whole process: every thread, the rasteriser's too.
 inline double processSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // The kind of a mini-game, from its class: "Memory", "Sequenz", ...

@@ -105,17 +105,15 @@ inline ScreenArea& screenChangeArea() {
     return changed;
 }
 
-// Where changes go while a ScreenChangesHeld lives: counted there only.
-inline uint64_t*& heldScreenChanges() {
-    static uint64_t* held = nullptr;
+// How many ScreenChangesHeld live: while any does, changes are not noted.
+inline int& screenChangesHeld() {
+    static int held = 0;
     return held;
 }
 
 inline void noteScreenChangeIn(const RECT& r) {
-    if (uint64_t* held = heldScreenChanges()) {
-        ++*held;
+    if (screenChangesHeld() > 0)
         return;
-    }
     ++screenChangeCounter();
     ScreenArea& a = screenChangeArea();
     ++a.notes;
@@ -130,10 +128,8 @@ inline const RECT*& screenChangeBounds() {
 }
 
 inline void noteScreenChange() {
-    if (uint64_t* held = heldScreenChanges()) {
-        ++*held;
+    if (screenChangesHeld() > 0)
         return;
-    }
     if (const RECT* bounds = screenChangeBounds())
         noteScreenChangeIn(*bounds);
     else
@@ -165,18 +161,13 @@ private:
 // Code that lays something out anew that may well look the same (a bar's
 // fill grown by less than a pixel) keeps one of these while it works:
 // changes noted meanwhile are not counted, and the code notes afterwards
-// what it finds changed on the screen. `noted` tells whether any came.
+// what it finds changed on the screen.
 class ScreenChangesHeld {
 public:
-    ScreenChangesHeld() : m_outer(heldScreenChanges()) { heldScreenChanges() = &m_count; }
-    ~ScreenChangesHeld() { heldScreenChanges() = m_outer; }
+    ScreenChangesHeld() { ++screenChangesHeld(); }
+    ~ScreenChangesHeld() { --screenChangesHeld(); }
     ScreenChangesHeld(const ScreenChangesHeld&) = delete;
     ScreenChangesHeld& operator=(const ScreenChangesHeld&) = delete;
-    bool noted() const { return m_count > 0; }
-
-private:
-    uint64_t m_count = 0;
-    uint64_t* m_outer;
 };
 
 // A drawer forgets the area it drew.

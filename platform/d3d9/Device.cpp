@@ -13,10 +13,10 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 IDirect3DDevice9* g_currentDevice = nullptr;
