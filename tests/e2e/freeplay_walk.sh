@@ -251,7 +251,12 @@ while next_step kind a b c d e f g h i j k l; do
     CHANGE)
         # The deal shows where its cards go (or on the stock's top): every
         # place the plan names is waited for at once, on the settled table.
-        changes+=(region "$work/stock_before.png" "$a" "$b" "$c" "$d" 30)
+        # The stock's top may keep its place to the pixel when its pile is one
+        # card lower (the pile's layers are fractions of a pixel apart), so
+        # there a few pixels of its edge are enough.
+        least=30
+        [ "$e" = stock ] && least=10
+        changes+=(region "$work/stock_before.png" "$a" "$b" "$c" "$d" "$least")
         change_names="$change_names $e at $a,$b-$c,$d;"
         [ "$e" = stock ] && stock_tops=$((stock_tops + 1))
         ;;
