@@ -369,8 +369,13 @@ private:
                      std::vector<ResolvedRpc>& out, std::string& error) const;
     void applySettings(const data::Settings& settings);
     // Mixes into out (stereo floats, zeroed first); m_mix must be held.
+    // Without out, the cues only move on in time, as they would when mixed.
     void mixLocked(float* out, uint32_t frames);
+    // The cue's gain (category and curves) and its step through the wave
+    // per mixed frame (rate and pitch).
+    void cueGainAndStep(const Cue& cue, float& gain, double& step) const;
     void mixCue(Cue& cue, float* out, uint32_t frames, bool& finished);
+    void advanceCue(Cue& cue, uint32_t frames, bool& finished);
     void finishLocked(Cue* cue);
     static void deviceCallback(void* userData, Uint8* stream, int len);
     void advanceSilently();
@@ -727,11 +732,10 @@ void Engine::advanceSilently() {
     uint64_t frames = due - m_silentFramesDone;
     m_silentFramesDone = due;
     frames = std::min<uint64_t>(frames, kMaxCatchUpFrames);
-    std::vector<float> sink(kChunkFrames * 2);
     std::lock_guard<std::mutex> lock(m_mix);
     while (frames > 0) {
         const uint32_t n = uint32_t(std::min<uint64_t>(frames, kChunkFrames));
-        mixLocked(sink.data(), n);
+        mixLocked(nullptr, n);
         frames -= n;
     }
 }
@@ -1165,7 +1169,8 @@ void Engine::destroyWaveBank(WaveBank* bank) {
 // ---------------------------------------------------------------- mixer
 
 void Engine::mixLocked(float* out, uint32_t frames) {
-    std::fill(out, out + size_t(frames) * 2, 0.0f);
+    if (out)
+        std::fill(out, out + size_t(frames) * 2, 0.0f);
     // Category volumes: own volume and curves times the parent's.
     for (size_t i = 0; i < m_categories.size(); ++i) {
         float gain = 1.0f;
@@ -1185,8 +1190,12 @@ void Engine::mixLocked(float* out, uint32_t frames) {
     for (size_t i = 0; i < m_active.size();) {
         Cue* cue = m_active[i];
         bool finished = false;
-        if (!cue->m_paused && !m_categoryPaused[cue->m_data->category])
-            mixCue(*cue, out, frames, finished);
+        if (!cue->m_paused && !m_categoryPaused[cue->m_data->category]) {
+            if (out)
+                mixCue(*cue, out, frames, finished);
+            else
+                advanceCue(*cue, frames, finished);
+        }
         if (finished) {
             cue->m_state = XACT_STATE_STOPPED;
             m_active.erase(m_active.begin() + std::ptrdiff_t(i));
@@ -1195,15 +1204,14 @@ void Engine::mixLocked(float* out, uint32_t frames) {
             ++i;
         }
     }
-    for (size_t i = 0; i < size_t(frames) * 2; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    if (out)
+        for (size_t i = 0; i < size_t(frames) * 2; ++i)
+            out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
-void Engine::mixCue(Cue& cue, float* out, uint32_t frames, bool& finished) {
+void Engine::cueGainAndStep(const Cue& cue, float& gain, double& step) const {
     const CueData& data = *cue.m_data;
-    WaveSource& source = *cue.m_wave;
-    const Wave& wave = source.wave;
-    float gain = data.def.volume * m_categoryGain[data.category];
+    gain = data.def.volume * m_categoryGain[data.category];
     float pitch = data.def.pitch;
     for (const auto& r : data.rpcs) {
         const float x = r.global ? m_globals[r.variable].value : cue.m_variables[r.variable];
@@ -1214,7 +1222,49 @@ void Engine::mixCue(Cue& cue, float* out, uint32_t frames, bool& finished) {
             pitch += y;
     }
     pitch = std::clamp(pitch, -48.0f, 48.0f);
-    const double step = double(wave.sampleRate) / XACT_MIX_SAMPLE_RATE * std::exp2(double(pitch) / 12.0);
+    step = double(cue.m_wave->wave.sampleRate) / XACT_MIX_SAMPLE_RATE * std::exp2(double(pitch) / 12.0);
+}
+
+// Nothing is heard: the cue's place, loops, release and end move on as in
+// mixCue, and nothing is decoded (music decoded for no one costs as much as
+// the rest of a resting game).
+void Engine::advanceCue(Cue& cue, uint32_t frames, bool& finished) {
+    float gain = 0.0f;
+    double step = 0.0;
+    cueGainAndStep(cue, gain, step);
+    cue.m_firstMix = false;
+    cue.m_lastGain = gain;
+    const size_t length = cue.m_wave->length;
+    if (length == 0 || cue.m_position >= double(length)) {
+        finished = true;
+        return;
+    }
+    if (cue.m_releaseLeft >= 0) {
+        // mixCue ends the cue at the frame its release has run out.
+        if (cue.m_releaseLeft < int32_t(frames)) {
+            finished = true;
+            return;
+        }
+        cue.m_releaseLeft -= int32_t(frames);
+    }
+    cue.m_position += step * double(frames);
+    while (cue.m_position >= double(length)) {
+        if (cue.m_loopsLeft == 0) {
+            finished = true;
+            return;
+        }
+        if (cue.m_loopsLeft != XACTLOOPCOUNT_INFINITE)
+            --cue.m_loopsLeft;
+        cue.m_position -= double(length);
+    }
+}
+
+void Engine::mixCue(Cue& cue, float* out, uint32_t frames, bool& finished) {
+    WaveSource& source = *cue.m_wave;
+    const Wave& wave = source.wave;
+    float gain = 0.0f;
+    double step = 0.0;
+    cueGainAndStep(cue, gain, step);
     // Volume changes glide over one buffer instead of jumping.
     const float startGain = cue.m_firstMix ? gain : cue.m_lastGain;
     cue.m_firstMix = false;

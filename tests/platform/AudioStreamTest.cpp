@@ -1,6 +1,7 @@
 // Ogg waves in a bank are decoded while they play: what is heard must be the
 // same as from the wave decoded whole, on the first play and on later ones.
 #include "AudioTestUtil.h"
+#include "platform/crt/TickCount.h"
 #include "tools/soundgen/OggWriter.h"
 
 #include <cmath>
@@ -261,4 +262,55 @@ TEST(AudioStream, ALongSongPlaysStreamedAsDecodedWholeAcrossItsLoopPoints) {
     for (float v : want)
         peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 0.1f);
+}
+
+TEST(AudioStream, WithoutADeviceASongMovesOnInTimeThroughItsLoopsAndItsRelease) {
+    EnvGuard env;
+    env.set("SDL_AUDIODRIVER", "no-such-driver");
+    crt::TestClock clock(1000000);
+    Rig rig(nullptr);
+    const auto song = longSong(7.0);
+    const auto bank = writeWaveBank("Songs", {{"song", song}});
+    IXACT3WaveBank* songs = nullptr;
+    ASSERT_EQ(rig.engine->CreateInMemoryWaveBank(bank.data(), DWORD(bank.size()), 0, 0, &songs), S_OK);
+    IXACT3SoundBank* cues = nullptr;
+    const auto text = bytesOf(kSongBank);
+    ASSERT_EQ(rig.engine->CreateSoundBank(text.data(), DWORD(text.size()), 0, 0, &cues), S_OK);
+    auto start = [&](const char* name) {
+        IXACT3Cue* cue = nullptr;
+        EXPECT_EQ(cues->Prepare(cues->GetCueIndex(name), 0, 0, &cue), S_OK) << name;
+        if (cue) {
+            EXPECT_EQ(cue->Play(), S_OK);
+        }
+        return cue;
+    };
+    // Three plays of seven seconds; two a fifth up.
+    const std::pair<const char*, double> cases[] = {{"song", 21.0}, {"songfast", 14.0 / std::exp2(7.0 / 12.0)}};
+    for (const auto& [name, seconds] : cases) {
+        IXACT3Cue* cue = start(name);
+        ASSERT_TRUE(cue);
+        int ms = 0;
+        while (ms < 40000 && !(Rig::state(cue) & XACT_STATE_STOPPED)) {
+            clock.advanceMs(250);
+            ms += 250;
+            rig.engine->DoWork();
+        }
+        EXPECT_GE(ms, int(seconds * 1000)) << name;
+        EXPECT_LE(ms, int(seconds * 1000) + 250) << name;
+        cue->Destroy();
+    }
+    // A song let go fades out within its release.
+    IXACT3Cue* cue = start("song");
+    ASSERT_TRUE(cue);
+    clock.advanceMs(3000);
+    rig.engine->DoWork();
+    EXPECT_EQ(Rig::state(cue), XACT_STATE_PLAYING);
+    EXPECT_EQ(cue->Stop(0), S_OK);
+    clock.advanceMs(2);
+    rig.engine->DoWork();
+    EXPECT_EQ(Rig::state(cue), XACT_STATE_STOPPING);
+    clock.advanceMs(20);
+    rig.engine->DoWork();
+    EXPECT_EQ(Rig::state(cue), XACT_STATE_STOPPED);
+    cue->Destroy();
 }

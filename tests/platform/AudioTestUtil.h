@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -83,6 +84,34 @@ inline std::vector<uint8_t> testWaveBank() {
     waves.push_back({"stereo", xact::data::encodeWav(rampWave(kRampFrames, 44100, 2))});
     return xact::data::writeWaveBank("Test", waves);
 }
+
+// Sets environment variables for one test and puts the old values back.
+class EnvGuard {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        m_saved.push_back({name, old ? std::string(old) : std::string(), old != nullptr});
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvGuard() {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->had)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name, value;
+        bool had;
+    };
+    std::vector<Saved> m_saved;
+};
 
 // Log lines of the engine, collected while a LogCapture lives.
 struct LogCapture {
