@@ -14,11 +14,13 @@
 #include "engine/ScreenChanges.h"
 #include "engine/display/MainWindow.h"
 #include "gui/GUIWindow.h"
+#include "platform/crt/TickCount.h"
 #include "platform/win32/Window.h"
 #include "progress/story/StoryPlayback.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Solitaire {
 
@@ -29,6 +31,9 @@ constexpr int kFramesAfterInput = 3;
 // The particle layer drawn over the table in screen pixels.
 constexpr uint16_t kScreenParticleLayer = 1;
 constexpr LONG kParticleMargin = 2;
+// Left alone this long, the player sees the screen's own small motions (a
+// reminder's sparkle, the filling hint bar) on every other render step.
+constexpr uint32_t kQuietBeforeHalfRateMs = 2000;
 
 bool isEmptyIdleArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -94,8 +99,10 @@ bool SolitaireGame2::somethingMoves() const {
 bool SolitaireGame2::frameWanted() {
     const uint64_t messages = m_engine->getMessageCount();
     const uint64_t changes = Ostrel::screenChangeCounter();
-    if (messages != m_drawnMessages)
+    if (messages != m_drawnMessages) {
         m_framesAfterInput = kFramesAfterInput;
+        m_lastMessageTick = crt::getTickCount();
+    }
     const Ostrel::ScreenArea& area = Ostrel::screenChangeArea();
     RECT particles{0, 0, 0, 0};
     const ParticleMotion sparks = particleMotion(particles);
@@ -119,7 +126,21 @@ bool SolitaireGame2::frameWanted() {
     // message, which draws.
     HWND window = m_engine->getMainWindow()->getHandle();
     const bool seen = !window || (IsWindowVisible(window) && !IsIconic(window));
-    const bool draw = changed && seen;
+    bool draw = changed && seen;
+    // A part moving on its own while nobody plays is drawn at half the
+    // render rate: each frame is one the full rate shows too, and a resting
+    // screen wakes the renderer half as often. The change stays noted for
+    // the next step.
+    if (draw && m_partialFrame && crt::getTickCount() - m_lastMessageTick >= kQuietBeforeHalfRateMs) {
+        if (std::exchange(m_skipNextPartialStep, false)) {
+            m_engine->setResting(false);
+            m_engine->setRestingBetweenSteps(true);
+            return false;
+        }
+        m_skipNextPartialStep = true;
+    } else {
+        m_skipNextPartialStep = false;
+    }
     if (draw) {
         m_drawnMessages = messages;
         m_drawnChanges = changes;

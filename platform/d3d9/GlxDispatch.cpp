@@ -14,11 +14,17 @@ namespace d3d9 {
 namespace {
 #ifdef OSTREL_EPOXY_GLX
 bool glxLoaded() {
-    // Only a GLX context has the library loaded; never load it here.
+    // Only a GLX context has the library loaded; never load it here. Once
+    // loaded it stays (epoxy keeps its own handle on it), so a yes is kept
+    // rather than asked of the loader again every frame.
+    static bool loaded = false;
+    if (loaded)
+        return true;
     void* gl = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
     if (!gl)
         return false;
     dlclose(gl);
+    loaded = true;
     return true;
 }
 #endif

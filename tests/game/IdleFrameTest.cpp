@@ -323,7 +323,8 @@ bool particlesLive() {
 
 // The frames the loop presents, as the device counts them: when, whether only
 // a part was shown and which, and whether a sparkle flew (the frame after the
-// last particle went still still shows where it was).
+// last particle went still still shows where it was; left alone, the game
+// draws such a frame a step later).
 struct PresentedFrame {
     uint64_t atMs;
     bool partial;
@@ -334,16 +335,15 @@ struct PresentLog {
     IDirect3DDevice9* device;
     std::vector<PresentedFrame> frames;
     uint64_t seen, partials;
-    bool sparkled = false; // particles were alive in the last phase
-    bool sparkle = false;  // the last phase shows a sparkle
+    int sinceLive = 3;    // phases since particles were last alive
+    bool sparkle = false; // the last phase shows a sparkle
     explicit PresentLog(IDirect3DDevice9* d)
         : device(d), seen(d->stats().presents), partials(d->stats().partialPresents) {}
     // Called once in each render phase; true when the phase presented.
     bool note(uint64_t nowMs) {
         const auto& stats = device->stats();
-        const bool live = particlesLive();
-        sparkle = sparkled || live;
-        sparkled = live;
+        sinceLive = particlesLive() ? 0 : std::min(sinceLive + 1, 3);
+        sparkle = sinceLive <= 2;
         const bool presented = stats.presents != seen;
         if (presented)
             frames.push_back({nowMs, stats.partialPresents != partials, sparkle, stats.lastPartialAreas});
@@ -493,6 +493,54 @@ TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
     ASSERT_FALSE(whole.px.empty()) << "no quiet moment after the bar filled";
     ASSERT_EQ(inParts.width, whole.width);
     EXPECT_EQ(pixelsDifferingIn(inParts, whole, barPlace), 0) << "the bar drawn in parts differs from the bar drawn whole";
+}
+
+// A sparkle while the player is away is drawn on every other render step
+// (every frame one the full rate draws too); input brings every step back at
+// once. The hint's reminder sparkle is set off at the bar twice: at 4 s, left
+// alone since the deal, and at 6.1 s, with the pointer moving from 6 s on.
+TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnOnEveryOtherStepAndInputBringsEveryStepBack) {
+    ASSERT_NO_FATAL_FAILURE(dealFreeGame(*game, L"KLONDIKE", L"KLONDIKE_1"));
+    Ostrel::GUIWindow* bar = gametest::gui().findWindow(L"I_TIPP");
+    ASSERT_NE(bar, nullptr);
+    const FRECT b = bar->getRect();
+    const D3DXVECTOR2 centre((b.left + b.right) * 0.5f, (b.top + b.bottom) * 0.5f);
+    auto sparkle = [centre] {
+        ASSERT_NE(Solitaire::PartikelManager::instance().spawnAlongPath(L"TIPP_READY_EMITTER_ERINNERN", centre,
+                                                                       centre, 0.25f, 2),
+                  nullptr);
+    };
+    watch.actions.push_back({4'000, sparkle});
+    for (uint64_t t = 6'000; t < 7'000; t += 50)
+        watch.actions.push_back({t, [this] { PostMessageW(mainWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)); }});
+    watch.actions.push_back({6'100, sparkle});
+    IDirect3DDevice9* device = testsupport::engineDevice();
+    uint64_t seen = device->stats().presents;
+    struct Span {
+        uint64_t from, to;
+        int steps = 0, presents = 0;
+    } spans[] = {{4'000, 6'000}, {6'100, 7'000}};
+    FrameRecorder recorder;
+    recorder.run = [&] {
+        const uint64_t presents = device->stats().presents;
+        const uint64_t now = watch.nowMs();
+        for (Span& s : spans)
+            if (now >= s.from && now < s.to && particlesLive()) {
+                ++s.steps;
+                s.presents += presents != seen ? 1 : 0;
+            }
+        seen = presents;
+    };
+    engine->sigRenderPhase.connect(&recorder, &FrameRecorder::onRender);
+    runLoop(7'500);
+    engine->sigRenderPhase.disconnect(&recorder);
+    const Span& alone = spans[0];
+    const Span& moving = spans[1];
+    ASSERT_GE(alone.steps, 20) << "the sparkle left alone flew";
+    ASSERT_GE(moving.steps, 20) << "the sparkle with the pointer moving flew";
+    EXPECT_GE(alone.presents * 2, alone.steps - 2);
+    EXPECT_LE(alone.presents * 2, alone.steps + 2);
+    EXPECT_GE(moving.presents, moving.steps - 1);
 }
 
 // The charged hint's sparkle, left alone: each of its frames redraws only
