@@ -676,9 +676,10 @@ void takeEvent(const SDL_Event& e) {
     }
     translate(e);
 }
-} // namespace
 
-void pumpEvents() {
+// What arrives outside SDL: a termination signal, a window another program
+// destroyed.
+void takeOwnEvents() {
     State& s = state();
     if (g_termSignal != 0) {
         g_termSignal = 0;
@@ -699,6 +700,11 @@ void pumpEvents() {
             }
         }
     }
+}
+} // namespace
+
+void pumpEvents() {
+    takeOwnEvents();
     if (!SDL_WasInit(SDL_INIT_EVENTS)) {
         return;
     }
@@ -712,7 +718,14 @@ void waitForMessage(uint32_t ms) {
     if (ms == 0) {
         return;
     }
-    pumpEvents();
+    // SDL's own events are pumped by the wait below, which returns at once
+    // on one already there.
+    const bool sdlEvents = SDL_WasInit(SDL_INIT_EVENTS) != 0;
+    if (sdlEvents && !crt::hasTestClock()) {
+        takeOwnEvents();
+    } else {
+        pumpEvents();
+    }
     State& s = state();
     {
         std::lock_guard<std::recursive_mutex> lock(s.queueMutex);
@@ -725,7 +738,7 @@ void waitForMessage(uint32_t ms) {
             }
         }
     }
-    if (crt::hasTestClock() || !SDL_WasInit(SDL_INIT_EVENTS)) {
+    if (crt::hasTestClock() || !sdlEvents) {
         crt::sleepMilliseconds(ms);
         return;
     }
