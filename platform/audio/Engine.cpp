@@ -376,6 +376,9 @@ private:
     void cueGainAndStep(const Cue& cue, float& gain, double& step) const;
     void mixCue(Cue& cue, float* out, uint32_t frames, bool& finished);
     void advanceCue(Cue& cue, uint32_t frames, bool& finished);
+    // A cue past its wave's end starts its next loop there; false when it
+    // has none left.
+    static bool wrapAtEnd(Cue& cue, size_t length);
     void finishLocked(Cue* cue);
     static void deviceCallback(void* userData, Uint8* stream, int len);
     void advanceSilently();
@@ -1209,6 +1212,17 @@ void Engine::mixLocked(float* out, uint32_t frames) {
             out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
+bool Engine::wrapAtEnd(Cue& cue, size_t length) {
+    while (cue.m_position >= double(length)) {
+        if (cue.m_loopsLeft == 0)
+            return false;
+        if (cue.m_loopsLeft != XACTLOOPCOUNT_INFINITE)
+            --cue.m_loopsLeft;
+        cue.m_position -= double(length);
+    }
+    return true;
+}
+
 void Engine::cueGainAndStep(const Cue& cue, float& gain, double& step) const {
     const CueData& data = *cue.m_data;
     gain = data.def.volume * m_categoryGain[data.category];
@@ -1248,15 +1262,7 @@ void Engine::advanceCue(Cue& cue, uint32_t frames, bool& finished) {
         cue.m_releaseLeft -= int32_t(frames);
     }
     cue.m_position += step * double(frames);
-    while (cue.m_position >= double(length)) {
-        if (cue.m_loopsLeft == 0) {
-            finished = true;
-            return;
-        }
-        if (cue.m_loopsLeft != XACTLOOPCOUNT_INFINITE)
-            --cue.m_loopsLeft;
-        cue.m_position -= double(length);
-    }
+    finished = !wrapAtEnd(cue, length);
 }
 
 void Engine::mixCue(Cue& cue, float* out, uint32_t frames, bool& finished) {
@@ -1348,14 +1354,9 @@ void Engine::mixCue(Cue& cue, float* out, uint32_t frames, bool& finished) {
             out[2 * i + 1] += (in[0] * m[2] + in[1] * m[3]) * g;
         }
         cue.m_position += step;
-        while (cue.m_position >= double(length)) {
-            if (cue.m_loopsLeft == 0) {
-                finished = true;
-                return;
-            }
-            if (cue.m_loopsLeft != XACTLOOPCOUNT_INFINITE)
-                --cue.m_loopsLeft;
-            cue.m_position -= double(length);
+        if (!wrapAtEnd(cue, length)) {
+            finished = true;
+            return;
         }
     }
 }

@@ -276,18 +276,10 @@ TEST(AudioStream, WithoutADeviceASongMovesOnInTimeThroughItsLoopsAndItsRelease) 
     IXACT3SoundBank* cues = nullptr;
     const auto text = bytesOf(kSongBank);
     ASSERT_EQ(rig.engine->CreateSoundBank(text.data(), DWORD(text.size()), 0, 0, &cues), S_OK);
-    auto start = [&](const char* name) {
-        IXACT3Cue* cue = nullptr;
-        EXPECT_EQ(cues->Prepare(cues->GetCueIndex(name), 0, 0, &cue), S_OK) << name;
-        if (cue) {
-            EXPECT_EQ(cue->Play(), S_OK);
-        }
-        return cue;
-    };
     // Three plays of seven seconds; two a fifth up.
     const std::pair<const char*, double> cases[] = {{"song", 21.0}, {"songfast", 14.0 / std::exp2(7.0 / 12.0)}};
     for (const auto& [name, seconds] : cases) {
-        IXACT3Cue* cue = start(name);
+        IXACT3Cue* cue = rig.play(name, cues);
         ASSERT_TRUE(cue);
         int ms = 0;
         while (ms < 40000 && !(Rig::state(cue) & XACT_STATE_STOPPED)) {
@@ -300,7 +292,7 @@ TEST(AudioStream, WithoutADeviceASongMovesOnInTimeThroughItsLoopsAndItsRelease) 
         cue->Destroy();
     }
     // A song let go fades out within its release.
-    IXACT3Cue* cue = start("song");
+    IXACT3Cue* cue = rig.play("song", cues);
     ASSERT_TRUE(cue);
     clock.advanceMs(3000);
     rig.engine->DoWork();

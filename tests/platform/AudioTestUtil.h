@@ -157,9 +157,12 @@ struct Rig {
         if (engine)
             engine->Release();
     }
-    IXACT3Cue* play(const char* name) {
+    // The cue of that name from the rig's sound bank (or another), playing.
+    IXACT3Cue* play(const char* name, IXACT3SoundBank* bank = nullptr) {
+        if (!bank)
+            bank = soundBank;
         IXACT3Cue* cue = nullptr;
-        EXPECT_EQ(soundBank->Prepare(soundBank->GetCueIndex(name), 0, 0, &cue), S_OK) << name;
+        EXPECT_EQ(bank->Prepare(bank->GetCueIndex(name), 0, 0, &cue), S_OK) << name;
         if (cue) {
             EXPECT_EQ(cue->Play(), S_OK);
         }
