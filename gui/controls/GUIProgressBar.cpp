@@ -138,8 +138,12 @@ float GUIProgressBar::getFraction() const {
     if (!(m_maxValue > 0.0f))
         return 0.0f;
     float f = m_value / m_maxValue;
-    if (m_granularity > 0.0f)
-        f = std::trunc(f / m_granularity + 0.5f) * m_granularity;
+    if (m_granularity > 0.0f) {
+        const float snapped = std::trunc(f / m_granularity + 0.5f) * m_granularity;
+        // A bar at its maximum is full, whatever its steps add up to (seventy
+        // steps of 0.0142857 end a little short of one).
+        f = f >= 1.0f ? std::max(snapped, 1.0f) : snapped;
+    }
     return f;
 }
 

@@ -66,6 +66,20 @@ TEST_F(ProgressBar, ValueStepsSignalsAndRounding) {
     EXPECT_FLOAT_EQ(bar->getValue(), 0.0f);
 }
 
+// Steps that do not add up to one exactly: the bar at its maximum is full
+// (whatever waits for a full bar sees it), the step before is a step short.
+TEST_F(ProgressBar, AFullBarIsFullWhateverItsStepsAddUpTo) {
+    for (const wchar_t* step : {L"0.0142857", L"0.3", L"0.00714286"}) {
+        GUIProgressBar* bar = buildBar(std::wstring(L"MAX_WERT=\"1\" GRANULARITAET=\"") + step + L"\">");
+        ASSERT_NE(bar, nullptr);
+        const float g = std::stof(step);
+        bar->setValue(1.0f);
+        EXPECT_GE(bar->getFraction(), 1.0f) << "steps of " << g;
+        bar->setValue(1.0f - g);
+        EXPECT_LT(bar->getFraction(), 1.0f - g * 0.5f) << "steps of " << g;
+    }
+}
+
 TEST_F(ProgressBar, OnlyOneFinishMessage) {
     for (const wchar_t* start : {L"0", L"10"}) {
         gui().clear();
