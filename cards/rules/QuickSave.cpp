@@ -260,6 +260,13 @@ bool Kartenmanager::loadQuickSave(const XMLNode& node) {
             }
         }
     }
+    // The game writes every arrangement of every pile: one left out would
+    // keep the deal's cards under the save's marks, a table the game never had.
+    for (const Kartenstapel* p : m_piles)
+        for (const Anordnung* a : p->getArrangements())
+            if (!runsSeen.count(a))
+                return refuse(L"pile \"" + p->getName() + L"\" has no entry for its arrangement \"" + a->getName() +
+                              L"\"");
     float score = m_score, time = m_gameTime;
     if (const XMLAttribute* a = node.findAttribute(L"SCORE"))
         if (!parseFloat(a->getValue(), score) || score < 0.0f)

@@ -635,6 +635,7 @@ TEST_F(Play, DamagedQuickSavesAreRefusedAndChangeNothing) {
         {"a card number that is not one", L"|0|", L"|x7|"},
         {"an unknown pile", L"STAPEL ID=\"0\"", L"STAPEL ID=\"77\""},
         {"an unknown arrangement", L"NAME=\"STAPEL\"", L"NAME=\"NIRGENDS\""},
+        {"a pile left out", L"<STAPEL ID=\"0\"", L"<LEER ID=\"0\""},
         {"a lock that is no number", L"LOCK=\"0 0 0 0\"", L"LOCK=\"0 a 0 0\""},
         {"a decided game", L"GAMESTATUS=\"0\"", L"GAMESTATUS=\"1\""},
         {"a negative score", L"SCORE=\"", L"SCORE=\"-"},
