@@ -742,6 +742,23 @@ void waitForMessage(uint32_t ms) {
         crt::sleepMilliseconds(ms);
         return;
     }
+    // On X11 the wait watches the server's connection itself: SDL's own wait
+    // pumps its events three times over and reads the connection a dozen
+    // times for every wait that ends with nothing. The pass's pump has just
+    // emptied SDL's queue; what another thread put there since is taken
+    // without a wait (the marker SDL keeps between polls, 0x7F00, is none).
+    const bool sdlQueued = SDL_HasEvents(SDL_FIRSTEVENT, 0x7EFF) || SDL_HasEvents(0x7F01, SDL_LASTEVENT);
+    if (sdlQueued) {
+        return;
+    }
+    for (HWND w : s.windows) {
+        if (w->sdl) {
+            if (x11::waitForServer(w->sdl, ms)) {
+                return;
+            }
+            break;
+        }
+    }
     // The event that ends the wait goes into the queue at once (waiting
     // without taking it returns at once on SDL's own poll marker).
     SDL_Event e;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstdio>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -189,6 +190,21 @@ void sendPictures(SDL_Window* window) {
         XFlush(info.info.x11.display);
 }
 
+bool waitForServer(SDL_Window* window, uint32_t ms) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || g_connectionLost || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    // Flushing also reads what the server has sent so far.
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0)
+        return true;
+    pollfd server{ConnectionNumber(display), POLLIN, 0};
+    poll(&server, 1, int(std::min<uint32_t>(ms, 0x7FFFFFFFu)));
+    return true;
+}
+
 bool windowManagerDoesFullscreen(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -273,6 +289,10 @@ bool putPicture(SDL_Window*, const uint8_t*, int, int, int, int, bool) {
 }
 
 void sendPictures(SDL_Window*) {}
+
+bool waitForServer(SDL_Window*, uint32_t) {
+    return false;
+}
 
 } // namespace win32::x11
 

@@ -39,5 +39,11 @@ bool putPicture(SDL_Window* window, const uint8_t* bgra, int width, int height, 
                 bool wait = true);
 // Sends the pictures put without waiting to the X server.
 void sendPictures(SDL_Window* window);
+// Waits up to `ms` milliseconds for the window's X server to send anything
+// (input, an exposure, a reply), without reading it: the next pump of SDL's
+// events takes it. Requests not yet sent leave first, and a wait with events
+// already read returns at once; a signal ends it early. False, without
+// waiting, where the window is not on X11.
+bool waitForServer(SDL_Window* window, uint32_t ms);
 
 } // namespace win32::x11

@@ -16,7 +16,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +157,78 @@ TEST(RealDisplay, APicturePutThroughX11StandsOnTheWindowAtOnce) {
                 ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << XGetPixel(shown, x, y);
     EXPECT_EQ(wrong, 0);
     XDestroyImage(shown);
+    DestroyWindow(hwnd);
+}
+
+// The main loop's wait on X11 watches the server's connection itself. It
+// ends when the server sends something, and when SDL already holds an event
+// another thread pushed, and the pump after it still takes what ended it.
+TEST(RealDisplay, AWaitEndsOnWhatTheServerSendsAndOnEventsAlreadyQueued) {
+    ASSERT_TRUE(win32::initVideo());
+    if (!win32::hasRealDisplay()) {
+        GTEST_SKIP() << "needs a real display (run under xvfb-run)";
+    }
+    WNDCLASSEXW wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = realProc;
+    wc.lpszClassName = L"WAITWINDOW";
+    RegisterClassExW(&wc);
+    HWND hwnd = CreateWindowExW(0, L"WAITWINDOW", L"Wait", 0x10CA0000, 10, 10, 120, 90, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(win32::sdlWindow(hwnd), &info));
+    XSync(info.info.x11.display, False);
+    auto drain = [] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    };
+    drain();
+    int exposed = 0;
+    Uint32 userEvents = 0;
+    const Uint32 userType = SDL_RegisterEvents(1);
+    win32::addEventHook(&exposed, [&](const SDL_Event& e) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
+            ++exposed;
+        if (e.type == userType)
+            ++userEvents;
+    });
+    // A wait of a minute that ends is one that something ended; the bound
+    // only catches a wait that runs its whole time.
+    auto waitEnds = [] {
+        const auto start = std::chrono::steady_clock::now();
+        win32::waitForMessage(60000);
+        return std::chrono::steady_clock::now() - start < std::chrono::seconds(30);
+    };
+
+    // Another client asks the server to expose the window.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XClearArea(other, info.info.x11.window, 0, 0, 0, 0, True);
+    XFlush(other);
+    EXPECT_TRUE(waitEnds());
+    for (int pass = 0; pass < 100 && exposed == 0; ++pass) {
+        drain();
+        if (exposed == 0)
+            win32::waitForMessage(50);
+    }
+    EXPECT_GT(exposed, 0);
+    XCloseDisplay(other);
+
+    // An event another thread pushed into SDL's queue.
+    drain();
+    SDL_Event e{};
+    e.type = userType;
+    std::thread pusher([&e] { SDL_PushEvent(&e); });
+    pusher.join();
+    EXPECT_TRUE(waitEnds());
+    drain();
+    EXPECT_EQ(userEvents, 1u);
+
+    win32::removeEventHooks(&exposed);
     DestroyWindow(hwnd);
 }
 
