@@ -46,6 +46,15 @@ Ostrel::GUILabel* displayLabel(GUIWindow* window) {
     return nullptr;
 }
 
+// Shows a display's goal marker. The header is brought up to date on every
+// step: a window already standing at that goal is left as it is instead of
+// being laid out again.
+void showMarker(GUIWindow& window, const wchar_t* goal) {
+    if (window.getCurrentGoal().m_name == goal && !window.isBlending())
+        return;
+    window.setAnimationGoal(goal);
+}
+
 D3DXVECTOR2 finishCentreOf(const GUIWindow& window) {
     const FRECT r = window.getRect();
     return D3DXVECTOR2(r.left + 0.5f * (r.right - r.left), r.top + 0.5f * (r.bottom - r.top));
@@ -256,7 +265,7 @@ void SolitaireGame2::updateLevelGoals() {
             const GoalStanding s = variant ? goalStanding(hasPoints, v, variant->m_points[0], variant->m_points[1],
                                                           variant->m_points[2])
                                            : goalStanding(false, v, 0.0f, 0.0f, 0.0f);
-            m_pointsAnimWindow->setAnimationGoal(s.marker);
+            showMarker(*m_pointsAnimWindow, s.marker);
             if (Ostrel::Text* text = displayText(*label, s.hasGoal))
                 show(*label, text->format(2, double(v), double(s.hasGoal ? s.goal : v)));
         }
@@ -294,7 +303,7 @@ void SolitaireGame2::updateLevelGoals() {
                 variant ? goalStanding(hasCombo, v, float(variant->m_combo[0]), float(variant->m_combo[1]),
                                        float(variant->m_combo[2]))
                         : goalStanding(false, v, 0.0f, 0.0f, 0.0f);
-            m_comboAnimWindow->setAnimationGoal(s.marker);
+            showMarker(*m_comboAnimWindow, s.marker);
             if (Ostrel::Text* text = displayText(*label, s.hasGoal))
                 label->setText(text->format(2, int32_t(style->getComboStreak()),
                                             int32_t(s.hasGoal ? s.goal : v)));
@@ -310,7 +319,7 @@ void SolitaireGame2::updateLevelGoals() {
                 variant ? goalStanding(hasStars, float(found), float(variant->m_extraCards[0]),
                                        float(variant->m_extraCards[1]), float(variant->m_extraCards[2]))
                         : goalStanding(false, float(found), 0.0f, 0.0f, 0.0f);
-            m_itemAnimWindow->setAnimationGoal(s.marker);
+            showMarker(*m_itemAnimWindow, s.marker);
             const int32_t shown = s.hasGoal ? int32_t(s.goal) : int32_t(variant ? variant->m_starCount : 0);
             if (Ostrel::Text* text = displayText(*label, s.hasGoal))
                 label->setText(text->format(2, int32_t(found), shown));
@@ -322,7 +331,7 @@ void SolitaireGame2::updateLevelGoals() {
         const uint32_t medal = variant->computeMedal(m_cards->getScore(), record->m_time, m_cards->getStarsFound(),
                                                      m_cards->getCardsLeft(), m_cards->getDoneRatio(), *record);
         const wchar_t* goal = medal == 2 ? L"BRONZE" : medal == 3 ? L"SILBER" : medal == 4 ? L"GOLD" : L"NIX";
-        m_medalsDisplay->setAnimationGoal(goal);
+        showMarker(*m_medalsDisplay, goal);
     }
 }
 
