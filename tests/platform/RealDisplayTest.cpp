@@ -27,6 +27,14 @@ LRESULT realProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcW(h, m, w, l);
 }
 
+void registerRealClass(const wchar_t* name) {
+    WNDCLASSEXW wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = realProc;
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);
+}
+
 TEST(RealDisplay, WindowAndDeviceOnX11) {
     ASSERT_TRUE(win32::initVideo());
     if (!win32::hasRealDisplay()) {
@@ -34,11 +42,7 @@ TEST(RealDisplay, WindowAndDeviceOnX11) {
     }
     EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
-    WNDCLASSEXW wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = realProc;
-    wc.lpszClassName = L"REALWINDOW";
-    RegisterClassExW(&wc);
+    registerRealClass(L"REALWINDOW");
     RECT r{0, 0, 320, 240};
     AdjustWindowRect(&r, 0x10CA0000, FALSE);
     HWND hwnd = CreateWindowExW(0, L"REALWINDOW", L"Xvfb", 0x10CA0000, 40, 40, r.right - r.left,
@@ -119,11 +123,7 @@ TEST(RealDisplay, APicturePutThroughX11StandsOnTheWindowAtOnce) {
         GTEST_SKIP() << "needs a real display (run under xvfb-run)";
     }
     EXPECT_FALSE(win32::x11::putPicture(nullptr, nullptr, 1, 1));
-    WNDCLASSEXW wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = realProc;
-    wc.lpszClassName = L"PICTUREWINDOW";
-    RegisterClassExW(&wc);
+    registerRealClass(L"PICTUREWINDOW");
     RECT r{0, 0, 96, 64};
     AdjustWindowRect(&r, 0x10CA0000, FALSE);
     HWND hwnd = CreateWindowExW(0, L"PICTUREWINDOW", L"Picture", 0x10CA0000, 20, 30, r.right - r.left,
@@ -168,11 +168,7 @@ TEST(RealDisplay, AWaitEndsOnWhatTheServerSendsAndOnEventsAlreadyQueued) {
     if (!win32::hasRealDisplay()) {
         GTEST_SKIP() << "needs a real display (run under xvfb-run)";
     }
-    WNDCLASSEXW wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = realProc;
-    wc.lpszClassName = L"WAITWINDOW";
-    RegisterClassExW(&wc);
+    registerRealClass(L"WAITWINDOW");
     HWND hwnd = CreateWindowExW(0, L"WAITWINDOW", L"Wait", 0x10CA0000, 10, 10, 120, 90, nullptr, nullptr,
                                 nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
@@ -240,11 +236,7 @@ TEST(RealDisplay, PartsOfAFrameStandOnTheWindowInTheirPlaces) {
     if (!win32::hasRealDisplay()) {
         GTEST_SKIP() << "needs a real display (run under xvfb-run)";
     }
-    WNDCLASSEXW wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = realProc;
-    wc.lpszClassName = L"PARTSWINDOW";
-    RegisterClassExW(&wc);
+    registerRealClass(L"PARTSWINDOW");
     const int width = 320, height = 240;
     RECT r{0, 0, width, height};
     AdjustWindowRect(&r, 0x10CA0000, FALSE);
