@@ -3,8 +3,62 @@
 #include "core/data/XMLNode.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 
 namespace Ostrel {
+
+namespace {
+// Texts are formatted on the main thread; the lock keeps a stray caller on
+// another thread from meeting a half-written memo.
+std::mutex g_lastFormatLock;
+} // namespace
+
+struct Text::LastFormat {
+    struct Arg {
+        crt::FormatArg::Kind kind;
+        int bits;
+        uint64_t value; // the number's bits; a float compared bit for bit
+        std::wstring string;
+    };
+    std::vector<Arg> args;
+    std::wstring result;
+
+    static Arg of(const crt::FormatArg& a) {
+        Arg stored{a.kind(), a.bits(), 0, {}};
+        switch (a.kind()) {
+        case crt::FormatArg::Kind::Signed:
+            stored.value = uint64_t(a.asSigned());
+            break;
+        case crt::FormatArg::Kind::Unsigned:
+            stored.value = a.asUnsigned();
+            break;
+        case crt::FormatArg::Kind::Floating: {
+            const double d = a.asFloating();
+            std::memcpy(&stored.value, &d, sizeof d);
+            break;
+        }
+        case crt::FormatArg::Kind::String:
+            stored.string.assign(a.asString());
+            break;
+        }
+        return stored;
+    }
+
+    bool same(std::span<const crt::FormatArg> given) const {
+        if (given.size() != args.size())
+            return false;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const crt::FormatArg& a = given[i];
+            const Arg& b = args[i];
+            if (a.kind() != b.kind || a.bits() != b.bits)
+                return false;
+            if (a.kind() == crt::FormatArg::Kind::String ? a.asString() != b.string : of(a).value != b.value)
+                return false;
+        }
+        return true;
+    }
+};
 
 // The base reads NAME only; it takes the node by non-const reference.
 Text::Text(const XMLNode& node) : NamedObject(const_cast<XMLNode&>(node)) {
@@ -21,11 +75,20 @@ Text::Text(const std::wstring& name) : NamedObject(name) {}
 Text::~Text() = default;
 
 std::wstring Text::formatArgs(std::span<const crt::FormatArg> args) const {
+    std::lock_guard<std::mutex> lock(g_lastFormatLock);
+    if (m_last && m_last->same(args))
+        return m_last->result;
     const size_t length = m_text.size();
     const size_t buffer = length < 64 ? 256 : length < 256 ? 512 : length < 512 ? 1024 : 2048;
     std::wstring result = crt::formatWide(m_text, args);
     if (result.size() > buffer - 1)
         result.resize(buffer - 1);
+    if (!m_last)
+        m_last = std::make_unique<LastFormat>();
+    m_last->args.clear();
+    for (const crt::FormatArg& a : args)
+        m_last->args.push_back(LastFormat::of(a));
+    m_last->result = result;
     return result;
 }
 

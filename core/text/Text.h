@@ -6,6 +6,7 @@
 #include "platform/crt/Format.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,9 +43,14 @@ public:
     void collectCharacters(std::vector<wchar_t>& chars) const;
 
 private:
+    struct LastFormat;
+
     std::wstring m_text;
     std::vector<std::wstring> m_items;
     std::wstring m_lang;
+    // The arguments of the last formatting and its result: a screen shows
+    // the same values on step after step and formats them each time.
+    mutable std::unique_ptr<LastFormat> m_last;
 };
 
 } // namespace Ostrel

@@ -106,6 +106,24 @@ TEST(TextFormat, FormatsWithTypedArguments) {
     EXPECT_EQ(textOf(L"Hallo %s").format(1, name), L"Hallo Bob");
 }
 
+// A text formatted again with the same values gives the same result, and
+// with any value changed a new one: also a string changed in place, a number
+// of another type and a float that differs only in its sign.
+TEST(TextFormat, FormattingAgainFollowsEveryArgument) {
+    const Text text = textOf(L"%s|%d|%.1f");
+    std::wstring name = L"Anna";
+    EXPECT_EQ(text.format(3, name, 3, 0.0), L"Anna|3|0.0");
+    EXPECT_EQ(text.format(3, name, 3, 0.0), L"Anna|3|0.0");
+    name[0] = L'E';
+    EXPECT_EQ(text.format(3, name, 3, 0.0), L"Enna|3|0.0");
+    EXPECT_EQ(text.format(3, name, 4, 0.0), L"Enna|4|0.0");
+    EXPECT_EQ(text.format(3, name, 4, -0.0), L"Enna|4|-0.0");
+    EXPECT_EQ(text.format(3, name, 4u, -0.0), L"Enna|4|-0.0");
+    EXPECT_EQ(text.format(2, name, 4), L"Enna|4|%.1f");
+    EXPECT_EQ(text.format(3, name, int64_t(1) << 40, 2.5), L"Enna|1099511627776|2.5");
+    EXPECT_EQ(text.format(3, name, 4, 2.5), L"Enna|4|2.5");
+}
+
 TEST(TextFormat, MismatchedTranslationsCannotCrash) {
     // Each text is what a wrong translation or an overriding loose file
     // could hold; the call stays as the game makes it.
