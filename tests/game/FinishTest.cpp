@@ -405,6 +405,15 @@ TEST_F(FinishTest, GoalMarkersFollowTheScoreAndVanishWithoutAGoal) {
         game().updateLevelGoals();
         EXPECT_EQ(lastGoal(game().m_pointsAnimWindow), c.marker) << "score " << c.score;
     }
+    // Sent to another goal from elsewhere, at once or blending there, the
+    // display takes its marker back on the next step though the score stands.
+    game().m_pointsAnimWindow->setAnimationGoal(L"NIX");
+    game().updateLevelGoals();
+    EXPECT_EQ(lastGoal(game().m_pointsAnimWindow), L"GOLD");
+    game().m_pointsAnimWindow->blendToAnimationGoal(L"SILBER", 1.0, true);
+    game().updateLevelGoals();
+    EXPECT_EQ(lastGoal(game().m_pointsAnimWindow), L"GOLD");
+    EXPECT_FALSE(game().m_pointsAnimWindow->isBlending());
     // A variant without points goals.
     XMLNode levels = parse(LR"(<LEVELS><KATEGORIE NAME="OHNE_PUNKTE">
             <GAME NAME="G"><VARIANTE NAME="V" FILE="data\Spiele\Klondike1.dat"/></GAME>
