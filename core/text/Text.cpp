@@ -18,30 +18,35 @@ struct Text::LastFormat {
     struct Arg {
         crt::FormatArg::Kind kind;
         int bits;
-        uint64_t value; // the number's bits; a float compared bit for bit
+        uint64_t value; // numberBits
         std::wstring string;
     };
     std::vector<Arg> args;
     std::wstring result;
 
-    static Arg of(const crt::FormatArg& a) {
-        Arg stored{a.kind(), a.bits(), 0, {}};
+    // A number's bits: a float is compared bit for bit, so 0.0 and -0.0 differ.
+    static uint64_t numberBits(const crt::FormatArg& a) {
         switch (a.kind()) {
         case crt::FormatArg::Kind::Signed:
-            stored.value = uint64_t(a.asSigned());
-            break;
+            return uint64_t(a.asSigned());
         case crt::FormatArg::Kind::Unsigned:
-            stored.value = a.asUnsigned();
-            break;
+            return a.asUnsigned();
         case crt::FormatArg::Kind::Floating: {
             const double d = a.asFloating();
-            std::memcpy(&stored.value, &d, sizeof d);
-            break;
+            uint64_t bits = 0;
+            std::memcpy(&bits, &d, sizeof d);
+            return bits;
         }
         case crt::FormatArg::Kind::String:
-            stored.string.assign(a.asString());
             break;
         }
+        return 0;
+    }
+
+    static Arg of(const crt::FormatArg& a) {
+        Arg stored{a.kind(), a.bits(), numberBits(a), {}};
+        if (a.kind() == crt::FormatArg::Kind::String)
+            stored.string.assign(a.asString());
         return stored;
     }
 
@@ -53,7 +58,7 @@ struct Text::LastFormat {
             const Arg& b = args[i];
             if (a.kind() != b.kind || a.bits() != b.bits)
                 return false;
-            if (a.kind() == crt::FormatArg::Kind::String ? a.asString() != b.string : of(a).value != b.value)
+            if (a.kind() == crt::FormatArg::Kind::String ? a.asString() != b.string : numberBits(a) != b.value)
                 return false;
         }
         return true;
