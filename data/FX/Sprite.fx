@@ -92,10 +92,14 @@ pixelshader PSSprite {
     }
 }
 
+// Screen sprites leave the depth buffer as it was: what they cover stays
+// open to what is drawn later in depth, and with nothing but colour written
+// a texel too clear to show needs no alpha test.
 technique Render2D < int TEX_COUNT = 1; > {
     pass P0 {
         AlphaBlendEnable = false;
         AlphaTestEnable = false;
+        ZWriteEnable = false;
         VertexShader = VS2D;
         PixelShader = PSSprite;
     }
@@ -113,6 +117,7 @@ technique Render2DAlpha {
         AlphaTestEnable = true;
         AlphaFunc = Greater;
         AlphaRef = 0;
+        ZWriteEnable = false;
         VertexShader = VS2D;
         PixelShader = PSSprite;
     }

@@ -581,6 +581,54 @@ GLuint IDirect3DDevice9::samplerFor(DWORD slot) {
     return s;
 }
 
+bool IDirect3DDevice9::alphaTestMatters() const {
+    const auto& rs = m_state->renderStates;
+    const DWORD func = rs[D3DRS_ALPHAFUNC];
+    if (!rs[D3DRS_ALPHATESTENABLE] || func == D3DCMP_ALWAYS) {
+        return false;
+    }
+    // Only texels of alpha 0 fail.
+    const DWORD ref = rs[D3DRS_ALPHAREF] & 0xFF;
+    const bool dropsOnlyClear = ((func == D3DCMP_GREATER || func == D3DCMP_NOTEQUAL) && ref == 0) ||
+                                (func == D3DCMP_GREATEREQUAL && ref == 1);
+    if (!dropsOnlyClear) {
+        return true;
+    }
+    // Such a texel blended by its alpha leaves colour and alpha as they were.
+    if (!rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_SRCBLEND] != D3DBLEND_SRCALPHA ||
+        rs[D3DRS_DESTBLEND] != D3DBLEND_INVSRCALPHA || rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD ||
+        rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+        return true;
+    }
+    if (m_depthStencil && ((rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE]) || rs[D3DRS_STENCILENABLE])) {
+        return true;
+    }
+    for (size_t i = 1; i < m_renderTargets.size(); ++i) {
+        if (m_renderTargets[i]) {
+            return true;
+        }
+    }
+    // A wider target would keep the faint trace such a texel leaves.
+    D3DSURFACE_DESC desc{};
+    if (!m_renderTargets[0] || FAILED(m_renderTargets[0]->GetDesc(&desc))) {
+        return true;
+    }
+    switch (desc.Format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+        return false;
+    default:
+        return true;
+    }
+}
+
 HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, const d3d9::DrawSetup& setup) {
     using namespace d3d9;
     GLsizei count = 0;
@@ -616,7 +664,8 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
             // feeding back into itself, which GL leaves undefined.
             if (!m_feedbackReported) {
                 m_feedbackReported = true;
-                std::fprintf(stderr, "ERROR a texture is sampled while it is the render target; it reads as black\n");
+                std::fprintf(stderr,
+                             "ERROR a texture is sampled while it is the render target; it reads as black\n");
             }
             name = 0;
         }
@@ -642,7 +691,7 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     GLuint program = 0;
     const ProgramUniforms* u = nullptr;
     if (s.program) {
-        program = s.program->glProgram();
+        program = s.program->glProgramFor(*this);
         if (program) {
             u = &m_fixedFunction->uniformsOf(program);
         }

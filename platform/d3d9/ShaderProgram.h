@@ -14,6 +14,12 @@ public:
     virtual ~ShaderProgram() = default;
     // The linked GL program.
     virtual uint32_t glProgram() = 0;
+    // The program a draw with the device's state uses; glProgram() unless
+    // the owner keeps variants of it.
+    virtual uint32_t glProgramFor(IDirect3DDevice9& device) {
+        (void)device;
+        return glProgram();
+    }
     // Called at every draw after the program is in use.
     virtual void onDraw(IDirect3DDevice9& device) { (void)device; }
 };

@@ -422,6 +422,13 @@ public:
     // is set and the back buffer is the render target.
     bool drawsClipped(RECT* rect) const;
 
+    // Whether the alpha test can keep the next draw from changing a target:
+    // false when it is off or always passes, and when it only drops texels
+    // too clear to show (alpha 0 in eight bits) while blending by alpha into
+    // one target of at most eight bits a channel, with no depth or stencil
+    // written. Programs leave the test out where it cannot matter.
+    bool alphaTestMatters() const;
+
     // Counters for tests and benchmarks.
     struct Stats {
         uint64_t draws = 0;

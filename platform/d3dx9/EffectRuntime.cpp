@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -101,21 +102,39 @@ struct PoolStore {
 
 struct EffectRuntime;
 
+// One linked GL program of a pass and where its uniforms are.
+struct LinkedProgram {
+    GLuint program = 0;
+    std::vector<GLint> locations; // per parameter, -1 when the program does not use it
+    // Per structure parameter: one location per element and member.
+    std::vector<std::vector<GLint>> memberLocations;
+    std::vector<uint64_t> uploaded; // serial of the value last uploaded, per parameter
+    GLint alphaFunc = -1;
+    GLint alphaRef = -1;
+    int64_t lastAlpha = -1;
+};
+
+// A pass's shaders, linked twice over: without the alpha test, and with it
+// for the draws where it can drop a pixel. A pixel shader that may discard
+// costs a software rasteriser far more per pixel than one that cannot, so
+// only draws that need the test pay for it; that variant is linked at the
+// first such draw.
 class PassProgram : public d3d9::ShaderProgram {
 public:
-    PassProgram(EffectRuntime& owner, GLuint program) : m_owner(owner), m_program(program) {}
-    uint32_t glProgram() override { return m_program; }
+    PassProgram(EffectRuntime& owner, std::string vsText, std::string psText)
+        : m_owner(owner), m_vsText(std::move(vsText)), m_psText(std::move(psText)) {}
+    uint32_t glProgram() override { return m_plain.program; }
+    uint32_t glProgramFor(IDirect3DDevice9& device) override;
     void onDraw(IDirect3DDevice9& device) override;
 
     EffectRuntime& m_owner;
-    GLuint m_program;
-    std::vector<GLint> m_locations;   // per parameter, -1 when the program does not use it
-    // Per structure parameter: one location per element and member.
-    std::vector<std::vector<GLint>> m_memberLocations;
-    std::vector<uint64_t> m_uploaded; // serial of the value last uploaded, per parameter
-    GLint m_alphaFunc = -1;
-    GLint m_alphaRef = -1;
-    int64_t m_lastAlpha = -1;
+    // The shaders' text; the pixel shader's ends in the alpha test's
+    // function, and each variant adds its own main.
+    std::string m_vsText, m_psText;
+    LinkedProgram m_plain;
+    LinkedProgram m_tested; // program 0 until a draw needs it
+    bool m_testedFailed = false;
+    LinkedProgram* m_current = &m_plain;
 };
 
 struct HandleTarget {
@@ -178,8 +197,12 @@ struct EffectRuntime {
                 if (device->shaderProgram() == p.get()) {
                     device->setShaderProgram(nullptr);
                 }
-                device->forgetProgram(p->m_program);
-                glDeleteProgram(p->m_program);
+                for (const LinkedProgram* linked : {&p->m_plain, &p->m_tested}) {
+                    if (linked->program) {
+                        device->forgetProgram(linked->program);
+                        glDeleteProgram(linked->program);
+                    }
+                }
             }
         }
         programs.clear();
@@ -461,21 +484,21 @@ struct EffectRuntime {
         }
     }
 
-    void upload(PassProgram& pp) {
+    void upload(LinkedProgram& pp) {
         for (size_t i = 0; i < desc.parameters.size(); ++i) {
-            const GLint loc = pp.m_locations[i];
+            const GLint loc = pp.locations[i];
             const ValueStore& s = *values[i];
             const Variable& v = desc.parameters[i];
-            const bool structure = v.isStruct() && !pp.m_memberLocations[i].empty();
-            if ((loc < 0 && !structure) || pp.m_uploaded[i] == s.serial) {
+            const bool structure = v.isStruct() && !pp.memberLocations[i].empty();
+            if ((loc < 0 && !structure) || pp.uploaded[i] == s.serial) {
                 continue;
             }
-            pp.m_uploaded[i] = s.serial;
+            pp.uploaded[i] = s.serial;
             if (!structure) {
                 uploadNumbers(loc, v, s.words.data());
                 continue;
             }
-            const std::vector<GLint>& locs = pp.m_memberLocations[i];
+            const std::vector<GLint>& locs = pp.memberLocations[i];
             const size_t members = v.members.size();
             for (uint32_t e = 0; e < v.count(); ++e) {
                 for (size_t m = 0; m < members; ++m) {
@@ -595,6 +618,58 @@ struct EffectRuntime {
         return out;
     }
 
+    static constexpr const char* kPlainMain = "void main() {\n    ostrel_PixelMain();\n}\n";
+    static constexpr const char* kTestedMain = "void main() {\n"
+                                               "    ostrel_PixelMain();\n"
+                                               "    if (!ostrelAlphaPasses(COLOR0.a)) discard;\n"
+                                               "}\n";
+
+    // Links one variant of a pass and finds its uniforms; false with the log.
+    bool link(LinkedProgram& out, const std::string& vsText, const std::string& psText, std::string& log) {
+        const GLuint program = d3d9::linkProgram(vsText, psText, &log);
+        if (!program) {
+            return false;
+        }
+        out.program = program;
+        device->gl().useProgram(program);
+        out.locations.assign(desc.parameters.size(), -1);
+        out.memberLocations.assign(desc.parameters.size(), {});
+        out.uploaded.assign(desc.parameters.size(), 0);
+        for (size_t i = 0; i < desc.parameters.size(); ++i) {
+            const Variable& v = desc.parameters[i];
+            if (v.isStruct()) {
+                bool used = false;
+                for (uint32_t e = 0; e < v.count(); ++e) {
+                    const std::string base =
+                        v.name + (v.elements ? "[" + std::to_string(e) + "]" : std::string()) + ".";
+                    for (const Variable& m : v.members) {
+                        const GLint ml = glGetUniformLocation(program, (base + m.name).c_str());
+                        out.memberLocations[i].push_back(ml);
+                        used = used || ml >= 0;
+                    }
+                }
+                if (!used) {
+                    out.memberLocations[i].clear();
+                }
+                continue;
+            }
+            if (!v.isNumeric() && !v.isSampler()) {
+                continue;
+            }
+            const GLint loc = glGetUniformLocation(program, v.name.c_str());
+            if (v.isSampler()) {
+                if (loc >= 0) {
+                    glUniform1i(loc, samplerUnit[i]);
+                }
+            } else {
+                out.locations[i] = loc;
+            }
+        }
+        out.alphaFunc = glGetUniformLocation(program, "ostrel_AlphaFunc");
+        out.alphaRef = glGetUniformLocation(program, "ostrel_AlphaRef");
+        return true;
+    }
+
     // Builds the GL programs of every pass; false with the messages.
     bool buildPrograms(std::string& errors) {
         const std::string uniforms = uniformDeclarations();
@@ -652,55 +727,14 @@ struct EffectRuntime {
                           "    case 7: return v >= ostrel_AlphaRef;\n"
                           "    default: return true;\n"
                           "    }\n"
-                          "}\n"
-                          "void main() {\n"
-                          "    ostrel_PixelMain();\n"
-                          "    if (!ostrelAlphaPasses(COLOR0.a)) discard;\n"
                           "}\n";
+                auto pp = std::make_unique<PassProgram>(*this, std::move(vsText), std::move(psText));
                 std::string log;
-                const GLuint program = d3d9::linkProgram(vsText, psText, &log);
-                if (!program) {
+                if (!link(pp->m_plain, pp->m_vsText, pp->m_psText + kPlainMain, log)) {
                     errors += "shaders '" + vs->name + "' and '" + ps->name + "' of technique '" + tech.name +
                               "' do not compile:\n" + log + "\n";
                     return false;
                 }
-                auto pp = std::make_unique<PassProgram>(*this, program);
-                device->gl().useProgram(program);
-                pp->m_locations.assign(desc.parameters.size(), -1);
-                pp->m_memberLocations.assign(desc.parameters.size(), {});
-                pp->m_uploaded.assign(desc.parameters.size(), 0);
-                for (size_t i = 0; i < desc.parameters.size(); ++i) {
-                    const Variable& v = desc.parameters[i];
-                    if (v.isStruct()) {
-                        bool used = false;
-                        for (uint32_t e = 0; e < v.count(); ++e) {
-                            const std::string base =
-                                v.name + (v.elements ? "[" + std::to_string(e) + "]" : std::string()) + ".";
-                            for (const Variable& m : v.members) {
-                                const GLint ml = glGetUniformLocation(program, (base + m.name).c_str());
-                                pp->m_memberLocations[i].push_back(ml);
-                                used = used || ml >= 0;
-                            }
-                        }
-                        if (!used) {
-                            pp->m_memberLocations[i].clear();
-                        }
-                        continue;
-                    }
-                    if (!v.isNumeric() && !v.isSampler()) {
-                        continue;
-                    }
-                    const GLint loc = glGetUniformLocation(program, v.name.c_str());
-                    if (v.isSampler()) {
-                        if (loc >= 0) {
-                            glUniform1i(loc, samplerUnit[i]);
-                        }
-                    } else {
-                        pp->m_locations[i] = loc;
-                    }
-                }
-                pp->m_alphaFunc = glGetUniformLocation(program, "ostrel_AlphaFunc");
-                pp->m_alphaRef = glGetUniformLocation(program, "ostrel_AlphaRef");
                 built.emplace(key, pp.get());
                 passPrograms[t].push_back(pp.get());
                 programs.push_back(std::move(pp));
@@ -862,19 +896,43 @@ struct EffectRuntime {
     }
 };
 
+uint32_t PassProgram::glProgramFor(IDirect3DDevice9& device) {
+    m_current = &m_plain;
+    if (!device.alphaTestMatters()) {
+        return m_plain.program;
+    }
+    if (!m_tested.program && !m_testedFailed) {
+        std::string log;
+        if (!m_owner.link(m_tested, m_vsText, m_psText + EffectRuntime::kTestedMain, log)) {
+            m_testedFailed = true;
+            std::fprintf(stderr,
+                         "ERROR an effect's pass does not link with the alpha test; it draws without:\n%s\n",
+                         log.c_str());
+        }
+    }
+    if (m_tested.program) {
+        m_current = &m_tested;
+    }
+    return m_current->program;
+}
+
 void PassProgram::onDraw(IDirect3DDevice9& device) {
-    m_owner.upload(*this);
+    LinkedProgram& p = *m_current;
+    m_owner.upload(p);
+    if (&p != &m_tested) {
+        return;
+    }
     const auto& rs = device.currentState().renderStates;
     const uint32_t func = rs[D3DRS_ALPHATESTENABLE] ? rs[D3DRS_ALPHAFUNC] : 0;
     const uint32_t ref = rs[D3DRS_ALPHAREF] & 0xFF;
     const int64_t key = int64_t(func) << 8 | ref;
-    if (key != m_lastAlpha) {
-        m_lastAlpha = key;
-        if (m_alphaFunc >= 0) {
-            glUniform1i(m_alphaFunc, GLint(func == D3DCMP_ALWAYS ? 0 : func));
+    if (key != p.lastAlpha) {
+        p.lastAlpha = key;
+        if (p.alphaFunc >= 0) {
+            glUniform1i(p.alphaFunc, GLint(func == D3DCMP_ALWAYS ? 0 : func));
         }
-        if (m_alphaRef >= 0) {
-            glUniform1f(m_alphaRef, float(ref));
+        if (p.alphaRef >= 0) {
+            glUniform1f(p.alphaRef, float(ref));
         }
     }
 }
@@ -882,9 +940,9 @@ void PassProgram::onDraw(IDirect3DDevice9& device) {
 } // namespace d3dx::fx
 
 using d3dx::fx::EffectRuntime;
+using d3dx::fx::HandleTarget;
 using d3dx::fx::ValueRef;
 using d3dx::fx::Variable;
-using d3dx::fx::HandleTarget;
 
 namespace {
 
@@ -1119,7 +1177,7 @@ HRESULT ID3DXEffect::GetParameterDesc(D3DXHANDLE parameter, D3DXPARAMETER_DESC* 
     desc->Annotations = r.element ? 0 : UINT(v.annotations.size());
     desc->StructMembers = v.isStruct() && (r.element || !v.elements) ? UINT(v.members.size()) : 0;
     desc->Flags = (v.shared ? D3DX_PARAMETER_SHARED : 0) | (r.store ? 0 : D3DX_PARAMETER_ANNOTATION);
-    desc->Bytes = v.isNumeric() || v.isStruct() ? r.count * 4
+    desc->Bytes = v.isNumeric() || v.isStruct()    ? r.count * 4
                   : v.isTexture() || v.isSampler() ? UINT(sizeof(void*))
                                                    : 0;
     return D3D_OK;
@@ -1318,7 +1376,7 @@ BOOL ID3DXEffect::IsParameterUsed(D3DXHANDLE parameter, D3DXHANDLE technique) {
         if (!pp) {
             continue;
         }
-        if (pp->m_locations[p] >= 0) {
+        if (pp->m_plain.locations[p] >= 0) {
             return TRUE;
         }
         // Samplers are always bound; a texture is used through the samplers that name it.

@@ -48,9 +48,9 @@ protected:
 
     void drawQuad(float x0 = 0, float y0 = 0, float x1 = 16, float y1 = 16, D3DCOLOR c = 0xFFFFFFFF) {
         const RuntimeVertex quad[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, c, 0, 0},
-                           {x1 - 0.5f, y0 - 0.5f, 0, 1, c, 1, 0},
-                           {x0 - 0.5f, y1 - 0.5f, 0, 1, c, 0, 1},
-                           {x1 - 0.5f, y1 - 0.5f, 0, 1, c, 1, 1}};
+                                       {x1 - 0.5f, y0 - 0.5f, 0, 1, c, 1, 0},
+                                       {x0 - 0.5f, y1 - 0.5f, 0, 1, c, 0, 1},
+                                       {x1 - 0.5f, y1 - 0.5f, 0, 1, c, 1, 1}};
         m_dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
         ASSERT_EQ(m_dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RuntimeVertex)), D3D_OK);
     }
@@ -233,6 +233,153 @@ TEST_F(EffectRuntime, SamplersShowTheirTextureAndTheAlphaTestFollowsItsParameter
     EXPECT_EQ(alphaTest, DWORD(FALSE));
     EXPECT_EQ(e->Release(), 0u);
     EXPECT_EQ(t->Release(), 0u) << "the effect gave its texture reference back";
+}
+
+// A texture tinted by a parameter, blended by its alpha, with the test
+// dropping clear texels (as the sprites draw).
+const char* kBlended = R"(
+texture g_Tex;
+sampler2D s_Tex = sampler_state { Texture = <g_Tex>; MinFilter = Point; MagFilter = Point; MipFilter = None;
+                                  AddressU = Clamp; AddressV = Clamp; };
+float4 g_Tint = {1, 1, 1, 1};
+vertexshader VS {
+    layout(location = OSTREL_POSITION) in vec4 inPosition;
+    layout(location = OSTREL_TEXCOORD0) in vec2 inUV;
+    out vec2 vUV;
+    void main() { gl_Position = ostrelPretransformed(inPosition); vUV = inUV; }
+}
+pixelshader PS {
+    in vec2 vUV;
+    void main() { COLOR0 = texture(s_Tex, vUV) * g_Tint; }
+}
+technique Blended {
+    pass { AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+           AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 0; VertexShader = VS; PixelShader = PS; }
+}
+)";
+
+// A clear texel blended by its alpha changes nothing, so draws like that go
+// without the test (a discarding shader costs a software rasteriser dearly);
+// where the test decides what else is written it stays.
+TEST_F(EffectRuntime, TheAlphaTestIsLeftOutOnlyWhereItCannotChangeAPixel) {
+    using States = std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>>;
+    const States blendingClearTexelsAway = {{D3DRS_ALPHATESTENABLE, TRUE},
+                                            {D3DRS_ALPHAFUNC, D3DCMP_GREATER},
+                                            {D3DRS_ALPHAREF, 0},
+                                            {D3DRS_ALPHABLENDENABLE, TRUE},
+                                            {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+                                            {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+                                            {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+                                            {D3DRS_SEPARATEALPHABLENDENABLE, FALSE},
+                                            {D3DRS_ZENABLE, D3DZB_TRUE},
+                                            {D3DRS_ZWRITEENABLE, FALSE},
+                                            {D3DRS_STENCILENABLE, FALSE}};
+    struct Case {
+        const char* what;
+        States change;
+        bool matters;
+    };
+    const Case cases[] = {
+        {"clear texels blended away", {}, false},
+        {"the test off", {{D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_ALPHABLENDENABLE, FALSE}}, false},
+        {"a test that always passes", {{D3DRS_ALPHAFUNC, D3DCMP_ALWAYS}, {D3DRS_ALPHAREF, 200}}, false},
+        {"not equal to 0", {{D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL}}, false},
+        {"at least 1", {{D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL}, {D3DRS_ALPHAREF, 1}}, false},
+        {"depth written without the depth test",
+         {{D3DRS_ZENABLE, D3DZB_FALSE}, {D3DRS_ZWRITEENABLE, TRUE}},
+         false},
+        {"faint texels dropped too", {{D3DRS_ALPHAREF, 1}}, true},
+        {"a test that never passes", {{D3DRS_ALPHAFUNC, D3DCMP_NEVER}}, true},
+        {"opaque texels dropped", {{D3DRS_ALPHAFUNC, D3DCMP_LESS}, {D3DRS_ALPHAREF, 255}}, true},
+        {"no blending", {{D3DRS_ALPHABLENDENABLE, FALSE}}, true},
+        {"adding blend", {{D3DRS_DESTBLEND, D3DBLEND_ONE}}, true},
+        {"alpha blended apart", {{D3DRS_SEPARATEALPHABLENDENABLE, TRUE}}, true},
+        {"depth written", {{D3DRS_ZWRITEENABLE, TRUE}}, true},
+        {"stencil", {{D3DRS_STENCILENABLE, TRUE}}, true},
+    };
+    // Depth and stencil are written only where a buffer takes them.
+    for (const auto& [state, value] : blendingClearTexelsAway) {
+        m_dev->SetRenderState(state, value);
+    }
+    m_dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    m_dev->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    EXPECT_FALSE(m_dev->alphaTestMatters()) << "no depth-stencil buffer";
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(m_dev->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth,
+                                               nullptr),
+              D3D_OK);
+    ASSERT_EQ(m_dev->SetDepthStencilSurface(depth), D3D_OK);
+    for (const Case& c : cases) {
+        for (const auto& [state, value] : blendingClearTexelsAway) {
+            m_dev->SetRenderState(state, value);
+        }
+        for (const auto& [state, value] : c.change) {
+            m_dev->SetRenderState(state, value);
+        }
+        EXPECT_EQ(m_dev->alphaTestMatters(), c.matters) << c.what;
+    }
+    // Into a target wider than eight bits such a texel leaves a trace.
+    for (const auto& [state, value] : blendingClearTexelsAway) {
+        m_dev->SetRenderState(state, value);
+    }
+    IDirect3DSurface9* wide = nullptr;
+    ASSERT_EQ(m_dev->CreateRenderTarget(16, 16, D3DFMT_A16B16G16R16F, D3DMULTISAMPLE_NONE, 0, FALSE, &wide,
+                                        nullptr),
+              D3D_OK);
+    IDirect3DSurface9* back = nullptr;
+    m_dev->GetRenderTarget(0, &back);
+    m_dev->SetRenderTarget(0, wide);
+    EXPECT_TRUE(m_dev->alphaTestMatters()) << "a half-float target";
+    m_dev->SetRenderTarget(0, back);
+    back->Release();
+    wide->Release();
+    EXPECT_FALSE(m_dev->alphaTestMatters()) << "the back buffer again";
+
+    // The pixels: a clear texel leaves the target and the stencil as they
+    // were, drawn with and without stencil in turn, and each draw shows the
+    // tint set just before it, whichever program of the pass draws.
+    ID3DXEffect* e = create(kBlended);
+    ASSERT_NE(e, nullptr);
+    ID3DXEffect* solid = create(kSolid);
+    ASSERT_NE(solid, nullptr);
+    IDirect3DTexture9* t = texture({0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 2, 2);
+    ASSERT_EQ(e->SetTexture("g_Tex", t), D3D_OK);
+    const D3DXVECTOR4 white(1, 1, 1, 1);
+    ASSERT_EQ(solid->SetVector("g_Color", &white), D3D_OK);
+    const D3DCOLOR tints[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    for (int round = 0; round < 4; ++round) {
+        const bool stencil = round % 2 == 1;
+        const D3DCOLOR tint = tints[round];
+        const D3DXVECTOR4 v(float((tint >> 16) & 0xFF) / 255.f, float((tint >> 8) & 0xFF) / 255.f,
+                            float(tint & 0xFF) / 255.f, 1.f);
+        ASSERT_EQ(e->SetVector("g_Tint", &v), D3D_OK);
+        ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000,
+                               1.f, 0),
+                  D3D_OK);
+        m_dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        m_dev->SetRenderState(D3DRS_STENCILENABLE, stencil ? TRUE : FALSE);
+        m_dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+        m_dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+        m_dev->SetRenderState(D3DRS_STENCILREF, 1);
+        drawEffect(e);
+        EXPECT_EQ(pixel(3, 3) & 0xFFFFFF, 0u) << "round " << round;
+        EXPECT_EQ(pixel(12, 12) & 0xFFFFFF, tint) << "round " << round;
+        if (!stencil) {
+            continue;
+        }
+        // Only the texels drawn marked the stencil.
+        m_dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+        m_dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+        drawEffect(solid);
+        EXPECT_EQ(pixel(3, 3) & 0xFFFFFF, 0u) << "round " << round;
+        EXPECT_EQ(pixel(12, 3) & 0xFFFFFF, 0xFFFFFFu) << "round " << round;
+        m_dev->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    }
+    EXPECT_EQ(solid->Release(), 0u);
+    EXPECT_EQ(e->Release(), 0u);
+    t->Release();
+    m_dev->SetDepthStencilSurface(nullptr);
+    depth->Release();
 }
 
 const char* kValues = R"(
@@ -481,7 +628,6 @@ TEST_F(EffectRuntime, LostDeviceGivesUpDefaultPoolTexturesSoTheDeviceResets) {
     t->Release();
 }
 
-
 // The arrays the post effects and the HDR chain fill with raw bytes.
 const char* kArrays = R"(
 float2 g_avSampleOffsets[16] < string ConvertPixelsToTexels = "g_avTexelOffsets"; >;
@@ -620,8 +766,10 @@ TEST_F(EffectRuntime, TopLevelParametersAndAnnotationsTellTheirSizes) {
         bool present;
         float value;
     };
-    const PassCase passCases[] = {
-        {0, "fScaleX", true, 0.5f}, {0, "fScaleY", true, 0.25f}, {1, "fScaleX", true, 1.f}, {1, "fScaleY", false, 0}};
+    const PassCase passCases[] = {{0, "fScaleX", true, 0.5f},
+                                  {0, "fScaleY", true, 0.25f},
+                                  {1, "fScaleX", true, 1.f},
+                                  {1, "fScaleY", false, 0}};
     for (const PassCase& c : passCases) {
         D3DXHANDLE a = e->GetAnnotationByName(e->GetPass(tech, c.pass), c.name);
         ASSERT_EQ(a != nullptr, c.present) << c.pass << " " << c.name;
@@ -716,8 +864,8 @@ TEST_F(EffectRuntime, BeginKeepsStatesThePassesLeaveAloneAndTheFlagsChooseWhatIs
 
     struct Case {
         DWORD flags;
-        bool programKept;       // the pass's program is still set after End
-        bool samplerStateKept;  // the pass's MinFilter is still set after End
+        bool programKept;      // the pass's program is still set after End
+        bool samplerStateKept; // the pass's MinFilter is still set after End
     };
     const Case cases[] = {{0, false, false},
                           {D3DXFX_DONOTSAVESHADERSTATE, true, false},
