@@ -106,6 +106,7 @@ protected:
     bool m_active = true;
     bool m_resting = false;
     bool m_restingBetweenSteps = false;
+    bool m_restingAtHalfRate = false;
     uint64_t m_messageCount = 0;
 
     OstrelEngine();
@@ -164,6 +165,11 @@ public:
     // first, instead of ticking at the frame step in between.
     void setRestingBetweenSteps(bool resting) { m_restingBetweenSteps = resting; }
     bool isRestingBetweenSteps() const { return m_restingBetweenSteps; }
+    // With it, the motion is wanted at half the rates: the loop sleeps
+    // through the next step and runs the one after it, in one pass, as one
+    // step over the time of both. A message ends it.
+    void setRestingAtHalfRate(bool half) { m_restingAtHalfRate = half; }
+    bool isRestingAtHalfRate() const { return m_restingAtHalfRate; }
     // Messages the pump has taken so far: every input or window event may
     // change what the screen should show.
     uint64_t getMessageCount() const { return m_messageCount; }

@@ -25,10 +25,12 @@ int32_t OstrelEngine::run() {
     m_exitCode = 0;
     m_resting = false;
     m_restingBetweenSteps = false;
+    m_restingAtHalfRate = false;
     double frameAcc = 0.0;
     double updateAcc = 0.0;
     double renderAcc = 0.0;
     bool rested = false;
+    bool skippedStep = false;
     MeasureTime stopwatch;
     MyLogger_buff::getInstance().log(50, LOG_KIND_MISC, std::wstring(L"Main loop running\n"));
 
@@ -50,6 +52,12 @@ int32_t OstrelEngine::run() {
         if (rested) {
             renderAcc = std::min(renderAcc, m_renderStep);
             rested = false;
+        }
+        // A step slept through on purpose runs with the next one as one.
+        if (skippedStep) {
+            updateAcc = std::min(updateAcc, m_updateStep);
+            renderAcc = std::min(renderAcc, m_renderStep);
+            skippedStep = false;
         }
 
         int32_t wait = 2147483647;
@@ -92,8 +100,10 @@ int32_t OstrelEngine::run() {
         // Only the screen's own motion goes on: the frame ticks between two
         // steps would poll input that comes as messages, which end the wait.
         if (m_restingBetweenSteps) {
-            const int32_t due = std::min(millisecondsUntilStep(m_updateStep, updateAcc),
-                                         millisecondsUntilStep(m_renderStep, renderAcc));
+            const double steps = m_restingAtHalfRate ? 2.0 : 1.0;
+            const int32_t due = std::min(millisecondsUntilStep(m_updateStep * steps, updateAcc),
+                                         millisecondsUntilStep(m_renderStep * steps, renderAcc));
+            skippedStep = m_restingAtHalfRate;
             win32::waitForMessage(uint32_t(std::clamp(due, 1, kMaxLoopSleepMs)));
             continue;
         }
@@ -120,6 +130,7 @@ bool OstrelEngine::pumpMessages(const std::function<bool(const MSG&)>& take) {
         // render handler finds it at rest.
         m_resting = false;
         m_restingBetweenSteps = false;
+        m_restingAtHalfRate = false;
         const bool more = !take || take(msg);
         if (msg.message == WM_QUIT) {
             quit(int32_t(msg.wParam));

@@ -393,10 +393,8 @@ protected:
     // apart, such as the clock and a spark, are drawn one by one).
     bool m_partialFrame = false;
     Ostrel::ScreenParts m_partialAreas;
-    // When the last message came (tick count), and whether the next render
-    // step that would draw only a part of the screen is left out.
+    // When the last message came (tick count).
     uint32_t m_lastMessageTick = 0;
-    bool m_skipNextPartialStep = false;
     // Where the last frame drawn showed moving particles: the next frame
     // draws that place again, wherever they went.
     RECT m_drawnParticleArea{0, 0, 0, 0};

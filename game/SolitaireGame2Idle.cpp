@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace Solitaire {
 
@@ -32,7 +31,7 @@ constexpr int kFramesAfterInput = 3;
 constexpr uint16_t kScreenParticleLayer = 1;
 constexpr LONG kParticleMargin = 2;
 // Left alone this long, the player sees the screen's own small motions (a
-// reminder's sparkle, the filling hint bar) on every other render step.
+// reminder's sparkle, the filling hint bar) at half the render rate.
 constexpr uint32_t kQuietBeforeHalfRateMs = 2000;
 
 bool isEmptyIdleArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -127,20 +126,6 @@ bool SolitaireGame2::frameWanted() {
     HWND window = m_engine->getMainWindow()->getHandle();
     const bool seen = !window || (IsWindowVisible(window) && !IsIconic(window));
     bool draw = changed && seen;
-    // A part moving on its own while nobody plays is drawn at half the
-    // render rate: each frame is one the full rate shows too, and a resting
-    // screen wakes the renderer half as often. The change stays noted for
-    // the next step.
-    if (draw && m_partialFrame && crt::getTickCount() - m_lastMessageTick >= kQuietBeforeHalfRateMs) {
-        if (std::exchange(m_skipNextPartialStep, false)) {
-            m_engine->setResting(false);
-            m_engine->setRestingBetweenSteps(true);
-            return false;
-        }
-        m_skipNextPartialStep = true;
-    } else {
-        m_skipNextPartialStep = false;
-    }
     if (draw) {
         m_drawnMessages = messages;
         m_drawnChanges = changes;
@@ -154,8 +139,12 @@ bool SolitaireGame2::frameWanted() {
         m_wholeFrameShown = false;
     m_engine->setResting(!draw);
     // A part of the screen moving on its own (a spark, a bar, a clock) needs
-    // no frame ticks between the steps that draw it.
+    // no frame ticks between the steps that draw it. While nobody plays it
+    // goes on at half the rates: the loop wakes half as often, and each step
+    // moves it as far as two.
     m_engine->setRestingBetweenSteps(draw && m_partialFrame);
+    m_engine->setRestingAtHalfRate(draw && m_partialFrame &&
+                                   crt::getTickCount() - m_lastMessageTick >= kQuietBeforeHalfRateMs);
     return draw;
 }
 

@@ -242,6 +242,84 @@ TEST_F(MainLoopTest, ALoopRestingBetweenStepsKeepsItsStepsAndWakesForMessages) {
     EXPECT_LE(takenAt - postedAt, 5'000u) << "the message waited for the next step";
 }
 
+// At half rate the loop sleeps through every other step: it wakes, updates
+// and renders about thirty times a second instead of sixty, each update over
+// the time of two steps, and a message brings every step back at once.
+TEST_F(MainLoopTest, ALoopRestingAtHalfRateRunsEveryOtherStepInOnePass) {
+    engine->setUpdateRate(60.0);
+    engine->setRenderRate(60.0);
+    struct HalfRate : sigslot::has_slots {
+        OstrelEngine* engine = nullptr;
+        bool half = true;
+        void render() {
+            engine->setRestingBetweenSteps(true);
+            engine->setRestingAtHalfRate(half);
+        }
+    } halfRate;
+    halfRate.engine = engine;
+    engine->sigRenderPhase.connect(&halfRate, &HalfRate::render);
+    const uint64_t start = clock.micros();
+    struct Count {
+        int updates = 0, renders = 0, frames = 0;
+    } half, full;
+    auto in = [&](uint64_t t) -> Count* {
+        if (t >= 500'000 && t < 1'500'000)
+            return &half;
+        if (t >= 2'000'000 && t < 3'000'000)
+            return &full;
+        return nullptr;
+    };
+    uint64_t postedAt = 0, takenAt = 0, messagesBefore = 0, lastUpdate = 0, longestUpdateGap = 0;
+    phases.onFrameHook = [&] {
+        const uint64_t t = clock.micros() - start;
+        if (Count* c = in(t))
+            ++c->frames;
+        if (!postedAt && t >= 1'500'000) {
+            // From here on the screen moves at the full rate again.
+            halfRate.half = false;
+            messagesBefore = engine->getMessageCount();
+            PostMessageW(engine->getMainWindow()->getHandle(), WM_USER + 8, 0, 0);
+            postedAt = t;
+        }
+        if (postedAt && !takenAt && engine->getMessageCount() != messagesBefore)
+            takenAt = t;
+        if (t >= 3'000'000)
+            engine->quit(0);
+    };
+    phases.onUpdateHook = [&] {
+        const uint64_t t = clock.micros() - start;
+        if (Count* c = in(t)) {
+            ++c->updates;
+            if (c == &half && lastUpdate)
+                longestUpdateGap = std::max(longestUpdateGap, t - lastUpdate);
+        }
+        lastUpdate = t;
+    };
+    struct RenderCount : sigslot::has_slots {
+        std::function<void()> hook;
+        void render() { hook(); }
+    } renderCount;
+    renderCount.hook = [&] {
+        if (Count* c = in(clock.micros() - start))
+            ++c->renders;
+    };
+    engine->sigRenderPhase.connect(&renderCount, &RenderCount::render);
+    EXPECT_EQ(engine->run(), 0);
+    engine->sigRenderPhase.disconnect(&halfRate);
+    engine->sigRenderPhase.disconnect(&renderCount);
+    EXPECT_GE(half.updates, 28);
+    EXPECT_LE(half.updates, 31);
+    EXPECT_GE(half.renders, 28);
+    EXPECT_LE(half.renders, 31);
+    // One pass a step: no catch-up pass after each sleep.
+    EXPECT_LE(half.frames, 33);
+    EXPECT_LE(longestUpdateGap, 35'000u);
+    ASSERT_GT(takenAt, 0u);
+    EXPECT_LE(takenAt - postedAt, 5'000u) << "the message waited for the next step";
+    EXPECT_GE(full.updates, 55);
+    EXPECT_GE(full.renders, 55);
+}
+
 TEST_F(MainLoopTest, DefaultStepsAndRefusedRates) {
     EXPECT_DOUBLE_EQ(engine->getFrameStep(), 1.0 / 600.0);
     EXPECT_DOUBLE_EQ(engine->getUpdateStep(), 1.0 / 600.0);

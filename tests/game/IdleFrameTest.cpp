@@ -495,11 +495,12 @@ TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
     EXPECT_EQ(pixelsDifferingIn(inParts, whole, barPlace), 0) << "the bar drawn in parts differs from the bar drawn whole";
 }
 
-// A sparkle while the player is away is drawn on every other render step
-// (every frame one the full rate draws too); input brings every step back at
-// once. The hint's reminder sparkle is set off at the bar twice: at 4 s, left
-// alone since the deal, and at 6.1 s, with the pointer moving from 6 s on.
-TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnOnEveryOtherStepAndInputBringsEveryStepBack) {
+// A sparkle while the player is away is drawn at half the render rate (a
+// frame every two steps' time, the loop waking once for each); input brings
+// the full rate back at once. The hint's reminder sparkle is set off at the
+// bar twice: at 4 s, left alone since the deal, and at 6.1 s, with the
+// pointer moving from 6 s on.
+TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnAtHalfRateAndInputBringsTheFullRateBack) {
     ASSERT_NO_FATAL_FAILURE(dealFreeGame(*game, L"KLONDIKE", L"KLONDIKE_1"));
     Ostrel::GUIWindow* bar = gametest::gui().findWindow(L"I_TIPP");
     ASSERT_NE(bar, nullptr);
@@ -519,6 +520,7 @@ TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnOnEveryOtherStepAndInputBringsEver
     struct Span {
         uint64_t from, to;
         int steps = 0, presents = 0;
+        uint64_t firstPresent = 0, lastPresent = 0;
     } spans[] = {{4'000, 6'000}, {6'100, 7'000}};
     FrameRecorder recorder;
     recorder.run = [&] {
@@ -527,7 +529,11 @@ TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnOnEveryOtherStepAndInputBringsEver
         for (Span& s : spans)
             if (now >= s.from && now < s.to && particlesLive()) {
                 ++s.steps;
-                s.presents += presents != seen ? 1 : 0;
+                if (presents != seen) {
+                    if (s.presents++ == 0)
+                        s.firstPresent = now;
+                    s.lastPresent = now;
+                }
             }
         seen = presents;
     };
@@ -536,11 +542,17 @@ TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnOnEveryOtherStepAndInputBringsEver
     engine->sigRenderPhase.disconnect(&recorder);
     const Span& alone = spans[0];
     const Span& moving = spans[1];
-    ASSERT_GE(alone.steps, 20) << "the sparkle left alone flew";
-    ASSERT_GE(moving.steps, 20) << "the sparkle with the pointer moving flew";
-    EXPECT_GE(alone.presents * 2, alone.steps - 2);
-    EXPECT_LE(alone.presents * 2, alone.steps + 2);
+    ASSERT_GE(alone.presents, 10) << "the sparkle left alone flew";
+    ASSERT_GE(moving.presents, 20) << "the sparkle with the pointer moving flew";
+    // Every step the loop runs draws the sparkle; left alone the steps come
+    // two render steps apart.
+    EXPECT_GE(alone.presents, alone.steps - 1);
     EXPECT_GE(moving.presents, moving.steps - 1);
+    const double renderStepMs = engine->getRenderStep() * 1000.0;
+    const double aloneApart = double(alone.lastPresent - alone.firstPresent) / double(alone.presents - 1);
+    const double movingApart = double(moving.lastPresent - moving.firstPresent) / double(moving.presents - 1);
+    EXPECT_NEAR(aloneApart, 2.0 * renderStepMs, 0.15 * renderStepMs);
+    EXPECT_NEAR(movingApart, renderStepMs, 0.15 * renderStepMs);
 }
 
 // The charged hint's sparkle, left alone: each of its frames redraws only
