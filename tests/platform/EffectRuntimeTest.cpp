@@ -176,6 +176,7 @@ texture g_Tex;
 sampler2D s_Tex = sampler_state { Texture = <g_Tex>; MinFilter = Point; MagFilter = Point; MipFilter = None;
                                   AddressU = Clamp; AddressV = Clamp; };
 float g_Ref = 128;
+float4 g_Tint = {1, 1, 1, 1};
 vertexshader VS {
     layout(location = OSTREL_POSITION) in vec4 inPosition;
     layout(location = OSTREL_TEXCOORD0) in vec2 inUV;
@@ -184,12 +185,17 @@ vertexshader VS {
 }
 pixelshader PS {
     in vec2 vUV;
-    void main() { COLOR0 = texture(s_Tex, vUV); }
+    void main() { COLOR0 = texture(s_Tex, vUV) * g_Tint; }
 }
 technique Plain { pass { AlphaBlendEnable = false; AlphaTestEnable = false; VertexShader = VS; PixelShader = PS; } }
 technique Tested {
     pass { AlphaBlendEnable = false; AlphaTestEnable = true; AlphaFunc = GreaterEqual; AlphaRef = <g_Ref>;
            VertexShader = VS; PixelShader = PS; }
+}
+// Blended by alpha, the test dropping clear texels (as the sprites draw).
+technique Blended {
+    pass { AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
+           AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 0; VertexShader = VS; PixelShader = PS; }
 }
 )";
 
@@ -234,29 +240,6 @@ TEST_F(EffectRuntime, SamplersShowTheirTextureAndTheAlphaTestFollowsItsParameter
     EXPECT_EQ(e->Release(), 0u);
     EXPECT_EQ(t->Release(), 0u) << "the effect gave its texture reference back";
 }
-
-// A texture tinted by a parameter, blended by its alpha, with the test
-// dropping clear texels (as the sprites draw).
-const char* kBlended = R"(
-texture g_Tex;
-sampler2D s_Tex = sampler_state { Texture = <g_Tex>; MinFilter = Point; MagFilter = Point; MipFilter = None;
-                                  AddressU = Clamp; AddressV = Clamp; };
-float4 g_Tint = {1, 1, 1, 1};
-vertexshader VS {
-    layout(location = OSTREL_POSITION) in vec4 inPosition;
-    layout(location = OSTREL_TEXCOORD0) in vec2 inUV;
-    out vec2 vUV;
-    void main() { gl_Position = ostrelPretransformed(inPosition); vUV = inUV; }
-}
-pixelshader PS {
-    in vec2 vUV;
-    void main() { COLOR0 = texture(s_Tex, vUV) * g_Tint; }
-}
-technique Blended {
-    pass { AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; BlendOp = Add;
-           AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 0; VertexShader = VS; PixelShader = PS; }
-}
-)";
 
 // A clear texel blended by its alpha changes nothing, so draws like that go
 // without the test (a discarding shader costs a software rasteriser dearly);
@@ -338,8 +321,9 @@ TEST_F(EffectRuntime, TheAlphaTestIsLeftOutOnlyWhereItCannotChangeAPixel) {
     // The pixels: a clear texel leaves the target and the stencil as they
     // were, drawn with and without stencil in turn, and each draw shows the
     // tint set just before it, whichever program of the pass draws.
-    ID3DXEffect* e = create(kBlended);
+    ID3DXEffect* e = create(kTextured);
     ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->SetTechnique("Blended"), D3D_OK);
     ID3DXEffect* solid = create(kSolid);
     ASSERT_NE(solid, nullptr);
     IDirect3DTexture9* t = texture({0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 2, 2);
