@@ -171,10 +171,17 @@ double restingSpan(Game& g, int steps, uint64_t& presents) {
     IDirect3DDevice9* device = OstrelEngine::getInstance()->getD3DInterface()->getDevice();
     const uint64_t before = device->stats().presents;
     const double start = benchsupport::processSeconds();
+    OstrelEngine* engine = OstrelEngine::getInstance();
     for (int i = 0; i < steps; ++i) {
         g.clock.advanceMs(kFrameMs);
+        // At half rate the loop sleeps through a step and runs the next
+        // over the time of both.
+        if (engine->isRestingBetweenSteps() && engine->isRestingAtHalfRate() && i + 1 < steps) {
+            ++i;
+            g.clock.advanceMs(kFrameMs);
+        }
         g.game->onTick();
-        OstrelEngine::getInstance()->getTimer()->update();
+        engine->getTimer()->update();
         g.game->update();
         if (g.game->frameWanted())
             g.game->render();

@@ -616,6 +616,10 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     const d3d9::FormatInfo* df = m_depthStencil ? d3d9::formatInfo(m_depthStencil->m_desc.Format) : nullptr;
     const bool clearStencil = (flags & D3DCLEAR_STENCIL) && df && df->stencil;
     const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
+    bool onlyFirstTarget = m_renderTargets[0] != nullptr;
+    for (size_t i = 1; i < m_renderTargets.size(); ++i) {
+        onlyFirstTarget = onlyFirstTarget && !m_renderTargets[i];
+    }
     m_gl->enable(GL_SCISSOR_TEST, true);
     for (GLuint i = 0; i < 4; ++i) {
         m_gl->colorMask(i, 0xF);
@@ -627,6 +631,15 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
             continue;
         }
         m_gl->scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        // One target with its depth and stencil: one clear (a scissored
+        // clear costs a software renderer a draw of its own).
+        if ((flags & D3DCLEAR_TARGET) && clearDepth && clearStencil && onlyFirstTarget) {
+            glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+            glClearDepth(z);
+            glClearStencil(GLint(stencil & 0xFF));
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            continue;
+        }
         if (flags & D3DCLEAR_TARGET) {
             for (GLint i = 0; i < GLint(m_renderTargets.size()); ++i) {
                 if (m_renderTargets[size_t(i)]) {
