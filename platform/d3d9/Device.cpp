@@ -448,7 +448,8 @@ HRESULT IDirect3DDevice9::presentAreas(const RECT* areas, size_t count) {
         m_gl->enable(GL_FRAMEBUFFER_SRGB, false);
         glBlitFramebuffer(r.left, r.top, r.right, r.bottom, r.left, dh - r.top, r.right, dh - r.bottom,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        d3d9::showBackBufferPart(int(r.left), int(dh - r.bottom), int(r.right - r.left), int(r.bottom - r.top));
+        d3d9::showBackBufferPart(int(r.left), int(dh - r.bottom), int(r.right - r.left),
+                                 int(r.bottom - r.top));
     }
     if (put) {
         // The frame's pictures leave for the server together.
@@ -616,10 +617,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     const d3d9::FormatInfo* df = m_depthStencil ? d3d9::formatInfo(m_depthStencil->m_desc.Format) : nullptr;
     const bool clearStencil = (flags & D3DCLEAR_STENCIL) && df && df->stencil;
     const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0;
-    bool onlyFirstTarget = m_renderTargets[0] != nullptr;
-    for (size_t i = 1; i < m_renderTargets.size(); ++i) {
-        onlyFirstTarget = onlyFirstTarget && !m_renderTargets[i];
-    }
+    const bool onlyFirstTarget = drawsIntoFirstTargetOnly();
     m_gl->enable(GL_SCISSOR_TEST, true);
     for (GLuint i = 0; i < 4; ++i) {
         m_gl->colorMask(i, 0xF);
@@ -669,6 +667,11 @@ void IDirect3DDevice9::setBackBufferClip(const RECT* rect) {
     if (rect) {
         m_backBufferClip = *rect;
     }
+}
+
+bool IDirect3DDevice9::drawsIntoFirstTargetOnly() const {
+    return m_renderTargets[0] && std::none_of(m_renderTargets.begin() + 1, m_renderTargets.end(),
+                                              [](IDirect3DSurface9* t) { return t; });
 }
 
 bool IDirect3DDevice9::getBackBufferClip(RECT* rect) const {

@@ -603,14 +603,9 @@ bool IDirect3DDevice9::alphaTestMatters() const {
     if (m_depthStencil && ((rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE]) || rs[D3DRS_STENCILENABLE])) {
         return true;
     }
-    for (size_t i = 1; i < m_renderTargets.size(); ++i) {
-        if (m_renderTargets[i]) {
-            return true;
-        }
-    }
     // A wider target would keep the faint trace such a texel leaves.
     D3DSURFACE_DESC desc{};
-    if (!m_renderTargets[0] || FAILED(m_renderTargets[0]->GetDesc(&desc))) {
+    if (!drawsIntoFirstTargetOnly() || FAILED(m_renderTargets[0]->GetDesc(&desc))) {
         return true;
     }
     switch (desc.Format) {

@@ -457,6 +457,8 @@ private:
     // The back-buffer clip cut to the given area, when the draw goes to the
     // back buffer and the clip is set; false otherwise.
     bool clipToBackBuffer(RECT& area) const;
+    // Render target 0 is set and no other.
+    bool drawsIntoFirstTargetOnly() const;
     HRESULT drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, const d3d9::DrawSetup& setup);
     bool vertexLayout(d3d9::DrawSetup& setup);
     bool streamsFromState(d3d9::DrawSetup& setup);
