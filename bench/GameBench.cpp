@@ -174,12 +174,13 @@ double restingSpan(Game& g, int steps, uint64_t& presents) {
     OstrelEngine* engine = OstrelEngine::getInstance();
     for (int i = 0; i < steps; ++i) {
         g.clock.advanceMs(kFrameMs);
-        // At half rate the loop sleeps through a step and runs the next
-        // over the time of both.
-        if (engine->isRestingBetweenSteps() && engine->isRestingAtHalfRate() && i + 1 < steps) {
-            ++i;
-            g.clock.advanceMs(kFrameMs);
-        }
+        // With a stride the loop sleeps through steps and runs the next
+        // over the time of them all.
+        if (engine->isRestingBetweenSteps())
+            for (uint32_t n = 1; n < engine->getRestingStride() && i + 1 < steps; ++n) {
+                ++i;
+                g.clock.advanceMs(kFrameMs);
+            }
         g.game->onTick();
         engine->getTimer()->update();
         g.game->update();

@@ -12,6 +12,7 @@
 #include "engine/display/MainWindow.h"
 #include "platform/win32/Win32Types.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -106,7 +107,7 @@ protected:
     bool m_active = true;
     bool m_resting = false;
     bool m_restingBetweenSteps = false;
-    bool m_restingAtHalfRate = false;
+    uint32_t m_restingStride = 1;
     uint64_t m_messageCount = 0;
 
     OstrelEngine();
@@ -165,11 +166,12 @@ public:
     // first, instead of ticking at the frame step in between.
     void setRestingBetweenSteps(bool resting) { m_restingBetweenSteps = resting; }
     bool isRestingBetweenSteps() const { return m_restingBetweenSteps; }
-    // With it, the motion is wanted at half the rates: the loop sleeps
-    // through the next step and runs the one after it, in one pass, as one
-    // step over the time of both. A message ends it.
-    void setRestingAtHalfRate(bool half) { m_restingAtHalfRate = half; }
-    bool isRestingAtHalfRate() const { return m_restingAtHalfRate; }
+    // With it, the motion may be wanted at a fraction of the rates: with a
+    // stride of n the loop sleeps through n - 1 steps and runs the next, in
+    // one pass, as one step over the time of all n. A message brings the
+    // stride back to 1, every step.
+    void setRestingStride(uint32_t steps) { m_restingStride = std::max(steps, 1u); }
+    uint32_t getRestingStride() const { return m_restingStride; }
     // Messages the pump has taken so far: every input or window event may
     // change what the screen should show.
     uint64_t getMessageCount() const { return m_messageCount; }

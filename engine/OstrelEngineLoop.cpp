@@ -25,7 +25,7 @@ int32_t OstrelEngine::run() {
     m_exitCode = 0;
     m_resting = false;
     m_restingBetweenSteps = false;
-    m_restingAtHalfRate = false;
+    m_restingStride = 1;
     double frameAcc = 0.0;
     double updateAcc = 0.0;
     double renderAcc = 0.0;
@@ -53,7 +53,7 @@ int32_t OstrelEngine::run() {
             renderAcc = std::min(renderAcc, m_renderStep);
             rested = false;
         }
-        // A step slept through on purpose runs with the next one as one.
+        // Steps slept through on purpose run with the next one as one.
         if (skippedStep) {
             updateAcc = std::min(updateAcc, m_updateStep);
             renderAcc = std::min(renderAcc, m_renderStep);
@@ -100,10 +100,10 @@ int32_t OstrelEngine::run() {
         // Only the screen's own motion goes on: the frame ticks between two
         // steps would poll input that comes as messages, which end the wait.
         if (m_restingBetweenSteps) {
-            const double steps = m_restingAtHalfRate ? 2.0 : 1.0;
+            const double steps = double(m_restingStride);
             const int32_t due = std::min(millisecondsUntilStep(m_updateStep * steps, updateAcc),
                                          millisecondsUntilStep(m_renderStep * steps, renderAcc));
-            skippedStep = m_restingAtHalfRate;
+            skippedStep = m_restingStride > 1;
             win32::waitForMessage(uint32_t(std::clamp(due, 1, kMaxLoopSleepMs)));
             continue;
         }
@@ -130,7 +130,7 @@ bool OstrelEngine::pumpMessages(const std::function<bool(const MSG&)>& take) {
         // render handler finds it at rest.
         m_resting = false;
         m_restingBetweenSteps = false;
-        m_restingAtHalfRate = false;
+        m_restingStride = 1;
         const bool more = !take || take(msg);
         if (msg.message == WM_QUIT) {
             quit(int32_t(msg.wParam));

@@ -31,8 +31,9 @@ constexpr int kFramesAfterInput = 3;
 constexpr uint16_t kScreenParticleLayer = 1;
 constexpr LONG kParticleMargin = 2;
 // Left alone this long, the player sees the screen's own small motions (a
-// reminder's sparkle, the filling hint bar) at half the render rate.
-constexpr uint32_t kQuietBeforeHalfRateMs = 2000;
+// reminder's sparkle, the filling hint bar) at a third of the render rate.
+constexpr uint32_t kQuietBeforeSlowStepsMs = 2000;
+constexpr uint32_t kQuietStride = 3;
 
 bool isEmptyIdleArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -140,11 +141,11 @@ bool SolitaireGame2::frameWanted() {
     m_engine->setResting(!draw);
     // A part of the screen moving on its own (a spark, a bar, a clock) needs
     // no frame ticks between the steps that draw it. While nobody plays it
-    // goes on at half the rates: the loop wakes half as often, and each step
-    // moves it as far as two.
+    // goes on at a third of the rates: the loop wakes a third as often, and
+    // each step moves it as far as three.
     m_engine->setRestingBetweenSteps(draw && m_partialFrame);
-    m_engine->setRestingAtHalfRate(draw && m_partialFrame &&
-                                   crt::getTickCount() - m_lastMessageTick >= kQuietBeforeHalfRateMs);
+    const bool quiet = crt::getTickCount() - m_lastMessageTick >= kQuietBeforeSlowStepsMs;
+    m_engine->setRestingStride(draw && m_partialFrame && quiet ? kQuietStride : 1);
     return draw;
 }
 

@@ -242,29 +242,30 @@ TEST_F(MainLoopTest, ALoopRestingBetweenStepsKeepsItsStepsAndWakesForMessages) {
     EXPECT_LE(takenAt - postedAt, 5'000u) << "the message waited for the next step";
 }
 
-// At half rate the loop sleeps through every other step: it wakes, updates
-// and renders about thirty times a second instead of sixty, each update over
-// the time of two steps, and a message brings every step back at once.
-TEST_F(MainLoopTest, ALoopRestingAtHalfRateRunsEveryOtherStepInOnePass) {
+// With a stride of three the loop sleeps through two steps of every three:
+// it wakes, updates and renders about twenty times a second instead of
+// sixty, each update over the time of three steps, and a message brings
+// every step back at once.
+TEST_F(MainLoopTest, ALoopRestingWithAStrideRunsOneStepOfEachStrideInOnePass) {
     engine->setUpdateRate(60.0);
     engine->setRenderRate(60.0);
-    struct HalfRate : sigslot::has_slots {
+    struct Stride : sigslot::has_slots {
         OstrelEngine* engine = nullptr;
-        bool half = true;
+        bool slow = true;
         void render() {
             engine->setRestingBetweenSteps(true);
-            engine->setRestingAtHalfRate(half);
+            engine->setRestingStride(slow ? 3 : 1);
         }
-    } halfRate;
-    halfRate.engine = engine;
-    engine->sigRenderPhase.connect(&halfRate, &HalfRate::render);
+    } stride;
+    stride.engine = engine;
+    engine->sigRenderPhase.connect(&stride, &Stride::render);
     const uint64_t start = clock.micros();
     struct Count {
         int updates = 0, renders = 0, frames = 0;
-    } half, full;
+    } slow, full;
     auto in = [&](uint64_t t) -> Count* {
         if (t >= 500'000 && t < 1'500'000)
-            return &half;
+            return &slow;
         if (t >= 2'000'000 && t < 3'000'000)
             return &full;
         return nullptr;
@@ -276,7 +277,7 @@ TEST_F(MainLoopTest, ALoopRestingAtHalfRateRunsEveryOtherStepInOnePass) {
             ++c->frames;
         if (!postedAt && t >= 1'500'000) {
             // From here on the screen moves at the full rate again.
-            halfRate.half = false;
+            stride.slow = false;
             messagesBefore = engine->getMessageCount();
             PostMessageW(engine->getMainWindow()->getHandle(), WM_USER + 8, 0, 0);
             postedAt = t;
@@ -290,7 +291,7 @@ TEST_F(MainLoopTest, ALoopRestingAtHalfRateRunsEveryOtherStepInOnePass) {
         const uint64_t t = clock.micros() - start;
         if (Count* c = in(t)) {
             ++c->updates;
-            if (c == &half && lastUpdate)
+            if (c == &slow && lastUpdate)
                 longestUpdateGap = std::max(longestUpdateGap, t - lastUpdate);
         }
         lastUpdate = t;
@@ -305,15 +306,15 @@ TEST_F(MainLoopTest, ALoopRestingAtHalfRateRunsEveryOtherStepInOnePass) {
     };
     engine->sigRenderPhase.connect(&renderCount, &RenderCount::render);
     EXPECT_EQ(engine->run(), 0);
-    engine->sigRenderPhase.disconnect(&halfRate);
+    engine->sigRenderPhase.disconnect(&stride);
     engine->sigRenderPhase.disconnect(&renderCount);
-    EXPECT_GE(half.updates, 28);
-    EXPECT_LE(half.updates, 31);
-    EXPECT_GE(half.renders, 28);
-    EXPECT_LE(half.renders, 31);
+    EXPECT_GE(slow.updates, 18);
+    EXPECT_LE(slow.updates, 21);
+    EXPECT_GE(slow.renders, 18);
+    EXPECT_LE(slow.renders, 21);
     // One pass a step: no catch-up pass after each sleep.
-    EXPECT_LE(half.frames, 33);
-    EXPECT_LE(longestUpdateGap, 35'000u);
+    EXPECT_LE(slow.frames, 23);
+    EXPECT_LE(longestUpdateGap, 52'000u);
     ASSERT_GT(takenAt, 0u);
     EXPECT_LE(takenAt - postedAt, 5'000u) << "the message waited for the next step";
     EXPECT_GE(full.updates, 55);

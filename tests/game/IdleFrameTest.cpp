@@ -495,12 +495,12 @@ TEST_F(IdleFrameTest, TheFillingHintBarRedrawsOnlyItsOwnPlace) {
     EXPECT_EQ(pixelsDifferingIn(inParts, whole, barPlace), 0) << "the bar drawn in parts differs from the bar drawn whole";
 }
 
-// A sparkle while the player is away is drawn at half the render rate (a
-// frame every two steps' time, the loop waking once for each); input brings
+// A sparkle while the player is away is drawn at a third of the render rate
+// (a frame every three steps' time, the loop waking once for each); input brings
 // the full rate back at once. The hint's reminder sparkle is set off at the
 // bar twice: at 4 s, left alone since the deal, and at 6.1 s, with the
 // pointer moving from 6 s on.
-TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnAtHalfRateAndInputBringsTheFullRateBack) {
+TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnAtAThirdOfTheRateAndInputBringsTheFullRateBack) {
     ASSERT_NO_FATAL_FAILURE(dealFreeGame(*game, L"KLONDIKE", L"KLONDIKE_1"));
     Ostrel::GUIWindow* bar = gametest::gui().findWindow(L"I_TIPP");
     ASSERT_NE(bar, nullptr);
@@ -545,13 +545,13 @@ TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnAtHalfRateAndInputBringsTheFullRat
     ASSERT_GE(alone.presents, 10) << "the sparkle left alone flew";
     ASSERT_GE(moving.presents, 20) << "the sparkle with the pointer moving flew";
     // Every step the loop runs draws the sparkle; left alone the steps come
-    // two render steps apart.
+    // three render steps apart.
     EXPECT_GE(alone.presents, alone.steps - 1);
     EXPECT_GE(moving.presents, moving.steps - 1);
     const double renderStepMs = engine->getRenderStep() * 1000.0;
     const double aloneApart = double(alone.lastPresent - alone.firstPresent) / double(alone.presents - 1);
     const double movingApart = double(moving.lastPresent - moving.firstPresent) / double(moving.presents - 1);
-    EXPECT_NEAR(aloneApart, 2.0 * renderStepMs, 0.15 * renderStepMs);
+    EXPECT_NEAR(aloneApart, 3.0 * renderStepMs, 0.15 * renderStepMs);
     EXPECT_NEAR(movingApart, renderStepMs, 0.15 * renderStepMs);
 }
 
