@@ -77,7 +77,7 @@ bool fvfElements(DWORD fvf, std::vector<D3DVERTEXELEMENT9>& out) {
     case D3DFVF_XYZB4:
     case D3DFVF_XYZB5: {
         add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
-        const DWORD betas = (pos - D3DFVF_XYZ) / 2;
+        const DWORD betas = pos == D3DFVF_XYZ ? 0 : (pos - D3DFVF_XYZRHW) / 2; // XYZB1 carries one
         const bool indices = (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR)) != 0;
         const DWORD weights = indices && betas > 0 ? betas - 1 : betas;
         if (weights > 4)
@@ -308,12 +308,12 @@ HRESULT D3DXFVFFromDeclarator(const D3DVERTEXELEMENT9* declaration, DWORD* fvf) 
             break;
         case D3DDECLUSAGE_BLENDWEIGHT:
             if ((code & D3DFVF_POSITION_MASK) == D3DFVF_XYZ && e.Type <= D3DDECLTYPE_FLOAT4)
-                code = (code & ~D3DFVF_POSITION_MASK) | (D3DFVF_XYZ + 2 * (e.Type + 1u));
+                code = (code & ~D3DFVF_POSITION_MASK) | (D3DFVF_XYZRHW + 2 * (e.Type + 1u));
             break;
         case D3DDECLUSAGE_BLENDINDICES: {
             const DWORD pos = code & D3DFVF_POSITION_MASK;
-            if (pos >= D3DFVF_XYZ && pos < D3DFVF_XYZB5)
-                code = (code & ~D3DFVF_POSITION_MASK) | (pos + 2);
+            if (pos == D3DFVF_XYZ || (pos >= D3DFVF_XYZB1 && pos < D3DFVF_XYZB5))
+                code = (code & ~D3DFVF_POSITION_MASK) | (pos == D3DFVF_XYZ ? D3DFVF_XYZB1 : pos + 2);
             code |= e.Type == D3DDECLTYPE_D3DCOLOR ? D3DFVF_LASTBETA_D3DCOLOR : D3DFVF_LASTBETA_UBYTE4;
             break;
         }
