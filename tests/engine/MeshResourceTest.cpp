@@ -36,7 +36,7 @@ ID3DXMesh* threeSubsetBox(IDirect3DDevice9* device, DWORD options = D3DXMESH_MAN
     return box;
 }
 
-std::vector<MeshMaterial> colours(std::initializer_list<D3DCOLOR> list) {
+std::vector<MeshMaterial> plainMaterials(std::initializer_list<D3DCOLOR> list) {
     std::vector<MeshMaterial> out;
     for (D3DCOLOR c : list) {
         MeshMaterial m;
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(MeshResources, AThreeSubsetMeshFillsWhatTheMeshObjectsRead) {
     auto* resource = new MeshResource(L"Kiste3");
-    ASSERT_TRUE(resource->setMesh(threeSubsetBox(device()), colours({0xFFFF0000, 0xFF00FF00, 0xFF0000FF})));
+    ASSERT_TRUE(resource->setMesh(threeSubsetBox(device()), plainMaterials({0xFFFF0000, 0xFF00FF00, 0xFF0000FF})));
     ASSERT_NE(resource->getMesh(), nullptr);
     // The unsorted mesh was sorted: one range per id, in id order.
     ASSERT_EQ(resource->m_attributeTable.size(), 3u);
@@ -108,7 +108,7 @@ TEST_F(MeshResources, AThreeSubsetMeshFillsWhatTheMeshObjectsRead) {
     ID3DXMesh* colourOnly = nullptr;
     ASSERT_EQ(D3DXCreateMeshFVF(1, 3, D3DXMESH_MANAGED, D3DFVF_DIFFUSE, device(), &colourOnly), D3D_OK);
     auto* empty = new MeshResource(L"Leer");
-    EXPECT_FALSE(empty->setMesh(colourOnly, colours({0xFFFFFFFF})));
+    EXPECT_FALSE(empty->setMesh(colourOnly, plainMaterials({0xFFFFFFFF})));
     EXPECT_EQ(empty->getMesh(), nullptr);
     EXPECT_EQ(empty->getSubsetCount(), 0u);
     empty->release();
@@ -121,7 +121,7 @@ TEST_F(MeshResources, ThePoolHoldsOneReferencePerEntryAndFindsByExactName) {
     auto* sphere = new MeshResource(L"Kugel");
     ID3DXMesh* mesh = nullptr;
     ASSERT_EQ(D3DXCreateSphere(device(), 1.0f, 16, 8, &mesh, nullptr), D3D_OK);
-    ASSERT_TRUE(sphere->setMesh(mesh, colours({0xFFFFFFFF})));
+    ASSERT_TRUE(sphere->setMesh(mesh, plainMaterials({0xFFFFFFFF})));
     auto* again = new MeshResource(L"Kugel");
     auto* figure = new AnimatedMeshResource(L"Figur");
     pool->addMesh(sphere);
@@ -148,14 +148,14 @@ TEST_F(MeshResources, DefaultPoolMeshesOutliveAResetOfTheDeviceInterface) {
     IDirect3DDevice9* dev = device();
     const size_t before = dev->defaultPoolResourceCount();
     auto* box = new MeshResource(L"Kiste");
-    ASSERT_TRUE(box->setMesh(threeSubsetBox(dev, D3DXMESH_WRITEONLY), colours({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF})));
+    ASSERT_TRUE(box->setMesh(threeSubsetBox(dev, D3DXMESH_WRITEONLY), plainMaterials({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF})));
     auto* figure = new AnimatedMeshResource(L"Figur");
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     MeshFrame* root = figure->createFrame("Wurzel", identity);
     figure->setRootFrame(root);
     MeshContainer* container =
-        figure->addMeshContainer(root, "Koerper", threeSubsetBox(dev, D3DXMESH_WRITEONLY), colours({0xFFFFFFFF}));
+        figure->addMeshContainer(root, "Koerper", threeSubsetBox(dev, D3DXMESH_WRITEONLY), plainMaterials({0xFFFFFFFF}));
     ASSERT_NE(container, nullptr);
     NamedObjectPool* pool = d3d->getNamedObjectPool();
     pool->addMesh(box);
@@ -259,7 +259,7 @@ TEST_F(MeshResources, FrameHierarchiesComposeLocalTimesParent) {
     // 4 along x and 2 along z, around (2, 0, 0).
     ID3DXMesh* box = nullptr;
     ASSERT_EQ(D3DXCreateBox(device(), 2.0f, 1.0f, 4.0f, &box, nullptr), D3D_OK);
-    MeshContainer* c = figure->addMeshContainer(tip, "Kiste", box, colours({0xFF808080, 0xFF404040}));
+    MeshContainer* c = figure->addMeshContainer(tip, "Kiste", box, plainMaterials({0xFF808080, 0xFF404040}));
     ASSERT_NE(c, nullptr);
     EXPECT_STREQ(c->Name, "Kiste");
     EXPECT_EQ(c->MeshData.Type, D3DXMESHTYPE_MESH);
