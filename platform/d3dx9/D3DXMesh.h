@@ -110,8 +110,8 @@ public:
     // whose corners lie within epsilon of each other.
     HRESULT GenerateAdjacency(FLOAT epsilon, DWORD* adjacency);
 
-    // Not D3DX: the attribute ids and the index of corner `corner` of a face,
-    // as read from the CPU copies (for the ray tests and the copies).
+    // Not D3DX: what the ray tests, the copies and the mesh resources read
+    // (no references are added).
     const std::vector<DWORD>& attributes() const { return m_attributes; }
     const std::vector<D3DXATTRIBUTERANGE>& attributeTable() const { return m_attributeTable; }
     IDirect3DVertexBuffer9* vertexBuffer() const { return m_vb; }
