@@ -40,6 +40,10 @@ struct ProgramUniforms {
     GLint lightType = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1,
           lightDirection = -1, lightAttenuation = -1, lightSpot = -1;
     GLint pointSize = -1;
+    GLint clipPlanes = -1; // the program measures vertices against user clip planes
+    GLint srgbWrite = -1;  // bit i: COLORi is written as sRGB
+    mutable GLint lastSrgbWrite = -1; // the value the program holds
+    mutable std::array<float, 24> lastClipPlanes{}; // the planes the program holds (GL starts at zero)
 };
 
 class FixedFunction {
