@@ -366,7 +366,7 @@ void applyRenderStates(GLState& gl, const DeviceState& s) {
     if (bias != 0.f || slope != 0.f) {
         gl.polygonOffset(slope, bias * 16777216.f);
     }
-    // sRGB writes are the programs' work (see ostrel_SrgbWrite): GL's own
+    // sRGB writes are the programs' work (see srgbWriteMask): GL's own
     // conversion would need targets of an sRGB format.
     gl.enable(GL_FRAMEBUFFER_SRGB, false);
 
@@ -648,16 +648,16 @@ void IDirect3DDevice9::applyClipPlanes(const d3d9::ProgramUniforms& u, bool pret
     }
 }
 
-GLint IDirect3DDevice9::srgbWriteMask() const {
+int32_t IDirect3DDevice9::srgbWriteMask() const {
     if (!m_state->renderStates[D3DRS_SRGBWRITEENABLE]) {
         return 0;
     }
     // Direct3D converts for the formats of eight bits a colour channel and
     // ignores the state for the others.
-    GLint mask = 0;
+    int32_t mask = 0;
     for (size_t i = 0; i < m_renderTargets.size(); ++i) {
         if (m_renderTargets[i] && d3d9::isSrgbWritable(m_renderTargets[i]->m_desc.Format)) {
-            mask |= GLint(1) << i;
+            mask |= int32_t(1) << i;
         }
     }
     return mask;
@@ -738,7 +738,7 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
             u = &m_fixedFunction->uniformsOf(program);
         }
     } else {
-        program = m_fixedFunction->program(s, setup.inputs, targets, *m_gl, &u);
+        program = m_fixedFunction->program(s, setup.inputs, targets, (srgbWriteMask() & 1) != 0, *m_gl, &u);
     }
     if (!program || !u) {
         return D3DERR_INVALIDCALL;
@@ -756,13 +756,6 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
         glUniform2f(u->depthRange, vp.MinZ, vp.MaxZ);
     }
     applyClipPlanes(*u, setup.inputs.pretransformed);
-    if (u->srgbWrite >= 0) {
-        const GLint mask = srgbWriteMask();
-        if (mask != u->lastSrgbWrite) {
-            glUniform1i(u->srgbWrite, mask);
-            u->lastSrgbWrite = mask;
-        }
-    }
     if (!s.program) {
         const D3DMATRIX worldView = mul(s.transforms[kTransformWorld], s.transforms[kTransformView]);
         const D3DMATRIX wvp = mul(worldView, s.transforms[kTransformProjection]);

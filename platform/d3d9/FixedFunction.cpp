@@ -52,8 +52,7 @@ vec4 ostrelPretransformed(vec4 p) {
 }
 
 const char* glslPixelPrelude() {
-    return R"(uniform int ostrel_SrgbWrite;
-// Linear colour to sRGB by the published conversion (alpha stays linear).
+    return R"(// Linear colour to sRGB by the published conversion (alpha stays linear).
 vec3 ostrelToSrgb(vec3 c) {
     c = clamp(c, 0.0, 1.0);
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
@@ -236,9 +235,10 @@ struct Key {
     size_t stages = 0;
 };
 
-Key makeKey(const DeviceState& s, const VertexInputs& in, const std::array<GLenum, 8>& targets) {
+Key makeKey(const DeviceState& s, const VertexInputs& in, const std::array<GLenum, 8>& targets, bool srgbWrite) {
     Key k;
     auto& w = k.words;
+    w.push_back(srgbWrite ? 1u : 0u);
     uint32_t inputBits = (in.pretransformed ? 1u : 0u) | (in.normal ? 2u : 0u) | (in.color0 ? 4u : 0u) |
                          (in.color1 ? 8u : 0u) | (uint32_t(in.texCoordCount) << 4);
     w.push_back(inputBits);
@@ -283,7 +283,7 @@ Key makeKey(const DeviceState& s, const VertexInputs& in, const std::array<GLenu
 
 std::string vertexSource(const DeviceState& s, const VertexInputs& in, const Key& key) {
     const auto& rs = s.renderStates;
-    const bool lighting = (key.words[2] & 1u) != 0;
+    const bool lighting = (key.words[3] & 1u) != 0;
     std::ostringstream o;
     // User clip planes reach the fixed-function pipeline in world space: the
     // device hands them over in the object space of the draw.
@@ -429,6 +429,7 @@ std::string vertexSource(const DeviceState& s, const VertexInputs& in, const Key
 }
 
 std::string fragmentSource(const DeviceState& s, const Key& key, const std::array<GLenum, 8>& targets) {
+    const bool srgbWrite = key.words[0] != 0;
     std::ostringstream o;
     o << "#version 330 core\n" << glslPixelPrelude();
     o << "in vec4 vColor0;\nin vec4 vColor1;\n";
@@ -504,7 +505,10 @@ std::string fragmentSource(const DeviceState& s, const Key& key, const std::arra
         }
     }
     o << "    fragColor = current;\n";
-    o << "    if ((ostrel_SrgbWrite & 1) != 0) fragColor.rgb = ostrelToSrgb(fragColor.rgb);\n}\n";
+    if (srgbWrite) {
+        o << "    fragColor.rgb = ostrelToSrgb(fragColor.rgb);\n";
+    }
+    o << "}\n";
     return o.str();
 }
 
@@ -585,14 +589,13 @@ const ProgramUniforms& FixedFunction::uniformsOf(GLuint program) {
     u.lightSpot = loc("uLightSpot");
     u.pointSize = loc("uPointSize");
     u.clipPlanes = loc("ostrel_ClipPlane");
-    u.srgbWrite = loc("ostrel_SrgbWrite");
     return m_uniforms.emplace(program, u).first->second;
 }
 
 GLuint FixedFunction::program(const DeviceState& state, const VertexInputs& inputs,
-                              const std::array<GLenum, 8>& stageTargets, GLState& gl,
+                              const std::array<GLenum, 8>& stageTargets, bool srgbWrite, GLState& gl,
                               const ProgramUniforms** uniforms) {
-    const Key key = makeKey(state, inputs, stageTargets);
+    const Key key = makeKey(state, inputs, stageTargets, srgbWrite);
     auto it = m_programs.find(key.words);
     GLuint p = 0;
     if (it != m_programs.end()) {

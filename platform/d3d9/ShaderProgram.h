@@ -44,9 +44,10 @@ int fixedAttributeLocation(BYTE usage, BYTE usageIndex);
 // ostrel_DepthRange (MinZ, MaxZ) and ostrel_ClipPlane[6] for every draw.
 const char* glslVertexPrelude();
 
-// GLSL for pixel shaders: ostrel_SrgbWrite (bit i set: the device asks for
-// colour i to be written as sRGB, which the program's end does with
-// ostrelToSrgb on the colour's red, green and blue).
+// GLSL for pixel shaders: ostrelToSrgb, the published linear-to-sRGB
+// conversion. Under D3DRS_SRGBWRITEENABLE a program writes the colours the
+// device names (IDirect3DDevice9::srgbWriteMask) through it: programs keep a
+// variant for that, chosen in glProgramFor.
 const char* glslPixelPrelude();
 
 } // namespace d3d9

@@ -433,6 +433,9 @@ public:
     // one target of at most eight bits a channel, with no depth or stencil
     // written. Programs leave the test out where it cannot matter.
     bool alphaTestMatters() const;
+    // Bit i: the next draw writes render target i as sRGB
+    // (D3DRS_SRGBWRITEENABLE, for the formats Direct3D converts).
+    int32_t srgbWriteMask() const;
 
     // Counters for tests and benchmarks.
     struct Stats {
@@ -467,8 +470,6 @@ private:
     HRESULT drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, const d3d9::DrawSetup& setup);
     // Uploads and enables the user clip planes a draw's program measures against.
     void applyClipPlanes(const d3d9::ProgramUniforms& uniforms, bool pretransformed);
-    // Bit i: render target i is written as sRGB by the next draw.
-    int32_t srgbWriteMask() const;
     bool vertexLayout(d3d9::DrawSetup& setup);
     bool streamsFromState(d3d9::DrawSetup& setup);
     size_t streamUpload(uint32_t buffer, size_t& capacity, size_t& offset, const void* data, size_t size,

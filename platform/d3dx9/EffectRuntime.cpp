@@ -203,30 +203,47 @@ struct LinkedProgram {
     int64_t lastAlpha = -1;
 };
 
-// A pass's shaders, linked twice over: without the alpha test, and with it
-// for the draws where it can drop a pixel. A pixel shader that may discard
-// costs a software rasteriser far more per pixel than one that cannot, so
-// only draws that need the test pay for it; that variant is linked at the
-// first such draw.
+// A pass's shaders, linked in variants: the plain one, and those for draws
+// where the alpha test can drop a pixel or colours go out as sRGB. A pixel
+// shader that may discard costs a software rasteriser far more per pixel
+// than one that cannot, so only draws that need the test pay for it; each
+// variant is linked at the first draw that needs it.
 class PassProgram : public d3d9::ShaderProgram {
 public:
+    // Variant keys: the alpha test, and bit i of the targets written as sRGB.
+    static constexpr int kTested = 16;
+    static constexpr int kVariants = 32;
+
     PassProgram(EffectRuntime& owner, std::string vsText, std::string psText)
         : m_owner(owner), m_vsText(std::move(vsText)), m_psText(std::move(psText)) {}
-    uint32_t glProgram() override { return m_plain.program; }
+    uint32_t glProgram() override { return m_variants[0].program; }
     uint32_t glProgramFor(IDirect3DDevice9& device) override;
     void onDraw(IDirect3DDevice9& device) override;
     int attributeLocation(BYTE usage, BYTE usageIndex) const override {
         return usage < 14 && usageIndex < 16 ? m_inputs[inputSlot(usage, usageIndex)] : -1;
+    }
+    // The pixel shader's main of a variant.
+    static std::string mainOf(int variant) {
+        std::string m = "void main() {\n    ostrel_PixelMain();\n";
+        if (variant & kTested) {
+            m += "    if (!ostrelAlphaPasses(COLOR0.a)) discard;\n";
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (variant & (1 << i)) {
+                const std::string c = "COLOR" + std::to_string(i);
+                m += "    " + c + ".rgb = ostrelToSrgb(" + c + ".rgb);\n";
+            }
+        }
+        return m + "}\n";
     }
 
     EffectRuntime& m_owner;
     // The shaders' text; the pixel shader's ends in the alpha test's
     // function, and each variant adds its own main.
     std::string m_vsText, m_psText;
-    LinkedProgram m_plain;
-    LinkedProgram m_tested; // program 0 until a draw needs it
-    bool m_testedFailed = false;
-    LinkedProgram* m_current = &m_plain;
+    std::array<LinkedProgram, kVariants> m_variants; // [0] linked with the effect, the others program 0 until needed
+    std::array<bool, kVariants> m_failed{};
+    LinkedProgram* m_current = &m_variants[0];
     InputTable m_inputs{};
 };
 
@@ -290,10 +307,10 @@ struct EffectRuntime {
                 if (device->shaderProgram() == p.get()) {
                     device->setShaderProgram(nullptr);
                 }
-                for (const LinkedProgram* linked : {&p->m_plain, &p->m_tested}) {
-                    if (linked->program) {
-                        device->forgetProgram(linked->program);
-                        glDeleteProgram(linked->program);
+                for (const LinkedProgram& linked : p->m_variants) {
+                    if (linked.program) {
+                        device->forgetProgram(linked.program);
+                        glDeleteProgram(linked.program);
                     }
                 }
             }
@@ -711,16 +728,6 @@ struct EffectRuntime {
         return out;
     }
 
-    static constexpr const char* kPlainMain = "void main() {\n"
-                                              "    ostrel_PixelMain();\n"
-                                              "    ostrelWriteSrgb();\n"
-                                              "}\n";
-    static constexpr const char* kTestedMain = "void main() {\n"
-                                               "    ostrel_PixelMain();\n"
-                                               "    if (!ostrelAlphaPasses(COLOR0.a)) discard;\n"
-                                               "    ostrelWriteSrgb();\n"
-                                               "}\n";
-
     // Links one variant of a pass and finds its uniforms; false with the log.
     bool link(LinkedProgram& out, const std::string& vsText, const std::string& psText, std::string& log) {
         const GLuint program = d3d9::linkProgram(vsText, psText, &log);
@@ -826,17 +833,11 @@ struct EffectRuntime {
                           "    case 7: return v >= ostrel_AlphaRef;\n"
                           "    default: return true;\n"
                           "    }\n"
-                          "}\n"
-                          "void ostrelWriteSrgb() {\n"
-                          "    if ((ostrel_SrgbWrite & 1) != 0) COLOR0.rgb = ostrelToSrgb(COLOR0.rgb);\n"
-                          "    if ((ostrel_SrgbWrite & 2) != 0) COLOR1.rgb = ostrelToSrgb(COLOR1.rgb);\n"
-                          "    if ((ostrel_SrgbWrite & 4) != 0) COLOR2.rgb = ostrelToSrgb(COLOR2.rgb);\n"
-                          "    if ((ostrel_SrgbWrite & 8) != 0) COLOR3.rgb = ostrelToSrgb(COLOR3.rgb);\n"
                           "}\n";
                 auto pp = std::make_unique<PassProgram>(*this, std::move(vsText), std::move(psText));
                 pp->m_inputs = inputs;
                 std::string log;
-                if (!link(pp->m_plain, pp->m_vsText, pp->m_psText + kPlainMain, log)) {
+                if (!link(pp->m_variants[0], pp->m_vsText, pp->m_psText + PassProgram::mainOf(0), log)) {
                     errors += "shaders '" + vs->name + "' and '" + ps->name + "' of technique '" + tech.name +
                               "' do not compile:\n" + log + "\n";
                     return false;
@@ -1003,21 +1004,24 @@ struct EffectRuntime {
 };
 
 uint32_t PassProgram::glProgramFor(IDirect3DDevice9& device) {
-    m_current = &m_plain;
-    if (!device.alphaTestMatters()) {
-        return m_plain.program;
+    const int variant = (device.alphaTestMatters() ? kTested : 0) | (device.srgbWriteMask() & 15);
+    m_current = &m_variants[0];
+    if (variant == 0) {
+        return m_current->program;
     }
-    if (!m_tested.program && !m_testedFailed) {
+    LinkedProgram& linked = m_variants[size_t(variant)];
+    if (!linked.program && !m_failed[size_t(variant)]) {
         std::string log;
-        if (!m_owner.link(m_tested, m_vsText, m_psText + EffectRuntime::kTestedMain, log)) {
-            m_testedFailed = true;
+        if (!m_owner.link(linked, m_vsText, m_psText + mainOf(variant), log)) {
+            m_failed[size_t(variant)] = true;
             std::fprintf(stderr,
-                         "ERROR an effect's pass does not link with the alpha test; it draws without:\n%s\n",
+                         "ERROR an effect's pass does not link with the alpha test or sRGB writes; it draws "
+                         "without:\n%s\n",
                          log.c_str());
         }
     }
-    if (m_tested.program) {
-        m_current = &m_tested;
+    if (linked.program) {
+        m_current = &linked;
     }
     return m_current->program;
 }
@@ -1025,7 +1029,7 @@ uint32_t PassProgram::glProgramFor(IDirect3DDevice9& device) {
 void PassProgram::onDraw(IDirect3DDevice9& device) {
     LinkedProgram& p = *m_current;
     m_owner.upload(p);
-    if (&p != &m_tested) {
+    if (p.alphaFunc < 0 && p.alphaRef < 0) {
         return;
     }
     const auto& rs = device.currentState().renderStates;
@@ -1482,7 +1486,7 @@ BOOL ID3DXEffect::IsParameterUsed(D3DXHANDLE parameter, D3DXHANDLE technique) {
         if (!pp) {
             continue;
         }
-        if (pp->m_plain.locations[p] >= 0) {
+        if (pp->m_variants[0].locations[p] >= 0) {
             return TRUE;
         }
         // Samplers are always bound; a texture is used through the samplers that name it.
