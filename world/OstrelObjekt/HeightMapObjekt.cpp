@@ -395,6 +395,8 @@ void HeightMapObjekt::endEdit() {
             m_boundingSphereDirty = false;
         }
         m_patchRoot.reset();
+        m_patchByCentre.clear();
+        m_patchLevels.clear();
         // A grid of 2 x 2 vertices has no patch of half 1: it is not drawn.
         if (m_gridSize >= 3) {
             const uint32_t half = (m_gridSize - 1) / 2;
@@ -403,6 +405,8 @@ void HeightMapObjekt::endEdit() {
                 half, half, m_gridSize, int32_t(half), m_subdivided.data(), m_vertices.data(),
                 m_morphing ? m_basePositions.data() : nullptr, m_morphing ? m_coarsePositions.data() : nullptr,
                 false);
+            m_patchByCentre.assign(m_vertices.size(), nullptr);
+            m_patchRoot->index(m_patchByCentre, m_patchLevels);
         }
     }
     m_dirty = 0;
@@ -428,6 +432,7 @@ void HeightMapObjekt::selectPatches(Camera& camera, const D3DXVECTOR3& eye) {
     // all): no flag of an earlier camera decides a neighbour's edge.
     std::fill(m_subdivided.begin(), m_subdivided.end(), uint8_t(0));
     m_patchRoot->select(camera, eye, m_lodDetail, m_lodRoughness, true);
+    TerrainPatch::restrict(m_patchByCentre, m_patchLevels);
 }
 
 uint32_t HeightMapObjekt::writeIndices(uint32_t* out) {

@@ -153,6 +153,8 @@ private:
     uint32_t m_physicsStep = 1;
     std::unique_ptr<TerrainPatch> m_patchRoot;
     std::vector<uint8_t> m_subdivided;
+    std::vector<TerrainPatch*> m_patchByCentre;
+    std::vector<std::vector<TerrainPatch*>> m_patchLevels;
     IDirect3DIndexBuffer9* m_indexBuffer = nullptr;
     IDirect3DVertexBuffer9* m_vertexBuffer = nullptr;
     uint32_t m_drawIndexCount = 0;

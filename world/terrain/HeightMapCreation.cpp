@@ -22,8 +22,8 @@ namespace {
 
 // 2^12 + 1 vertices a side is the largest grid built.
 constexpr int32_t kMaxGridExponent = 12;
-// Blend maps up to the largest texture side.
-constexpr uint32_t kMaxBlendSize = 4096;
+// Blend maps up to 2048 texels a side (16 MB).
+constexpr uint32_t kMaxBlendSize = 2048;
 // Kernel weights past this distance fall below a float's precision.
 constexpr int32_t kMaxSmoothRadius = 32;
 
@@ -67,6 +67,8 @@ void HeightMapObjekt::releaseTerrain() {
     m_vertices.clear();
     m_vertices.shrink_to_fit();
     m_patchRoot.reset();
+    m_patchByCentre.clear();
+    m_patchLevels.clear();
     m_basePositions.clear();
     m_basePositions.shrink_to_fit();
     m_coarsePositions.clear();
@@ -315,8 +317,10 @@ void HeightMapObjekt::computeNormals() {
                 const D3DXVECTOR3 south = edge(x, z + 1, p), east = edge(x + 1, z, p);
                 sum += *D3DXVec3Cross(&term, &south, &east);
             }
-            D3DXVECTOR3 n;
-            D3DXVec3Normalize(&n, &sum);
+            D3DXVECTOR3 n(0.0f, 1.0f, 0.0f);
+            // A grid squashed to a point (scale 0) has no edges to turn a normal from.
+            if (D3DXVec3LengthSq(&sum) > 0.0f)
+                D3DXVec3Normalize(&n, &sum);
             m_vertices[size_t(s) * size_t(z) + size_t(x)].setNormal(n.x, n.y, n.z);
         }
     }
@@ -414,11 +418,11 @@ void HeightMapObjekt::fillBlendMap(LayerParameter* layers, bool clear) {
         return;
     lockBlendMap();
     const uint32_t b = m_blendSize;
+    // Setting every layer's weight to 0 leaves every texel at 0.
     if (clear)
-        for (uint32_t layer = 0; layer < 4; ++layer)
-            for (uint32_t y = 0; y < b; ++y)
-                for (uint32_t x = 0; x < b; ++x)
-                    setBlendWeight(x, y, layer, 0.0f);
+        for (uint32_t y = 0; y < b; ++y)
+            for (uint32_t x = 0; x < b; ++x)
+                m_blendMap.writeLockedPixel(D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f), x, y);
     for (uint32_t layer = 0; layer < 4 && layers; ++layer) {
         Parameter* p = layers->getLayerParameter(layer);
         if (!p)

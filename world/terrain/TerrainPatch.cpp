@@ -37,6 +37,8 @@ TerrainPatch::TerrainPatch(uint32_t row, uint32_t column, uint32_t gridSize, int
                                          coarsePositions, false);
         m_children[3] = new TerrainPatch(row + h2, column - h2, s, half / 2, subdivided, vertices, basePositions,
                                          coarsePositions, true);
+        for (TerrainPatch* child : m_children)
+            child->m_parent = this;
         double largest = 0.0;
         for (TerrainPatch* child : m_children)
             largest = std::max(largest, child->m_error);
@@ -190,6 +192,60 @@ void TerrainPatch::appendIndices(uint32_t* out, uint32_t& count) {
     }
     std::memcpy(out + count, scratch, n * sizeof(uint32_t));
     count += n;
+}
+
+void TerrainPatch::index(std::vector<TerrainPatch*>& byCentre, std::vector<std::vector<TerrainPatch*>>& byLevel) {
+    byCentre[m_fan[CENTRE]] = this;
+    size_t level = 0;
+    for (int32_t h = m_half; h > 1; h /= 2)
+        ++level;
+    if (byLevel.size() <= level)
+        byLevel.resize(level + 1);
+    byLevel[level].push_back(this);
+    for (TerrainPatch* child : m_children)
+        if (child)
+            child->index(byCentre, byLevel);
+}
+
+void TerrainPatch::forceSubdivided() {
+    m_subdivided[m_fan[CENTRE]] = 1;
+    m_selected = true;
+    for (TerrainPatch* child : m_children)
+        if (child)
+            child->m_selected = true;
+    if (!m_morphing)
+        return;
+    if (!m_orientation)
+        morphTowards(m_fan[CENTRE], m_fan[SE], m_fan[NW], 1.0);
+    else
+        morphTowards(m_fan[CENTRE], m_fan[SW], m_fan[NE], 1.0);
+    morphTowards(m_fan[W], m_fan[NW], m_fan[SW], 1.0);
+    morphTowards(m_fan[N], m_fan[NW], m_fan[NE], 1.0);
+    morphTowards(m_fan[E], m_fan[SE], m_fan[NE], 1.0);
+    morphTowards(m_fan[S], m_fan[SW], m_fan[SE], 1.0);
+}
+
+void TerrainPatch::restrict(std::vector<TerrainPatch*>& byCentre, std::vector<std::vector<TerrainPatch*>>& byLevel) {
+    for (size_t level = 0; level + 1 < byLevel.size(); ++level) {
+        for (TerrainPatch* p : byLevel[level]) {
+            if (!p->m_subdivided[p->m_fan[CENTRE]])
+                continue;
+            auto ensure = [](TerrainPatch* q) {
+                if (q && !q->m_subdivided[q->m_fan[CENTRE]])
+                    q->forceSubdivided();
+            };
+            ensure(p->m_parent);
+            const int64_t h2 = int64_t(p->m_half) * 2, r = p->m_row, c = p->m_column, s = p->m_gridSize;
+            const int64_t centres[4][2] = {{r, c - h2}, {r - h2, c}, {r, c + h2}, {r + h2, c}};
+            for (const auto& n : centres) {
+                if (n[0] < 0 || n[1] < 0 || n[0] >= s || n[1] >= s)
+                    continue;
+                TerrainPatch* neighbour = byCentre[size_t(n[0] * s + n[1])];
+                if (neighbour)
+                    ensure(neighbour->m_parent);
+            }
+        }
+    }
 }
 
 bool TerrainPatch::touchesBorder() const {

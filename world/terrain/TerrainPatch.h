@@ -9,6 +9,7 @@
 #include "platform/math/D3DXMath.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Ostrel {
 
@@ -69,6 +70,15 @@ public:
     void computeVisibleBox(Camera& camera, const D3DXVECTOR3& eye, const double& detail, const double& roughness,
                            BoundingBox& box);
 
+    // Every patch of the tree by the vertex index of its centre, and the
+    // patches of each half size from the smallest up.
+    void index(std::vector<TerrainPatch*>& byCentre, std::vector<std::vector<TerrainPatch*>>& byLevel);
+    // Mends a selection so that no patch meets a drawn neighbour more than one
+    // level finer: each refined patch refines its parent and the parents of its
+    // same-size neighbours, level by level from the smallest, so every shared
+    // edge carries the same vertices on both sides.
+    static void restrict(std::vector<TerrainPatch*>& byCentre, std::vector<std::vector<TerrainPatch*>>& byLevel);
+
     double getError() const { return m_error; }
     int32_t getHalf() const { return m_half; }
     uint32_t getRow() const { return m_row; }
@@ -82,6 +92,8 @@ private:
     double selectionFactor(const D3DXVECTOR3& eye, const double& detail, const double& roughness) const;
     void morphTowards(uint32_t vertex, uint32_t cornerA, uint32_t cornerB, double f);
     bool touchesBorder() const;
+    // Refines a patch the selection left whole, placed as the coarser level shows it.
+    void forceSubdivided();
 
     double m_error = 0.0;
     int32_t m_half = 0;
@@ -96,6 +108,7 @@ private:
     bool m_neighbourSubdivided[4] = {};
     uint32_t m_fan[9] = {};
     TerrainPatch* m_children[4] = {};
+    TerrainPatch* m_parent = nullptr;
     D3DXVECTOR3 m_boxMin{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_boxMax{0.0f, 0.0f, 0.0f};
     bool m_selected = false;
