@@ -5,6 +5,7 @@
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/Texture.h"
+#include "graphics2d/TextureManager.h"
 #include "platform/d3d9/Texture.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/FileSystem.h"
@@ -16,6 +17,7 @@
 #include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tools/render3dview/ViewerBox.h"
 #include "tools/render3dview/ViewerMeshes.h"
+#include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <algorithm>
@@ -87,6 +89,17 @@ bool drawView(XMLNode& view, ViewFrame& out) {
                              win32::wideToHost(name->getValue()).c_str());
             }
         }
+        // Textures the scene's objects name, into the device's texture manager.
+        if (child->getName() == L"TEXTURE_FILE" && name) {
+            XMLNode textures;
+            TextureManager* manager = D3DInterface::getInstance()->getTextureManager();
+            if (manager && textures.load(name->getValue())) {
+                manager->load(textures, TextureSizeLimits());
+            } else {
+                std::fprintf(stderr, "%s: cannot read the texture file %s\n", kTool,
+                             win32::wideToHost(name->getValue()).c_str());
+            }
+        }
     }
 
     LookAtCamera camera(L"View");
@@ -104,9 +117,10 @@ bool drawView(XMLNode& view, ViewFrame& out) {
         camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
     }
 
-    // World scenes draw every mesh entry as a box while the view is drawn;
-    // the pool holds the view's own meshes meanwhile.
+    // World scenes draw every mesh entry as a box and build their heightmap
+    // terrains while the view is drawn; the pool holds the view's own meshes meanwhile.
     ViewerBoxScope boxes;
+    HeightMapKindScope terrains;
     ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
     std::unique_ptr<SceneGraph> scene;
