@@ -14,6 +14,7 @@
 #include "tests/support/RayCast.h"
 #include "tests/support/ShippedArchive.h"
 #include "tests/support/XmlText.h"
+#include "tests/world/SunReference.h"
 #include "tools/render3dview/ViewFrame.h"
 #include "tools/render3dview/ViewerBox.h"
 #include "world/OstrelObjekt/ObjektManager.h"
@@ -79,33 +80,9 @@ std::vector<RefBox> fileBoxes() {
 // Kept out of the scene graph by its own flag; added by "OBJ_LoadFile ... 1".
 const RefBox kAbseits{"Abseits", {0, 1.5, 0}, {1, 1, 1}, kNone, 0xFFFF00FF, 1.0};
 
-struct Rgb {
-    double r, g, b;
-};
-
-// The sun at a time of day with the default phase table: direction towards
-// the sun, diffuse and ambient colours.
-struct Sun {
-    Vec direction;
-    Rgb diffuse, ambient;
-};
-
-Sun sunAt(int hour, int minute) {
-    const Vec dirs[4] = {{0, -1, 0}, {-1, 0, -1}, {0, 1, 0}, {1, 0, 1}};
-    const Rgb diffuse[4] = {
-        {0, 0, 0}, {1, 213 / 255.0, 112 / 255.0}, {1, 242 / 255.0, 199 / 255.0}, {1, 97 / 255.0, 97 / 255.0}};
-    const Rgb ambient[4] = {{0, 0, 0}, {0.4, 0.4, 0.4}, {0.4, 0.4, 0.4}, {0.4, 0.4, 0.4}};
-    const double f = (hour * 3600.0 + minute * 60.0) / 86400.0;
-    const int phase = std::min(3, int(f / 0.25));
-    const int next = (phase + 1) % 4;
-    const double progress = (f - phase * 0.25) / 0.25;
-    const double blend = phase % 2 == 0 ? std::pow(progress, 4.0) : 1.0 - std::pow(1.0 - progress, 4.0);
-    auto lerp = [](const Rgb& a, const Rgb& b, double t) {
-        return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-    };
-    return {vUnit(vAdd(dirs[phase], vMul(vSub(dirs[next], dirs[phase]), progress))),
-            lerp(diffuse[phase], diffuse[next], blend), lerp(ambient[phase], ambient[next], blend)};
-}
+using worldtest::Rgb;
+using worldtest::Sun;
+using worldtest::sunAt;
 
 struct RefCamera {
     Vec eye, at;

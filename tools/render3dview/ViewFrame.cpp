@@ -70,7 +70,7 @@ bool viewSize(XMLNode& view, int32_t& width, int32_t& height) {
     return true;
 }
 
-bool drawView(XMLNode& view, ViewFrame& out) {
+bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& beforeFrames) {
     int32_t width = 0, height = 0;
     if (!viewSize(view, width, height)) {
         return false;
@@ -172,6 +172,9 @@ bool drawView(XMLNode& view, ViewFrame& out) {
         out.console.push_back(line->getValue() + L" -> " + typed.m_reply);
     }
 
+    if (beforeFrames) {
+        beforeFrames();
+    }
     IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
     IDirect3DTexture9* target = nullptr;
     if (dev->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
