@@ -134,6 +134,22 @@ TEST(TerrainNoise, PropertiesOfTheLattice) {
     EXPECT_NEAR(terrainNoise(1.3, 2.6, 0.5, 3, 5), three, 1e-15);
 }
 
+// The grid walk's sampler keeps lattice cells and weights between points and
+// gives terrainNoise's values exactly.
+TEST(TerrainNoise, TheGridSamplerGivesTheSameValues) {
+    for (const auto& [persistence, octaves, seed] :
+         std::vector<std::tuple<double, int32_t, int32_t>>{{0.5, 6, 42}, {0.7, 3, -5}, {0.5, 0, 1}, {-1.0, 2, 9}}) {
+        TerrainNoiseSampler walk(persistence, octaves, seed), scattered(persistence, octaves, seed);
+        for (uint32_t i = 0; i < 33; ++i)
+            for (uint32_t j = 0; j < 33; ++j) {
+                const double x = i / 32.0 * 5.0, y = j / 32.0 * 5.0 - 2.0;
+                const double want = terrainNoise(x, y, persistence, octaves, seed);
+                ASSERT_EQ(walk(x, y, j), want) << i << "," << j;
+                ASSERT_EQ(scattered(y, x), terrainNoise(y, x, persistence, octaves, seed));
+            }
+    }
+}
+
 // Data that would divide by zero, give NaN or run without end.
 TEST(TerrainNoise, BrokenCountsAndWeightsGiveZero) {
     struct Case {

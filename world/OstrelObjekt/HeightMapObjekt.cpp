@@ -396,7 +396,7 @@ void HeightMapObjekt::endEdit() {
         }
         m_patchRoot.reset();
         m_patchByCentre.clear();
-        m_patchLevels.clear();
+        m_refined.clear();
         // A grid of 2 x 2 vertices has no patch of half 1: it is not drawn.
         if (m_gridSize >= 3) {
             const uint32_t half = (m_gridSize - 1) / 2;
@@ -406,7 +406,8 @@ void HeightMapObjekt::endEdit() {
                 m_morphing ? m_basePositions.data() : nullptr, m_morphing ? m_coarsePositions.data() : nullptr,
                 false);
             m_patchByCentre.assign(m_vertices.size(), nullptr);
-            m_patchRoot->index(m_patchByCentre, m_patchLevels);
+            m_patchRoot->index(m_patchByCentre);
+            m_refined.assign(size_t(m_patchRoot->getLevel()) + 1, {});
         }
     }
     m_dirty = 0;
@@ -431,8 +432,10 @@ void HeightMapObjekt::selectPatches(Camera& camera, const D3DXVECTOR3& eye) {
     // Patches this selection does not reach count as drawn whole (or not at
     // all): no flag of an earlier camera decides a neighbour's edge.
     std::fill(m_subdivided.begin(), m_subdivided.end(), uint8_t(0));
-    m_patchRoot->select(camera, eye, m_lodDetail, m_lodRoughness, true);
-    TerrainPatch::restrict(m_patchByCentre, m_patchLevels);
+    for (std::vector<TerrainPatch*>& level : m_refined)
+        level.clear();
+    m_patchRoot->select(camera, eye, m_lodDetail, m_lodRoughness, true, &m_refined);
+    TerrainPatch::restrict(m_patchByCentre, m_refined);
 }
 
 uint32_t HeightMapObjekt::writeIndices(uint32_t* out) {
@@ -440,6 +443,24 @@ uint32_t HeightMapObjekt::writeIndices(uint32_t* out) {
     if (m_patchRoot)
         m_patchRoot->appendIndices(out, count);
     return count;
+}
+
+uint32_t HeightMapObjekt::rewriteIndexBuffer() {
+    if (!m_indexBuffer)
+        return m_drawIndexCount;
+    // A selection never writes more than three times the full grid's indices.
+    m_indexScratch.resize(size_t(m_indexCount) * 3);
+    const uint32_t count = writeIndices(m_indexScratch.data());
+    void* data = nullptr;
+    // Only the written indices are locked: the rest of the buffer is neither read nor sent again.
+    if (count == 0) {
+        m_drawIndexCount = 0;
+    } else if (SUCCEEDED(m_indexBuffer->Lock(0, count * 4u, &data, D3DLOCK_DISCARD)) && data) {
+        std::memcpy(data, m_indexScratch.data(), size_t(count) * 4u);
+        m_indexBuffer->Unlock();
+        m_drawIndexCount = count;
+    }
+    return m_drawIndexCount;
 }
 
 void HeightMapObjekt::calcCameraParams(Camera& camera, const D3DXVECTOR3* position) {
@@ -477,13 +498,9 @@ void HeightMapObjekt::render(Camera* camera) {
     // Without its buffers (a failed creation or reset) the terrain draws nothing.
     if (!fx || !camera || !m_vertexBuffer || !m_indexBuffer)
         return;
-    void* data = nullptr;
-    if (SUCCEEDED(m_indexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)) && data) {
-        m_drawIndexCount = writeIndices(static_cast<uint32_t*>(data));
-        m_indexBuffer->Unlock();
-    }
+    rewriteIndexBuffer();
     if (m_morphing) {
-        data = nullptr;
+        void* data = nullptr;
         if (SUCCEEDED(m_vertexBuffer->Lock(0, UINT(m_vertices.size() * sizeof(TerrainVertex)), &data, 0)) && data) {
             std::memcpy(data, m_vertices.data(), m_vertices.size() * sizeof(TerrainVertex));
             m_vertexBuffer->Unlock();

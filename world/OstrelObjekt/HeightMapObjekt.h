@@ -90,9 +90,12 @@ public:
     void onBeforeReset();
     void onAfterReset();
 
-    // Per-frame level of detail: the selection for a camera and the indices it draws.
+    // Per-frame level of detail: the selection for a camera and the indices it
+    // draws, written into memory or into the index buffer (locked with discard
+    // over the indices written only); the count of indices.
     void selectPatches(Camera& camera, const D3DXVECTOR3& eye);
     uint32_t writeIndices(uint32_t* out);
+    uint32_t rewriteIndexBuffer();
 
     // Read-outs.
     uint32_t getGridSize() const { return m_gridSize; }
@@ -154,7 +157,8 @@ private:
     std::unique_ptr<TerrainPatch> m_patchRoot;
     std::vector<uint8_t> m_subdivided;
     std::vector<TerrainPatch*> m_patchByCentre;
-    std::vector<std::vector<TerrainPatch*>> m_patchLevels;
+    TerrainPatch::Refined m_refined;
+    std::vector<uint32_t> m_indexScratch;
     IDirect3DIndexBuffer9* m_indexBuffer = nullptr;
     IDirect3DVertexBuffer9* m_vertexBuffer = nullptr;
     uint32_t m_drawIndexCount = 0;

@@ -68,7 +68,9 @@ void HeightMapObjekt::releaseTerrain() {
     m_vertices.shrink_to_fit();
     m_patchRoot.reset();
     m_patchByCentre.clear();
-    m_patchLevels.clear();
+    m_refined.clear();
+    m_indexScratch.clear();
+    m_indexScratch.shrink_to_fit();
     m_basePositions.clear();
     m_basePositions.shrink_to_fit();
     m_coarsePositions.clear();
@@ -240,6 +242,7 @@ bool HeightMapObjekt::buildTerrain(XMLNode& node) {
     D3DXMatrixInverse(&m_inverseRotation, nullptr, &rotation);
     const uint32_t last = m_gridSize - 1;
     const float border = m_borderFactor;
+    TerrainNoiseSampler noise(persistence, octaves, seed);
     for (uint32_t i = 0; i < m_gridSize; ++i) {
         for (uint32_t j = 0; j < m_gridSize; ++j) {
             const float u = float(i) / float(last), v = float(j) / float(last);
@@ -250,8 +253,7 @@ bool HeightMapObjekt::buildTerrain(XMLNode& node) {
                     h = textureFactor * c.r;
             }
             if (noiseSource)
-                h += noiseFactor * terrainNoise(double(u) * noiseScale, double(v) * noiseScale, persistence, octaves,
-                                                seed);
+                h += noiseFactor * noise(double(u) * noiseScale, double(v) * noiseScale, j);
             if (heightParameter)
                 h += parameterFactor * heightParameter->evaluate(D3DXVECTOR2(u, v));
             TerrainVertex& vertex = m_vertices[indexOf(i, j)];
@@ -292,36 +294,42 @@ void HeightMapObjekt::computeNormals() {
     if (!m_dirty.isSet(REBUILD))
         return;
     const int32_t s = int32_t(m_gridSize), last = s - 1;
-    auto edge = [&](int32_t x, int32_t z, const D3DXVECTOR3& from) {
-        D3DXVECTOR3 e = m_vertices[size_t(s) * size_t(z) + size_t(x)].position() - from, out;
-        D3DXVec3Normalize(&out, &e);
-        return out;
+    struct Unit {
+        float x, y, z;
+    };
+    // The unit vector from p to vertex (x, z); zero for a vertex on p.
+    auto edge = [&](int32_t x, int32_t z, const TerrainVertex& p) {
+        const TerrainVertex& q = m_vertices[size_t(s) * size_t(z) + size_t(x)];
+        const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return length > 0.0f ? Unit{dx / length, dy / length, dz / length} : Unit{0.0f, 0.0f, 0.0f};
+    };
+    auto cross = [](const Unit& a, const Unit& b, float* sum) {
+        sum[0] += a.y * b.z - a.z * b.y;
+        sum[1] += a.z * b.x - a.x * b.z;
+        sum[2] += a.x * b.y - a.y * b.x;
     };
     for (int32_t z = 0; z < s; ++z) {
         for (int32_t x = 0; x < s; ++x) {
-            const D3DXVECTOR3 p = m_vertices[size_t(s) * size_t(z) + size_t(x)].position();
-            D3DXVECTOR3 sum(0.0f, 0.0f, 0.0f), term;
-            if (x > 0 && z > 0) {
-                const D3DXVECTOR3 north = edge(x, z - 1, p), west = edge(x - 1, z, p);
-                sum += *D3DXVec3Cross(&term, &north, &west);
-            }
-            if (x > 0 && z < last) {
-                const D3DXVECTOR3 west = edge(x - 1, z, p), south = edge(x, z + 1, p);
-                sum += *D3DXVec3Cross(&term, &west, &south);
-            }
-            if (x < last && z > 0) {
-                const D3DXVECTOR3 east = edge(x + 1, z, p), north = edge(x, z - 1, p);
-                sum += *D3DXVec3Cross(&term, &east, &north);
-            }
-            if (x < last && z < last) {
-                const D3DXVECTOR3 south = edge(x, z + 1, p), east = edge(x + 1, z, p);
-                sum += *D3DXVec3Cross(&term, &south, &east);
-            }
-            D3DXVECTOR3 n(0.0f, 1.0f, 0.0f);
+            TerrainVertex& p = m_vertices[size_t(s) * size_t(z) + size_t(x)];
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            const bool west = x > 0, east = x < last, north = z > 0, south = z < last;
+            const Unit w = west ? edge(x - 1, z, p) : Unit{}, e = east ? edge(x + 1, z, p) : Unit{};
+            const Unit n = north ? edge(x, z - 1, p) : Unit{}, so = south ? edge(x, z + 1, p) : Unit{};
+            if (west && north)
+                cross(n, w, sum);
+            if (west && south)
+                cross(w, so, sum);
+            if (east && north)
+                cross(e, n, sum);
+            if (east && south)
+                cross(so, e, sum);
+            const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
             // A grid squashed to a point (scale 0) has no edges to turn a normal from.
-            if (D3DXVec3LengthSq(&sum) > 0.0f)
-                D3DXVec3Normalize(&n, &sum);
-            m_vertices[size_t(s) * size_t(z) + size_t(x)].setNormal(n.x, n.y, n.z);
+            if (length > 0.0f)
+                p.setNormal(sum[0] / length, sum[1] / length, sum[2] / length);
+            else
+                p.setNormal(0.0f, 1.0f, 0.0f);
         }
     }
     m_dirty.setFlag(REBUILD, false);

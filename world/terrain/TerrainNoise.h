@@ -5,6 +5,7 @@
 // between 0 and 1.
 
 #include <cstdint>
+#include <vector>
 
 namespace Ostrel {
 
@@ -23,5 +24,39 @@ double interpolatedNoise(double x, double y, const int32_t& seed);
 // and coordinates that are not finite give 0.
 double terrainNoise(const double& x, const double& y, const double& persistence, const int32_t& octaves,
                     const int32_t& seed);
+
+// terrainNoise for many points in a row, as a grid is walked: each octave
+// keeps its last lattice cell's four smoothed corners and its last cosine
+// weights, so neighbouring points share them. Gives exactly terrainNoise's values.
+class TerrainNoiseSampler {
+public:
+    TerrainNoiseSampler(double persistence, int32_t octaves, int32_t seed);
+    double operator()(double x, double y);
+    // The same, for a grid walked column by column: `row` names the point's
+    // row, whose cosine weights the next columns then reuse.
+    double operator()(double x, double y, uint32_t row);
+
+private:
+    struct Octave {
+        bool valid = false;
+        int32_t ix = 0, iy = 0;
+        double a = 0, b = 0, c = 0, d = 0;
+        double lastX = 0, sx = 0, lastY = 0, sy = 0;
+        bool xKnown = false, yKnown = false;
+    };
+    // A row's coordinate and weight in one octave.
+    struct RowWeight {
+        double y = 0, sy = 0;
+        bool known = false;
+    };
+    double interpolated(Octave& o, double x, double y, RowWeight* row) const;
+    double sum(double x, double y, uint32_t row, bool byRow);
+
+    double m_persistence;
+    int32_t m_octaves;
+    int32_t m_seed;
+    Octave m_cache[kMaxNoiseOctaves];
+    std::vector<RowWeight> m_rows[kMaxNoiseOctaves];
+};
 
 } // namespace Ostrel

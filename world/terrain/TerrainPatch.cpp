@@ -15,6 +15,8 @@ TerrainPatch::TerrainPatch(uint32_t row, uint32_t column, uint32_t gridSize, int
     : m_half(half), m_row(row), m_column(column), m_gridSize(gridSize), m_subdivided(subdivided),
       m_vertices(vertices), m_basePositions(basePositions), m_coarsePositions(coarsePositions),
       m_orientation(orientation), m_morphing(basePositions && coarsePositions) {
+    for (int32_t h = half; h > 1; h /= 2)
+        ++m_level;
     const uint32_t h = uint32_t(half), s = gridSize;
     auto at = [s](uint32_t r, uint32_t c) { return s * r + c; };
     m_fan[W] = at(row, column - h);
@@ -97,7 +99,7 @@ void TerrainPatch::morphTowards(uint32_t vertex, uint32_t cornerA, uint32_t corn
 }
 
 void TerrainPatch::select(Camera& camera, const D3DXVECTOR3& eye, const double& detail, const double& roughness,
-                          bool cull) {
+                          bool cull, Refined* refined) {
     uint32_t visible = 1;
     if (cull) {
         visible = camera.testBox(m_boxMin, m_boxMax);
@@ -123,11 +125,13 @@ void TerrainPatch::select(Camera& camera, const D3DXVECTOR3& eye, const double& 
         morphTowards(m_fan[S], m_fan[SW], m_fan[SE], f);
     }
     m_subdivided[m_fan[CENTRE]] = 1;
+    if (refined)
+        (*refined)[size_t(m_level)].push_back(this);
     if (m_half < 2)
         return;
     const bool cullChildren = cull && visible == 1;
     for (TerrainPatch* child : m_children)
-        child->select(camera, eye, detail, roughness, cullChildren);
+        child->select(camera, eye, detail, roughness, cullChildren, refined);
 }
 
 void TerrainPatch::updateChildFlags() {
@@ -194,17 +198,11 @@ void TerrainPatch::appendIndices(uint32_t* out, uint32_t& count) {
     count += n;
 }
 
-void TerrainPatch::index(std::vector<TerrainPatch*>& byCentre, std::vector<std::vector<TerrainPatch*>>& byLevel) {
+void TerrainPatch::index(std::vector<TerrainPatch*>& byCentre) {
     byCentre[m_fan[CENTRE]] = this;
-    size_t level = 0;
-    for (int32_t h = m_half; h > 1; h /= 2)
-        ++level;
-    if (byLevel.size() <= level)
-        byLevel.resize(level + 1);
-    byLevel[level].push_back(this);
     for (TerrainPatch* child : m_children)
         if (child)
-            child->index(byCentre, byLevel);
+            child->index(byCentre);
 }
 
 void TerrainPatch::forceSubdivided() {
@@ -225,23 +223,25 @@ void TerrainPatch::forceSubdivided() {
     morphTowards(m_fan[S], m_fan[SW], m_fan[SE], 1.0);
 }
 
-void TerrainPatch::restrict(std::vector<TerrainPatch*>& byCentre, std::vector<std::vector<TerrainPatch*>>& byLevel) {
-    for (size_t level = 0; level + 1 < byLevel.size(); ++level) {
-        for (TerrainPatch* p : byLevel[level]) {
-            if (!p->m_subdivided[p->m_fan[CENTRE]])
-                continue;
-            auto ensure = [](TerrainPatch* q) {
-                if (q && !q->m_subdivided[q->m_fan[CENTRE]])
-                    q->forceSubdivided();
-            };
+void TerrainPatch::restrict(const std::vector<TerrainPatch*>& byCentre, Refined& refined) {
+    auto ensure = [&refined](TerrainPatch* q) {
+        if (!q || q->m_subdivided[q->m_fan[CENTRE]])
+            return;
+        q->forceSubdivided();
+        refined[size_t(q->m_level)].push_back(q);
+    };
+    // The root's level has no parent and no neighbours to mend.
+    for (size_t level = 0; level + 1 < refined.size(); ++level) {
+        // Indices: forcing never adds to the level being walked, but keep to them anyway.
+        for (size_t k = 0; k < refined[level].size(); ++k) {
+            TerrainPatch* p = refined[level][k];
             ensure(p->m_parent);
             const int64_t h2 = int64_t(p->m_half) * 2, r = p->m_row, c = p->m_column, s = p->m_gridSize;
             const int64_t centres[4][2] = {{r, c - h2}, {r - h2, c}, {r, c + h2}, {r + h2, c}};
             for (const auto& n : centres) {
                 if (n[0] < 0 || n[1] < 0 || n[0] >= s || n[1] >= s)
                     continue;
-                TerrainPatch* neighbour = byCentre[size_t(n[0] * s + n[1])];
-                if (neighbour)
+                if (TerrainPatch* neighbour = byCentre[size_t(n[0] * s + n[1])])
                     ensure(neighbour->m_parent);
             }
         }

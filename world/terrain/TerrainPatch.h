@@ -60,8 +60,13 @@ public:
     TerrainPatch& operator=(const TerrainPatch&) = delete;
 
     void destroyChildren();
+    // The patches a selection refined, by level (half 1 first).
+    using Refined = std::vector<std::vector<TerrainPatch*>>;
+
     // Chooses the patches drawn for the eye; detail is "C", roughness "c".
-    void select(Camera& camera, const D3DXVECTOR3& eye, const double& detail, const double& roughness, bool cull);
+    // With `refined` every refined patch is listed there by its level.
+    void select(Camera& camera, const D3DXVECTOR3& eye, const double& detail, const double& roughness, bool cull,
+                Refined* refined = nullptr);
     void updateChildFlags();
     void updateNeighbourFlags();
     // Appends the selection's triangles (clockwise seen from above) at out + count.
@@ -70,14 +75,14 @@ public:
     void computeVisibleBox(Camera& camera, const D3DXVECTOR3& eye, const double& detail, const double& roughness,
                            BoundingBox& box);
 
-    // Every patch of the tree by the vertex index of its centre, and the
-    // patches of each half size from the smallest up.
-    void index(std::vector<TerrainPatch*>& byCentre, std::vector<std::vector<TerrainPatch*>>& byLevel);
+    // Every patch of the tree by the vertex index of its centre.
+    void index(std::vector<TerrainPatch*>& byCentre);
     // Mends a selection so that no patch meets a drawn neighbour more than one
     // level finer: each refined patch refines its parent and the parents of its
     // same-size neighbours, level by level from the smallest, so every shared
     // edge carries the same vertices on both sides.
-    static void restrict(std::vector<TerrainPatch*>& byCentre, std::vector<std::vector<TerrainPatch*>>& byLevel);
+    static void restrict(const std::vector<TerrainPatch*>& byCentre, Refined& refined);
+    int32_t getLevel() const { return m_level; }
 
     double getError() const { return m_error; }
     int32_t getHalf() const { return m_half; }
@@ -97,6 +102,7 @@ private:
 
     double m_error = 0.0;
     int32_t m_half = 0;
+    int32_t m_level = 0;
     uint32_t m_row = 0;
     uint32_t m_column = 0;
     uint32_t m_gridSize = 0;
