@@ -10,6 +10,10 @@
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/Effect.h"
+#include "graphics2d/EffectManager.h"
+#include "graphics2d/TextureManager.h"
+#include "platform/d3dx9/Effect.h"
+#include "render3d/camera/LookAtCamera.h"
 #include "platform/win32/FileSystem.h"
 #include "tests/support/EngineStart.h"
 #include "tests/support/Image.h"
@@ -295,4 +299,73 @@ TEST_F(TerrainFrame, TheSampleTerrainMatchesTheGridCastHere) {
     ASSERT_TRUE(drawView(view, afterReset, [d3d] { d3d->resetDevice(*d3d->getPresentParams()); }));
     check(afterReset, "terrain-frame-reset");
     EXPECT_EQ(afterReset.pixels, frame.pixels);
+}
+
+// What a draw hands the effect: the layer textures (a missing one unbinds its
+// sampler), the white texel as the colour map when the entry names none, the
+// blend map; a camera that sees no patch draws no triangle, and a terrain
+// whose buffers went with a reset draws nothing until they come back.
+TEST_F(TerrainFrame, ValuesOfADrawAndDrawsWithoutBuffers) {
+    XMLNode effects;
+    ASSERT_TRUE(effects.load(L"data\\FX\\welt.fxf"));
+    EffectManager::instance()->loadEffectFile(effects);
+    D3DInterface* d3d = D3DInterface::getInstance();
+    auto* layer = new Texture2D();
+    ASSERT_TRUE(layer->create(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+    layer->setName(L"TerrainFrame_Layer0");
+    d3d->getTextureManager()->addTexture(layer, true);
+
+    XMLNode node = testsupport::parse(
+        L"<OBJEKT NAME=\"Werte\" TYPE=\"HEIGHTMAP\"><BASE_DATA EFFECT=\"Gelaende\"><SCALE X=\"16\" Y=\"2\" "
+        L"Z=\"16\"/></BASE_DATA><HEIGHTMAP_DATA SIZE=\"17\"><PERLIN_NOISE ENABLE=\"1\"/></HEIGHTMAP_DATA>"
+        L"<TEXTURES TEX_TERRAIN0=\"TerrainFrame_Layer0\" TEX_TERRAIN1=\"Fehlt\"/></OBJEKT>");
+    HeldHeightMap held{new HeightMapObjekt(node, nullptr)};
+    HeightMapObjekt& t = *held.terrain;
+    t.create(0);
+    t.getTechnique(0, 0);
+    ASSERT_NE(t.getEffect(), nullptr);
+    ID3DXEffect* fx = t.getEffect()->getD3DXEffect();
+
+    LookAtCamera camera(L"Werte");
+    camera.setNearFar(0.5, 500.0);
+    camera.setEyePosition(D3DXVECTOR3(0, 10, -20));
+    camera.setLookAt(D3DXVECTOR3(0, 0, 0));
+    camera.updateMatrices();
+    t.calcCameraParams(camera, nullptr);
+    t.render(&camera);
+    EXPECT_GT(t.getDrawIndexCount(), 0u);
+    auto bound = [fx](const char* name) {
+        IDirect3DBaseTexture9* texture = nullptr;
+        fx->GetTexture(name, &texture);
+        if (texture)
+            texture->Release();
+        return texture;
+    };
+    EXPECT_EQ(bound("g_Textur0"), layer->getD3DBaseTexture());
+    EXPECT_EQ(bound("g_Textur1"), nullptr);
+    ASSERT_NE(t.getColorMap(), nullptr);
+    EXPECT_EQ(t.getColorMap()->getWidth(), 1u);
+    EXPECT_EQ(bound("g_TexturLM"), t.getColorMap()->getD3DBaseTexture());
+    EXPECT_EQ(bound("g_TexturBlend03"), t.getBlendMap().getD3DBaseTexture());
+
+    // Between the release and the rebuild of a reset the terrain draws nothing.
+    const uint32_t drawn = t.getDrawIndexCount();
+    d3d->sigBeforeReset();
+    EXPECT_EQ(t.getVertexBuffer(), nullptr);
+    EXPECT_EQ(t.getIndexBuffer(), nullptr);
+    t.calcCameraParams(camera, nullptr);
+    t.render(&camera);
+    EXPECT_EQ(t.getDrawIndexCount(), drawn) << "no index written without a buffer";
+    d3d->sigAfterReset();
+    ASSERT_NE(t.getVertexBuffer(), nullptr);
+    t.calcCameraParams(camera, nullptr);
+    t.render(&camera);
+    EXPECT_GT(t.getDrawIndexCount(), 0u);
+
+    // Looking away: every patch culled, no triangle.
+    camera.setLookAt(D3DXVECTOR3(0, 10, -40));
+    camera.updateMatrices();
+    t.calcCameraParams(camera, nullptr);
+    t.render(&camera);
+    EXPECT_EQ(t.getDrawIndexCount(), 0u);
 }

@@ -9,7 +9,10 @@
 #include "core/data/XMLNode.h"
 #include "graphics2d/Texture.h"
 #include "render3d/camera/LookAtCamera.h"
+#include "platform/win32/FileSystem.h"
 #include "tests/support/EngineStart.h"
+#include "tests/support/Image.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/XmlText.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
@@ -18,8 +21,10 @@
 #include "world/terrain/TerrainPatch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 #include <map>
 #include <memory>
@@ -876,4 +881,99 @@ TEST_F(Terrain, BrokenDataIsTamed) {
     EXPECT_EQ(flatScale->getHeightAt(D3DXVECTOR3(0, 0, 0)), 0.0f);
     flatScale->pullToHeight(D3DXVECTOR3(0, 3, 0), 1.0, 1.0f);
     EXPECT_EQ(flatScale->getVertex(2, 2).y, 0.0f);
+}
+
+// The saved terrain file beside the object files: an image fixes the heights
+// (and locks them), "MIN" and "HEIGHT" move and scale the terrain, "BLENDSIZE"
+// sizes the blend map. A name with a folder part reads no file.
+TEST_F(Terrain, TheSavedTerrainFileFixesTheHeights) {
+    testsupport::ScratchFolder scratch("terrain_saved");
+    testsupport::Image picture{3, 1, {0xFF000000u, 0xFF800000u, 0xFFFF0000u}}; // red 0, 128, 255 along x
+    ASSERT_TRUE(picture.savePng(scratch.host("hoehe.png")));
+    const std::string name = "Gespeichert" + std::to_string(::getpid());
+    const std::string data = "<TERRAIN TEXTUR=\"" + win32::wideToHost(scratch.name("hoehe.png")) +
+                             "\" MIN=\"2\" HEIGHT=\"4\" BLENDSIZE=\"8\"/>";
+    {
+        FILE* f = std::fopen((name + ".data").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
+    const std::wstring entry = L"<BASE_DATA><SCALE X=\"4\" Y=\"1\" Z=\"4\"/></BASE_DATA>"
+                               L"<HEIGHTMAP_DATA SIZE=\"5\" RAND_FAKTOR=\"1\"><PERLIN_NOISE ENABLE=\"1\"/>"
+                               L"</HEIGHTMAP_DATA>";
+    HeldTerrain t = makeTerrain(entry, std::wstring(name.begin(), name.end()));
+    std::remove((name + ".data").c_str());
+    EXPECT_TRUE(t->getLockHeight());
+    EXPECT_FALSE(t->getLockTexture());
+    EXPECT_EQ(t->getBlendSize(), 8u);
+    EXPECT_EQ(t->getPosition().y, 2.0f);
+    // Heights: 2 + 4 x the image's red, sampled linearly at u (noise switched off).
+    for (uint32_t i = 0; i < 5; ++i) {
+        D3DXCOLOR c;
+        const float u = float(i) / 4.0f;
+        const float fx = std::min(3.0f * u, 2.0f), frac = fx - std::floor(fx);
+        const float reds[3] = {0.0f, 128.0f / 255.0f, 1.0f};
+        const int x0 = std::min(int(fx), 2), x1 = std::min(x0 + 1, 2);
+        c.r = reds[x0] + (reds[x1] - reds[x0]) * frac;
+        EXPECT_NEAR(t->getVertex(i, 2).y, 2.0f + 4.0f * c.r, 1e-5) << i;
+    }
+    t->setHeight(D3DXVECTOR2(0.5f, 0.5f), 9.0);
+    EXPECT_NE(t->getHeight(D3DXVECTOR2(0.5f, 0.5f)), 9.0f) << "the heights are fixed";
+
+    // Without the file, or under a name that would leave the folder, the noise shapes the terrain.
+    HeldTerrain elsewhere = makeTerrain(entry, L"..\\" + std::wstring(name.begin(), name.end()));
+    EXPECT_FALSE(elsewhere->getLockHeight());
+    EXPECT_EQ(elsewhere->getBlendSize(), 4u);
+}
+
+// Geomorphing: a refined patch's centre and edge midpoints slide towards
+// where the coarser level puts them as the eye moves away.
+TEST_F(Terrain, MorphingSlidesRefinedVerticesTowardsTheCoarseLevel) {
+    HeldTerrain t = makeTerrain(L"<BASE_DATA><SCALE X=\"4\" Y=\"1\" Z=\"4\"/></BASE_DATA>"
+                                L"<HEIGHTMAP_DATA SIZE=\"5\" RAND_FAKTOR=\"1\" MORPHING=\"1\" C=\"1\" c=\"0\"/>");
+    float spike[5][5] = {};
+    spike[2][2] = 4.0f;
+    setHeights(*t, spike);
+    auto camera = wideCamera(D3DXVECTOR3(0, 50, -0.01f), D3DXVECTOR3(0, 0, 0));
+    // The root (half 2, C 1, c 0) is refined while the eye is closer than 2 to
+    // its centre vertex where it stands now; the centre's coarse height is the
+    // mean of two corners (0), so it slides from 4 towards 0 by f = distance / 2.
+    const std::tuple<float, float, float> steps[] = {
+        {4.0f, 0.0f, 4.0f}, // on the centre: f 0, full detail
+        {5.0f, 0.5f, 2.0f}, // 1 above it: halfway down
+        {1.5f, 0.25f, 3.0f}, // 0.5 below where it now stands
+        {9.0f, 1.0f, 3.0f},  // far: drawn whole, the vertex stays where it was
+    };
+    for (const auto& [eyeY, f, want] : steps) {
+        t->selectPatches(*camera, D3DXVECTOR3(0, eyeY, 0));
+        EXPECT_NEAR(t->getVertex(2, 2).y, want, 1e-5) << eyeY << " (f " << f << ")";
+    }
+    // The midpoints' coarse heights are the means of their edges' corners: 0, as they stand.
+    EXPECT_EQ(t->getVertex(2, 0).y, 0.0f);
+}
+
+// The visible box: the union of the visible patches' boxes, not the whole terrain.
+TEST_F(Terrain, VisibleBoxOfTheSelectedPatches) {
+    HeldTerrain t = makeTerrain(L"<BASE_DATA><SCALE X=\"64\" Y=\"8\" Z=\"64\"/></BASE_DATA>"
+                                L"<HEIGHTMAP_DATA SIZE=\"65\" RAND_FAKTOR=\"1\"><PERLIN_NOISE ENABLE=\"1\" SEED=\"3\"/>"
+                                L"</HEIGHTMAP_DATA>");
+    LookAtCamera camera(L"Blick");
+    camera.setNearFar(0.5, 1000.0);
+    camera.setFov(40.0, 0.0);
+    camera.setEyePosition(D3DXVECTOR3(0, 9, 0));
+    camera.setLookAt(D3DXVECTOR3(30, 4, 0));
+    camera.updateMatrices();
+    const BoundingBox box = t->getVisibleBoundingBox(camera);
+    const BoundingBox& all = t->getBoundingBox();
+    EXPECT_LT(box.m_min.x, box.m_max.x);
+    EXPECT_GT(box.m_min.x, all.m_min.x + 16.0f) << "nothing far behind the eye";
+    EXPECT_LE(box.m_max.x, all.m_max.x);
+    EXPECT_GT(box.m_max.x, 24.0f) << "the patches ahead";
+    // Looking up into the sky sees no patch: the box stays empty at the position.
+    camera.setEyePosition(D3DXVECTOR3(0, 20, 0));
+    camera.setLookAt(D3DXVECTOR3(0, 100, 0.1f));
+    camera.updateMatrices();
+    const BoundingBox none = t->getVisibleBoundingBox(camera);
+    EXPECT_EQ(none.m_min, none.m_max);
 }

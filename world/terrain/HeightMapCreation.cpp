@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/Spline.h"
 #include "core/data/XMLNode.h"
+#include "core/files/File.h"
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/TextureManager.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
@@ -81,8 +82,10 @@ void HeightMapObjekt::readDataFile(Texture2D*& heightTexture, bool& textureSourc
                                    bool& parameterSource) {
     if (!isPlainFileName(getName()))
         return;
+    // Most terrains have no saved file: only one that is there is read.
+    const std::wstring fileName = getName() + L".data";
     XMLNode file;
-    if (!file.load(getName() + L".data"))
+    if (!File::exists(fileName, GOBManager::instance()->findOrder(L"DEFAULT")) || !file.load(fileName))
         return;
     if (const XMLAttribute* a = file.findAttribute(L"TEXTUR")) {
         if (heightTexture->loadFromFile(a->getValue(), noSizeLimits(), Texture2DParams())) {
