@@ -71,7 +71,7 @@ float parameterValue(const std::wstring& xml, const D3DXVECTOR2& uv = D3DXVECTOR
     return p->evaluate(uv);
 }
 
-bool finite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool isFiniteVector(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 class Terrain : public ::testing::Test {
 protected:
@@ -864,8 +864,8 @@ TEST_F(Terrain, BrokenDataIsTamed) {
         EXPECT_EQ(t->getGridSize(), c.grid) << c.what;
         EXPECT_EQ(t->getPhysicsStep(), c.physicsStep) << c.what;
         for (int32_t i = 0; i < t->getVertexCount(); ++i) {
-            ASSERT_TRUE(finite(t->getVertices()[i].position())) << c.what;
-            ASSERT_TRUE(finite(t->getVertices()[i].normal())) << c.what;
+            ASSERT_TRUE(isFiniteVector(t->getVertices()[i].position())) << c.what;
+            ASSERT_TRUE(isFiniteVector(t->getVertices()[i].normal())) << c.what;
         }
         EXPECT_TRUE(std::isfinite(t->getHeight(D3DXVECTOR2(0.3f, 0.7f)))) << c.what;
         // Selection and index output run to the end.
@@ -976,4 +976,30 @@ TEST_F(Terrain, VisibleBoxOfTheSelectedPatches) {
     camera.updateMatrices();
     const BoundingBox none = t->getVisibleBoundingBox(camera);
     EXPECT_EQ(none.m_min, none.m_max);
+}
+
+// The factory's kind: "HEIGHTMAP" entries become terrains, and "CLIPMAP"
+// entries too when the file asks for it, moved by half their scale and drawn
+// with the kept "HEIGHTMAP_EFFECT" (none found here: no bundle).
+TEST_F(Terrain, TheFactoryBuildsHeightmapsAlsoFromClipmapEntries) {
+    HeightMapKindScope kinds;
+    ObjektManager manager;
+    XMLNode top = testsupport::parse(
+        L"<OBJEKTE MAKE_CLIPMAP_2_HEIGHTMAP=\"1\" HEIGHTMAP_EFFECT=\"Fehlt\">"
+        L"<OBJEKT NAME=\"Clip\" TYPE=\"CLIPMAP\"><BASE_DATA><SCALE X=\"100\" Y=\"10\" Z=\"100\"/></BASE_DATA>"
+        L"<HEIGHTMAP_DATA SIZE=\"5\"/></OBJEKT>"
+        L"<OBJEKT NAME=\"Hoehe\" TYPE=\"HEIGHTMAP\"><HEIGHTMAP_DATA SIZE=\"9\"/></OBJEKT></OBJEKTE>");
+    const std::vector<WorldObjekt*> loaded = manager.loadFile(top);
+    ASSERT_EQ(loaded.size(), 2u);
+    auto* clip = dynamic_cast<HeightMapObjekt*>(manager.getObjekt(L"Clip"));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->getPosition(), D3DXVECTOR3(50, 0, 50));
+    EXPECT_EQ(clip->getEffectBundle(), nullptr);
+    EXPECT_FLOAT_EQ(clip->getVertex(2, 2).x, 50.0f) << "the grid is built where the object now stands";
+    // Users reach a terrain by name through the interface.
+    HeightMap* terrain = dynamic_cast<HeightMap*>(manager.getObjekt(L"Hoehe"));
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->getNormal(D3DXVECTOR2(0.5f, 0.5f), true), D3DXVECTOR3(0, 1, 0));
+    EXPECT_EQ(static_cast<HeightMapObjekt*>(terrain)->getGridSize(), 9u);
+    EXPECT_EQ(clip->clone(), nullptr) << "a terrain is never copied";
 }

@@ -30,15 +30,6 @@ constexpr int32_t kMaxSmoothRuns = 100;
 
 const XMLAttribute* terrainKey(const XMLNode& node, const wchar_t* key) { return node.findAttribute(key); }
 
-void readTerrainFloats(const XMLNode& node, const wchar_t* key, float* out, uint32_t count) {
-    XMLAttribute* a = node.findAttribute(key);
-    if (!a)
-        return;
-    XMLSplitList list = a->split(L" ");
-    for (uint32_t i = 0; i < list.getCount() && i < count; ++i)
-        out[i] = list.get(i)->asFloat();
-}
-
 // A whole non-negative number of a double key.
 double wholeNonNegative(const XMLNode& node, const wchar_t* key) {
     const XMLAttribute* a = terrainKey(node, key);
@@ -89,9 +80,9 @@ HeightMapObjekt::HeightMapObjekt(XMLNode& node, ObjektManager* manager) : WorldO
                 m_forceFieldCreate = a->asBool();
             if (const XMLAttribute* a = terrainKey(*field, L"COLL_GROUP"))
                 m_collisionGroup = a->getValue();
-            readTerrainFloats(*field, L"CONST_FORCE", m_constForce, 3);
-            readTerrainFloats(*field, L"NOISE_FORCE", m_noiseForce, 3);
-            readTerrainFloats(*field, L"TARGET_VELOCITY_FORCE", m_targetVelocityForce, 3);
+            readFloatList(*field, L"CONST_FORCE", m_constForce, 3);
+            readFloatList(*field, L"NOISE_FORCE", m_noiseForce, 3);
+            readFloatList(*field, L"TARGET_VELOCITY_FORCE", m_targetVelocityForce, 3);
         }
         if (XMLNode* smooth = data->findChild(L"SMOOTH_TERRAIN_PARAMETER")) {
             if (XMLNode* weightNode = smooth->findChild(L"PARAMETER")) {
@@ -118,7 +109,7 @@ HeightMapObjekt::HeightMapObjekt(XMLNode& node, ObjektManager* manager) : WorldO
             Spline* spline = name && splines ? splines->findSpline(name->getValue()) : nullptr;
             if (spline) {
                 float factors[2] = {1.0f, 1.0f};
-                readTerrainFloats(*flatten, L"FAKTOR", factors, 2);
+                readFloatList(*flatten, L"FAKTOR", factors, 2);
                 const XMLAttribute* onTerrain = terrainKey(*flatten, L"SET_ON_TERRAIN");
                 const bool setOnTerrain = onTerrain ? onTerrain->asBool() : true;
                 flattenAlongSpline(wholeNonNegative(*flatten, L"RADIUS"), spline, factors[0], factors[1],
@@ -215,14 +206,22 @@ D3DXVECTOR2 HeightMapObjekt::worldToTerrain(const D3DXVECTOR3& position) {
     return D3DXVECTOR2((p.x - m_position.x) / m_scale.x + 0.5f, (p.z - m_position.z) / m_scale.z + 0.5f);
 }
 
+void HeightMapObjekt::cellCorners(const Cell& c, bool normals, D3DXVECTOR3 (&out)[4]) const {
+    const uint32_t corners[4] = {indexOf(c.x0, c.z0), indexOf(c.x1, c.z0), indexOf(c.x0, c.z1), indexOf(c.x1, c.z1)};
+    for (int i = 0; i < 4; ++i)
+        out[i] = normals ? m_vertices[corners[i]].normal() : m_vertices[corners[i]].position();
+}
+
+D3DXVECTOR3 HeightMapObjekt::bilinear(const Cell& c, bool normals) const {
+    D3DXVECTOR3 p[4];
+    cellCorners(c, normals, p);
+    const D3DXVECTOR3 h0 = p[0] + (p[1] - p[0]) * c.tx, h1 = p[2] + (p[3] - p[2]) * c.tx;
+    return h0 + (h1 - h0) * c.tz;
+}
+
 float HeightMapObjekt::getHeight(const D3DXVECTOR2& uv) {
     Cell c;
-    if (!cellOf(uv, c))
-        return 0.0f;
-    const float y00 = m_vertices[indexOf(c.x0, c.z0)].y, y10 = m_vertices[indexOf(c.x1, c.z0)].y;
-    const float y01 = m_vertices[indexOf(c.x0, c.z1)].y, y11 = m_vertices[indexOf(c.x1, c.z1)].y;
-    const float h0 = y00 + (y10 - y00) * c.tx, h1 = y01 + (y11 - y01) * c.tx;
-    return h0 + (h1 - h0) * c.tz;
+    return cellOf(uv, c) ? bilinear(c, false).y : 0.0f;
 }
 
 float HeightMapObjekt::getHeightAt(const D3DXVECTOR3& position) { return getHeight(worldToTerrain(position)); }
@@ -231,12 +230,7 @@ float HeightMapObjekt::getHeightAtXZ(const D3DXVECTOR2& xz) { return getHeightAt
 
 D3DXVECTOR3 HeightMapObjekt::getPosition(const D3DXVECTOR2& uv) {
     Cell c;
-    if (!cellOf(uv, c))
-        return m_position;
-    const D3DXVECTOR3 p00 = m_vertices[indexOf(c.x0, c.z0)].position(), p10 = m_vertices[indexOf(c.x1, c.z0)].position();
-    const D3DXVECTOR3 p01 = m_vertices[indexOf(c.x0, c.z1)].position(), p11 = m_vertices[indexOf(c.x1, c.z1)].position();
-    const D3DXVECTOR3 h0 = p00 + (p10 - p00) * c.tx, h1 = p01 + (p11 - p01) * c.tx;
-    return h0 + (h1 - h0) * c.tz;
+    return cellOf(uv, c) ? bilinear(c, false) : m_position;
 }
 
 D3DXVECTOR3 HeightMapObjekt::getNormal(const D3DXVECTOR2& uv, bool interpolate) {
@@ -244,15 +238,14 @@ D3DXVECTOR3 HeightMapObjekt::getNormal(const D3DXVECTOR2& uv, bool interpolate) 
     if (!cellOf(uv, c))
         return D3DXVECTOR3(0.0f, 1.0f, 0.0f);
     if (interpolate) {
-        const D3DXVECTOR3 n00 = m_vertices[indexOf(c.x0, c.z0)].normal(), n10 = m_vertices[indexOf(c.x1, c.z0)].normal();
-        const D3DXVECTOR3 n01 = m_vertices[indexOf(c.x0, c.z1)].normal(), n11 = m_vertices[indexOf(c.x1, c.z1)].normal();
-        const D3DXVECTOR3 h0 = n00 + (n10 - n00) * c.tx, h1 = n01 + (n11 - n01) * c.tx;
-        D3DXVECTOR3 n = h0 + (h1 - h0) * c.tz, out;
+        const D3DXVECTOR3 n = bilinear(c, true);
+        D3DXVECTOR3 out;
         D3DXVec3Normalize(&out, &n);
         return out;
     }
-    const D3DXVECTOR3 p00 = m_vertices[indexOf(c.x0, c.z0)].position(), p10 = m_vertices[indexOf(c.x1, c.z0)].position();
-    const D3DXVECTOR3 p01 = m_vertices[indexOf(c.x0, c.z1)].position(), p11 = m_vertices[indexOf(c.x1, c.z1)].position();
+    D3DXVECTOR3 p[4];
+    cellCorners(c, false, p);
+    const D3DXVECTOR3 &p00 = p[0], &p10 = p[1], &p01 = p[2], &p11 = p[3];
     D3DXVECTOR3 a, b;
     bool aFirst;
     if ((c.x0 + c.z0) % 2 == 1) {

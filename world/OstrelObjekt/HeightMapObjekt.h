@@ -138,6 +138,9 @@ private:
         float tx, tz;
     };
     bool cellOf(const D3DXVECTOR2& uv, Cell& cell) const;
+    // The cell's corners P00, P10, P01, P11 (positions or normals) and their bilinear blend.
+    void cellCorners(const Cell& c, bool normals, D3DXVECTOR3 (&out)[4]) const;
+    D3DXVECTOR3 bilinear(const Cell& c, bool normals) const;
     uint32_t indexOf(uint32_t column, uint32_t row) const { return m_gridSize * row + column; }
     void setVertexHeight(uint32_t index, float y);
     bool createBuffers();

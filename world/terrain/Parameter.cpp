@@ -19,16 +19,6 @@ namespace {
 // More layers than any terrain draws; a larger "LAYER_ID" from data is refused.
 constexpr uint32_t kMaxParameterLayers = 256;
 
-// Up to `count` floats of a blank-separated attribute into `out`; the rest keep theirs.
-void readFloats(XMLNode& node, const wchar_t* key, float* out, uint32_t count) {
-    XMLAttribute* a = node.findAttribute(key);
-    if (!a)
-        return;
-    XMLSplitList list = a->split(L" ");
-    for (uint32_t i = 0; i < list.getCount() && i < count; ++i)
-        out[i] = list.get(i)->asFloat();
-}
-
 // "MIN" and "MAX" of a range fill forward: value i sets components i to 3.
 void readFilledForward(XMLNode& node, const wchar_t* key, D3DXVECTOR4& out) {
     XMLAttribute* a = node.findAttribute(key);
@@ -53,6 +43,15 @@ HeightMap* terrainNamed(const std::wstring& name) {
 }
 
 } // namespace
+
+void readFloatList(const XMLNode& node, const wchar_t* key, float* out, uint32_t count) {
+    XMLAttribute* a = node.findAttribute(key);
+    if (!a)
+        return;
+    XMLSplitList list = a->split(L" ");
+    for (uint32_t i = 0; i < list.getCount() && i < count; ++i)
+        out[i] = list.get(i)->asFloat();
+}
 
 Parameter::Parameter(XMLNode& node) { m_invert = readBool(node, L"INVERT", false); }
 
@@ -89,7 +88,7 @@ Parameter* Parameter::create(XMLNode& node) {
 ParameterStatic::ParameterStatic(XMLNode& node) : Parameter(node) {
     if (XMLAttribute* a = node.findAttribute(L"VALUE"))
         m_value = a->asFloat();
-    readFloats(node, L"VECTOR", &m_vector.x, 4);
+    readFloatList(node, L"VECTOR", &m_vector.x, 4);
 }
 
 float ParameterStatic::evaluate(const D3DXVECTOR2&) { return invert(m_value); }
@@ -99,9 +98,9 @@ D3DXVECTOR4 ParameterStatic::evaluateVector(const D3DXVECTOR2&) { return invert(
 // Distance.
 
 ParameterDist::ParameterDist(XMLNode& node) : Parameter(node) {
-    readFloats(node, L"CENTER", &m_centre.x, 2);
-    readFloats(node, L"FALLOFF", &m_falloff.x, 2);
-    readFloats(node, L"VALUE", &m_value.x, 2);
+    readFloatList(node, L"CENTER", &m_centre.x, 2);
+    readFloatList(node, L"FALLOFF", &m_falloff.x, 2);
+    readFloatList(node, L"VALUE", &m_value.x, 2);
 }
 
 ParameterDist::ParameterDist(const D3DXVECTOR2& centre, const D3DXVECTOR2& falloff, const D3DXVECTOR2& value)
@@ -400,7 +399,7 @@ ParameterPerlin::ParameterPerlin(XMLNode& node) : Parameter(node) {
             .count()));
     if (XMLAttribute* a = node.findAttribute(L"PERSISTANCE"))
         m_persistence = a->asDouble();
-    readFloats(node, L"SCALE", &m_scale.x, 2);
+    readFloatList(node, L"SCALE", &m_scale.x, 2);
     if (XMLAttribute* a = node.findAttribute(L"ANZAHL"))
         m_octaves = a->asInt();
     if (XMLAttribute* a = node.findAttribute(L"SEED"))

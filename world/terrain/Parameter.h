@@ -18,6 +18,10 @@ namespace Ostrel {
 class Texture2D;
 class XMLNode;
 
+// Up to `count` floats of a blank-separated attribute into `out`; items past
+// the list and a missing key leave theirs.
+void readFloatList(const XMLNode& node, const wchar_t* key, float* out, uint32_t count);
+
 class Parameter {
 public:
     Parameter() = default;
