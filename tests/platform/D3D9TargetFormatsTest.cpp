@@ -67,7 +67,7 @@ void drawRhwTexturedQuad(IDirect3DDevice9* dev, float x0, float y0, float x1, fl
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwTexVertex)), D3D_OK);
 }
 
-int channel(uint32_t colour, int shift) {
+int colourByte(uint32_t colour, int shift) {
     return int((colour >> shift) & 0xFF);
 }
 
@@ -439,9 +439,9 @@ protected:
             const uint32_t px = img.raw(int(i) * 4 + 1, 1);
             const int want = colour(kSrgbTable[i]);
             for (int shift : {0, 8, 16}) {
-                EXPECT_NEAR(channel(px, shift), want, 1) << what << ": value " << kSrgbTable[i];
+                EXPECT_NEAR(colourByte(px, shift), want, 1) << what << ": value " << kSrgbTable[i];
             }
-            EXPECT_NEAR(channel(px, 24), alpha(kSrgbTable[i]), 1) << what << " alpha: value " << kSrgbTable[i];
+            EXPECT_NEAR(colourByte(px, 24), alpha(kSrgbTable[i]), 1) << what << " alpha: value " << kSrgbTable[i];
         }
     }
 
