@@ -178,60 +178,52 @@ template <class Draw> void frame(BoxScene& s, const char* technique, Draw draw) 
     glFinish();
 }
 
-void BM_InstancedDraw10000Boxes(benchmark::State& state) {
+// Frames of one way of drawing the boxes, with the draws a frame took.
+template <class Draw> void runFrames(benchmark::State& state, const char* technique, Draw draw) {
     BoxScene* s = scene();
     if (!s) {
         state.SkipWithError("no device or effect");
         return;
     }
-    IDirect3DDevice9* dev = s->dev;
-    const uint64_t drawsBefore = dev->stats().draws;
+    const uint64_t drawsBefore = s->dev->stats().draws;
     for (auto _ : state) {
-        frame(*s, "Instanced", [&] {
-            dev->SetVertexDeclaration(s->instancedLayout);
-            dev->SetStreamSource(0, s->box, 0, 12);
-            dev->SetStreamSource(1, s->instances, 0, sizeof(BoxInstance));
-            dev->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | UINT(kBoxes));
-            dev->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1u);
-            dev->SetIndices(s->indices);
-            dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 12);
-            dev->SetStreamSourceFreq(0, 1);
-            dev->SetStreamSourceFreq(1, 1);
-            dev->SetStreamSource(1, nullptr, 0, 0);
-        });
+        frame(*s, technique, [&] { draw(*s, s->dev); });
     }
     state.counters["draws_per_frame"] =
-        benchmark::Counter(double(dev->stats().draws - drawsBefore) / double(state.iterations()));
+        benchmark::Counter(double(s->dev->stats().draws - drawsBefore) / double(state.iterations()));
     state.counters["boxes"] = kBoxes;
+}
+
+void BM_InstancedDraw10000Boxes(benchmark::State& state) {
+    runFrames(state, "Instanced", [](BoxScene& s, IDirect3DDevice9* dev) {
+        dev->SetVertexDeclaration(s.instancedLayout);
+        dev->SetStreamSource(0, s.box, 0, 12);
+        dev->SetStreamSource(1, s.instances, 0, sizeof(BoxInstance));
+        dev->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | UINT(kBoxes));
+        dev->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1u);
+        dev->SetIndices(s.indices);
+        dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 12);
+        dev->SetStreamSourceFreq(0, 1);
+        dev->SetStreamSourceFreq(1, 1);
+        dev->SetStreamSource(1, nullptr, 0, 0);
+    });
 }
 BENCHMARK(BM_InstancedDraw10000Boxes)->Unit(benchmark::kMillisecond);
 
 void BM_SingleDraws10000Boxes(benchmark::State& state) {
-    BoxScene* s = scene();
-    if (!s) {
-        state.SkipWithError("no device or effect");
-        return;
-    }
-    IDirect3DDevice9* dev = s->dev;
-    const uint64_t drawsBefore = dev->stats().draws;
-    for (auto _ : state) {
-        frame(*s, "Single", [&] {
-            dev->SetVertexDeclaration(s->singleLayout);
-            dev->SetStreamSource(0, s->box, 0, 12);
-            dev->SetIndices(s->indices);
-            for (const BoxInstance& b : s->places) {
-                const D3DXVECTOR4 place(b.x, b.y, b.z, b.scale);
-                const D3DXCOLOR colour(b.colour);
-                s->effect->SetVector("g_Place", &place);
-                s->effect->SetVector("g_Colour", reinterpret_cast<const D3DXVECTOR4*>(&colour));
-                s->effect->CommitChanges();
-                dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 12);
-            }
-        });
-    }
-    state.counters["draws_per_frame"] =
-        benchmark::Counter(double(dev->stats().draws - drawsBefore) / double(state.iterations()));
-    state.counters["boxes"] = kBoxes;
+    runFrames(state, "Single", [](BoxScene& s, IDirect3DDevice9* dev) {
+        dev->SetVertexDeclaration(s.singleLayout);
+        dev->SetStreamSource(0, s.box, 0, 12);
+        dev->SetIndices(s.indices);
+        for (const BoxInstance& b : s.places) {
+            const D3DXVECTOR4 place(b.x, b.y, b.z, b.scale);
+            const D3DXCOLOR colour(b.colour);
+            s.effect->SetVector("g_Place", &place);
+            s.effect->SetVector("g_Colour", reinterpret_cast<const D3DXVECTOR4*>(&colour));
+            s.effect->CommitChanges();
+            dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 8, 0, 12);
+        }
+    });
 }
 BENCHMARK(BM_SingleDraws10000Boxes)->Unit(benchmark::kMillisecond);
 

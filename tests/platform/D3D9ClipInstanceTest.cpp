@@ -442,7 +442,8 @@ struct StreetVertex {
 };
 
 const char* kUsageEffect = R"(
-vertexshader VSBinormal {
+int g_Show;
+vertexshader VSStreet {
     layout(location = OSTREL_POSITION) in vec3 inPosition;
     layout(location = OSTREL_NORMAL) in vec3 inNormal;
     layout(location = OSTREL_TEXCOORD0) in vec2 inUv;
@@ -451,19 +452,8 @@ vertexshader VSBinormal {
     out vec4 vColour;
     void main() {
         gl_Position = ostrelFromD3D(vec4(inPosition, 1.0));
-        vColour = vec4(inBinormal, 1.0) + vec4(inNormal + inTangent, inUv.x) * 0.0;
-    }
-}
-vertexshader VSOthers {
-    layout(location = OSTREL_POSITION) in vec3 inPosition;
-    layout(location = OSTREL_NORMAL) in vec3 inNormal;
-    layout(location = OSTREL_TEXCOORD0) in vec2 inUv;
-    layout(location = OSTREL_TANGENT) in vec3 inTangent;
-    layout(location = OSTREL_BINORMAL) in vec3 inBinormal;
-    out vec4 vColour;
-    void main() {
-        gl_Position = ostrelFromD3D(vec4(inPosition, 1.0));
-        vColour = vec4(inTangent.x, inNormal.y, inUv.y, 1.0) + vec4(inBinormal, 0.0) * 0.0;
+        // 0: the binormal; 1: tangent x, normal y and v.
+        vColour = g_Show == 0 ? vec4(inBinormal, 1.0) : vec4(inTangent.x, inNormal.y, inUv.y, 1.0);
     }
 }
 vertexshader VSRare {
@@ -482,8 +472,7 @@ pixelshader PSUsage {
     in vec4 vColour;
     void main() { COLOR0 = vColour; }
 }
-technique Binormal { pass P0 { CullMode = None; VertexShader = VSBinormal; PixelShader = PSUsage; } }
-technique Others { pass P0 { CullMode = None; VertexShader = VSOthers; PixelShader = PSUsage; } }
+technique Street { pass P0 { CullMode = None; VertexShader = VSStreet; PixelShader = PSUsage; } }
 technique Rare { pass P0 { CullMode = None; VertexShader = VSRare; PixelShader = PSUsage; } }
 )";
 
@@ -512,7 +501,8 @@ TEST_F(D3D9FeatureDraw, EveryDeclarationUsageReachesTheVertexShader) {
     const auto right = quad(0.f, 1.f, 0.8f, 0.4f, 0.f);
     clear();
     m_dev->SetVertexDeclaration(decl);
-    withEffect(e, "Binormal", [&] {
+    e->SetInt("g_Show", 0);
+    withEffect(e, "Street", [&] {
         m_dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left.data(), sizeof(StreetVertex));
         m_dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, right.data(), sizeof(StreetVertex));
     });
@@ -521,7 +511,8 @@ TEST_F(D3D9FeatureDraw, EveryDeclarationUsageReachesTheVertexShader) {
     EXPECT_PIXEL_NEAR(got, 50, 20, 0xFFCC6600, 1);
     // The other inputs of the same vertex: tangent x, normal y, v.
     clear();
-    withEffect(e, "Others", [&] { m_dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left.data(), sizeof(StreetVertex)); });
+    e->SetInt("g_Show", 1);
+    withEffect(e, "Street", [&] { m_dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, left.data(), sizeof(StreetVertex)); });
     got = frame();
     EXPECT_PIXEL_NEAR(got, 10, 20, 0xFF9966CC, 1);
 

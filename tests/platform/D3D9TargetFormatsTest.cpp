@@ -67,7 +67,7 @@ void drawRhwTexturedQuad(IDirect3DDevice9* dev, float x0, float y0, float x1, fl
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwTexVertex)), D3D_OK);
 }
 
-int channel(uint32_t colour, int shift) {
+int colourByte(uint32_t colour, int shift) {
     return int((colour >> shift) & 0xFF);
 }
 
@@ -118,11 +118,14 @@ protected:
 // ---------------------------------------------------------------------------
 // Four targets in one pass
 
-const char* kFourTargetsEffect = R"(
-vertexshader VSFour {
-    layout(location = OSTREL_POSITION) in vec4 inPosition;
-    void main() { gl_Position = ostrelPretransformed(inPosition); }
-}
+// The vertex shader of the effects below: pretransformed positions.
+#define RHW_VERTEX_SHADER                                                                                       \
+    "vertexshader VSRhw {\n"                                                                                    \
+    "    layout(location = OSTREL_POSITION) in vec4 inPosition;\n"                                              \
+    "    void main() { gl_Position = ostrelPretransformed(inPosition); }\n"                                     \
+    "}\n"
+
+const char* kFourTargetsEffect = RHW_VERTEX_SHADER R"(
 pixelshader PSFour {
     void main() {
         COLOR0 = vec4(1.0, 0.0, 0.0, 1.0);
@@ -132,7 +135,7 @@ pixelshader PSFour {
         COLOR3 = vec4(gl_FragCoord.x * 0.25 + gl_FragCoord.y * 4.0, 0.0, 0.0, 1.0);
     }
 }
-technique Four { pass P0 { ZEnable = false; CullMode = None; VertexShader = VSFour; PixelShader = PSFour; } }
+technique Four { pass P0 { ZEnable = false; CullMode = None; VertexShader = VSRhw; PixelShader = PSFour; } }
 )";
 
 // The G-buffer's layout: three 8-bit targets and a float one, 32 x 32.
@@ -210,18 +213,14 @@ TEST_F(D3D9MultipleTargets, FourTargetsTakeTheirColoursInOnePass) {
 // ---------------------------------------------------------------------------
 // The six faces of a cube target
 
-const char* kCubeProbeEffect = R"(
+const char* kCubeProbeEffect = RHW_VERTEX_SHADER R"(
 textureCUBE g_Cube;
 samplerCUBE s_Cube = sampler_state { Texture = <g_Cube>; MinFilter = Point; MagFilter = Point; MipFilter = None; };
 float4 g_Direction;
-vertexshader VSProbe {
-    layout(location = OSTREL_POSITION) in vec4 inPosition;
-    void main() { gl_Position = ostrelPretransformed(inPosition); }
-}
 pixelshader PSProbe {
     void main() { COLOR0 = texture(s_Cube, g_Direction.xyz); }
 }
-technique Probe { pass P0 { ZEnable = false; CullMode = None; VertexShader = VSProbe; PixelShader = PSProbe; } }
+technique Probe { pass P0 { ZEnable = false; CullMode = None; VertexShader = VSRhw; PixelShader = PSProbe; } }
 )";
 
 struct CubeFace {
@@ -325,18 +324,14 @@ TEST_F(D3D9TargetDraw, SixCubeFacesRenderAndSampleAsDirect3DOrientsThem) {
 // ---------------------------------------------------------------------------
 // Sixteen-bit luminance read back
 
-const char* kLuminanceEffect = R"(
-vertexshader VSLum {
-    layout(location = OSTREL_POSITION) in vec4 inPosition;
-    void main() { gl_Position = ostrelPretransformed(inPosition); }
-}
+const char* kLuminanceEffect = RHW_VERTEX_SHADER R"(
 pixelshader PSLum {
     void main() {
         float k = floor(gl_FragCoord.x) * 16.0 + floor(gl_FragCoord.y);
         COLOR0 = vec4(k / 255.0, 0.0, 0.0, 1.0);
     }
 }
-technique Lum { pass P0 { ZEnable = false; CullMode = None; VertexShader = VSLum; PixelShader = PSLum; } }
+technique Lum { pass P0 { ZEnable = false; CullMode = None; VertexShader = VSRhw; PixelShader = PSLum; } }
 )";
 
 TEST_F(D3D9TargetDraw, AnL16TargetReadsBackItsSixteenBits) {
@@ -439,9 +434,9 @@ protected:
             const uint32_t px = img.raw(int(i) * 4 + 1, 1);
             const int want = colour(kSrgbTable[i]);
             for (int shift : {0, 8, 16}) {
-                EXPECT_NEAR(channel(px, shift), want, 1) << what << ": value " << kSrgbTable[i];
+                EXPECT_NEAR(colourByte(px, shift), want, 1) << what << ": value " << kSrgbTable[i];
             }
-            EXPECT_NEAR(channel(px, 24), alpha(kSrgbTable[i]), 1) << what << " alpha: value " << kSrgbTable[i];
+            EXPECT_NEAR(colourByte(px, 24), alpha(kSrgbTable[i]), 1) << what << " alpha: value " << kSrgbTable[i];
         }
     }
 
@@ -630,3 +625,5 @@ TEST_F(D3D9MultipleTargets, DefaultPoolTargetsAndBuffersBlockResetAndWorkAgainAf
 }
 
 } // namespace
+
+#undef RHW_VERTEX_SHADER
