@@ -189,6 +189,8 @@ void WaschenPutzenGame::buildGUI() {
                     continue;
                 }
                 m_tools->addChild(layer->m_tool, false, true);
+                // The tool shows its picture from the start, not only from the first update.
+                showToolPicture(*layer);
                 layer->m_tool->Ostrel::NamedObject::setUserData(layer, 2);
                 layer->m_tool->sigClicked.connect(this, &WaschenPutzenGame::onToolClicked);
             }
@@ -381,18 +383,22 @@ void WaschenPutzenGame::setPointerImage(WaschenPutzenPass* layer) {
     cursor.m_centreOffset = layer->m_cursorValues >= 3 ? layer->m_cursorOffset : -size / 2.0f;
 }
 
+void WaschenPutzenGame::showToolPicture(WaschenPutzenPass& layer) {
+    if (!layer.m_animation || !layer.m_tool || !layer.m_useAsBackground)
+        return;
+    Ostrel::AnimationFrame& frame = layer.m_animation->getCurrentFrame();
+    Ostrel::DrawOptions& options = layer.m_tool->getDrawOptions();
+    options.setTexBackground(frame.getTexture());
+    options.m_backSource = frame.getRect();
+    options.m_useBackSource = true;
+}
+
 void WaschenPutzenGame::update(const double& dt) {
     for (WaschenPutzenPass* layer : m_passes) {
         if (!layer->m_animation)
             continue;
         layer->m_animation->update(dt);
-        if (layer->m_tool && layer->m_useAsBackground) {
-            Ostrel::AnimationFrame& frame = layer->m_animation->getCurrentFrame();
-            Ostrel::DrawOptions& options = layer->m_tool->getDrawOptions();
-            options.setTexBackground(frame.getTexture());
-            options.m_backSource = frame.getRect();
-            options.m_useBackSource = true;
-        }
+        showToolPicture(*layer);
     }
     if (m_renderManager)
         m_renderManager->advancePostEffects(dt);

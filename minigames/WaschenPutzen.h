@@ -97,6 +97,8 @@ private:
     void startEmitter(const WaschenPutzenPass& layer);
     void dropEmitter();
     void setPointerImage(WaschenPutzenPass* layer);
+    // The tool window's background: the current frame of its layer's animation.
+    static void showToolPicture(WaschenPutzenPass& layer);
     void releaseRendering();
 
     Ostrel::GUIWindow* m_field = nullptr;

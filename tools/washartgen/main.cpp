@@ -331,7 +331,7 @@ Canvas paintShine() {
             const float diag = (px + py) * 0.7071f;
             const float band1 = smooth(1.0f - std::abs(diag - 95.0f) / 26.0f);
             const float band2 = smooth(1.0f - std::abs(diag - 140.0f) / 9.0f);
-            const float a = 0.14f + 0.42f * band1 + 0.5f * band2;
+            const float a = 0.16f + 0.55f * band1 + 0.6f * band2;
             s.at(x, y) = withAlpha(mix(rgb(0xdff2ff), rgb(0xffffff), band1 + band2), clamp01(a));
         }
     // Glints: four-pointed stars.
@@ -364,13 +364,7 @@ Canvas paintFresco() {
             Rgba p;
             const float edge = std::min({fx, float(kWidth) - fx, fy, float(kHeight) - fy});
             if (edge < border) {
-                // The frieze: a running wave of ochre on terracotta.
-                const float along = (fy < border || fy > float(kHeight) - border) ? fx : fy;
-                const float wave = std::sin(along / 14.0f * kPi) * 5.0f;
-                const float mid = border * 0.5f + wave;
-                p = std::abs(edge - mid) < 3.5f ? rgb(0xe2ac46) : rgb(0xa9482a);
-                if (edge < 2.5f || std::abs(edge - (border - 1.5f)) < 1.5f)
-                    p = rgb(0x5a2a1a);
+                p = rgb(0xa9482a);
             } else {
                 const float horizon = 250.0f;
                 p = gradient({{0.0f, rgb(0x2f5fa8)}, {0.7f, rgb(0x6f9fd0)}, {1.0f, rgb(0xb8d4e4)}}, fy / horizon);
@@ -445,8 +439,23 @@ Canvas paintFresco() {
             c.circle(bx + t * s, by - std::abs(t) * s * 0.5f + std::abs(t) * std::abs(t) * s * 0.2f, 1.1f, rgb(0x2a2a3a));
         }
     }
-    // Painted with a brush on wet lime: strokes and a grainy ground.
+    // Painted with a brush on wet lime: strokes, the frieze round them and a grainy ground.
     brushwork(c, 71u, 5200, 9.0f);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const float edge = std::min({fx, float(kWidth) - fx, fy, float(kHeight) - fy});
+            if (edge >= border)
+                continue;
+            // A running wave of ochre on terracotta.
+            const float along = (fy < border || fy > float(kHeight) - border) ? fx : fy;
+            const float wave = std::sin(along / 14.0f * kPi) * 5.0f;
+            const float mid = border * 0.5f + wave;
+            Rgba p = std::abs(edge - mid) < 3.5f ? rgb(0xe2ac46) : rgb(0xa9482a);
+            if (edge < 2.5f || std::abs(edge - (border - 1.5f)) < 1.5f)
+                p = rgb(0x5a2a1a);
+            c.at(x, y) = p;
+        }
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const float g = 0.93f + 0.1f * fbm(float(x) / 3.0f, float(y) / 3.0f, 73u);
@@ -485,8 +494,8 @@ Canvas paintFaded(const Canvas& fresco) {
         }
     }
     for (int i = 0; i < 30; ++i)
-        c.ellipse(dice.range(0, kWidth), dice.range(0, kHeight), dice.range(3, 12), dice.range(2, 7), dice.range(0, kPi),
-                  rgb(0xf1e8d6, 0.75f));
+        c.ellipse(dice.range(0, kWidth), dice.range(0, kHeight), dice.range(2, 7), dice.range(1.5f, 4), dice.range(0, kPi),
+                  rgb(0xf1e8d6, 0.6f));
     return c;
 }
 
@@ -683,7 +692,8 @@ Canvas paintBrush() {
     return c;
 }
 
-// A tool's slot: a light panel with a dark rim, the tool drawn on it.
+// A tool's slot: a light panel with a dark rim, and a darker plate at its
+// foot where the tool's percent stands.
 Canvas paintSlot() {
     Canvas c(kTool, kTool, Rgba{0, 0, 0, 0});
     c.roundRect(2, 3, 127, 127, 16, rgb(0x1a1208, 0.45f));
@@ -697,6 +707,13 @@ Canvas paintSlot() {
             p.g *= shade;
             p.b *= shade;
         }
+    c.shape(4, 98, 120, 120, rgb(0x5a3c1c), [](float x, float y) {
+        const float qx = std::max(std::abs(x - 62.0f) - (58.0f - 13.0f), 0.0f);
+        const float qy = std::max(y - (120.0f - 13.0f), 0.0f);
+        return std::max(std::sqrt(qx * qx + qy * qy) - 13.0f, 100.0f - y);
+    });
+    for (int x = 8; x < 116; ++x)
+        c.blend(x, 100, rgb(0x2a1a0a, 0.6f));
     return c;
 }
 
