@@ -354,8 +354,10 @@ void WaschenPutzenPass::uploadMask() {
     if (!texture)
         return;
     const uint32_t* first = m_work.data() + size_t(m_dirty.top) * m_maskWidth + size_t(m_dirty.left);
-    if (texture->writeRect(0, m_dirty, first, size_t(m_maskWidth) * 4u))
+    if (texture->writeRect(0, m_dirty, first, size_t(m_maskWidth) * 4u)) {
         m_dirty = RECT{0, 0, 0, 0};
+        ++m_uploads;
+    }
 }
 
 } // namespace Solitaire

@@ -58,6 +58,8 @@ struct WaschenPutzenPass {
     uint32_t carryPixel(uint32_t x, uint32_t y) const { return m_carry[size_t(y) * m_maskWidth + x]; }
     // The part of the working mask the brush changed and the texture does not show yet.
     const RECT& getDirtyRect() const { return m_dirty; }
+    // How often the working mask's texture took changed pixels.
+    uint32_t getUploadCount() const { return m_uploads; }
 
     Ostrel::Texture2D* m_workMask = nullptr; // bound to the composition as "g_Static_MSK"
     Ostrel::Texture2D* m_mask = nullptr;     // the start mask
@@ -104,6 +106,7 @@ private:
     void buildNearTable();
 
     RECT m_dirty{0, 0, 0, 0};
+    uint32_t m_uploads = 0;
     std::array<std::array<bool, 256>, 4> m_near{};
 };
 

@@ -59,7 +59,7 @@ inline std::wstring rectAt(float x, float y, float w, float h) {
 
 // The game's templates: the main window over the screen, the field over it,
 // the picture at `picture` inside the field, the tool bar on the right, the
-// message box with its label, cancel and help buttons below; and the tool
+// message box with its label at (200, 200), cancel and help buttons below; and the tool
 // templates "T_TOOL_BAR" (a progress bar to 100 whose label shows the text
 // MG_TEST_PERCENT) and "T_TOOL_LABEL" (a label).
 inline std::wstring washTemplates(const FRECT& picture, const std::wstring& prefix = L"",
@@ -71,7 +71,7 @@ inline std::wstring washTemplates(const FRECT& picture, const std::wstring& pref
     t += window(w + L"_WASCHEN", L"WINDOW", picture.left, picture.top, picture.right - picture.left,
                 picture.bottom - picture.top);
     t += window(w + L"_TOOLS", L"WINDOW", 880, 40, 130, 600);
-    t += window(w + L"_INFO_FENSTER", L"WINDOW", 700, 600, 170, 60);
+    t += window(w + L"_INFO_FENSTER", L"WINDOW", 200, 200, 170, 60);
     t += window(w + L"_INFO", L"LABEL", 5, 5, 160, 50);
     t += window(w + L"_CANCEL", L"BUTTON", 900, 720, 100, 40);
     t += window(w + L"_HILFE", L"BUTTON", 780, 720, 100, 40);
