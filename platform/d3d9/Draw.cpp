@@ -81,7 +81,7 @@ bool layoutFromFvf(DWORD fvf, DrawSetup& s) {
     case D3DFVF_XYZB5:
         addElement(s, attrib::POSITION, 3, GL_FLOAT, false, off, 0);
         off += 12;
-        betas = int((pos - D3DFVF_XYZ) / 2);
+        betas = int((pos - D3DFVF_XYZRHW) / 2); // XYZB1 carries one
         break;
     default:
         return false;

@@ -15,6 +15,7 @@
 #include "render3d/camera/LookAtCamera.h"
 #include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tools/render3dview/ViewerBox.h"
+#include "tools/render3dview/ViewerMeshes.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <algorithm>
@@ -103,8 +104,10 @@ bool drawView(XMLNode& view, ViewFrame& out) {
         camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
     }
 
-    // World scenes draw every mesh entry as a box while the view is drawn.
+    // World scenes draw every mesh entry as a box while the view is drawn;
+    // the pool holds the view's own meshes meanwhile.
     ViewerBoxScope boxes;
+    ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
     std::unique_ptr<SceneGraph> scene;
     if (XMLNode* s = view.findChild(L"SCENE")) {
