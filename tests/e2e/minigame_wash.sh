@@ -122,40 +122,7 @@ clean_layer() {
     fail "$what was not done after four passes"
 }
 
-step "a new player opens the campaign"
-start_game
-new_player
-open_campaign_and_skip_scene opening "$work/main.png"
-settled_shot "$work/level.png"
-stop_game
-
-step "the player has won the level before MINIGAME_23"
-add_unlock K1_L2_GESCHAFFT
-saved="$work/saved_user"
-cp -a "$user_dir" "$saved"
-
-got=other
-for attempt in $(seq 1 16); do
-    rm -rf "$user_dir"
-    cp -a "$saved" "$user_dir"
-    step "start $attempt: the campaign opens with the level's scene; skipping it starts the mini-game"
-    start_game
-    settled_shot "$work/start2.png"
-    click_window SM_Weiter "$work/start2.png"
-    settled_shot "$work/main2.png"
-    open_campaign_and_skip_scene "level_$attempt" "$work/main2.png"
-    grep -q "There is no mini-game" "$log" && fail "the data have no mini-game MINIGAME_23"
-    settled_shot "$work/help.png"
-    click_at $((cx - 145)) $((cy + 158))
-    wait_for 60 "$probe" differs "$work/help.png" 8 || fail "the help's OK button changed nothing"
-    settled_shot "$work/game.png"
-    got=$(which_kind "$work/game.png")
-    [ "$got" != other ] && break
-    step "this start drew another alternative; the program is closed and started again"
-    stop_game
-done
-[ "$got" != other ] || fail "sixteen starts never drew a washing game"
-step "this start plays the $got"
+meet_campaign_minigame K1_L2_GESCHAFFT 23 which_kind
 cp "$work/game.png" "$shots/minigame_wash_${got}_start.png"
 case $got in
 window) first=scheibe_sauber second=scheibe_sauber ;;

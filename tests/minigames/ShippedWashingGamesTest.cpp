@@ -12,7 +12,6 @@
 #include "gui/controls/GUILabel.h"
 #include "gui/controls/GUIProgressBar.h"
 #include "minigames/MinispielCursor.h"
-#include "minigames/MinispielRandom.h"
 #include "minigames/WaschenPutzen.h"
 #include "minigames/WaschenPutzenPass.h"
 #include "render3d/RenderManager.h"
@@ -34,22 +33,7 @@ protected:
         Ostrel::guiQualityStencil() = false;
     }
 
-    bool loadShipped() {
-        Solitaire::seedMinispielRandom(17);
-        Ostrel::XMLNode looks;
-        if (!looks.load(L"data\\GUI\\look.gui"))
-            return false;
-        gui().loadGui(looks);
-        Ostrel::XMLNode screens = testsupport::parse(L"<GUI>" + minitest::sharedScreens() + L"</GUI>");
-        gui().loadGui(screens);
-        Ostrel::XMLNode root;
-        if (!root.load(L"data\\Games\\minigames.min"))
-            return false;
-        manager().load(root);
-        manager().initGUI();
-        settle();
-        return true;
-    }
+    bool loadShipped() { return loadShippedGames(); }
 
     std::vector<WaschenPutzenGame*> washingGames() {
         std::vector<WaschenPutzenGame*> out;
@@ -59,16 +43,7 @@ protected:
         return out;
     }
 
-    // The frame as the game draws it: the game composes, then the GUI draws.
-    testsupport::Image shot() {
-        IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF203020u, 1.0f, 0);
-        manager().render();
-        device->BeginScene();
-        gui().draw();
-        device->EndScene();
-        return testsupport::readBackBuffer(device);
-    }
+    static testsupport::Image shot() { return washtest::drawGameFrame(0xFF203020u); }
 
     void keep(const testsupport::Image& image, const std::string& name) {
         if (const char* folder = std::getenv("OSTREL_WASH_SHOTS")) {

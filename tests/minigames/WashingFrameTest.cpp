@@ -159,6 +159,14 @@ Picture painted(const std::wstring& name, int w, int h, const std::function<uint
     return p;
 }
 
+// The comparison sees a picture moved by `shift` pixels or upside down: most
+// of its pixels then differ.
+void expectOffPicturesFail(const testsupport::Image& got, const Picture& want, int shift) {
+    const size_t most = size_t(want.width) * size_t(want.height) / 4;
+    EXPECT_GT(differing(got, shifted(want, shift), kTolerance), most) << "moved by " << shift;
+    EXPECT_GT(differing(got, flipped(want), kTolerance), most) << "upside down";
+}
+
 class WashingFrame : public minitest::MinigameTest {
 protected:
     void SetUp() override {
@@ -251,14 +259,10 @@ protected:
     }
 
     testsupport::Image drawAndReadTarget(WaschenPutzenGame& game, testsupport::Image* screen = nullptr) {
-        IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
-        manager().render();
-        device->BeginScene();
-        gui().draw();
-        device->EndScene();
+        const testsupport::Image frame = drawGameFrame();
         if (screen)
-            *screen = testsupport::readBackBuffer(device);
+            *screen = frame;
+        IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
         IDirect3DSurface9* surface = nullptr;
         EXPECT_EQ(game.getTarget()->getD3DTexture2D()->GetSurfaceLevel(0, &surface), D3D_OK);
         testsupport::Image target = testsupport::readSurface(device, surface);
@@ -304,9 +308,7 @@ TEST_F(WashingFrame, TheComposedPictureIsTheLayersOverTheBackgroundByTheirMasks)
             shown.px.push_back(screen.at(40 + x, 60 + y));
     EXPECT_TRUE(testsupport::imagesNear(shown, asImage(want), kTolerance + 1, "washing-shown-640"));
 
-    // The comparison sees a picture a pixel off or upside down.
-    EXPECT_GT(differing(target, shifted(want, 1), kTolerance), size_t(640 * 480 / 4));
-    EXPECT_GT(differing(target, flipped(want), kTolerance), size_t(640 * 480 / 4));
+    expectOffPicturesFail(target, want, 1);
 }
 
 TEST_F(WashingFrame, APictureLargerThanTheDisplayIsComposedAtTheDisplaysSize) {
@@ -328,6 +330,5 @@ TEST_F(WashingFrame, APictureLargerThanTheDisplayIsComposedAtTheDisplaysSize) {
     ASSERT_EQ(target.height, 1536u);
     const Picture want = reference(2048, 1536, 1024, 768, &m_background, layerPictures(*game));
     EXPECT_TRUE(testsupport::imagesNear(target, asImage(want), kTolerance, "washing-composed-2048"));
-    EXPECT_GT(differing(target, shifted(want, 2), kTolerance), size_t(2048 * 1536 / 4));
-    EXPECT_GT(differing(target, flipped(want), kTolerance), size_t(2048 * 1536 / 4));
+    expectOffPicturesFail(target, want, 2);
 }

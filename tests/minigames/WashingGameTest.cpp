@@ -109,14 +109,7 @@ protected:
         frame(kFrame);
     }
 
-    void render() {
-        IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
-        manager().render();
-        device->BeginScene();
-        gui().draw();
-        device->EndScene();
-    }
+    static void render() { drawGameFrame(); }
 
     static bool messageShown(const WaschenPutzenGame& game) {
         return game.getInfoWindow()->getOptions().m_visible;

@@ -9,6 +9,7 @@
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"
+#include "tests/gui/ControlTestUtil.h"
 
 #include <array>
 #include <cmath>
@@ -45,6 +46,18 @@ inline Ostrel::Texture2D* putTexture(const std::wstring& name, UINT w, UINT h,
             reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch)[x] = f(x, y);
     d3d->UnlockRect(0);
     return t;
+}
+
+// The frame as the game draws it: the running mini-game composes, then the
+// GUI draws; the back buffer read back.
+inline testsupport::Image drawGameFrame(D3DCOLOR background = 0xFF000000u) {
+    IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, background, 1.0f, 0);
+    Solitaire::MinispielManager::getInstance()->render();
+    device->BeginScene();
+    Ostrel::GUISystem::getInstance()->draw();
+    device->EndScene();
+    return testsupport::readBackBuffer(device);
 }
 
 inline std::wstring num(float v) {
