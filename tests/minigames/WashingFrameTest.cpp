@@ -1,7 +1,7 @@
 // The washing game's picture as the 3D pipeline composes it, read back and
 // compared pixel by pixel with the same picture computed on the CPU from the
-// same background, layer images and working masks (linear filtering at the
-// render size's pixel centres, each layer over the picture so far with its
+// same background, layer images and working masks (read at the render
+// size's pixel centres, the masks through a linear filter, each layer over the picture so far with its
 // mask's alpha times its image's alpha, the soft edge lightened, the result
 // stretched back onto the picture's size). At 1024 x 768 with a picture that
 // fits, also as the picture window shows it on the screen; and with a picture
@@ -50,6 +50,13 @@ struct Picture {
     uint32_t at(int x, int y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
+// The nearest texel, as a point sampler reads.
+Colour samplePoint(const Picture& p, float u, float v) {
+    const int x = std::clamp(int(std::floor(u * float(p.width))), 0, p.width - 1);
+    const int y = std::clamp(int(std::floor(v * float(p.height))), 0, p.height - 1);
+    return unpack(p.at(x, y));
+}
+
 // A linear filter as the sampler reads: texel centres at half-texel offsets,
 // edges clamped.
 Colour sampleLinear(const Picture& p, float u, float v) {
@@ -73,7 +80,8 @@ struct LayerPictures {
 };
 
 // The picture the layers make over the background, as the rules and the
-// effect describe it: composed at the render size, each layer over the
+// effect describe it (the picture below and the layer's image texel for
+// texel, the mask filtered): composed at the render size, each layer over the
 // result of those before, the result stretched (nearest) onto the picture.
 Picture reference(int width, int height, int renderWidth, int renderHeight, const Picture* background,
                   const std::vector<LayerPictures>& layers) {
@@ -84,8 +92,8 @@ Picture reference(int width, int height, int renderWidth, int renderHeight, cons
         for (int y = 0; y < renderHeight; ++y)
             for (int x = 0; x < renderWidth; ++x) {
                 const float u = (float(x) + 0.5f) / float(renderWidth), v = (float(y) + 0.5f) / float(renderHeight);
-                const Colour s = sampleLinear(below, u, v);
-                const Colour d = sampleLinear(layers[i].image, u, v);
+                const Colour s = samplePoint(below, u, v);
+                const Colour d = samplePoint(layers[i].image, u, v);
                 const float m = sampleLinear(layers[i].mask, u, v).a;
                 const float w = std::clamp(m * d.a, 0.0f, 1.0f);
                 const float a = w + s.a * (1.0f - w);

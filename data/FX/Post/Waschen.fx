@@ -1,8 +1,9 @@
 // One layer of the washing game's picture: the layer's image ("g_Static_DST")
 // laid over the picture below it ("g_Static_SRC") as far as its mask
 // ("g_Static_MSK") lets it, by the mask's alpha times the image's own alpha.
-// The mask is smaller than the picture and read through a linear filter, so
-// the brush's edges come out soft. Where the mask is half way (the edge of
+// The picture and the image are read texel for texel (the pass is drawn at
+// their size); the mask is smaller and read through a linear filter, so the
+// brush's edges come out soft. Where the mask is half way (the edge of
 // a stroke) the picture lightens by float 1, as wet glass or fresh lime does.
 // Straight alpha throughout: over a transparent picture the layer keeps its
 // own colour.
@@ -12,8 +13,8 @@
 texture g_Static_SRC;
 texture g_Static_DST;
 texture g_Static_MSK;
-sampler2D s_Below = POST_LINEAR(g_Static_SRC);
-sampler2D s_Layer = POST_LINEAR(g_Static_DST);
+sampler2D s_Below = POST_POINT(g_Static_SRC);
+sampler2D s_Layer = POST_POINT(g_Static_DST);
 sampler2D s_Mask = POST_LINEAR(g_Static_MSK);
 
 pixelshader PSWaschen {
