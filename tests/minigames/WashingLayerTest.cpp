@@ -185,7 +185,7 @@ TEST_F(WashingLayer, TheCoverageCheckCountsThePixelsThatReachedTheGoal) {
 }
 
 TEST_F(WashingLayer, NearMeansEveryChannelStrictlyWithinTheTolerance) {
-    // Red, green, blue and alpha of the spec's two colours: 0.95 grey is near
+    // Red, green, blue and alpha of two colours: 0.95 grey is near
     // white with a tolerance of 16 / 255, 0.9 red is not.
     putTexture(L"TM_NEAR_PAIR", 2, 1, [](UINT x, UINT) {
         const D3DXCOLOR c = x == 0 ? D3DXCOLOR(0.95f, 0.95f, 0.95f, 1.0f) : D3DXCOLOR(0.9f, 1.0f, 1.0f, 1.0f);
