@@ -151,7 +151,9 @@ step "the picture's distance from the $first picture: $start_distance at the sta
 [ "$done_distance" -lt "$start_distance" ] || fail "the picture did not come nearer the $first picture"
 [ "$done_distance" -le 16 ] || fail "the picture is still far from the $first picture ($done_distance)"
 clean_layer "the second layer"
-"$probe" grab "$shots/minigame_wash_${got}_solved.png" || fail "the screen cannot be read"
+# The picture in which the announcement was seen: the solved game gives way to
+# the map soon after, and a loaded machine may grab the screen only then.
+cp "$work/message.png" "$shots/minigame_wash_${got}_solved.png" || fail "no picture of the announcement"
 # Points above and below the message box: the window's glints of polished
 # glass; the fresco in its first colours.
 case $got in
