@@ -113,7 +113,9 @@ e2e_start_xvfb() {
     : >"$number"
     # -noreset: a run that closes the game and starts it again must find the
     # server as it was, not in the middle of its reset after the last client.
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
+    # -ardelay: a key that xdotool holds a moment too long on a loaded machine
+    # must not repeat into a typed field ("4711" becoming "47111").
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset -ardelay 30000 -arinterval 30000 3>"$number" >/dev/null 2>&1 &
     xvfb_pid=$!
     xvfb_named() { [ -s "$number" ] && grep -q '^[0-9][0-9]*$' "$number"; }
     wait_for 30 xvfb_named || fail "Xvfb did not start"
