@@ -1,0 +1,371 @@
+#include "render3d/passes/MirrorPasses.h"
+
+#include "core/data/XMLNode.h"
+#include "engine/display/D3DInterface.h"
+#include "graphics2d/Effect.h"
+#include "platform/d3dx9/Effect.h"
+#include "render3d/RenderTypes.h"
+#include "render3d/SceneInterfaces.h"
+#include "render3d/camera/Camera.h"
+
+namespace Ostrel {
+
+D3DXMATRIX textureProjection(const D3DXMATRIX& world, const D3DXMATRIX& viewProjection) {
+    const D3DXMATRIX bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.50048828125f, 0.50048828125f, 0.5f, 1);
+    D3DXMATRIX t, out;
+    D3DXMatrixMultiply(&t, &world, &viewProjection);
+    D3DXMatrixMultiply(&out, &t, &bias);
+    return out;
+}
+
+namespace {
+
+// A copy of the camera mirrored at the plane; the caller releases it.
+Camera* mirroredCamera(Camera& camera, const D3DXPLANE& plane) {
+    Camera* mirror = camera.clone();
+    if (mirror) {
+        mirror->reflect(plane);
+    }
+    return mirror;
+}
+
+RenderPassParams paramsFrom(Camera& camera, bool sort, bool bounds) {
+    D3DXVECTOR3 position;
+    camera.getPosition(position);
+    return RenderPassParams(nullptr, &position, sort, bounds, true);
+}
+
+void setClipPlane0(IDirect3DDevice9* dev, const D3DXPLANE& worldPlane, const D3DXMATRIX& viewProjection) {
+    const D3DXPLANE p = clipSpacePlane(worldPlane, viewProjection);
+    dev->SetClipPlane(0, p);
+    dev->SetRenderState(D3DRS_CLIPPING, TRUE);
+    dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+}
+
+int32_t qualityOf(XMLNode& node) {
+    XMLAttribute* a = node.findAttribute(L"QUALITY");
+    return a ? passQualityFromWord(a->getValue()) : 0;
+}
+
+} // namespace
+
+// ---- reflection pass ----
+
+RenderPassReflection::RenderPassReflection(XMLNode& node, RenderManager* manager) : RenderPass(node, manager) {
+    m_mirrorPass = new RenderPass(L"", T_DIFFUSE, 0, manager);
+    D3DXMatrixIdentity(&m_texProj);
+    if (m_d3d) {
+        m_d3d->sigBeforeReset.connect(this, &RenderPassReflection::onBeforeReset);
+        m_d3d->sigAfterReset.connect(this, &RenderPassReflection::onAfterReset);
+    }
+    sigEffectChanged.connect(this, &RenderPassReflection::onEffectChanged);
+    m_quality = qualityOf(node);
+    std::vector<std::wstring> mirrorNames = m_passNames;
+    mirrorNames.push_back(L"REFLECTION");
+    m_mirrorPass->setPassNames(mirrorNames);
+    m_passNames.push_back(L"COMPOSE");
+}
+
+RenderPassReflection::~RenderPassReflection() {
+    onBeforeReset();
+    if (m_mirrorPass->getActiveCount() > 0) {
+        m_mirrorPass->deactivate();
+    }
+    m_mirrorPass->release();
+}
+
+void RenderPassReflection::setSceneGraph(SceneGraph* graph) {
+    RenderPass::setSceneGraph(graph);
+    createTargets();
+    m_mirrorPass->setSceneGraph(graph);
+}
+
+void RenderPassReflection::setResourcesCreated(const bool& created) {
+    if (created) {
+        m_mirrorPass->activate();
+        createTargets();
+    } else {
+        m_mirrorPass->deactivate();
+        onBeforeReset();
+    }
+}
+
+void RenderPassReflection::onBeforeReset() {
+    m_created = false;
+    m_target.release();
+}
+
+void RenderPassReflection::setQuality(const int32_t& quality) {
+    const int32_t old = m_quality;
+    m_quality = quality;
+    if (old != quality) {
+        onBeforeReset();
+        createTargets();
+    }
+}
+
+void RenderPassReflection::createTargets() {
+    if (m_created || m_activeCount == 0) {
+        return;
+    }
+    if (m_quality == 0) {
+        m_created = true;
+        return;
+    }
+    const int32_t edge = displayEdgeForQuality(m_quality);
+    const uint32_t size = edge > 0 ? nextPowerOfTwo(uint32_t(edge)) : 0;
+    if (size > 0 && m_target.createTexture(size, size, D3DFMT_X8R8G8B8) &&
+        m_target.createRenderToSurface(size, size, D3DFMT_X8R8G8B8)) {
+        m_target.copyViewport(size, size);
+        m_created = true;
+        return;
+    }
+    m_target.release();
+    if (m_quality >= 1 && m_quality <= 3) {
+        setQuality(m_quality - 1);
+    }
+}
+
+void RenderPassReflection::onEffectChanged(RenderPass& pass, Effect* effect, Effect* previous) {
+    if (&pass != this) {
+        return;
+    }
+    if (effect && effect->getD3DXEffect()) {
+        effect->getD3DXEffect()->SetMatrix("g_TexProj", &m_texProj);
+        effect->getD3DXEffect()->SetTexture("g_ReflectionMap", m_target.texture);
+    } else if (!effect && previous && previous->getD3DXEffect()) {
+        previous->getD3DXEffect()->SetTexture("g_ReflectionMap", nullptr);
+    }
+}
+
+void RenderPassReflection::render(Camera* camera) {
+    if (m_activeCount == 0 || !m_sceneGraph || !camera) {
+        return;
+    }
+    PassEvent whole(0xFFFF0000, L"RenderPassReflection::render");
+    IDirect3DDevice9* dev = m_d3d ? m_d3d->getDevice() : nullptr;
+    std::vector<BaseObjekt*> list;
+    m_sceneGraph->getRenderList(camera, list, &m_passNames, false);
+    m_currentCamera = camera;
+    for (BaseObjekt* object : list) {
+        m_currentObject = dynamic_cast<ReflektionObjekt*>(object);
+        if (!m_currentObject) {
+            continue;
+        }
+        const D3DXPLANE plane = m_currentObject->getReflectionPlane();
+        m_texProj = textureProjection(object->getWorldMatrix(), camera->getViewProjectionMatrix());
+        if (m_quality != 0 && m_created && m_target.rts && dev) {
+            if (Camera* mirror = mirroredCamera(*camera, plane)) {
+                dev->EndScene();
+                if (m_target.rts->BeginScene(m_target.surface, &m_target.viewport) >= 0) {
+                    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+                    setClipPlane0(dev, plane, mirror->getViewProjectionMatrix());
+                    m_d3d->flipCullMode();
+                    m_mirrorPass->setParams(paramsFrom(*mirror, true, false));
+                    m_mirrorPass->render(mirror);
+                    m_d3d->flipCullMode();
+                    dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+                    m_target.rts->EndScene(D3DX_FILTER_NONE);
+                }
+                dev->BeginScene();
+                mirror->release();
+            }
+        }
+        setParams(paramsFrom(*camera, true, true));
+        RenderPass::render(camera);
+    }
+}
+
+// ---- water pass ----
+
+RenderPassWater::RenderPassWater(XMLNode& node, RenderManager* manager) : RenderPass(node, manager) {
+    m_reflectionPass = new RenderPass(L"", T_DIFFUSE, 0, manager);
+    m_refractionPass = new RenderPass(L"", T_DIFFUSE, 0, manager);
+    m_depthPass = new RenderPass(L"", T_DEPTH_WATER, 0, manager);
+    D3DXMatrixIdentity(&m_texProj);
+    m_technique = T_DIFFUSE;
+    if (m_d3d) {
+        m_d3d->sigBeforeReset.connect(this, &RenderPassWater::releaseTargets);
+        m_d3d->sigAfterReset.connect(this, &RenderPassWater::createTargets);
+    }
+    m_depthPass->sigEffectChanged.connect(this, &RenderPassWater::onWaterEffectChanged);
+    sigEffectChanged.connect(this, &RenderPassWater::onWaterEffectChanged);
+    m_quality = qualityOf(node);
+    const std::vector<std::wstring> own = m_passNames;
+    const std::pair<RenderPass*, const wchar_t*> subs[] = {
+        {m_reflectionPass, L"REFLECTION"}, {m_refractionPass, L"REFRACTION"}, {m_depthPass, L"DEPTH"}};
+    for (const auto& [pass, word] : subs) {
+        std::vector<std::wstring> names = own;
+        names.push_back(word);
+        pass->setPassNames(names);
+    }
+    m_passNames.push_back(L"WATER");
+}
+
+RenderPassWater::~RenderPassWater() {
+    releaseTargets();
+    for (RenderPass* p : {m_depthPass, m_refractionPass, m_reflectionPass}) {
+        if (p->getActiveCount() > 0) {
+            p->deactivate();
+        }
+        p->release();
+    }
+}
+
+void RenderPassWater::setSceneGraph(SceneGraph* graph) {
+    RenderPass::setSceneGraph(graph);
+    createTargets();
+    for (RenderPass* p : {m_reflectionPass, m_refractionPass, m_depthPass}) {
+        p->setSceneGraph(graph);
+    }
+}
+
+void RenderPassWater::setResourcesCreated(const bool& created) {
+    for (RenderPass* p : {m_reflectionPass, m_refractionPass, m_depthPass}) {
+        if (created) {
+            p->activate();
+        } else {
+            p->deactivate();
+        }
+    }
+    if (created) {
+        createTargets();
+    } else {
+        releaseTargets();
+    }
+}
+
+void RenderPassWater::releaseTargets() {
+    m_created = false;
+    m_reflection.release();
+    m_refraction.release();
+    m_depth.release();
+}
+
+void RenderPassWater::setQuality(const int32_t& quality) {
+    const int32_t old = m_quality;
+    m_quality = quality;
+    if (old != quality) {
+        releaseTargets();
+        createTargets();
+    }
+}
+
+void RenderPassWater::createTargets() {
+    if (m_created || m_activeCount == 0) {
+        return;
+    }
+    if (m_quality == 0) {
+        m_created = true;
+        return;
+    }
+    const int32_t edge = displayEdgeForQuality(m_quality);
+    const uint32_t s = edge > 0 ? nextPowerOfTwo(uint32_t(edge)) : 0;
+    if (s > 0 && m_reflection.createTexture(s, s, D3DFMT_X8R8G8B8) &&
+        m_refraction.createTexture(s, s, D3DFMT_X8R8G8B8) && m_depth.createTexture(s, s, D3DFMT_X8R8G8B8) &&
+        m_reflection.createRenderToSurface(s, s, D3DFMT_X8R8G8B8)) {
+        m_reflection.copyViewport(s, s);
+        m_created = true;
+        return;
+    }
+    releaseTargets();
+    if (m_quality >= 1 && m_quality <= 3) {
+        setQuality(m_quality - 1);
+    }
+}
+
+void RenderPassWater::onWaterEffectChanged(RenderPass& pass, Effect* effect, Effect* previous) {
+    if (&pass == m_depthPass && effect && effect->getD3DXEffect() && m_currentObject && m_currentCamera) {
+        ID3DXEffect* fx = effect->getD3DXEffect();
+        fx->SetFloat("g_fWaterHeight", m_currentObject->getPosition().y);
+        fx->SetFloat("g_MaxWaterRefracDepth", m_currentObject->getMaxRefractDepth());
+        D3DXVECTOR3 eye;
+        m_currentCamera->getPosition(eye);
+        fx->SetValue("g_CameraPos", &eye, 12);
+    } else if (&pass == this && effect && effect->getD3DXEffect()) {
+        ID3DXEffect* fx = effect->getD3DXEffect();
+        fx->SetMatrix("g_TexProj", &m_texProj);
+        fx->SetTexture("g_ReflectionMap", m_reflection.texture);
+        fx->SetTexture("g_RefractionMap", m_refraction.texture);
+        fx->SetTexture("g_DepthMap", m_depth.texture);
+    } else if (&pass == this && !effect && previous && previous->getD3DXEffect()) {
+        ID3DXEffect* fx = previous->getD3DXEffect();
+        fx->SetTexture("g_ReflectionMap", nullptr);
+        fx->SetTexture("g_RefractionMap", nullptr);
+        fx->SetTexture("g_DepthMap", nullptr);
+    }
+}
+
+void RenderPassWater::drawView(PassTarget& target, RenderPass& pass, Camera& camera, const RenderPassParams& params) {
+    IDirect3DDevice9* dev = m_d3d->getDevice();
+    if (m_reflection.rts->BeginScene(target.surface, &m_reflection.viewport) >= 0) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+        pass.setParams(params);
+        pass.render(&camera);
+        m_reflection.rts->EndScene(D3DX_FILTER_NONE);
+    }
+}
+
+void RenderPassWater::render(Camera* camera) {
+    if (m_activeCount == 0 || !m_sceneGraph || !camera) {
+        return;
+    }
+    PassEvent whole(0xFFFF0000, L"RenderPassWater::render");
+    IDirect3DDevice9* dev = m_d3d ? m_d3d->getDevice() : nullptr;
+    std::vector<BaseObjekt*> list;
+    m_sceneGraph->getRenderList(camera, list, &m_passNames, false);
+    m_currentCamera = camera;
+    const bool views = m_quality != 0 && m_created && m_reflection.rts && dev;
+    for (BaseObjekt* object : list) {
+        auto* water = dynamic_cast<WaterObjekt*>(object);
+        if (!water) {
+            continue;
+        }
+        m_currentObject = water;
+        const D3DXPLANE reflectionPlane = water->getReflectionPlane();
+        const D3DXPLANE refractionPlane = water->getRefractionPlane();
+        m_texProj = textureProjection(object->getWorldMatrix(), camera->getViewProjectionMatrix());
+        if (views) {
+            if (Camera* mirror = mirroredCamera(*camera, reflectionPlane)) {
+                dev->EndScene();
+                {
+                    PassEvent e(0xFF00FF00, L"RenderPassWater::Reflections");
+                    setClipPlane0(dev, reflectionPlane, mirror->getViewProjectionMatrix());
+                    m_d3d->flipCullMode();
+                    drawView(m_reflection, *m_reflectionPass, *mirror, paramsFrom(*mirror, true, false));
+                    m_d3d->flipCullMode();
+                    dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+                }
+                if (m_quality == 1) {
+                    dev->BeginScene();
+                }
+                mirror->release();
+            } else {
+                // Without a mirror camera the scene is still open, as the other steps expect.
+                dev->EndScene();
+                if (m_quality == 1) {
+                    dev->BeginScene();
+                }
+            }
+            if (m_quality == 2 || m_quality == 3) {
+                {
+                    PassEvent e(0xFF0000FF, L"RenderPassWater::Depth");
+                    setClipPlane0(dev, refractionPlane, camera->getViewProjectionMatrix());
+                    drawView(m_depth, *m_depthPass, *camera, paramsFrom(*camera, false, false));
+                }
+                {
+                    PassEvent e(0xFF00FFFF, L"RenderPassWater::Refraction");
+                    drawView(m_refraction, *m_refractionPass, *camera, paramsFrom(*camera, true, false));
+                    dev->BeginScene();
+                    dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+                }
+            }
+        }
+        PassEvent e(0xFFFFFFFF, L"RenderPassWater::Compose");
+        setParams(paramsFrom(*camera, false, false));
+        RenderPass::render(camera);
+    }
+    m_currentObject = nullptr;
+}
+
+} // namespace Ostrel
