@@ -294,6 +294,9 @@ void RenderManager::setSceneGraph(SceneGraph* graph) {
     for (RenderPass* p : m_renderPasses) {
         p->setSceneGraph(graph);
     }
+    if (m_zBufferPass) {
+        m_zBufferPass->setSceneGraph(graph);
+    }
     for (PostEffect* e : getActivePostEffects()) {
         e->bindEffect();
     }

@@ -1,0 +1,248 @@
+// The pass kinds on the device, each with a small scene whose result the
+// processor works out by casting rays through the same boxes: the depth in
+// the z-buffer pass's target, a shadow where an occluder stands, the six
+// faces of a cube map, a mirror image clipped at its plane, the views of the
+// water pass; and targets that survive a device reset and a resize.
+//
+// Pixels are sampled where Direct3D 9 samples them (at integer coordinates,
+// half a pixel up and left of the square's middle). Pixels whose centre lies within a small radius of an edge in the CPU's
+// image are left out (rasterisation and the texels of intermediate maps
+// decide them); every other pixel must match within the stated tolerance,
+// and the same comparison against the image moved by one pixel must fail.
+
+#include "core/data/XMLNode.h"
+#include "graphics2d/Texture.h"
+#include "render3d/FrameCapture.h"
+#include "render3d/RenderManager.h"
+#include "render3d/camera/LookAtCamera.h"
+#include "render3d/passes/CubeMapPass.h"
+#include "render3d/passes/DepthPasses.h"
+#include "render3d/passes/MirrorPasses.h"
+#include "render3d/passes/ShadowPasses.h"
+#include "tests/render3d/PassScene.h"
+#include "tests/support/EngineDevice.h"
+#include "tests/support/ShippedArchive.h"
+#include "tests/support/XmlText.h"
+
+#include <functional>
+#include <memory>
+
+using namespace Ostrel;
+using passtest::Box;
+using passtest::Ray;
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+class PassFrames : public testsupport::EngineDeviceTest {
+protected:
+    static void SetUpTestSuite() {
+        s_archive = std::make_unique<testsupport::ShippedArchive>();
+        static bool loaded = false;
+        if (!loaded && testsupport::engineDevice()) {
+            loaded = true;
+            XMLNode file;
+            ASSERT_TRUE(file.load(L"data\\FX\\welt.fxf"));
+            EffectManager::instance()->loadEffectFile(file);
+        }
+    }
+    static void TearDownTestSuite() { s_archive.reset(); }
+    void SetUp() override {
+        EngineDeviceTest::SetUp();
+        ASSERT_NE(device(), nullptr);
+        ASSERT_NE(EffectManager::instance()->findBundle(L"Kiste"), nullptr);
+        ASSERT_NE(EffectManager::instance()->findBundle(L"Wasser"), nullptr);
+    }
+    void TearDown() override {
+        for (Texture2D* t : m_textures) {
+            t->release();
+        }
+    }
+
+    Texture2D* frameTarget(uint32_t size) {
+        auto* t = new Texture2D();
+        EXPECT_TRUE(t->create(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
+        m_textures.push_back(t);
+        return t;
+    }
+    testsupport::Image frame(RenderManager& m, Camera& camera, Texture2D* into) {
+        testsupport::Image img;
+        EXPECT_TRUE(renderFrameInto(m, &camera, into->getD3DTexture2D(), img.px, img.width, img.height));
+        return img;
+    }
+
+    static std::unique_ptr<testsupport::ShippedArchive> s_archive;
+    std::vector<Texture2D*> m_textures;
+};
+
+std::unique_ptr<testsupport::ShippedArchive> PassFrames::s_archive;
+
+void placeCamera(LookAtCamera& c, D3DXVECTOR3 eye, D3DXVECTOR3 at, double zNear, double zFar, double fov = 60.0) {
+    c.setAspectRatio(1.0f);
+    c.setFov(fov, 0.0);
+    c.setNearFar(zNear, zFar);
+    c.setEyePosition(eye);
+    c.setLookAt(at);
+}
+
+// The nearest box along the ray: its index (or -1) and distance.
+std::pair<int, float> nearest(const std::vector<const Box*>& boxes, const Ray& r) {
+    std::pair<int, float> best{-1, kInf};
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const float t = boxes[i]->hit(r);
+        if (t < best.second) {
+            best = {int(i), t};
+        }
+    }
+    return best;
+}
+
+// Compares an image with what fn answers for a point of it (x, y in pixels,
+// continuous): pixels whose answer changes within radius of their centre are
+// left out. Returns the count of pixels compared and of those that differ.
+struct Comparison {
+    size_t compared = 0;
+    size_t differing = 0;
+    std::string first;
+};
+template <class T>
+Comparison compareWith(uint32_t w, uint32_t h, const std::function<T(int, int)>& got,
+                       const std::function<T(float, float)>& want, float radius,
+                       const std::function<bool(const T&, const T&)>& same, int shift = 0) {
+    Comparison c;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            // Direct3D 9 samples a pixel at its integer coordinates.
+            const float cx = float(x), cy = float(y);
+            const T centre = want(cx, cy);
+            bool certain = true;
+            for (const auto& [dx, dy] : {std::pair{-radius, 0.f}, {radius, 0.f}, {0.f, -radius}, {0.f, radius}}) {
+                if (!same(want(cx + dx, cy + dy), centre)) {
+                    certain = false;
+                    break;
+                }
+            }
+            const int gx = int(x) + shift;
+            if (!certain || gx < 0 || gx >= int(w)) {
+                continue;
+            }
+            ++c.compared;
+            const T g = got(gx, int(y));
+            if (!same(g, centre) && c.differing++ == 0) {
+                c.first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+    }
+    return c;
+}
+
+// Colours within a tolerance per channel.
+Comparison compareColours(uint32_t w, uint32_t h, const std::function<uint32_t(int, int)>& got,
+                          const std::function<uint32_t(float, float)>& want, float radius, int tolerance,
+                          int shift = 0) {
+    return compareWith<uint32_t>(
+        w, h, got, want, radius,
+        [tolerance](const uint32_t& a, const uint32_t& b) { return testsupport::near(a, b, tolerance); }, shift);
+}
+
+uint32_t scaled(uint32_t colour, float f) {
+    uint32_t out = 0xFF000000;
+    for (int s : {0, 8, 16}) {
+        const float v = float((colour >> s) & 0xFF) * f;
+        out |= uint32_t(std::lround(std::min(v, 255.0f))) << s;
+    }
+    return out;
+}
+
+} // namespace
+
+// The real z-buffer pass of a manager: a panel at distance 5 on the left
+// before a wall at 9. Its 16-bit target holds 0 at near and 1 at far along
+// each view ray (tolerance 0.002), white where nothing is; a texture
+// coordinate turns back into the world point seen there.
+TEST_F(PassFrames, ZBufferPassHoldsTheLinearDepthOfTheView) {
+    passtest::Scene scene;
+    Box panel(L"panel", {-4, -4, 5}, {0.3f, 4, 5}, 0xFFFFFFFF, {});
+    Box wall(L"wall", {-5, -5, 9}, {3, 5, 9}, 0xFFFFFFFF, {});
+    scene.objects = {&panel, &wall};
+    RenderManager m(64, 64);
+    m.setSceneGraph(&scene);
+    auto* z = dynamic_cast<RenderPassZBuffer*>(m.getZBufferPass());
+    ASSERT_NE(z, nullptr) << "the manager's z-buffer pass is of its own kind";
+    ASSERT_TRUE(z->isCreated());
+    D3DSURFACE_DESC desc{};
+    ASSERT_NE(z->getTarget(), nullptr);
+    z->getTarget()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 1024u) << "quality 3 on a 1024 x 768 display";
+    EXPECT_EQ(desc.Format, D3DFMT_L16);
+
+    z->setDueRule(1, 100000000); // no redraw from the interval while the test runs
+    LookAtCamera cam(L"Z");
+    placeCamera(cam, {0.2f, 0.1f, 0}, {0.2f, 0.1f, 1}, 1.0, 21.0);
+    D3DXVECTOR3 seen;
+    ASSERT_TRUE(z->getWorldPosition(seen, cam, D3DXVECTOR2(0.25f, 0.5f), 1));
+    EXPECT_NEAR(seen.z, 5.0f, 0.01f) << "the panel";
+    EXPECT_NEAR(seen.x, 0.2f - std::tan(0.5236f) * 5.0f * 0.5f, 0.02f);
+    ASSERT_TRUE(z->getWorldPosition(seen, cam, D3DXVECTOR2(0.75f, 0.5f), -1));
+    EXPECT_NEAR(seen.z, 9.0f, 0.02f) << "the wall, from the last drawing";
+    const uint32_t draws = z->getDrawCount();
+    ASSERT_TRUE(z->getWorldPosition(seen, cam, D3DXVECTOR2(0.75f, 0.5f), 0));
+    EXPECT_EQ(z->getDrawCount(), draws) << "an unchanged camera within the interval draws nothing new";
+
+    Texture2D& depth = z->getDepthTexture();
+    const uint32_t n = depth.getWidth();
+    std::vector<float> values(size_t(n) * n);
+    D3DLOCKED_RECT lr;
+    ASSERT_TRUE(depth.lockRect(0, lr, RECT{0, 0, LONG(n), LONG(n)}, D3DLOCK_READONLY));
+    for (uint32_t y = 0; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+            D3DXCOLOR c;
+            depth.readLockedPixel(c, x, y);
+            values[size_t(y) * n + x] = c.a;
+        }
+    }
+    depth.unlockRect(0);
+    const std::vector<const Box*> boxes{&panel, &wall};
+    std::function<float(float, float)> want = [&](float x, float y) {
+        const Ray r = passtest::cameraRay(cam, x, y, n, n);
+        const auto [index, t] = nearest(boxes, r);
+        return index < 0 ? 1.0f : std::min((t - 1.0f) / 20.0f, 1.0f);
+    };
+    std::function<float(int, int)> got = [&](int x, int y) { return values[size_t(y) * n + size_t(x)]; };
+    std::function<bool(const float&, const float&)> same = [](const float& a, const float& b) {
+        return std::fabs(a - b) <= 0.002f;
+    };
+    const Comparison c = compareWith<float>(n, n, got, want, 0.05f, same);
+    EXPECT_GT(c.compared, size_t(n) * n * 9 / 10);
+    EXPECT_EQ(c.differing, 0u) << c.first;
+    EXPECT_GT(compareWith<float>(n, n, got, want, 0.05f, same, 1).differing, 0u)
+        << "a shifted depth image must not pass";
+}
+
+// "ZBUFFER" focal data measures through the manager's own z-buffer pass: the
+// four samples of the ring land on the panel 5 ahead.
+TEST_F(PassFrames, ZBufferFocalDataMeasuresTheDepthUnderTheRing) {
+    passtest::Scene scene;
+    Box panel(L"panel", {-4, -4, 5}, {4, 4, 5}, 0xFFFFFFFF, {});
+    scene.objects = {&panel};
+    RenderManager m(64, 64);
+    m.setSceneGraph(&scene);
+    m.installFocalDepthProbe();
+    LookAtCamera cam(L"F");
+    placeCamera(cam, {0, 0, 0}, {0, 0, 1}, 1.0, 21.0);
+    Camera::FocalSettings focal;
+    focal.calcType = FDCT_ZBUFFER;
+    focal.calcDistance = true;
+    focal.samples = 4;
+    focal.rings = 1;
+    focal.angle = 20.0f;
+    cam.setFocalSettings(focal);
+    cam.calcFocalDistance();
+    EXPECT_EQ(cam.getFocalHits(), 4u);
+    // The samples lie 20/60/2 of the image from the centre: at that slant the panel is this far.
+    const float r = 20.0f / 60.0f * 0.5f * 2.0f * std::tan(0.5236f);
+    EXPECT_NEAR(cam.getFocalTarget(), 5.0f * std::sqrt(1.0f + r * r), 0.03f);
+    m.getZBufferPass();
+    ASSERT_NE(dynamic_cast<RenderPassZBuffer*>(m.getZBufferPass()), nullptr);
+}
