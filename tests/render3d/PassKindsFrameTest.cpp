@@ -42,6 +42,7 @@ protected:
         static bool loaded = false;
         if (!loaded && testsupport::engineDevice()) {
             loaded = true;
+            useCompiledEffectCache = false; // as the program runs
             XMLNode file;
             ASSERT_TRUE(file.load(L"data\\FX\\welt.fxf"));
             EffectManager::instance()->loadEffectFile(file);
@@ -245,4 +246,200 @@ TEST_F(PassFrames, ZBufferFocalDataMeasuresTheDepthUnderTheRing) {
     EXPECT_NEAR(cam.getFocalTarget(), 5.0f * std::sqrt(1.0f + r * r), 0.03f);
     m.getZBufferPass();
     ASSERT_NE(dynamic_cast<RenderPassZBuffer*>(m.getZBufferPass()), nullptr);
+}
+
+namespace {
+
+// A ground under a plate that floats above it, lit by a sun from the side:
+// the shadow pass draws the ground and darkens it where the plate stands
+// between it and the light camera (placed LIGHTDIST along the sun from the eye).
+struct ShadowScene {
+    explicit ShadowScene(const D3DXVECTOR3& sun)
+        : ground(L"ground", {-4, 0, 0}, {4, 0, 8}, 0xFFC8B496, {L"RECEIVE"}),
+          plate(L"plate", {-1, 1.5f, 2.5f}, {1, 1.6f, 4.5f}, 0xFF3060A0, {L"CAST"}) {
+        D3DXVec3Normalize(&scene.sun.direction, &sun);
+        ground.lightDir = scene.sun.direction;
+        ground.ambientLight = 0.3f;
+        ground.diffuseLight = 0.7f;
+        scene.objects = {&ground, &plate};
+    }
+    passtest::Scene scene;
+    Box ground;
+    Box plate;
+};
+
+std::unique_ptr<RenderManager> shadowManager(const std::wstring& splits, passtest::Scene& scene) {
+    auto m = std::make_unique<RenderManager>(128, 128);
+    XMLNode root = testsupport::parse(
+        L"<RENDERPASSES><RENDERPASS NAME=\"S\" TYPE=\"SHADOW\" SHADOW_QUALITY=\"LOW\">"
+        L"<PSSM LIGHTDIST=\"30\" ZMIN_OFFSET=\"5\" LIGHT_FOV=\"40\" SPLITS=\"" +
+        splits +
+        L"\" LAMBDA=\"0.5\"/></RENDERPASS>"
+        L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF203040\" USE_ALPHA=\"0\"/>"
+        L"<ACTIVE_RENDERPASSES>\"|S|\"</ACTIVE_RENDERPASSES></RENDERPASSES>");
+    m->load(root);
+    m->setSceneGraph(&scene);
+    return m;
+}
+
+} // namespace
+
+// The ground lit where the light reaches it and in ambient light only where
+// the plate stands before the light (a shadow-map texel of the edge is left
+// to the map: radius 0.75 pixel; colours within 3). One split and four give
+// the same image: the slabs meet without a seam.
+TEST_F(PassFrames, ShadowPassDarkensTheGroundWhereTheOccluderStands) {
+    const D3DXVECTOR3 sunDir(0.35f, 1.0f, -0.25f);
+    for (const wchar_t* splits : {L"1", L"4"}) {
+        ShadowScene s(sunDir);
+        auto m = shadowManager(splits, s.scene);
+        auto* pass = dynamic_cast<RenderPassShadow*>(m->findRenderPass(L"S"));
+        ASSERT_NE(pass, nullptr);
+        ASSERT_TRUE(pass->isCreated());
+        D3DSURFACE_DESC desc{};
+        pass->getShadowTexture()->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Width, 1024u) << "LOW gives 1024";
+        EXPECT_EQ(desc.Format, D3DFMT_R32F);
+        LookAtCamera cam(L"S");
+        placeCamera(cam, {0.3f, 5, -2.5f}, {0, 0, 4}, 1.0, 20.0);
+        const testsupport::Image img = frame(*m, cam, frameTarget(128));
+        ASSERT_EQ(img.width, 128u);
+        double zn = 0, zf = 0;
+        cam.getNearFar(zn, zf);
+        EXPECT_EQ(zn, 1.0);
+        EXPECT_EQ(zf, 20.0) << "the camera's range is back after the splits";
+
+        D3DXVECTOR3 eye;
+        cam.getEyePosition(eye);
+        const D3DXVECTOR3 light = eye + 30.0f * s.scene.sun.direction;
+        const uint32_t lit = scaled(0xFFC8B496, 0.3f + 0.7f * s.scene.sun.direction.y);
+        const uint32_t dark = scaled(0xFFC8B496, 0.3f);
+        std::function<uint32_t(float, float)> want = [&](float x, float y) -> uint32_t {
+            const Ray r = passtest::cameraRay(cam, x, y, 128, 128);
+            const float t = s.ground.hit(r);
+            if (t == kInf) {
+                return 0xFF203040;
+            }
+            const D3DXVECTOR3 p = r.origin + t * r.dir;
+            D3DXVECTOR3 toLight = light - p;
+            const float distance = D3DXVec3Length(&toLight);
+            D3DXVec3Normalize(&toLight, &toLight);
+            return s.plate.hit(Ray{p, toLight}) < distance ? dark : lit;
+        };
+        std::function<uint32_t(int, int)> got = [&](int x, int y) { return img.at(x, y); };
+        const Comparison c = compareColours(128, 128, got, want, 0.75f, 3);
+        size_t shadowed = 0;
+        for (int y = 0; y < 128; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                shadowed += want(float(x), float(y)) == dark;
+            }
+        }
+        EXPECT_GT(shadowed, 200u) << "the scene has a shadow to find";
+        EXPECT_EQ(c.differing, 0u) << "splits " << splits << " " << c.first;
+        EXPECT_GT(compareColours(128, 128, got, want, 0.75f, 3, 1).differing, 0u) << "a shifted frame must not pass";
+        if (c.differing != 0) {
+            testsupport::saveFailedFrame(img, "shadow-pass");
+            testsupport::Image ref = img;
+            for (int y = 0; y < 128; ++y) {
+                for (int x = 0; x < 128; ++x) {
+                    ref.px[size_t(y) * 128 + size_t(x)] = want(float(x), float(y));
+                }
+            }
+            testsupport::saveFailedFrame(ref, "shadow-pass-want");
+        }
+    }
+}
+
+// Without a sun, at quality 0 or with no split the receivers are drawn
+// plainly with the diffuse technique; the pass's technique reads shadow again.
+TEST_F(PassFrames, ShadowPassWithoutMapsDrawsPlainly) {
+    ShadowScene s(D3DXVECTOR3(0.35f, 1.0f, -0.25f));
+    auto m = shadowManager(L"0", s.scene);
+    auto* pass = dynamic_cast<RenderPassShadow*>(m->findRenderPass(L"S"));
+    ASSERT_NE(pass, nullptr);
+    LookAtCamera cam(L"S");
+    placeCamera(cam, {0.3f, 5, -2.5f}, {0, 0, 4}, 1.0, 20.0);
+    const testsupport::Image img = frame(*m, cam, frameTarget(128));
+    const uint32_t lit = scaled(0xFFC8B496, 0.3f + 0.7f * s.scene.sun.direction.y);
+    EXPECT_TRUE(testsupport::pixelNear(img, 64, 100, lit, 3)) << "no shadow anywhere";
+    EXPECT_EQ(pass->getTechnique(), int32_t(T_SHADOW));
+    m->setShadowQuality(kQualityOff);
+    EXPECT_EQ(pass->getQuality(), 0) << "the manager's shadow quality reaches the pass";
+    EXPECT_EQ(pass->getShadowTexture(), nullptr);
+    m->setShadowQuality(kQualityMedium);
+    ASSERT_NE(pass->getShadowTexture(), nullptr);
+    D3DSURFACE_DESC desc{};
+    pass->getShadowTexture()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 2048u);
+}
+
+// Split counts from the file stay within 0..4; the split shadow-map pass
+// draws one map per surface it was given and hands back one light matrix and
+// split distances near to far; fewer surfaces than splits shrink the count.
+TEST_F(PassFrames, SplitShadowMapPassDrawsOneMapPerSurface) {
+    struct Case {
+        const wchar_t* splits;
+        int32_t want;
+    };
+    for (const Case& c : {Case{L"-3", 0}, Case{L"9", 4}, Case{L"3", 3}}) {
+        XMLNode node = testsupport::parse(std::wstring(L"<RENDERPASS NAME=\"P\" TYPE=\"SHADOW_MAP\"><PSSM SPLITS=\"") +
+                                          c.splits + L"\"/></RENDERPASS>");
+        std::unique_ptr<RenderPass, void (*)(RenderPass*)> p(RenderManager::createRenderPass(node, nullptr),
+                                                              [](RenderPass* q) { q->release(); });
+        auto* pssm = dynamic_cast<RenderPassPSSMShadowMap*>(p.get());
+        ASSERT_NE(pssm, nullptr);
+        EXPECT_EQ(pssm->getSplits(), c.want) << c.splits;
+    }
+    ShadowScene s(D3DXVECTOR3(0.35f, 1.0f, -0.25f));
+    s.plate.m_passes = {L"P", L"CAST"};
+    XMLNode node = testsupport::parse(L"<RENDERPASS NAME=\"P\" TYPE=\"SHADOW_MAP\"><PSSM LIGHTDIST=\"30\" "
+                                      L"ZMIN_OFFSET=\"5\" SPLITS=\"3\" LAMBDA=\"0.5\"/></RENDERPASS>");
+    auto* pssm = dynamic_cast<RenderPassPSSMShadowMap*>(RenderManager::createRenderPass(node, nullptr));
+    ASSERT_NE(pssm, nullptr);
+    std::vector<Texture2D*> maps;
+    std::vector<IDirect3DSurface9*> surfaces;
+    for (int i = 0; i < 2; ++i) {
+        auto* t = new Texture2D();
+        ASSERT_TRUE(t->create(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT));
+        m_textures.push_back(t);
+        IDirect3DSurface9* surface = nullptr;
+        t->getD3DTexture2D()->GetSurfaceLevel(0, &surface);
+        device()->ColorFill(surface, nullptr, 0xFF000000);
+        surfaces.push_back(surface);
+    }
+    pssm->setSceneGraph(&s.scene);
+    pssm->activate();
+    pssm->setSplits(3);
+    pssm->setShadowMaps(surfaces);
+    pssm->setSize(256);
+    pssm->setLambda(0.5f);
+    pssm->setLightDirection(-s.scene.sun.direction);
+    LookAtCamera cam(L"P");
+    placeCamera(cam, {0.3f, 5, -2.5f}, {0, 0, 4}, 1.0, 20.0);
+    device()->BeginScene();
+    pssm->render(&cam);
+    device()->EndScene();
+    EXPECT_EQ(pssm->getSplits(), 2) << "two surfaces, two splits";
+    std::vector<D3DXMATRIX> matrices;
+    pssm->getLightMatrices(matrices);
+    EXPECT_EQ(matrices.size(), 2u);
+    std::vector<float> d;
+    pssm->getSplitDistances(d);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_FLOAT_EQ(d[0], 1.0f);
+    EXPECT_FLOAT_EQ(d[2], 20.0f);
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        const testsupport::Image map = testsupport::readSurface(device(), surfaces[i]);
+        // Cleared to the far value in the corner, nearer where the plate is.
+        ASSERT_FALSE(map.px.empty());
+        const uint32_t corner = map.px[0];
+        const size_t drawn = size_t(std::count_if(map.px.begin(), map.px.end(), [&](uint32_t v) {
+            return (v & 0x00FF0000) < (corner & 0x00FF0000);
+        }));
+        EXPECT_EQ(corner & 0x00FF0000, 0x00FF0000u) << "map " << i << " was cleared to the far value";
+        EXPECT_GT(drawn, 0u) << "map " << i << " holds the plate";
+        surfaces[i]->Release();
+    }
+    pssm->deactivate();
+    pssm->release();
 }

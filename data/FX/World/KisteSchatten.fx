@@ -43,7 +43,8 @@ pixelshader PSSchatten {
         vec2 uv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
         float stored = texture(s_Shadow, uv).r;
         bool inside = uv.x >= 0.0 && uv.x <= 1.0 && uv.y >= 0.0 && uv.y <= 1.0 && p.z <= 1.0;
-        float lit = (inside && stored < p.z - 0.0005) ? 0.0 : 1.0;
+        // A relative bias: the light projection may scale its depth range.
+        float lit = (inside && stored < p.z * 0.998) ? 0.0 : 1.0;
         vec3 n = normalize(vNormal);
         vec3 l = normalize(g_LightDir);
         vec3 light = g_LightAmbient.rgb + lit * g_LightDiffuse.rgb * max(dot(n, l), 0.0);
