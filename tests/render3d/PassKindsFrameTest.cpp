@@ -443,3 +443,140 @@ TEST_F(PassFrames, SplitShadowMapPassDrawsOneMapPerSurface) {
     pssm->deactivate();
     pssm->release();
 }
+
+namespace {
+
+// Six walls around the origin, each of its own colour, each with a marker
+// off its middle, so a face drawn into the wrong place, mirrored or turned shows.
+struct CubeScene {
+    CubeScene() {
+        const uint32_t wallColours[6] = {0xFFD03030, 0xFF30D030, 0xFF3030D0, 0xFFD0D030, 0xFF30D0D0, 0xFFD030D0};
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int sign = 0; sign < 2; ++sign) {
+                const float s = sign == 0 ? 1.0f : -1.0f;
+                D3DXVECTOR3 lo(-6, -6, -6), hi(6, 6, 6);
+                (&lo.x)[axis] = (&hi.x)[axis] = 5.0f * s;
+                walls.push_back(std::make_unique<Box>(L"wall", lo, hi, wallColours[axis * 2 + sign],
+                                                      std::vector<std::wstring>{L"C"}));
+                D3DXVECTOR3 mlo, mhi;
+                (&mlo.x)[axis] = (&mhi.x)[axis] = 4.9f * s;
+                (&mlo.x)[(axis + 1) % 3] = 1.0f;
+                (&mhi.x)[(axis + 1) % 3] = 3.0f;
+                (&mlo.x)[(axis + 2) % 3] = 1.0f;
+                (&mhi.x)[(axis + 2) % 3] = 2.0f;
+                walls.push_back(std::make_unique<Box>(L"marker", mlo, mhi, 0xFFFFFFFF, std::vector<std::wstring>{L"C"}));
+            }
+        }
+        for (auto& w : walls) {
+            scene.objects.push_back(w.get());
+            boxes.push_back(w.get());
+        }
+    }
+    // The colour seen from the origin along a direction.
+    uint32_t seen(const D3DXVECTOR3& direction) const {
+        Ray r{D3DXVECTOR3(0, 0, 0), direction};
+        D3DXVec3Normalize(&r.dir, &r.dir);
+        const auto [index, t] = nearest(boxes, r);
+        return index < 0 ? 0xFF000000 : boxes[size_t(index)]->m_colour;
+    }
+    std::vector<std::unique_ptr<Box>> walls;
+    std::vector<const Box*> boxes;
+    passtest::Scene scene;
+};
+
+// The direction through a point of a cube face, as Direct3D lays the faces out.
+D3DXVECTOR3 cubeDirection(int face, float x, float y, float edge) {
+    const float s = x / edge * 2.0f - 1.0f, t = y / edge * 2.0f - 1.0f;
+    switch (face) {
+    case 0: return D3DXVECTOR3(1, -t, -s);
+    case 1: return D3DXVECTOR3(-1, -t, s);
+    case 2: return D3DXVECTOR3(s, 1, t);
+    case 3: return D3DXVECTOR3(s, -1, -t);
+    case 4: return D3DXVECTOR3(s, -t, 1);
+    default: return D3DXVECTOR3(-s, -t, -1);
+    }
+}
+
+} // namespace
+
+// Every face of the cube texture shows what lies in its direction from the
+// centre (colours within 2, radius 0.05 pixel); a face swapped with another
+// or turned fails, and so does a face moved by a pixel.
+TEST_F(PassFrames, CubeMapPassDrawsTheSixFaces) {
+    CubeScene s;
+    constexpr uint32_t kEdge = 64;
+    auto* cube = new TextureCube();
+    ASSERT_TRUE(cube->create(kEdge, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
+    XMLNode node = testsupport::parse(L"<RENDERPASS NAME=\"C\" TYPE=\"CUBE_MAP\" Z_MIN=\"0.5\" Z_MAX=\"30\" "
+                                      L"USE_POSITION=\"POS\"><CLEAR_PARAMS CLEAR=\"COLOR ZBUFFER\" "
+                                      L"CLEAR_COLOR=\"FF000000\"/></RENDERPASS>");
+    auto* pass = dynamic_cast<RenderPassCubeMap*>(RenderManager::createRenderPass(node, nullptr));
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(pass->getClearFlags(), DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
+    pass->setSceneGraph(&s.scene);
+    pass->activate();
+    pass->setCubeTexture(cube);
+    pass->setPosition(D3DXVECTOR3(0, 0, 0), true);
+    ASSERT_TRUE(pass->isCreated());
+    LookAtCamera frameCamera(L"frame");
+    placeCamera(frameCamera, {0, 0, -1}, {0, 0, 0}, 0.5, 30.0);
+    device()->BeginScene();
+    pass->render(&frameCamera);
+    device()->EndScene();
+    for (int face = 0; face < 6; ++face) {
+        IDirect3DSurface9* surface = nullptr;
+        cube->getD3DCubeTexture()->GetCubeMapSurface(D3DCUBEMAP_FACES(face), 0, &surface);
+        ASSERT_NE(surface, nullptr);
+        const testsupport::Image img = testsupport::readSurface(device(), surface);
+        surface->Release();
+        ASSERT_EQ(img.width, kEdge);
+        std::function<uint32_t(int, int)> got = [&](int x, int y) { return img.at(x, y); };
+        std::function<uint32_t(float, float)> want = [&](float x, float y) {
+            return s.seen(cubeDirection(face, x, y, float(kEdge)));
+        };
+        const Comparison c = compareColours(kEdge, kEdge, got, want, 0.05f, 2);
+        EXPECT_GT(c.compared, kEdge * kEdge * 3 / 4);
+        EXPECT_EQ(c.differing, 0u) << "face " << face << " " << c.first;
+        if (c.differing != 0) {
+            testsupport::saveFailedFrame(img, "cube-face-" + std::to_string(face));
+        }
+        EXPECT_GT(compareColours(kEdge, kEdge, got, want, 0.05f, 2, 1).differing, 0u) << "face " << face;
+        const int other = face ^ 1;
+        std::function<uint32_t(float, float)> swapped = [&](float x, float y) {
+            return s.seen(cubeDirection(other, x, y, float(kEdge)));
+        };
+        EXPECT_GT(compareColours(kEdge, kEdge, got, swapped, 0.05f, 2).differing, 0u) << "face " << face;
+        std::function<uint32_t(float, float)> flipped = [&](float x, float y) {
+            return s.seen(cubeDirection(face, float(kEdge) - x, y, float(kEdge)));
+        };
+        EXPECT_GT(compareColours(kEdge, kEdge, got, flipped, 0.05f, 2).differing, 0u) << "face " << face;
+    }
+    pass->deactivate();
+    pass->release();
+    cube->release();
+}
+
+// A cube pass that names itself, or two that name each other, leave those
+// names out with a log line instead of drawing themselves without end.
+TEST_F(PassFrames, CubeMapPassesRefuseThemselvesAsSubPasses) {
+    RenderManager m(32, 32);
+    XMLNode root = testsupport::parse(
+        L"<RENDERPASSES>"
+        L"<RENDERPASS NAME=\"Plain\"/>"
+        L"<RENDERPASS NAME=\"A\" TYPE=\"CUBE_MAP\"><RENDERPASSES>\"|A|\" \"|Plain|\"</RENDERPASSES></RENDERPASS>"
+        L"<RENDERPASS NAME=\"B\" TYPE=\"CUBE_MAP\"><RENDERPASSES>\"|C|\"</RENDERPASSES></RENDERPASS>"
+        L"<RENDERPASS NAME=\"C\" TYPE=\"CUBE_MAP\"><RENDERPASSES>\"|B|\" \"|Plain|\"</RENDERPASSES></RENDERPASS>"
+        L"</RENDERPASSES>");
+    m.load(root);
+    passtest::Scene scene;
+    m.setSceneGraph(&scene);
+    auto* a = dynamic_cast<RenderPassCubeMap*>(m.findRenderPass(L"A"));
+    auto* b = dynamic_cast<RenderPassCubeMap*>(m.findRenderPass(L"B"));
+    auto* c = dynamic_cast<RenderPassCubeMap*>(m.findRenderPass(L"C"));
+    ASSERT_TRUE(a && b && c);
+    ASSERT_EQ(a->getSubPasses().size(), 1u);
+    EXPECT_EQ(a->getSubPasses()[0], m.findRenderPass(L"Plain"));
+    EXPECT_TRUE(b->getSubPasses().empty()) << "C leads back to B";
+    ASSERT_EQ(c->getSubPasses().size(), 1u) << "B leads back to C";
+    EXPECT_EQ(c->getSubPasses()[0], m.findRenderPass(L"Plain"));
+}
