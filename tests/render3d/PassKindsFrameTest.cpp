@@ -580,3 +580,155 @@ TEST_F(PassFrames, CubeMapPassesRefuseThemselvesAsSubPasses) {
     ASSERT_EQ(c->getSubPasses().size(), 1u) << "B leads back to C";
     EXPECT_EQ(c->getSubPasses()[0], m.findRenderPass(L"Plain"));
 }
+
+namespace {
+
+using Mirror = passtest::SurfaceOf<ReflektionObjekt>;
+using Water = passtest::SurfaceOf<WaterObjekt>;
+
+// A red block standing on a mirror at height 0 and a green one below it,
+// which only the mirror and refraction views are asked to draw.
+template <class Surface>
+struct MirrorScene {
+    explicit MirrorScene(const std::wstring& surfacePass)
+        : surface(L"surface", -4, 4, 0, 8, 0.0f, {surfacePass}),
+          block(L"block", {-1, 0.2f, 4}, {1, 2, 4.5f}, 0xFFD02020, {L"Szene", L"REFLECTION", L"REFRACTION"}),
+          below(L"below", {-3, -2, 2}, {-1.5f, -0.3f, 3}, 0xFF20C040, {L"REFLECTION", L"REFRACTION"}) {
+        scene.objects = {&surface, &block, &below};
+    }
+    // The frame: the block where the eye sees it; on the surface what the
+    // ray mirrored there meets above the plane (white where the mirror
+    // image is empty); the clear colour elsewhere.
+    uint32_t frameColour(const Ray& r) const {
+        const float tBlock = block.hit(r), tSurface = surface.hit(r);
+        if (tBlock < tSurface && tBlock != kInf) {
+            return block.m_colour;
+        }
+        if (tSurface == kInf) {
+            return 0xFF000000;
+        }
+        const D3DXVECTOR3 p = r.origin + tSurface * r.dir;
+        const Ray mirrored{p, D3DXVECTOR3(r.dir.x, -r.dir.y, r.dir.z)};
+        return block.hit(mirrored) != kInf ? block.m_colour : 0xFFFFFFFF;
+    }
+    passtest::Scene scene;
+    Surface surface;
+    Box block;
+    Box below;
+};
+
+std::unique_ptr<RenderManager> mirrorManager(const std::wstring& passBlock, passtest::Scene& scene) {
+    auto m = std::make_unique<RenderManager>(128, 128);
+    XMLNode root = testsupport::parse(L"<RENDERPASSES>" + passBlock +
+                                      L"<RENDERPASS NAME=\"Szene\"/>"
+                                      L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF000000\" USE_ALPHA=\"0\"/>"
+                                      L"<ACTIVE_RENDERPASSES>\"|Szene|\" \"|M|\"</ACTIVE_RENDERPASSES></RENDERPASSES>");
+    m->load(root);
+    m->setSceneGraph(&scene);
+    return m;
+}
+
+void placeMirrorCamera(LookAtCamera& cam) {
+    placeCamera(cam, {0.4f, 2.5f, -3}, {0, 0.3f, 4}, 1.0, 30.0);
+}
+
+} // namespace
+
+// The mirror shows the block upside down below its foot and not the green
+// block under the plane (clipped away); a plane on the wrong side, or an
+// image shifted by a pixel, fails. The mirror image has 256 texels for
+// 128 pixels: radius 0.75 pixel; colours within 3.
+TEST_F(PassFrames, ReflectionPassMirrorsTheSceneAtItsPlane) {
+    MirrorScene<Mirror> s(L"COMPOSE");
+    auto m = mirrorManager(L"<RENDERPASS NAME=\"M\" TYPE=\"REFLECTION\" QUALITY=\"LOW\"/>", s.scene);
+    auto* pass = dynamic_cast<RenderPassReflection*>(m->findRenderPass(L"M"));
+    ASSERT_NE(pass, nullptr);
+    ASSERT_TRUE(pass->isCreated());
+    ASSERT_NE(pass->getReflectionTexture(), nullptr);
+    D3DSURFACE_DESC desc{};
+    pass->getReflectionTexture()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 256u) << "LOW on a 1024 x 768 display";
+    EXPECT_EQ(pass->getMirrorPass().getActiveCount(), 1);
+    LookAtCamera cam(L"M");
+    placeMirrorCamera(cam);
+    const testsupport::Image img = frame(*m, cam, frameTarget(128));
+    std::function<uint32_t(int, int)> got = [&](int x, int y) { return img.at(x, y); };
+    std::function<uint32_t(float, float)> want = [&](float x, float y) {
+        return s.frameColour(passtest::cameraRay(cam, x, y, 128, 128));
+    };
+    const Comparison c = compareColours(128, 128, got, want, 0.75f, 3);
+    EXPECT_GT(c.compared, 128u * 128u * 3 / 4);
+    EXPECT_EQ(c.differing, 0u) << c.first;
+    if (c.differing != 0) {
+        testsupport::saveFailedFrame(img, "reflection-pass");
+    }
+    EXPECT_GT(compareColours(128, 128, got, want, 0.75f, 3, 1).differing, 0u) << "a shifted frame must not pass";
+    // With the plane on the other side the image would hold the green block and not the red one.
+    std::function<uint32_t(float, float)> wrongSide = [&](float x, float y) {
+        const Ray r = passtest::cameraRay(cam, x, y, 128, 128);
+        const uint32_t right = s.frameColour(r);
+        if (right == 0xFFFFFFFF || right == s.block.m_colour) {
+            const float t = s.surface.hit(r);
+            if (t != kInf && t < s.block.hit(r)) {
+                const D3DXVECTOR3 p = r.origin + t * r.dir;
+                return s.below.hit(Ray{p, r.dir}) != kInf ? s.below.m_colour : 0xFFFFFFFF;
+            }
+        }
+        return right;
+    };
+    EXPECT_GT(compareColours(128, 128, got, wrongSide, 0.75f, 3).differing, 0u);
+    m->setWaterQuality(kQualityOff);
+    EXPECT_EQ(pass->getReflectionTexture(), nullptr) << "the manager's water quality reaches the pass";
+    m->setWaterQuality(kQualityMedium);
+    ASSERT_NE(pass->getReflectionTexture(), nullptr);
+    pass->getReflectionTexture()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 512u);
+}
+
+// The water pass at HIGH: the frame mirrors as the reflection pass does; the
+// refraction view shows the green block below the plane and not the red
+// one above it (clipped), each against a ray cast (radius 0.05 pixel of
+// its own 1024-texel image, colours within 3).
+TEST_F(PassFrames, WaterPassDrawsItsViewsAndComposes) {
+    MirrorScene<Water> s(L"WATER");
+    auto m = mirrorManager(L"<RENDERPASS NAME=\"M\" TYPE=\"WATER\" QUALITY=\"HIGH\"/>", s.scene);
+    auto* pass = dynamic_cast<RenderPassWater*>(m->findRenderPass(L"M"));
+    ASSERT_NE(pass, nullptr);
+    ASSERT_TRUE(pass->isCreated());
+    ASSERT_TRUE(pass->getReflectionTexture() && pass->getRefractionTexture() && pass->getDepthTexture());
+    LookAtCamera cam(L"W");
+    placeMirrorCamera(cam);
+    const testsupport::Image img = frame(*m, cam, frameTarget(128));
+    std::function<uint32_t(int, int)> got = [&](int x, int y) { return img.at(x, y); };
+    std::function<uint32_t(float, float)> want = [&](float x, float y) {
+        return s.frameColour(passtest::cameraRay(cam, x, y, 128, 128));
+    };
+    const Comparison c = compareColours(128, 128, got, want, 0.75f, 3);
+    EXPECT_EQ(c.differing, 0u) << c.first;
+    if (c.differing != 0) {
+        testsupport::saveFailedFrame(img, "water-pass");
+    }
+
+    IDirect3DSurface9* surface = nullptr;
+    pass->getRefractionTexture()->GetSurfaceLevel(0, &surface);
+    const testsupport::Image refraction = testsupport::readSurface(device(), surface);
+    surface->Release();
+    const uint32_t n = refraction.width;
+    ASSERT_EQ(n, 1024u);
+    std::function<uint32_t(int, int)> gotRefraction = [&](int x, int y) { return refraction.at(x, y); };
+    std::function<uint32_t(float, float)> wantRefraction = [&](float x, float y) {
+        const Ray r = passtest::cameraRay(cam, x, y, n, n);
+        return s.below.hit(r) != kInf ? s.below.m_colour : 0xFFFFFFFF;
+    };
+    const Comparison below = compareColours(n, n, gotRefraction, wantRefraction, 0.05f, 3);
+    EXPECT_EQ(below.differing, 0u) << below.first;
+    if (below.differing != 0) {
+        testsupport::saveFailedFrame(refraction, "water-refraction");
+    }
+    EXPECT_GT(compareColours(n, n, gotRefraction, wantRefraction, 0.05f, 3, 1).differing, 0u);
+    m->setWaterQuality(kQualityLow);
+    ASSERT_NE(pass->getReflectionTexture(), nullptr) << "the manager's water quality reaches the pass";
+    D3DSURFACE_DESC desc{};
+    pass->getReflectionTexture()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 256u);
+}
