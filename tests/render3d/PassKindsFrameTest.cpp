@@ -617,12 +617,14 @@ struct MirrorScene {
     Box below;
 };
 
-std::unique_ptr<RenderManager> mirrorManager(const std::wstring& passBlock, passtest::Scene& scene) {
+std::unique_ptr<RenderManager> mirrorManager(const std::wstring& passBlock, passtest::Scene& scene,
+                                             const std::wstring& moreActive = L"") {
     auto m = std::make_unique<RenderManager>(128, 128);
     XMLNode root = testsupport::parse(L"<RENDERPASSES>" + passBlock +
                                       L"<RENDERPASS NAME=\"Szene\"/>"
                                       L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF000000\" USE_ALPHA=\"0\"/>"
-                                      L"<ACTIVE_RENDERPASSES>\"|Szene|\" \"|M|\"</ACTIVE_RENDERPASSES></RENDERPASSES>");
+                                      L"<ACTIVE_RENDERPASSES>\"|Szene|\" \"|M|\"" + moreActive +
+                                      L"</ACTIVE_RENDERPASSES></RENDERPASSES>");
     m->load(root);
     m->setSceneGraph(&scene);
     return m;
@@ -731,4 +733,75 @@ TEST_F(PassFrames, WaterPassDrawsItsViewsAndComposes) {
     D3DSURFACE_DESC desc{};
     pass->getReflectionTexture()->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, 256u);
+}
+
+// A device reset releases every pass target before the device resets (or the
+// reset would fail on what is left in the default pool) and makes them again
+// after it; so does a new back-buffer size. The next frame is the one before.
+TEST_F(PassFrames, ResetAndResizeRebuildEveryPassTarget) {
+    MirrorScene<Water> s(L"WATER");
+    Box plate(L"plate", {-1, 1.5f, 2.5f}, {1, 1.6f, 4.5f}, 0xFF3060A0, {L"CAST"});
+    s.surface.m_passes.push_back(L"RECEIVE");
+    s.scene.objects.push_back(&plate);
+    s.scene.sun.direction = D3DXVECTOR3(0.3f, 0.9f, -0.2f);
+    auto m = mirrorManager(L"<RENDERPASS NAME=\"M\" TYPE=\"WATER\" QUALITY=\"LOW\"/>"
+                           L"<RENDERPASS NAME=\"R\" TYPE=\"REFLECTION\" QUALITY=\"LOW\"/>"
+                           L"<RENDERPASS NAME=\"S\" TYPE=\"SHADOW\" SHADOW_QUALITY=\"LOW\"><PSSM LIGHTDIST=\"30\" "
+                           L"ZMIN_OFFSET=\"5\" SPLITS=\"2\"/></RENDERPASS>"
+                           L"<RENDERPASS NAME=\"T\" TYPE=\"TO_TEXTURE\" SIZE_TEXTURE=\"300 200\"/>",
+                           s.scene, L" \"|S|\" \"|R|\" \"|T|\"");
+    auto* water = dynamic_cast<RenderPassWater*>(m->findRenderPass(L"M"));
+    auto* reflection = dynamic_cast<RenderPassReflection*>(m->findRenderPass(L"R"));
+    auto* shadow = dynamic_cast<RenderPassShadow*>(m->findRenderPass(L"S"));
+    auto* toTexture = dynamic_cast<RenderPassToTexture*>(m->findRenderPass(L"T"));
+    auto* zbuffer = dynamic_cast<RenderPassZBuffer*>(m->getZBufferPass());
+    ASSERT_TRUE(water && reflection && shadow && toTexture && zbuffer);
+    D3DSURFACE_DESC desc{};
+    ASSERT_NE(toTexture->getTexture(), nullptr);
+    toTexture->getTexture()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 512u);
+    EXPECT_EQ(desc.Height, 256u);
+    EXPECT_EQ(toTexture->getViewport().Width, 300u) << "the viewport keeps the size asked for";
+    EXPECT_EQ(toTexture->getViewport().Height, 200u);
+
+    LookAtCamera cam(L"R");
+    placeMirrorCamera(cam);
+    Texture2D* into = frameTarget(128);
+    const testsupport::Image before = frame(*m, cam, into);
+    auto targetsThere = [&]() {
+        return water->isCreated() && water->getReflectionTexture() && reflection->isCreated() &&
+               reflection->getReflectionTexture() && shadow->isCreated() && shadow->getShadowTexture() &&
+               toTexture->isCreated() && toTexture->getTexture() && zbuffer->isCreated() && zbuffer->getTarget();
+    };
+    ASSERT_TRUE(targetsThere());
+
+    D3DInterface* d3d = D3DInterface::getInstance();
+    const uint64_t resets = device()->stats().resets;
+    d3d->resetDevice(*d3d->getPresentParams());
+    EXPECT_EQ(device()->stats().resets, resets + 1) << "no pass target blocked the reset";
+    EXPECT_TRUE(targetsThere()) << "made again after the reset";
+    into = frameTarget(128);
+    EXPECT_TRUE(testsupport::imagesNear(frame(*m, cam, into), before, 1, "pass-frame-after-reset"));
+
+    D3DPRESENT_PARAMETERS resized = *d3d->getPresentParams();
+    const D3DPRESENT_PARAMETERS original = resized;
+    resized.BackBufferWidth = 320;
+    resized.BackBufferHeight = 240;
+    d3d->resetDevice(resized);
+    EXPECT_EQ(device()->stats().resets, resets + 2);
+    EXPECT_TRUE(targetsThere()) << "made again after the resize";
+    into = frameTarget(128);
+    EXPECT_TRUE(testsupport::imagesNear(frame(*m, cam, into), before, 1, "pass-frame-after-resize"));
+    d3d->resetDevice(original);
+    EXPECT_EQ(device()->stats().resets, resets + 3);
+
+    // An inactive pass has no targets after a reset; it makes them on its next activation.
+    m->getForwardRenderer().removePass(toTexture, 0);
+    m->getForwardRenderer().removePass(toTexture, 1);
+    EXPECT_EQ(toTexture->getTexture(), nullptr);
+    d3d->resetDevice(*d3d->getPresentParams());
+    EXPECT_EQ(toTexture->getTexture(), nullptr);
+    toTexture->activate();
+    EXPECT_NE(toTexture->getTexture(), nullptr);
+    toTexture->deactivate();
 }
