@@ -45,23 +45,19 @@ public:
     static const void* s_lastBoundGeometry;
 };
 
-// A water surface of the world: the plane that mirrors the scene above it and
-// the plane below which the scene shows through it (both in world space).
-class WaterObjekt : public BaseObjekt {
+// What a water surface of the world adds to its world object: the plane that
+// mirrors the scene above it and the plane below which the scene shows
+// through it (both in world space). The passes find it beside BaseObjekt.
+class WaterObjekt {
 public:
-    WaterObjekt() = default;
-    explicit WaterObjekt(const std::wstring& name) : BaseObjekt(name) {}
+    virtual ~WaterObjekt() = default;
     virtual D3DXPLANE getReflectionPlane() = 0;
     virtual D3DXPLANE getRefractionPlane() = 0;
     virtual float getMaxRefractDepth() = 0;
 };
 
 // A water object that is only a mirror.
-class ReflektionObjekt : public WaterObjekt {
-public:
-    ReflektionObjekt() = default;
-    explicit ReflektionObjekt(const std::wstring& name) : WaterObjekt(name) {}
-};
+class ReflektionObjekt : public WaterObjekt {};
 
 class SunLightSystem {
 public:

@@ -277,7 +277,7 @@ void RenderPassWater::createTargets() {
 void RenderPassWater::onWaterEffectChanged(RenderPass& pass, Effect* effect, Effect* previous) {
     if (&pass == m_depthPass && effect && effect->getD3DXEffect() && m_currentObject && m_currentCamera) {
         ID3DXEffect* fx = effect->getD3DXEffect();
-        fx->SetFloat("g_fWaterHeight", m_currentObject->getPosition().y);
+        fx->SetFloat("g_fWaterHeight", m_currentBase->getPosition().y);
         fx->SetFloat("g_MaxWaterRefracDepth", m_currentObject->getMaxRefractDepth());
         D3DXVECTOR3 eye;
         m_currentCamera->getPosition(eye);
@@ -322,6 +322,7 @@ void RenderPassWater::render(Camera* camera) {
             continue;
         }
         m_currentObject = water;
+        m_currentBase = object;
         const D3DXPLANE reflectionPlane = water->getReflectionPlane();
         const D3DXPLANE refractionPlane = water->getRefractionPlane();
         m_texProj = textureProjection(object->getWorldMatrix(), camera->getViewProjectionMatrix());
@@ -366,6 +367,7 @@ void RenderPassWater::render(Camera* camera) {
         RenderPass::render(camera);
     }
     m_currentObject = nullptr;
+    m_currentBase = nullptr;
 }
 
 } // namespace Ostrel

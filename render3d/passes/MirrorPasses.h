@@ -84,6 +84,7 @@ private:
     RenderPass* m_refractionPass = nullptr;
     RenderPass* m_depthPass = nullptr;
     WaterObjekt* m_currentObject = nullptr;
+    BaseObjekt* m_currentBase = nullptr;
     Camera* m_currentCamera = nullptr;
     D3DXMATRIX m_texProj;
 };

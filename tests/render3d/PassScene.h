@@ -147,13 +147,13 @@ using Box = BoxOf<Ostrel::BaseObjekt>;
 
 // A mirror (reflection pass) or water surface (water pass) at height y.
 template <class Kind>
-class SurfaceOf : public BoxOf<Kind> {
+class SurfaceOf : public Box, public Kind {
 public:
     SurfaceOf(const std::wstring& name, float x0, float x1, float z0, float z1, float y,
               std::vector<std::wstring> passes)
-        : BoxOf<Kind>(name, {x0, y, z0}, {x1, y, z1}, 0xFFFFFFFF, std::move(passes), L"Wasser") {}
-    D3DXPLANE getReflectionPlane() override { return D3DXPLANE(0, 1, 0, -this->m_lo.y); }
-    D3DXPLANE getRefractionPlane() override { return D3DXPLANE(0, -1, 0, this->m_lo.y); }
+        : Box(name, {x0, y, z0}, {x1, y, z1}, 0xFFFFFFFF, std::move(passes), L"Wasser") {}
+    D3DXPLANE getReflectionPlane() override { return D3DXPLANE(0, 1, 0, -m_lo.y); }
+    D3DXPLANE getRefractionPlane() override { return D3DXPLANE(0, -1, 0, m_lo.y); }
     float getMaxRefractDepth() override { return 5.0f; }
 };
 
