@@ -13,7 +13,7 @@
 
 namespace Ostrel {
 
-RenderPassCubeMap::RenderPassCubeMap(XMLNode& node, RenderManager* manager) : RenderPass(node, manager) {
+RenderPassCubeMap::RenderPassCubeMap(XMLNode& node, RenderManager* manager) : TargetPass(node, manager) {
     if (XMLAttribute* a = node.findAttribute(L"CUBE_MAP")) {
         TextureManager* textures = m_d3d ? m_d3d->getTextureManager() : nullptr;
         if (TextureCube* t = textures ? textures->getTextureCube(a->getValue()) : nullptr) {
@@ -71,10 +71,6 @@ RenderPassCubeMap::RenderPassCubeMap(XMLNode& node, RenderManager* manager) : Re
         c->setAspectRatio(1.0f);
         c->setNearFar(m_zNear, m_zFar);
     }
-    if (m_d3d) {
-        m_d3d->sigBeforeReset.connect(this, &RenderPassCubeMap::onBeforeReset);
-        m_d3d->sigAfterReset.connect(this, &RenderPassCubeMap::onAfterReset);
-    }
 }
 
 RenderPassCubeMap::~RenderPassCubeMap() {
@@ -85,7 +81,6 @@ RenderPassCubeMap::~RenderPassCubeMap() {
         p->release();
     }
     m_subPasses.clear();
-    onBeforeReset();
     for (LookAtCamera*& c : m_faceCameras) {
         c->release();
         c = nullptr;
@@ -162,13 +157,8 @@ void RenderPassCubeMap::setResourcesCreated(const bool& created) {
     if (created) {
         createTargets();
     } else {
-        onBeforeReset();
+        releaseTargets();
     }
-}
-
-void RenderPassCubeMap::onBeforeReset() {
-    m_created = false;
-    m_target.release();
 }
 
 void RenderPassCubeMap::createTargets() {
@@ -206,7 +196,7 @@ void RenderPassCubeMap::setCubeTexture(TextureCube* texture) {
         m_cubeTexture->release();
     }
     m_cubeTexture = texture;
-    onBeforeReset();
+    releaseTargets();
     createTargets();
 }
 
@@ -226,6 +216,8 @@ void RenderPassCubeMap::setDepthRange(const double& zNear, const double& zFar) {
 }
 
 void RenderPassCubeMap::render(Camera* camera) {
+    // The cube texture may come back from a device reset after this pass did.
+    createTargets();
     if (m_activeCount == 0 || !m_sceneGraph || !m_cubeTexture || !m_created || !camera) {
         return;
     }

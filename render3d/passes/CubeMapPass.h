@@ -15,7 +15,7 @@ class TextureCube;
 
 enum CubeMapSource : int32_t { CMS_CAMERA = 0, CMS_OBJEKT = 1, CMS_POSITION = 2 };
 
-class RenderPassCubeMap : public RenderPass {
+class RenderPassCubeMap : public TargetPass {
 public:
     RenderPassCubeMap(XMLNode& node, RenderManager* manager);
     ~RenderPassCubeMap() override;
@@ -23,21 +23,13 @@ public:
     void setParams(const RenderPassParams& params) override;
     void render(Camera* camera) override;
     void setResourcesCreated(const bool& created) override;
-
-    void rebuildTargets() override {
-        onBeforeReset();
-        createTargets();
-    }
-    void createTargets();
-    void onBeforeReset();
-    void onAfterReset() { createTargets(); }
+    void createTargets() override;
 
     void setCubeTexture(TextureCube* texture);
     void setPosition(const D3DXVECTOR3& position, const bool& usePosition);
     void setDepthRange(const double& zNear, const double& zFar);
     void renderFaces(const D3DXVECTOR3& centre);
 
-    bool isCreated() const { return m_created; }
     TextureCube* getCubeTexture() const { return m_cubeTexture; }
     CubeMapSource getSource() const { return m_source; }
     DWORD getClearFlags() const { return m_clearFlags; }
@@ -58,8 +50,6 @@ private:
     CubeMapSource m_source = CMS_CAMERA;
     double m_zNear = 0.1;
     double m_zFar = 50.0;
-    bool m_created = false;
-    PassTarget m_target;
     int32_t m_madeEdge = -1;
     D3DFORMAT m_madeFormat = D3DFMT_UNKNOWN;
     DWORD m_clearFlags = D3DCLEAR_ZBUFFER;

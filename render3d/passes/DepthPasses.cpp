@@ -48,11 +48,7 @@ void RenderPassDepthLinear::onEffectChanged(RenderPass& pass, Effect* effect, Ef
 
 // ---- to-texture pass ----
 
-RenderPassToTexture::RenderPassToTexture(XMLNode& node, RenderManager* manager) : RenderPass(node, manager) {
-    if (m_d3d) {
-        m_d3d->sigBeforeReset.connect(this, &RenderPassToTexture::onBeforeReset);
-        m_d3d->sigAfterReset.connect(this, &RenderPassToTexture::onAfterReset);
-    }
+RenderPassToTexture::RenderPassToTexture(XMLNode& node, RenderManager* manager) : TargetPass(node, manager) {
     if (XMLAttribute* a = node.findAttribute(L"SIZE_TEXTURE")) {
         XMLSplitList sizes = a->split(L" ");
         if (sizes.getCount() > 0) {
@@ -63,28 +59,6 @@ RenderPassToTexture::RenderPassToTexture(XMLNode& node, RenderManager* manager) 
         }
     }
     m_target.copyViewport(uint32_t(m_width > 0 ? m_width : 0), uint32_t(m_height > 0 ? m_height : 0));
-}
-
-RenderPassToTexture::~RenderPassToTexture() {
-    onBeforeReset();
-}
-
-void RenderPassToTexture::setSceneGraph(SceneGraph* graph) {
-    RenderPass::setSceneGraph(graph);
-    createTargets();
-}
-
-void RenderPassToTexture::setResourcesCreated(const bool& created) {
-    if (created) {
-        createTargets();
-    } else {
-        onBeforeReset();
-    }
-}
-
-void RenderPassToTexture::onBeforeReset() {
-    m_created = false;
-    m_target.release();
 }
 
 void RenderPassToTexture::createTargets() {
@@ -121,39 +95,15 @@ void RenderPassToTexture::render(Camera* camera) {
 // ---- z-buffer pass ----
 
 RenderPassZBuffer::RenderPassZBuffer(const std::wstring& name, RenderManager* manager)
-    : RenderPass(name, T_DEPTH_LINEAR, 3, manager) {
+    : TargetPass(name, T_DEPTH_LINEAR, 3, manager) {
     setDueRule(1, 250);
     sigEffectChanged.connect(this, &RenderPassZBuffer::onEffectChanged);
-    if (m_d3d) {
-        m_d3d->sigBeforeReset.connect(this, &RenderPassZBuffer::onBeforeReset);
-        m_d3d->sigAfterReset.connect(this, &RenderPassZBuffer::onAfterReset);
-    }
 }
 
 RenderPassZBuffer::~RenderPassZBuffer() {
-    onBeforeReset();
     if (m_depthTexture) {
         m_depthTexture->release();
         m_depthTexture = nullptr;
-    }
-}
-
-void RenderPassZBuffer::setSceneGraph(SceneGraph* graph) {
-    RenderPass::setSceneGraph(graph);
-    createTargets();
-}
-
-void RenderPassZBuffer::onBeforeReset() {
-    m_created = false;
-    m_target.release();
-}
-
-void RenderPassZBuffer::setQuality(const int32_t& quality) {
-    const int32_t old = m_quality;
-    m_quality = quality;
-    if (old != quality) {
-        onBeforeReset();
-        createTargets();
     }
 }
 
@@ -161,25 +111,18 @@ void RenderPassZBuffer::createTargets() {
     if (m_created) {
         return;
     }
-    for (;;) {
-        const int32_t edge = displayEdgeForQuality(m_quality);
-        if (m_quality == 0 || edge <= 0) {
-            // No target at this quality: nothing to draw, no depth to read.
-            m_created = m_quality == 0;
-            return;
+    createByQuality([this](int32_t quality) {
+        const int32_t edge = displayEdgeForQuality(quality);
+        const uint32_t size = edge > 0 ? nextPowerOfTwo(uint32_t(edge)) : 0;
+        if (size == 0 || !m_target.createTexture(size, size, D3DFMT_L16) ||
+            !m_target.createRenderToSurface(size, size, D3DFMT_L16)) {
+            return false;
         }
-        const uint32_t size = nextPowerOfTwo(uint32_t(edge));
-        if (m_target.createTexture(size, size, D3DFMT_L16) &&
-            m_target.createRenderToSurface(size, size, D3DFMT_L16)) {
-            m_target.copyViewport(size, size);
-            m_created = true;
-            break;
-        }
-        m_target.release();
-        if (m_quality < 1 || m_quality > 3) {
-            return;
-        }
-        --m_quality;
+        m_target.copyViewport(size, size);
+        return true;
+    });
+    if (!m_target.surface) {
+        return;
     }
     // The readable copy lives in system memory and survives resets; it is
     // made again only when the size changed.

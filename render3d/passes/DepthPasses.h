@@ -26,52 +26,32 @@ private:
     bool m_fromCamera = true;
 };
 
-class RenderPassToTexture : public RenderPass {
+class RenderPassToTexture : public TargetPass {
 public:
     RenderPassToTexture(XMLNode& node, RenderManager* manager);
-    ~RenderPassToTexture() override;
-    void setSceneGraph(SceneGraph* graph) override;
     void render(Camera* camera) override;
-    void setResourcesCreated(const bool& created) override;
+    void createTargets() override;
 
-    void rebuildTargets() override {
-        onBeforeReset();
-        createTargets();
-    }
-    void createTargets();
-    void onBeforeReset();
-    void onAfterReset() { createTargets(); }
-
-    bool isCreated() const { return m_created; }
     IDirect3DTexture9* getTexture() const { return m_target.texture; }
     const D3DVIEWPORT9& getViewport() const { return m_target.viewport; }
     int32_t getRequestedWidth() const { return m_width; }
     int32_t getRequestedHeight() const { return m_height; }
 
 private:
-    bool m_created = false;
-    PassTarget m_target;
     int32_t m_width = 512;
     int32_t m_height = 512;
 };
 
-class RenderPassZBuffer : public RenderPass {
+class RenderPassZBuffer : public TargetPass {
 public:
     RenderPassZBuffer(const std::wstring& name, RenderManager* manager);
     ~RenderPassZBuffer() override;
-    void setSceneGraph(SceneGraph* graph) override;
     void render(Camera* camera) override;
-
-    void rebuildTargets() override {
-        onBeforeReset();
-        createTargets();
-    }
-    void createTargets();
-    void onBeforeReset();
-    void onAfterReset() { createTargets(); }
+    // Made whether or not the pass is active.
+    void createTargets() override;
+    // Nothing to do on activation: the targets exist from the scene graph on.
+    void setResourcesCreated(const bool&) override {}
     void onEffectChanged(RenderPass& pass, Effect* effect, Effect* previous);
-    // Quality as for every target owner: a change rebuilds the targets.
-    void setQuality(const int32_t& quality);
 
     // The readable copy, refreshed from the target when a drawing is newer.
     Texture2D& getDepthTexture();
@@ -80,7 +60,6 @@ public:
     // is due); below 0 reads the depth of the last render.
     bool getWorldPosition(D3DXVECTOR3& out, Camera& camera, const D3DXVECTOR2& uv, const int& mode);
 
-    bool isCreated() const { return m_created; }
     IDirect3DTexture9* getTarget() const { return m_target.texture; }
     uint32_t getDrawCount() const { return m_drawCount; }
 
@@ -88,9 +67,7 @@ public:
 
 private:
     float m_depthRange[2] = {0.0f, 1.0f};
-    PassTarget m_target;
     Texture2D* m_depthTexture = nullptr;
-    bool m_created = false;
     bool m_stale = true;
     bool m_force = false;
     bool m_haveMatrices = false;

@@ -42,6 +42,12 @@ void setClipPlane0(IDirect3DDevice9* dev, const D3DXPLANE& worldPlane, const D3D
     dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
 }
 
+// The edge of a mirror target: the display's by quality, as a power of two.
+uint32_t squareEdge(int32_t quality) {
+    const int32_t edge = displayEdgeForQuality(quality);
+    return edge > 0 ? nextPowerOfTwo(uint32_t(edge)) : 0;
+}
+
 int32_t qualityOf(XMLNode& node) {
     XMLAttribute* a = node.findAttribute(L"QUALITY");
     return a ? passQualityFromWord(a->getValue()) : 0;
@@ -51,13 +57,9 @@ int32_t qualityOf(XMLNode& node) {
 
 // ---- reflection pass ----
 
-RenderPassReflection::RenderPassReflection(XMLNode& node, RenderManager* manager) : RenderPass(node, manager) {
-    m_mirrorPass = new RenderPass(L"", T_DIFFUSE, 0, manager);
+RenderPassReflection::RenderPassReflection(XMLNode& node, RenderManager* manager) : TargetPass(node, manager) {
+    m_mirrorPass = addInnerPass(new RenderPass(L"", T_DIFFUSE, 0, manager));
     D3DXMatrixIdentity(&m_texProj);
-    if (m_d3d) {
-        m_d3d->sigBeforeReset.connect(this, &RenderPassReflection::onBeforeReset);
-        m_d3d->sigAfterReset.connect(this, &RenderPassReflection::onAfterReset);
-    }
     sigEffectChanged.connect(this, &RenderPassReflection::onEffectChanged);
     m_quality = qualityOf(node);
     std::vector<std::wstring> mirrorNames = m_passNames;
@@ -66,64 +68,19 @@ RenderPassReflection::RenderPassReflection(XMLNode& node, RenderManager* manager
     m_passNames.push_back(L"COMPOSE");
 }
 
-RenderPassReflection::~RenderPassReflection() {
-    onBeforeReset();
-    if (m_mirrorPass->getActiveCount() > 0) {
-        m_mirrorPass->deactivate();
-    }
-    m_mirrorPass->release();
-}
-
-void RenderPassReflection::setSceneGraph(SceneGraph* graph) {
-    RenderPass::setSceneGraph(graph);
-    createTargets();
-    m_mirrorPass->setSceneGraph(graph);
-}
-
-void RenderPassReflection::setResourcesCreated(const bool& created) {
-    if (created) {
-        m_mirrorPass->activate();
-        createTargets();
-    } else {
-        m_mirrorPass->deactivate();
-        onBeforeReset();
-    }
-}
-
-void RenderPassReflection::onBeforeReset() {
-    m_created = false;
-    m_target.release();
-}
-
-void RenderPassReflection::setQuality(const int32_t& quality) {
-    const int32_t old = m_quality;
-    m_quality = quality;
-    if (old != quality) {
-        onBeforeReset();
-        createTargets();
-    }
-}
-
 void RenderPassReflection::createTargets() {
     if (m_created || m_activeCount == 0) {
         return;
     }
-    if (m_quality == 0) {
-        m_created = true;
-        return;
-    }
-    const int32_t edge = displayEdgeForQuality(m_quality);
-    const uint32_t size = edge > 0 ? nextPowerOfTwo(uint32_t(edge)) : 0;
-    if (size > 0 && m_target.createTexture(size, size, D3DFMT_X8R8G8B8) &&
-        m_target.createRenderToSurface(size, size, D3DFMT_X8R8G8B8)) {
+    createByQuality([this](int32_t quality) {
+        const uint32_t size = squareEdge(quality);
+        if (size == 0 || !m_target.createTexture(size, size, D3DFMT_X8R8G8B8) ||
+            !m_target.createRenderToSurface(size, size, D3DFMT_X8R8G8B8)) {
+            return false;
+        }
         m_target.copyViewport(size, size);
-        m_created = true;
-        return;
-    }
-    m_target.release();
-    if (m_quality >= 1 && m_quality <= 3) {
-        setQuality(m_quality - 1);
-    }
+        return true;
+    });
 }
 
 void RenderPassReflection::onEffectChanged(RenderPass& pass, Effect* effect, Effect* previous) {
@@ -178,16 +135,12 @@ void RenderPassReflection::render(Camera* camera) {
 
 // ---- water pass ----
 
-RenderPassWater::RenderPassWater(XMLNode& node, RenderManager* manager) : RenderPass(node, manager) {
-    m_reflectionPass = new RenderPass(L"", T_DIFFUSE, 0, manager);
-    m_refractionPass = new RenderPass(L"", T_DIFFUSE, 0, manager);
-    m_depthPass = new RenderPass(L"", T_DEPTH_WATER, 0, manager);
+RenderPassWater::RenderPassWater(XMLNode& node, RenderManager* manager) : TargetPass(node, manager) {
+    m_reflectionPass = addInnerPass(new RenderPass(L"", T_DIFFUSE, 0, manager));
+    m_refractionPass = addInnerPass(new RenderPass(L"", T_DIFFUSE, 0, manager));
+    m_depthPass = addInnerPass(new RenderPass(L"", T_DEPTH_WATER, 0, manager));
     D3DXMatrixIdentity(&m_texProj);
     m_technique = T_DIFFUSE;
-    if (m_d3d) {
-        m_d3d->sigBeforeReset.connect(this, &RenderPassWater::releaseTargets);
-        m_d3d->sigAfterReset.connect(this, &RenderPassWater::createTargets);
-    }
     m_depthPass->sigEffectChanged.connect(this, &RenderPassWater::onWaterEffectChanged);
     sigEffectChanged.connect(this, &RenderPassWater::onWaterEffectChanged);
     m_quality = qualityOf(node);
@@ -202,76 +155,26 @@ RenderPassWater::RenderPassWater(XMLNode& node, RenderManager* manager) : Render
     m_passNames.push_back(L"WATER");
 }
 
-RenderPassWater::~RenderPassWater() {
-    releaseTargets();
-    for (RenderPass* p : {m_depthPass, m_refractionPass, m_reflectionPass}) {
-        if (p->getActiveCount() > 0) {
-            p->deactivate();
-        }
-        p->release();
-    }
-}
-
-void RenderPassWater::setSceneGraph(SceneGraph* graph) {
-    RenderPass::setSceneGraph(graph);
-    createTargets();
-    for (RenderPass* p : {m_reflectionPass, m_refractionPass, m_depthPass}) {
-        p->setSceneGraph(graph);
-    }
-}
-
-void RenderPassWater::setResourcesCreated(const bool& created) {
-    for (RenderPass* p : {m_reflectionPass, m_refractionPass, m_depthPass}) {
-        if (created) {
-            p->activate();
-        } else {
-            p->deactivate();
-        }
-    }
-    if (created) {
-        createTargets();
-    } else {
-        releaseTargets();
-    }
-}
-
 void RenderPassWater::releaseTargets() {
-    m_created = false;
-    m_reflection.release();
+    TargetPass::releaseTargets();
     m_refraction.release();
     m_depth.release();
-}
-
-void RenderPassWater::setQuality(const int32_t& quality) {
-    const int32_t old = m_quality;
-    m_quality = quality;
-    if (old != quality) {
-        releaseTargets();
-        createTargets();
-    }
 }
 
 void RenderPassWater::createTargets() {
     if (m_created || m_activeCount == 0) {
         return;
     }
-    if (m_quality == 0) {
-        m_created = true;
-        return;
-    }
-    const int32_t edge = displayEdgeForQuality(m_quality);
-    const uint32_t s = edge > 0 ? nextPowerOfTwo(uint32_t(edge)) : 0;
-    if (s > 0 && m_reflection.createTexture(s, s, D3DFMT_X8R8G8B8) &&
-        m_refraction.createTexture(s, s, D3DFMT_X8R8G8B8) && m_depth.createTexture(s, s, D3DFMT_X8R8G8B8) &&
-        m_reflection.createRenderToSurface(s, s, D3DFMT_X8R8G8B8)) {
-        m_reflection.copyViewport(s, s);
-        m_created = true;
-        return;
-    }
-    releaseTargets();
-    if (m_quality >= 1 && m_quality <= 3) {
-        setQuality(m_quality - 1);
-    }
+    createByQuality([this](int32_t quality) {
+        const uint32_t s = squareEdge(quality);
+        if (s == 0 || !m_target.createTexture(s, s, D3DFMT_X8R8G8B8) ||
+            !m_refraction.createTexture(s, s, D3DFMT_X8R8G8B8) || !m_depth.createTexture(s, s, D3DFMT_X8R8G8B8) ||
+            !m_target.createRenderToSurface(s, s, D3DFMT_X8R8G8B8)) {
+            return false;
+        }
+        m_target.copyViewport(s, s);
+        return true;
+    });
 }
 
 void RenderPassWater::onWaterEffectChanged(RenderPass& pass, Effect* effect, Effect* previous) {
@@ -285,7 +188,7 @@ void RenderPassWater::onWaterEffectChanged(RenderPass& pass, Effect* effect, Eff
     } else if (&pass == this && effect && effect->getD3DXEffect()) {
         ID3DXEffect* fx = effect->getD3DXEffect();
         fx->SetMatrix("g_TexProj", &m_texProj);
-        fx->SetTexture("g_ReflectionMap", m_reflection.texture);
+        fx->SetTexture("g_ReflectionMap", m_target.texture);
         fx->SetTexture("g_RefractionMap", m_refraction.texture);
         fx->SetTexture("g_DepthMap", m_depth.texture);
     } else if (&pass == this && !effect && previous && previous->getD3DXEffect()) {
@@ -298,11 +201,11 @@ void RenderPassWater::onWaterEffectChanged(RenderPass& pass, Effect* effect, Eff
 
 void RenderPassWater::drawView(PassTarget& target, RenderPass& pass, Camera& camera, const RenderPassParams& params) {
     IDirect3DDevice9* dev = m_d3d->getDevice();
-    if (m_reflection.rts->BeginScene(target.surface, &m_reflection.viewport) >= 0) {
+    if (m_target.rts->BeginScene(target.surface, &m_target.viewport) >= 0) {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
         pass.setParams(params);
         pass.render(&camera);
-        m_reflection.rts->EndScene(D3DX_FILTER_NONE);
+        m_target.rts->EndScene(D3DX_FILTER_NONE);
     }
 }
 
@@ -315,7 +218,7 @@ void RenderPassWater::render(Camera* camera) {
     std::vector<BaseObjekt*> list;
     m_sceneGraph->getRenderList(camera, list, &m_passNames, false);
     m_currentCamera = camera;
-    const bool views = m_quality != 0 && m_created && m_reflection.rts && dev;
+    const bool views = m_quality != 0 && m_created && m_target.rts && dev;
     for (BaseObjekt* object : list) {
         auto* water = dynamic_cast<WaterObjekt*>(object);
         if (!water) {
@@ -333,7 +236,7 @@ void RenderPassWater::render(Camera* camera) {
                     PassEvent e(0xFF00FF00, L"RenderPassWater::Reflections");
                     setClipPlane0(dev, reflectionPlane, mirror->getViewProjectionMatrix());
                     m_d3d->flipCullMode();
-                    drawView(m_reflection, *m_reflectionPass, *mirror, paramsFrom(*mirror, true, false));
+                    drawView(m_target, *m_reflectionPass, *mirror, paramsFrom(*mirror, true, false));
                     m_d3d->flipCullMode();
                     dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
                 }

@@ -16,57 +16,33 @@ class WaterObjekt;
 // into a texture drawn from that camera (half a texel of 1024 added).
 D3DXMATRIX textureProjection(const D3DXMATRIX& world, const D3DXMATRIX& viewProjection);
 
-class RenderPassReflection : public RenderPass {
+class RenderPassReflection : public TargetPass {
 public:
     RenderPassReflection(XMLNode& node, RenderManager* manager);
-    ~RenderPassReflection() override;
-    void setSceneGraph(SceneGraph* graph) override;
     void render(Camera* camera) override;
-    void setResourcesCreated(const bool& created) override;
-
-    void rebuildTargets() override {
-        onBeforeReset();
-        createTargets();
-    }
-    void createTargets();
-    void onBeforeReset();
-    void onAfterReset() { createTargets(); }
-    void setQuality(const int32_t& quality);
+    void createTargets() override;
     void onEffectChanged(RenderPass& pass, Effect* effect, Effect* previous);
 
-    bool isCreated() const { return m_created; }
     IDirect3DTexture9* getReflectionTexture() const { return m_target.texture; }
     RenderPass& getMirrorPass() { return *m_mirrorPass; }
     const D3DXMATRIX& getTextureProjection() const { return m_texProj; }
 
 private:
-    bool m_created = false;
-    PassTarget m_target;
     RenderPass* m_mirrorPass = nullptr;
     WaterObjekt* m_currentObject = nullptr;
     Camera* m_currentCamera = nullptr;
     D3DXMATRIX m_texProj;
 };
 
-class RenderPassWater : public RenderPass {
+class RenderPassWater : public TargetPass {
 public:
     RenderPassWater(XMLNode& node, RenderManager* manager);
-    ~RenderPassWater() override;
-    void setSceneGraph(SceneGraph* graph) override;
     void render(Camera* camera) override;
-    void setResourcesCreated(const bool& created) override;
-
-    void rebuildTargets() override {
-        releaseTargets();
-        createTargets();
-    }
-    void createTargets();
-    void releaseTargets();
-    void setQuality(const int32_t& quality);
+    void createTargets() override;
+    void releaseTargets() override;
     void onWaterEffectChanged(RenderPass& pass, Effect* effect, Effect* previous);
 
-    bool isCreated() const { return m_created; }
-    IDirect3DTexture9* getReflectionTexture() const { return m_reflection.texture; }
+    IDirect3DTexture9* getReflectionTexture() const { return m_target.texture; }
     IDirect3DTexture9* getRefractionTexture() const { return m_refraction.texture; }
     IDirect3DTexture9* getDepthTexture() const { return m_depth.texture; }
     const D3DXMATRIX& getTextureProjection() const { return m_texProj; }
@@ -75,9 +51,8 @@ private:
     // Draws one view into a target, clipped by clip plane 0 (already set).
     void drawView(PassTarget& target, RenderPass& pass, Camera& camera, const RenderPassParams& params);
 
-    bool m_created = false;
-    // One render-to-surface object serves the three views (it lives in m_reflection).
-    PassTarget m_reflection;
+    // m_target holds the mirror image and the one render-to-surface object
+    // that serves the three views.
     PassTarget m_refraction;
     PassTarget m_depth;
     RenderPass* m_reflectionPass = nullptr;

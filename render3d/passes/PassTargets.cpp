@@ -109,6 +109,91 @@ void PassTarget::release() {
     releaseRenderToSurface();
 }
 
+TargetPass::TargetPass(XMLNode& node, RenderManager* manager) : RenderPass(node, manager) {
+    connectDevice();
+}
+
+TargetPass::TargetPass(const std::wstring& name, const int32_t& technique, const int32_t& quality,
+                       RenderManager* manager)
+    : RenderPass(name, technique, quality, manager) {
+    connectDevice();
+}
+
+TargetPass::~TargetPass() {
+    for (RenderPass* p : m_innerPasses) {
+        if (p->getActiveCount() > 0) {
+            p->deactivate();
+        }
+        p->release();
+    }
+}
+
+void TargetPass::connectDevice() {
+    if (m_d3d) {
+        m_d3d->sigBeforeReset.connect(this, &TargetPass::onBeforeReset);
+        m_d3d->sigAfterReset.connect(this, &TargetPass::onAfterReset);
+    }
+}
+
+RenderPass* TargetPass::addInnerPass(RenderPass* pass) {
+    m_innerPasses.push_back(pass);
+    return pass;
+}
+
+void TargetPass::setSceneGraph(SceneGraph* graph) {
+    RenderPass::setSceneGraph(graph);
+    for (RenderPass* p : m_innerPasses) {
+        p->setSceneGraph(graph);
+    }
+    createTargets();
+}
+
+void TargetPass::setResourcesCreated(const bool& created) {
+    for (RenderPass* p : m_innerPasses) {
+        if (created) {
+            p->activate();
+        } else {
+            p->deactivate();
+        }
+    }
+    if (created) {
+        createTargets();
+    } else {
+        releaseTargets();
+    }
+}
+
+void TargetPass::releaseTargets() {
+    m_created = false;
+    m_target.release();
+}
+
+void TargetPass::setQuality(const int32_t& quality) {
+    const int32_t old = m_quality;
+    m_quality = quality;
+    if (old != quality) {
+        releaseTargets();
+        createTargets();
+    }
+}
+
+void TargetPass::createByQuality(const std::function<bool(int32_t quality)>& make) {
+    if (!passDevice()) {
+        return;
+    }
+    for (;;) {
+        if (m_quality == 0 || make(m_quality)) {
+            m_created = true;
+            return;
+        }
+        releaseTargets();
+        if (m_quality < 1 || m_quality > 3) {
+            return;
+        }
+        --m_quality;
+    }
+}
+
 D3DXPLANE clipSpacePlane(const D3DXPLANE& worldPlane, const D3DXMATRIX& viewProjection) {
     D3DXMATRIX m;
     D3DXMatrixInverse(&m, nullptr, &viewProjection);

@@ -7,11 +7,14 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/Texture.h"
+#include "render3d/passes/RenderPass.h"
 #include "platform/d3dx9/D3DXSprite.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace Ostrel {
 
@@ -45,6 +48,45 @@ struct PassTarget {
     IDirect3DTexture9* texture = nullptr;
     IDirect3DSurface9* surface = nullptr;
     D3DVIEWPORT9 viewport{0, 0, 0, 0, 0.0f, 1.0f};
+};
+
+// A pass with targets of its own: they exist while the pass is active (the
+// kinds say when else), are released before every device reset and made
+// again after it. Inner passes it owns are active exactly while it is.
+class TargetPass : public RenderPass {
+public:
+    TargetPass(XMLNode& node, RenderManager* manager);
+    TargetPass(const std::wstring& name, const int32_t& technique, const int32_t& quality, RenderManager* manager);
+    ~TargetPass() override;
+
+    void setSceneGraph(SceneGraph* graph) override;
+    void setResourcesCreated(const bool& created) override;
+    void rebuildTargets() override {
+        releaseTargets();
+        createTargets();
+    }
+    virtual void createTargets() = 0;
+    virtual void releaseTargets();
+    // A new quality makes the targets again at their new size.
+    void setQuality(const int32_t& quality);
+    bool isCreated() const { return m_created; }
+
+protected:
+    // An inner pass of this one's own (one reference, dropped with this pass).
+    RenderPass* addInnerPass(RenderPass* pass);
+    // Makes the targets for the pass quality; where that fails, releases what
+    // was made and tries one quality lower, down to 0, which needs no target.
+    // Other quality values are tried once. Without a device nothing happens.
+    void createByQuality(const std::function<bool(int32_t quality)>& make);
+
+    bool m_created = false;
+    PassTarget m_target;
+    std::vector<RenderPass*> m_innerPasses;
+
+private:
+    void onBeforeReset() { releaseTargets(); }
+    void onAfterReset() { createTargets(); }
+    void connectDevice();
 };
 
 // Opens a performance event and closes it on every way out.

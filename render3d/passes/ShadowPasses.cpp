@@ -76,15 +76,11 @@ void castShadows(RenderPass& caster, LookAtCamera& light) {
 
 // ---- shadow pass ----
 
-RenderPassShadow::RenderPassShadow(XMLNode& node, RenderManager* manager) : RenderPass(node, manager) {
+RenderPassShadow::RenderPassShadow(XMLNode& node, RenderManager* manager) : TargetPass(node, manager) {
     m_shadowCamera = new DirectionalCamera(L"");
     m_lightCamera = new LookAtCamera(L"");
-    m_casterPass = new RenderPass(L"", T_DEPTH, 0, manager);
+    m_casterPass = addInnerPass(new RenderPass(L"", T_DEPTH, 0, manager));
     m_casterPass->setPassNames({getName(), L"CAST"});
-    if (m_d3d) {
-        m_d3d->sigBeforeReset.connect(this, &RenderPassShadow::onBeforeReset);
-        m_d3d->sigAfterReset.connect(this, &RenderPassShadow::onAfterReset);
-    }
     sigEffectChanged.connect(this, &RenderPassShadow::onEffectChanged);
     if (XMLAttribute* a = node.findAttribute(L"SHADOW_QUALITY")) {
         m_quality = passQualityFromWord(a->getValue());
@@ -106,63 +102,22 @@ RenderPassShadow::RenderPassShadow(XMLNode& node, RenderManager* manager) : Rend
 }
 
 RenderPassShadow::~RenderPassShadow() {
-    onBeforeReset();
-    if (m_casterPass->getActiveCount() > 0) {
-        m_casterPass->deactivate();
-    }
-    m_casterPass->release();
     m_lightCamera->release();
     m_shadowCamera->release();
-}
-
-void RenderPassShadow::setSceneGraph(SceneGraph* graph) {
-    RenderPass::setSceneGraph(graph);
-    m_casterPass->setSceneGraph(graph);
-    createTargets();
-}
-
-void RenderPassShadow::setResourcesCreated(const bool& created) {
-    if (created) {
-        m_casterPass->activate();
-        createTargets();
-    } else {
-        m_casterPass->deactivate();
-        onBeforeReset();
-    }
-}
-
-void RenderPassShadow::onBeforeReset() {
-    m_created = false;
-    m_target.release();
-}
-
-void RenderPassShadow::setQuality(const int32_t& quality) {
-    const int32_t old = m_quality;
-    m_quality = quality;
-    if (old != quality) {
-        onBeforeReset();
-        createTargets();
-    }
 }
 
 void RenderPassShadow::createTargets() {
     if (m_created || m_activeCount == 0) {
         return;
     }
-    if (m_quality == 0) {
-        m_created = true;
-        return;
-    }
-    const uint32_t edge = m_quality == 2 ? 2048u : m_quality == 3 ? 4096u : 1024u;
-    if (m_target.createTexture(edge, edge, D3DFMT_R32F) && m_target.createRenderToSurface(edge, edge, D3DFMT_R32F)) {
+    createByQuality([this](int32_t quality) {
+        const uint32_t edge = quality == 2 ? 2048u : quality == 3 ? 4096u : 1024u;
+        if (!m_target.createTexture(edge, edge, D3DFMT_R32F) || !m_target.createRenderToSurface(edge, edge, D3DFMT_R32F)) {
+            return false;
+        }
         m_target.copyViewport(edge, edge);
-        m_created = true;
-        return;
-    }
-    m_target.release();
-    if (m_quality >= 1 && m_quality <= 3) {
-        setQuality(m_quality - 1);
-    }
+        return true;
+    });
 }
 
 void RenderPassShadow::onEffectChanged(RenderPass& pass, Effect* effect, Effect*) {
@@ -248,14 +203,10 @@ void RenderPassShadow::render(Camera* camera) {
 // ---- split shadow-map pass ----
 
 RenderPassPSSMShadowMap::RenderPassPSSMShadowMap(XMLNode& node, RenderManager* manager)
-    : RenderPass(node, manager) {
+    : TargetPass(node, manager) {
     m_lightCamera = new LookAtCamera(L"");
-    m_casterPass = new RenderPass(L"", T_DEPTH, 0, manager);
+    m_casterPass = addInnerPass(new RenderPass(L"", T_DEPTH, 0, manager));
     m_casterPass->setPassNames({getName(), L"CAST"});
-    if (m_d3d) {
-        m_d3d->sigBeforeReset.connect(this, &RenderPassPSSMShadowMap::onBeforeReset);
-        m_d3d->sigAfterReset.connect(this, &RenderPassPSSMShadowMap::onAfterReset);
-    }
     if (XMLNode* pssm = node.findChild(L"PSSM")) {
         m_pssm.read(*pssm);
     }
@@ -263,11 +214,6 @@ RenderPassPSSMShadowMap::RenderPassPSSMShadowMap(XMLNode& node, RenderManager* m
 }
 
 RenderPassPSSMShadowMap::~RenderPassPSSMShadowMap() {
-    onBeforeReset();
-    if (m_casterPass->getActiveCount() > 0) {
-        m_casterPass->deactivate();
-    }
-    m_casterPass->release();
     m_lightCamera->release();
 }
 
@@ -276,27 +222,12 @@ void RenderPassPSSMShadowMap::setSceneGraph(SceneGraph* graph) {
     m_casterPass->setSceneGraph(graph);
 }
 
-void RenderPassPSSMShadowMap::setResourcesCreated(const bool& created) {
-    if (created) {
-        m_casterPass->activate();
-        createTargets();
-    } else {
-        m_casterPass->deactivate();
-        onBeforeReset();
-    }
-}
-
-void RenderPassPSSMShadowMap::onBeforeReset() {
-    m_created = false;
-    m_target.release();
-}
-
 void RenderPassPSSMShadowMap::setSize(const int32_t& edge) {
     if (edge == m_edge) {
         return;
     }
     m_edge = edge;
-    onBeforeReset();
+    releaseTargets();
     createTargets();
 }
 

@@ -30,25 +30,14 @@ struct PSSMSettings {
     void read(XMLNode& node);
 };
 
-class RenderPassShadow : public RenderPass {
+class RenderPassShadow : public TargetPass {
 public:
     RenderPassShadow(XMLNode& node, RenderManager* manager);
     ~RenderPassShadow() override;
-    void setSceneGraph(SceneGraph* graph) override;
     void render(Camera* camera) override;
-    void setResourcesCreated(const bool& created) override;
-
-    void rebuildTargets() override {
-        onBeforeReset();
-        createTargets();
-    }
-    void createTargets();
-    void onBeforeReset();
-    void onAfterReset() { createTargets(); }
-    void setQuality(const int32_t& quality);
+    void createTargets() override;
     void onEffectChanged(RenderPass& pass, Effect* effect, Effect* previous);
 
-    bool isCreated() const { return m_created; }
     IDirect3DTexture9* getShadowTexture() const { return m_target.texture; }
     const PSSMSettings& getSettings() const { return m_pssm; }
     const D3DXMATRIX& getViewToLight() const { return m_viewToLight; }
@@ -58,28 +47,19 @@ public:
 private:
     DirectionalCamera* m_shadowCamera = nullptr;
     LookAtCamera* m_lightCamera = nullptr;
-    bool m_created = false;
-    PassTarget m_target;
     D3DXMATRIX m_viewToLight;
     RenderPass* m_casterPass = nullptr;
     PSSMSettings m_pssm;
 };
 
-class RenderPassPSSMShadowMap : public RenderPass {
+class RenderPassPSSMShadowMap : public TargetPass {
 public:
     RenderPassPSSMShadowMap(XMLNode& node, RenderManager* manager);
     ~RenderPassPSSMShadowMap() override;
+    // Hands the scene graph on; the targets wait for the map edge.
     void setSceneGraph(SceneGraph* graph) override;
     void render(Camera* camera) override;
-    void setResourcesCreated(const bool& created) override;
-
-    void rebuildTargets() override {
-        onBeforeReset();
-        createTargets();
-    }
-    void createTargets();
-    void onBeforeReset();
-    void onAfterReset() { createTargets(); }
+    void createTargets() override;
 
     void setLightDirection(const D3DXVECTOR3& direction) { m_lightDirection = direction; }
     void setSize(const int32_t& edge);
@@ -89,14 +69,11 @@ public:
     void getLightMatrices(std::vector<D3DXMATRIX>& out) const;
     void getSplitDistances(std::vector<float>& out) const;
 
-    bool isCreated() const { return m_created; }
     int32_t getSplits() const { return m_pssm.splits; }
     const PSSMSettings& getSettings() const { return m_pssm; }
 
 private:
     LookAtCamera* m_lightCamera = nullptr;
-    bool m_created = false;
-    PassTarget m_target;
     std::vector<IDirect3DSurface9*> m_shadowMaps;
     std::vector<D3DXMATRIX> m_lightMatrices;
     RenderPass* m_casterPass = nullptr;

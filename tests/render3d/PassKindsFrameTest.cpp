@@ -11,7 +11,9 @@
 // and the same comparison against the image moved by one pixel must fail.
 
 #include "core/data/XMLNode.h"
+#include "engine/OstrelEngineServices.h"
 #include "graphics2d/Texture.h"
+#include "render3d/RenderServices.h"
 #include "render3d/FrameCapture.h"
 #include "render3d/RenderManager.h"
 #include "render3d/camera/LookAtCamera.h"
@@ -221,15 +223,19 @@ TEST_F(PassFrames, ZBufferPassHoldsTheLinearDepthOfTheView) {
         << "a shifted depth image must not pass";
 }
 
-// "ZBUFFER" focal data measures through the manager's own z-buffer pass: the
-// four samples of the ring land on the panel 5 ahead.
+// "ZBUFFER" focal data measures through the z-buffer pass of the manager the
+// engine builds (through its factory hook, as the program does): the four
+// samples of the ring land on the panel 5 ahead. Once that manager is gone,
+// samples count no more.
 TEST_F(PassFrames, ZBufferFocalDataMeasuresTheDepthUnderTheRing) {
     passtest::Scene scene;
     Box panel(L"panel", {-4, -4, 5}, {4, 4, 5}, 0xFFFFFFFF, {});
     scene.objects = {&panel};
-    RenderManager m(64, 64);
-    m.setSceneGraph(&scene);
-    m.installFocalDepthProbe();
+    EngineServiceHooks hooks;
+    installRenderServices(hooks);
+    RenderManager* m = hooks.createRenderManager(-1, -1);
+    ASSERT_NE(m, nullptr);
+    hooks.setSceneGraph(*m, &scene);
     LookAtCamera cam(L"F");
     placeCamera(cam, {0, 0, 0}, {0, 0, 1}, 1.0, 21.0);
     Camera::FocalSettings focal;
@@ -244,8 +250,11 @@ TEST_F(PassFrames, ZBufferFocalDataMeasuresTheDepthUnderTheRing) {
     // The samples lie 20/60/2 of the image from the centre: at that slant the panel is this far.
     const float r = 20.0f / 60.0f * 0.5f * 2.0f * std::tan(0.5236f);
     EXPECT_NEAR(cam.getFocalTarget(), 5.0f * std::sqrt(1.0f + r * r), 0.03f);
-    m.getZBufferPass();
-    ASSERT_NE(dynamic_cast<RenderPassZBuffer*>(m.getZBufferPass()), nullptr);
+    ASSERT_NE(dynamic_cast<RenderPassZBuffer*>(m->getZBufferPass()), nullptr);
+    hooks.deleteRenderManager(m);
+    cam.calcFocalDistance();
+    EXPECT_EQ(cam.getFocalHits(), 0u);
+    EXPECT_FLOAT_EQ(cam.getFocalTarget(), 21.0f) << "no depth: the far plane";
 }
 
 namespace {
