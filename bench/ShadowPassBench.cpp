@@ -29,14 +29,7 @@ void BM_FrameShadowPassFourSplits(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        XMLNode file;
-        if (file.load(L"data\\FX\\welt.fxf")) {
-            EffectManager::instance()->loadEffectFile(file);
-        }
-    }
+    benchsupport::loadEffectFileOnce(L"data\\FX\\welt.fxf");
     const int count = int(state.range(0));
     passtest::Scene scene;
     scene.sun.direction = D3DXVECTOR3(0.35f, 0.9f, -0.25f);
@@ -78,25 +71,16 @@ void BM_FrameShadowPassFourSplits(benchmark::State& state) {
     camera.setNearFar(1.0, 90.0);
     camera.setEyePosition(D3DXVECTOR3(0, 12, -10));
     camera.setLookAt(D3DXVECTOR3(0, 0, 30));
-    IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
-    IDirect3DTexture9* target = nullptr;
-    dev->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr);
-    IDirect3DSurface9* level = nullptr;
-    target->GetSurfaceLevel(0, &level);
-    IDirect3DSurface9* previous = nullptr;
-    dev->GetRenderTarget(0, &previous);
-    dev->SetRenderTarget(0, level);
-    for (auto _ : state) {
-        manager->render(&camera, target);
-        state.PauseTiming();
-        glFinish();
-        state.ResumeTiming();
+    {
+        benchsupport::FrameTarget target(kSize);
+        for (auto _ : state) {
+            manager->render(&camera, target.texture);
+            state.PauseTiming();
+            glFinish();
+            state.ResumeTiming();
+        }
     }
     state.counters["objects"] = double(count);
-    dev->SetRenderTarget(0, previous);
-    previous->Release();
-    level->Release();
-    target->Release();
     manager.reset();
 }
 BENCHMARK(BM_FrameShadowPassFourSplits)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -154,11 +154,7 @@ void RenderPassCubeMap::setResourcesCreated(const bool& created) {
             p->deactivate();
         }
     }
-    if (created) {
-        createTargets();
-    } else {
-        releaseTargets();
-    }
+    TargetPass::setResourcesCreated(created);
 }
 
 void RenderPassCubeMap::createTargets() {
