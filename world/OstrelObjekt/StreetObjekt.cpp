@@ -548,8 +548,11 @@ void StreetObjekt::finishMesh() {
         v.binormal = unit(v.binormal);
     }
     if (terrain) {
-        if (auto* heights = dynamic_cast<HeightMapObjekt*>(terrain))
-            heights->fillBlendMap(nullptr, true);
+        // The layers follow the new heights, weighed as the terrain weighs them when it is built.
+        if (auto* heights = dynamic_cast<HeightMapObjekt*>(terrain)) {
+            heights->fillBlendMap(heights->getLayerParameter(), true);
+            heights->normalizeBlendMap();
+        }
         terrain->endEdit();
     }
     releaseBuffers(true);
