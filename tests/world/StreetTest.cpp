@@ -447,6 +447,7 @@ Texture2D* testTexture(const std::wstring& name) {
 
 } // namespace
 
+// The globals once, then per piece its material and one strip.
 TEST_F(Street, TheCallsOfADrawPerPiece) {
     testTexture(L"StrasseTestDecke");
     testTexture(L"StrasseTestRelief");
