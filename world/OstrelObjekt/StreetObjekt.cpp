@@ -635,7 +635,8 @@ const BoundingBox& StreetObjekt::getVisibleBoundingBox(Camera& camera) {
 
 void StreetObjekt::render(Camera* camera) {
     ID3DXEffect* fx = m_effect ? m_effect->getD3DXEffect() : nullptr;
-    if (!fx || !camera)
+    // Without its buffers (before stage 1, or a failed creation) the street has nothing to draw from.
+    if (!fx || !camera || !m_vertexBuffer || !m_indexBuffer)
         return;
     D3DInterface* d3d = D3DInterface::getInstance();
     DeviceDrawTarget target(*fx, d3d ? d3d->getDevice() : nullptr);
