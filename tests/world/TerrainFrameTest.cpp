@@ -63,7 +63,8 @@ std::string reliefEntry() {
     std::string text = sourceText(OSTREL_SOURCE_DIR "/data/World/Gelaende.xml");
     replaceOnce(text, "EFFECT=\"Gelaende\"", "EFFECT=\"GelaendeRelief\"");
     replaceOnce(text, "C=\"4\"", "C=\"1000000\"");
-    const size_t begin = text.find("<OBJEKT "), end = text.find("</OBJEKTE>");
+    // The terrain alone: the street that follows it in the file changes it.
+    const size_t begin = text.find("<OBJEKT "), end = text.find("<OBJEKT ", begin + 1);
     return begin == std::string::npos || end == std::string::npos ? std::string() : text.substr(begin, end - begin);
 }
 

@@ -19,6 +19,7 @@
 #include "tools/render3dview/ViewerBox.h"
 #include "tools/render3dview/ViewerMeshes.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
+#include "world/OstrelObjekt/StreetObjekt.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <algorithm>
@@ -156,6 +157,7 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
     // terrains while the view is drawn; the pool holds the view's own meshes meanwhile.
     ViewerBoxScope boxes;
     HeightMapKindScope terrains;
+    StreetKindScope streets;
     ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
     std::unique_ptr<SceneGraph> scene;

@@ -1,7 +1,9 @@
-// terraingen: the texture layers of the sample terrain, drawn at build time.
-//   terraingen <output folder>   writes World/gras.png and World/fels.png
-// Both pictures tile: their noise repeats with the picture's side, so a
-// terrain can repeat them many times without a seam.
+// terraingen: the texture layers of the sample terrain and the surfaces of
+// the street over it, drawn at build time.
+//   terraingen <output folder>   writes World/gras.png, World/fels.png,
+//                                World/asphalt.png and World/bordstein.png
+// All pictures tile: their noise repeats with the picture's side, so a
+// terrain or a street can repeat them many times without a seam.
 
 #include "tools/common/PngWriter.h"
 
@@ -95,5 +97,27 @@ int main(int argc, char** argv) {
         c[1] = 0.57f * light + 0.03f;
         c[2] = 0.52f * light + 0.02f;
     });
-    return grass && rock ? 0 : 1;
+    // Asphalt: dark grey grain across the street (u), a dashed white centre
+    // line at u = 0.5, one dash in the first half of every repeat along it (v).
+    const bool asphalt = draw(folder / "asphalt.png", [](float u, float v, float* c) {
+        const float grain = octaves(u, v, 32, 3, 31);
+        const float wear = octaves(u, v, 4, 2, 32);
+        const float grey = 0.26f + 0.12f * (grain - 0.5f) + 0.06f * (wear - 0.5f);
+        const bool dash = std::fabs(u - 0.5f) < 0.02f && v < 0.5f;
+        const bool edge = std::fabs(u - 0.06f) < 0.012f || std::fabs(u - 0.94f) < 0.012f;
+        const float paint = dash || edge ? 0.85f + 0.1f * grain : grey;
+        c[0] = paint;
+        c[1] = paint;
+        c[2] = dash || edge ? paint : paint * 1.04f;
+    });
+    // Kerb stones: light grey blocks, a dark joint every quarter of a repeat.
+    const bool kerb = draw(folder / "bordstein.png", [](float u, float v, float* c) {
+        const float grain = octaves(u, v, 16, 3, 41);
+        const float joint = std::fmod(v * 4.0f, 1.0f) < 0.04f ? 0.55f : 1.0f;
+        const float light = (0.68f + 0.14f * (grain - 0.5f)) * joint;
+        c[0] = light;
+        c[1] = light * 0.99f;
+        c[2] = light * 0.96f;
+    });
+    return grass && rock && asphalt && kerb ? 0 : 1;
 }

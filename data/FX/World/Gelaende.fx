@@ -8,9 +8,9 @@
 
 float4x4 g_WorldViewProjection;
 float4x4 g_WorldViewInv;
-float3 g_LightDir = float3(0, 1, 0);
-float4 g_LightDiffuse = float4(1, 1, 1, 1);
-float4 g_LightAmbient = float4(0, 0, 0, 1);
+shared float3 g_LightDir = float3(0, 1, 0);
+shared float4 g_LightDiffuse = float4(1, 1, 1, 1);
+shared float4 g_LightAmbient = float4(0, 0, 0, 1);
 float4 g_MaskColor = float4(1, 1, 1, 1);
 float4 g_texscale03 = float4(1, 1, 1, 1);
 float4 g_texscale03_far = float4(0.1, 0.1, 0.1, 0.1);

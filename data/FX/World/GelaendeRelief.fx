@@ -6,9 +6,9 @@
 //   colour = base * (ambient + diffuse * max(0, n . l))
 
 float4x4 g_WorldViewProjection;
-float3 g_LightDir = float3(0, 1, 0);
-float4 g_LightDiffuse = float4(1, 1, 1, 1);
-float4 g_LightAmbient = float4(0, 0, 0, 1);
+shared float3 g_LightDir = float3(0, 1, 0);
+shared float4 g_LightDiffuse = float4(1, 1, 1, 1);
+shared float4 g_LightAmbient = float4(0, 0, 0, 1);
 float2 g_ReliefRange = float2(0, 10);
 
 vertexshader VSRelief {
