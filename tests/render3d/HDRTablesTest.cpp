@@ -164,11 +164,13 @@ TEST(HDRTables, StarPassColoursAndTaps) {
         }
     }
     HDRRenderer::starPassColours(1.5f, c);
-    // Row 0 mixes a third of the way to the base; 1.5 overshoots the table.
-    const float mixedRed = 1.f + (0.63f - 1.f) / 3.f;
-    EXPECT_FLOAT_EQ(c[0][2].x, 0.63f + (mixedRed - 0.63f) * 1.5f);
-    EXPECT_GT(c[0][2].x, mixedRed);
-    EXPECT_LT(c[0][2].y, 0.2f) << "green falls below the colour table's own 0.2";
+    // Row 0 mixes a third of the way to the base, and 1.5 of that away from
+    // the base lands on the table's own colour: the spectral rows' first pass.
+    for (uint32_t s = 0; s < kStarSamples; ++s) {
+        EXPECT_NEAR(c[0][s].x, starColours()[s].x, 1e-6) << s;
+        EXPECT_NEAR(c[0][s].y, starColours()[s].y, 1e-6) << s;
+        EXPECT_NEAR(c[1][s].z, 0.63f + (starColours()[s].z - 0.63f) * 0.5f, 1e-6) << s;
+    }
     for (uint32_t s = 0; s < kStarSamples; ++s) {
         EXPECT_NEAR(c[2][s].x, 0.63f, 1e-6) << "the last row is the base colour";
         EXPECT_NEAR(c[2][s].y, 0.63f, 1e-6);
