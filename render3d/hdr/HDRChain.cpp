@@ -176,7 +176,9 @@ bool HDRRenderer::calculateNewLuminance() {
     std::swap(m_surfaces[AdaptedLumCur], m_surfaces[AdaptedLumLast]);
     m_fx->SetTechnique("CalculateAdaptedLum");
     OstrelEngine* engine = OstrelEngine::getInstance();
-    const float delta = engine ? float(engine->getTimer()->getGameDelta()) : 0.f;
+    const float delta = m_fixedFrameTime >= 0.f ? m_fixedFrameTime
+                        : engine                ? float(engine->getTimer()->getGameDelta())
+                                                : 0.f;
     float elapsed = 0.f;
     if (m_adaptation.advance(delta, elapsed)) {
         m_fx->SetFloat("g_fElapsedTime", elapsed);
@@ -195,6 +197,10 @@ bool HDRRenderer::brightPass() {
     IDirect3DDevice9* dev = device();
     m_fx->SetFloat("g_fBrightThreshold", m_brightThreshold);
     m_fx->SetFloat("g_fBrightOffset", m_brightOffset);
+    // The filter exposes as the final pass does, with this frame's settings.
+    m_fx->SetFloat("g_fMiddleGray", m_middleGray);
+    m_fx->SetFloat("g_fMinLuminance", m_minLuminance);
+    m_fx->SetFloat("g_fMaxLuminance", m_maxLuminance);
     const RECT src = deflatedTextureRect(m_textures[ScaledScene]);
     const RECT dst = deflatedTextureRect(m_textures[BrightPass]);
     TexCoordRect coords;

@@ -119,6 +119,9 @@ public:
     IDirect3DTexture9* getTexture(uint32_t slot) const { return slot < SlotCount ? m_textures[slot] : nullptr; }
     IDirect3DTexture9* getSceneTexture() const { return m_sceneTexture; }
     float getPendingAdaptationTime() const { return m_adaptation.pending(); }
+    // Frames of this length in place of the engine clock's game time (tools
+    // that draw frames at a fixed rate); a negative value goes back to the clock.
+    void setFixedFrameTime(float seconds) { m_fixedFrameTime = seconds; }
 
     // The star's colour per pass row and sample for a chromatic aberration.
     static void starPassColours(float aberration, D3DXVECTOR4 out[kStarMaxPasses][kStarSamples]);
@@ -180,6 +183,7 @@ private:
     float m_brightThreshold = 5.f;
     float m_brightOffset = 10.f;
     AdaptationClock m_adaptation;
+    float m_fixedFrameTime = -1.f;
     IDirect3DTexture9* m_resultTexture = nullptr; // borrowed
     IDirect3DSurface9* m_resultSurface = nullptr;
 };
