@@ -88,6 +88,18 @@ bool HDRRenderer::drawPasses(const TexCoordRect& rect) {
     return true;
 }
 
+bool HDRRenderer::drawInside(IDirect3DSurface9* target, IDirect3DTexture9* texture, const RECT& scissor,
+                             const TexCoordRect& coords) {
+    IDirect3DDevice9* dev = device();
+    dev->SetRenderTarget(0, target);
+    dev->SetTexture(0, texture);
+    dev->SetScissorRect(&scissor);
+    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    const bool drawn = drawPasses(coords);
+    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    return drawn;
+}
+
 bool HDRRenderer::makeHDR() {
     if (!m_sceneSurface) {
         return false;
@@ -206,16 +218,10 @@ bool HDRRenderer::brightPass() {
     TexCoordRect coords;
     getTextureCoords(m_textures[ScaledScene], &src, m_textures[BrightPass], &dst, &coords);
     m_fx->SetTechnique("BrightPassFilter");
-    dev->SetRenderTarget(0, m_surfaces[BrightPass]);
-    dev->SetTexture(0, m_textures[ScaledScene]);
     dev->SetTexture(1, m_textures[AdaptedLumCur]);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-    dev->SetScissorRect(&dst);
     samplerFilter(dev, 0, D3DTEXF_POINT);
     samplerFilter(dev, 1, D3DTEXF_POINT);
-    const bool drawn = drawPasses(coords);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-    return drawn;
+    return drawInside(m_surfaces[BrightPass], m_textures[ScaledScene], dst, coords);
 }
 
 bool HDRRenderer::bloomSource() {
@@ -235,14 +241,8 @@ bool HDRRenderer::bloomSource() {
     getDownScale2x2Offsets(w, h, offsets);
     m_fx->SetValue("g_avSampleOffsets", offsets, sizeof(offsets));
     m_fx->SetTechnique("DownScale2x2");
-    dev->SetRenderTarget(0, m_surfaces[BloomSource]);
-    dev->SetTexture(0, m_textures[StarSource]);
-    dev->SetScissorRect(&dst);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
     samplerPointClamp(dev, 0);
-    const bool drawn = drawPasses(coords);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-    return drawn;
+    return drawInside(m_surfaces[BloomSource], m_textures[StarSource], dst, coords);
 }
 
 bool HDRRenderer::bloom() {
@@ -268,13 +268,8 @@ bool HDRRenderer::bloom() {
     getGaussBlur5x5Offsets(w, h, offsets, weights, 1.f);
     m_fx->SetValue("g_avSampleOffsets", offsets, sizeof(offsets));
     m_fx->SetValue("g_avSampleWeights", weights, sizeof(weights));
-    dev->SetRenderTarget(0, m_surfaces[Bloom2]);
-    dev->SetTexture(0, m_textures[BloomSource]);
-    dev->SetScissorRect(&dst);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
     samplerFilter(dev, 0, D3DTEXF_POINT);
-    const bool first = drawPasses(coords);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    const bool first = drawInside(m_surfaces[Bloom2], m_textures[BloomSource], dst, coords);
     if (!first) {
         return false;
     }
@@ -291,13 +286,8 @@ bool HDRRenderer::bloom() {
     m_fx->SetTechnique("Bloom");
     m_fx->SetValue("g_avSampleOffsets", offsets, sizeof(offsets));
     m_fx->SetValue("g_avSampleWeights", weights, sizeof(weights));
-    dev->SetRenderTarget(0, m_surfaces[Bloom1]);
-    dev->SetTexture(0, m_textures[Bloom2]);
-    dev->SetScissorRect(&dst);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
     samplerFilter(dev, 0, D3DTEXF_POINT);
-    drawPasses(coords);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    drawInside(m_surfaces[Bloom1], m_textures[Bloom2], dst, coords);
     // Vertical, bloom 1 into the whole of bloom 0.
     w = levelWidth(m_textures[Bloom1], h, ok);
     if (!ok) {
@@ -336,14 +326,8 @@ bool HDRRenderer::starSource() {
     m_fx->SetValue("g_avSampleOffsets", offsets, sizeof(offsets));
     m_fx->SetValue("g_avSampleWeights", weights, sizeof(weights));
     m_fx->SetTechnique("GaussBlur5x5");
-    dev->SetRenderTarget(0, m_surfaces[StarSource]);
-    dev->SetTexture(0, m_textures[BrightPass]);
-    dev->SetScissorRect(&dst);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
     samplerPointClamp(dev, 0);
-    const bool drawn = drawPasses(coords);
-    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-    return drawn;
+    return drawInside(m_surfaces[StarSource], m_textures[BrightPass], dst, coords);
 }
 
 void HDRRenderer::starPassColours(float aberration, D3DXVECTOR4 out[kStarMaxPasses][kStarSamples]) {

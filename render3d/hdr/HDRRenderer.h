@@ -157,6 +157,9 @@ private:
     void DrawFullScreenQuad(TexCoordRect rect);
     // Begin, one quad per pass, End; false when Begin failed.
     bool drawPasses(const TexCoordRect& rect);
+    // Into the target, reading the texture on stage 0, inside the scissor rectangle only.
+    bool drawInside(IDirect3DSurface9* target, IDirect3DTexture9* texture, const RECT& scissor,
+                    const TexCoordRect& coords);
 
     RenderManager* m_manager;
     D3DInterface* m_d3d;
