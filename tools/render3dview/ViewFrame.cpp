@@ -257,6 +257,7 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
     level->Release();
 
     bool drawn = false;
+    manager->getHDRRenderer().setFixedFrameTime(float(seconds));
     for (int32_t f = 0; f < frames; ++f) {
         manager->advancePostEffects(seconds);
         drawn = renderFrameInto(*manager, &camera, target, out.pixels, out.width, out.height);
