@@ -117,6 +117,17 @@ void RichtigenPfadAnklicken::reset() {
     m_arbeit->getDrawOptions().setTexBackground(nullptr);
 }
 
+void RichtigenPfadAnklicken::restart() {
+    for (Gebiet* area : m_gebiete) {
+        area->m_ticked = false;
+        if (area->m_guiCheckBox)
+            area->m_guiCheckBox->setChecked(false);
+    }
+    if (m_goalAnimation)
+        m_goalAnimation->rewind();
+    reset();
+}
+
 void RichtigenPfadAnklicken::update(const double& dt) {
     if (m_animation && m_arbeit) {
         m_animation->update(dt);

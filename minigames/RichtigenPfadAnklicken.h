@@ -35,6 +35,8 @@ public:
     void render() override {}
     void buildGUI() override;
     void reset() override;
+    // A fresh start: no path ticked, the solved picture from its beginning.
+    void restart() override;
 
     void onGebietChecked(Gebiet& area);
     void onOk(Ostrel::GUIWindow& button);

@@ -124,6 +124,15 @@ void Sequenz::buildGUI() {
 }
 
 void Sequenz::reset() {
+    Minispiel::reset();
+    endParticle();
+    // A stone lit when the last start ended goes out at once; windows that
+    // are clicked themselves stay.
+    if (m_changeAnimGoal)
+        for (GUIWindow* show : m_showWindows)
+            if (std::find(m_windows.begin(), m_windows.end(), show) == m_windows.end())
+                show->blendToAnimationGoal(L"AUS", 0.0, false);
+    m_inputPos = 0;
     m_length = m_minLength - 1;
     nextStage(2.0f);
 }
