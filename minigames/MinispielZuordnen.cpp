@@ -30,14 +30,6 @@ namespace {
 // The item window's slot for its item.
 constexpr uint32_t kItemSlot = 10;
 
-void buildBlinkCurve(Ostrel::MultiInterpolation<D3DXCOLOR>& curve) {
-    const float half = 128.0f / 255.0f;
-    curve.addKey(D3DXCOLOR(1, 0, 0, 0), 0.0f, true);
-    curve.addKey(D3DXCOLOR(1, 0, 0, half), 0.25f, true);
-    curve.addKey(D3DXCOLOR(1, 0, 0, half), 0.5f, true);
-    curve.addKey(D3DXCOLOR(1, 0, 0, 0), 0.25f, true);
-}
-
 Ostrel::Texture2DAnimation* cloneAnimation(const Ostrel::XMLNode& entry, const wchar_t* key = L"ANIMATION") {
     const Ostrel::XMLAttribute* a = entry.findAttribute(key);
     if (!a)
@@ -68,17 +60,6 @@ void showAnimationOn(GUIWindow* window, Ostrel::Texture2DAnimation* animation, c
     options.m_useBackSource = true;
     if (stretch)
         options.setBackDrawType(Ostrel::SDP_STRETCH, Ostrel::SDP_STRETCH);
-}
-
-// The red warning frame over a window while its time runs.
-void drawWarningFrame(GUIWindow& window, Ostrel::MultiInterpolation<D3DXCOLOR>& curve, float time, float length) {
-    curve.setTime(length > 0.0f ? time / length : 0.0f);
-    const D3DXCOLOR c = curve.getValue();
-    const uint32_t colour = colourArgb(c.a, c.r, c.g, c.b);
-    const FRECT r = window.getRect();
-    const RECT target{LONG(r.left), LONG(r.top), LONG(r.right), LONG(r.bottom)};
-    if (Ostrel::UserGlobals* globals = Ostrel::OstrelEngine::getInstance()->getUserGlobals())
-        globals->drawFrame(target, 10, colour, 0, 0, 0, 0, 0, 0);
 }
 
 Ostrel::GUIRect readRect(const Ostrel::XMLNode& entry, const wchar_t* key) {
@@ -132,7 +113,7 @@ MinispielZuordnen::Gebiet::Gebiet(Ostrel::XMLNode& entry, bool targetDrop) : Nam
         if (!targetDrop)
             m_gui->sigDrawn.connect(this, &Gebiet::onDrawn);
     }
-    buildBlinkCurve(m_blinkFarbe);
+    buildWarningCurve(m_blinkFarbe);
     if (targetDrop)
         return;
     bool styled = false;
@@ -187,7 +168,7 @@ void MinispielZuordnen::Gebiet::onDrawn(GUIWindow& window, const bool& drawn) {
 
 MinispielZuordnen::Gegenstand::Gegenstand(Ostrel::XMLNode& entry, MinispielZuordnen& spiel, bool targetDrop)
     : NamedObject(entry), m_spiel(&spiel) {
-    buildBlinkCurve(m_blinkFarbe);
+    buildWarningCurve(m_blinkFarbe);
     if (targetDrop) {
         m_guiRect = readRect(entry, L"GUIRECT");
         m_guiRectFound = readRect(entry, L"GUIRECT_FOUND");
