@@ -9,6 +9,7 @@
 #include "core/text/Text.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
+#include "engine/input/InputState.h"
 #include "game/SolitaireGame2.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
@@ -18,6 +19,8 @@
 #include "gui/fonts/FontInterface.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "minigames/Bauen.h"
+#include "minigames/MausMinispiel.h"
+#include "minigames/Punkteverbinden.h"
 #include "minigames/MinispielManager.h"
 #include "progress/Profil.h"
 #include "tests/game/GameTestAccess.h"
@@ -188,6 +191,69 @@ TEST_F(MinigameScreens, TheBuildingGridIsFramedCellByCell) {
     const int mid = int((first.top + last.bottom) / 2);
     for (int x : {int(first.left) - 4, int(last.right) + 3})
         EXPECT_EQ(framed.at(x, mid), bare.at(x, mid)) << "at " << x << "," << mid;
+}
+
+// The shipped stars joined as a player joins them, through the mouse the
+// pointer games listen to: after the press that completes the picture its
+// lines stay on the screen, green, blinking until the game gives way.
+TEST_F(MinigameScreens, ConnectedStarsKeepTheirLinesAfterTheWin) {
+    Solitaire::Punkteverbinden* stars = nullptr;
+    for (Minispiel* game : minigames().getGames())
+        if (auto* found = dynamic_cast<Solitaire::Punkteverbinden*>(game))
+            stars = found;
+    ASSERT_NE(stars, nullptr);
+    // The mouse of the game's input, which the game's pointer games listen to.
+    Ostrel::MouseState& mouse = Solitaire::MausMinispiel::mouse();
+    ASSERT_NO_FATAL_FAILURE(play(*stars));
+    const FRECT field = stars->getSpielfeld()->getRect();
+    auto at = [&](const Solitaire::Punkteverbinden::Punkt& p) {
+        return D3DXVECTOR2(field.left + p.m_position.x * (field.right - field.left),
+                           field.top + p.m_position.y * (field.bottom - field.top));
+    };
+    auto press = [&](const D3DXVECTOR2& p, Ostrel::OstrelMouseButton button) {
+        mouse.m_pixelX = p.x;
+        mouse.m_pixelY = p.y;
+        Ostrel::MouseState m = mouse;
+        gui().onMouseMove(m, Ostrel::OstrelAchse(0));
+        mouse.m_raw.rgbButtons[button] = 0x80;
+        mouse.sigButtonDown.emit(mouse, button);
+        mouse.m_raw.rgbButtons[button] = 0;
+        mouse.sigButtonUp.emit(mouse, button);
+    };
+    // Every wanted line, each once: the first star chosen, the second joined.
+    std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>> lines;
+    for (auto* p : stars->getPoints())
+        for (int32_t id : p->m_goalConnections)
+            for (auto* q : stars->getPoints())
+                if (q->m_id == id && p->m_id < q->m_id)
+                    lines.push_back({at(*p), at(*q)});
+    ASSERT_FALSE(lines.empty());
+    for (const auto& [a, b] : lines) {
+        press(a, Ostrel::MOUSE_MIDDLE);
+        press(b, Ostrel::MOUSE_LEFT);
+    }
+    ASSERT_TRUE(stars->isFinished(false)) << "the last line completes the picture";
+    // A point half-way along each line, read over the blink's frames.
+    auto greenOnLines = [&](const testsupport::Image& shot) {
+        int lit = 0;
+        for (const auto& [a, b] : lines) {
+            const uint32_t p = shot.at(int((a.x + b.x) * 0.5f), int((a.y + b.y) * 0.5f));
+            lit += channel(p, 8) > 200 && channel(p, 16) < 60 && channel(p, 0) < 60;
+        }
+        return lit;
+    };
+    int frames = 0, litFrames = 0;
+    for (int i = 0; i < 12; ++i, ++frames) {
+        const testsupport::Image shot = drawScreen();
+        if (i == 0)
+            shot.savePng("minigame-stars-solved.png");
+        const int lit = greenOnLines(shot);
+        EXPECT_TRUE(lit == 0 || lit == int(lines.size())) << "the lines blink together";
+        litFrames += lit == int(lines.size());
+        minigames().update(0.05);
+        gui().update(0.05);
+    }
+    EXPECT_GE(litFrames, frames / 3) << "the lines are seen after the win";
 }
 
 // Every shipped game, at both sizes: the title's text stays on its plate in
