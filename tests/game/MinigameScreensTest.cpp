@@ -7,6 +7,7 @@
 #include "core/text/Language.h"
 #include "core/text/LanguageManager.h"
 #include "core/text/Text.h"
+#include "engine/EngineParams.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
 #include "engine/input/InputState.h"
@@ -21,6 +22,7 @@
 #include "minigames/Bauen.h"
 #include "minigames/MausMinispiel.h"
 #include "minigames/Punkteverbinden.h"
+#include "minigames/Sequenz.h"
 #include "minigames/MinispielManager.h"
 #include "progress/Profil.h"
 #include "tests/game/GameTestAccess.h"
@@ -60,6 +62,14 @@ protected:
         }));
         ASSERT_TRUE(s_start.game->isLoaded());
         Ostrel::D3DXFontInterface::getInstance()->createAllFonts();
+        // An engine an earlier suite of the process started gives the settings
+        // object no start of its own: its frame sheet is loaded here then.
+        ASSERT_NE(s_start.globals, nullptr);
+        if (!s_start.globals->getFrameTexture()) {
+            Ostrel::EngineParams params(nullptr);
+            s_start.globals->loadFrameRects(params);
+        }
+        ASSERT_NE(s_start.globals->getFrameTexture(), nullptr) << "the shipped frame sheet";
         // A returning player: no new-player dialog over the screens.
         Solitaire::ProfilManager::instance()->clear();
         auto* profil = new Solitaire::Profil(L"Anna");
@@ -254,6 +264,47 @@ TEST_F(MinigameScreens, ConnectedStarsKeepTheirLinesAfterTheWin) {
         gui().update(0.05);
     }
     EXPECT_GE(litFrames, frames / 3) << "the lines are seen after the win";
+}
+
+// The singing stones in the running game: a stone shown starts its effect
+// from the shipped particle file, and its ring and sparkles are drawn over
+// the game's screen around the stone.
+TEST_F(MinigameScreens, AShownStoneSparklesOverTheGame) {
+    Solitaire::Sequenz* stones = nullptr;
+    for (Minispiel* game : minigames().getGames())
+        if (auto* found = dynamic_cast<Solitaire::Sequenz*>(game))
+            stones = found;
+    ASSERT_NE(stones, nullptr);
+    ASSERT_NO_FATAL_FAILURE(play(*stones));
+    const testsupport::Image quiet = drawScreen();
+    for (int i = 0; i < 200 && stones->getShowPos() == Solitaire::Sequenz::kNone; ++i) {
+        minigames().update(0.02);
+        gui().update(0.02);
+    }
+    ASSERT_NE(stones->getShowPos(), Solitaire::Sequenz::kNone) << "a stone is shown";
+    for (int i = 0; i < 15; ++i) {
+        minigames().update(0.02);
+        gui().update(0.02);
+    }
+    const testsupport::Image shown = drawScreen();
+    shown.savePng("minigame-stones-sparkle.png");
+    // Around the shown stone, outside its picture: the ring and the sparkles.
+    const FRECT stone = stones->getShowWindows()[stones->getSequence()[stones->getShowPos()]]->getRect();
+    const int mx = int((stone.left + stone.right) / 2), my = int((stone.top + stone.bottom) / 2);
+    const int reach = int(stone.right - stone.left);
+    int changed = 0;
+    for (int y = my - reach; y <= my + reach; y += 2)
+        for (int x = mx - reach; x <= mx + reach; x += 2) {
+            const float dx = float(x - mx), dy = float(y - my);
+            // The stone's disc (its picture's middle part) lights up itself.
+            if (dx * dx + dy * dy < 0.16f * float(reach * reach))
+                continue;
+            const uint32_t a = quiet.at(x, y), b = shown.at(x, y);
+            changed += std::abs(channel(a, 16) - channel(b, 16)) + std::abs(channel(a, 8) - channel(b, 8)) +
+                           std::abs(channel(a, 0) - channel(b, 0)) >
+                       30;
+        }
+    EXPECT_GT(changed, 20) << "sparkles round the stone";
 }
 
 // Every shipped game, at both sizes: the title's text stays on its plate in
