@@ -40,16 +40,10 @@ stones=("$((cx - 270)) $((cy + 30))" "$((cx - 90)) $((cy + 30))" "$((cx + 90)) $
 # game won with the stage of six (MIN_LENGTH 3, MAX_LENGTH 5).
 stages=(3 4 5 6)
 
-picture() {
-    local file="$gendata/$1"
-    [ -f "$file" ] || fail "no generated picture $file"
-    echo "$file"
-}
-
 # How far the screen's moss behind the stones is from the generated moss
 # (0 .. 255); the stones and the words over it keep it from 0.
 moss_distance() {
-    "$look" compare "$1" "$(picture Games/Sequenz/moos.png)" $((cx - 380)) $((cy + 10 - 210)) $((cx + 380)) \
+    "$look" compare "$1" "$(art Games/Sequenz/moos)" $((cx - 380)) $((cy + 10 - 210)) $((cx + 380)) \
         $((cy + 10 + 210)) || echo 255
 }
 is_stones() { [ "$(moss_distance "$1")" -le 40 ]; }
@@ -131,12 +125,7 @@ stones_gone() {
 
 # --- the run ----------------------------------------------------------------------
 
-step "a new player opens the campaign"
-start_game
-new_player
-open_campaign_and_skip_scene opening "$work/main.png"
-settled_shot "$work/level.png"
-stop_game
+campaign_player
 
 step "the player has won the two levels whose scenes start MINIGAME_13"
 add_unlock K0_L2_GESCHAFFT

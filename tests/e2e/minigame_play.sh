@@ -286,12 +286,7 @@ play_jigsaw() {
 
 # --- the run ----------------------------------------------------------------------
 
-step "a new player opens the campaign"
-start_game
-new_player
-open_campaign_and_skip_scene opening "$work/main.png"
-settled_shot "$work/level.png"
-stop_game
+campaign_player
 
 step "the player has won the level before MINIGAME_$number"
 add_unlock "$unlock"

@@ -27,6 +27,7 @@
 #include "progress/Profil.h"
 #include "tests/game/GameTestAccess.h"
 #include "tests/game/GameTestStart.h"
+#include "tests/minigames/WindowTree.h"
 #include "tests/support/Image.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,15 @@ protected:
         ASSERT_EQ(narrow(gametest::currentMenu()), "MINIGAMEMENU");
     }
 
+    // The shipped game of kind T: the kinds share campaign numbers with
+    // other kinds, so they are told apart by kind.
+    template <class T> static T* shipped() {
+        for (Minispiel* game : minigames().getGames())
+            if (auto* found = dynamic_cast<T*>(game))
+                return found;
+        return nullptr;
+    }
+
     static testsupport::Image drawScreen() {
         IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
@@ -118,20 +128,6 @@ protected:
 
     static inline gametest::GameTestStart<> s_start;
 };
-
-// The window of the game's tree whose name ends in the ending.
-Ostrel::GUIWindow* findEnding(Ostrel::GUIWindow* root, const std::wstring& ending) {
-    std::vector<Ostrel::GUIWindow*> open{root};
-    while (!open.empty()) {
-        Ostrel::GUIWindow* w = open.back();
-        open.pop_back();
-        const std::wstring& name = w->getName();
-        if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
-            return w;
-        open.insert(open.end(), w->getChildren().begin(), w->getChildren().end());
-    }
-    return nullptr;
-}
 
 bool overlap(const FRECT& a, const FRECT& b) {
     return std::min(a.right, b.right) > std::max(a.left, b.left) &&
@@ -151,10 +147,7 @@ int channel(uint32_t argb, int shift) {
 // sheet's grid cell, a grey plate over the slab and a black line along the
 // cell's edges; nothing is drawn beside the grid.
 TEST_F(MinigameScreens, TheBuildingGridIsFramedCellByCell) {
-    Solitaire::Bauen* building = nullptr;
-    for (Minispiel* game : minigames().getGames())
-        if (auto* found = dynamic_cast<Solitaire::Bauen*>(game))
-            building = found;
+    Solitaire::Bauen* building = shipped<Solitaire::Bauen>();
     ASSERT_NE(building, nullptr);
     ASSERT_NO_FATAL_FAILURE(play(*building));
     // The stones lie in the field's top-left corner, off the slab.
@@ -207,10 +200,7 @@ TEST_F(MinigameScreens, TheBuildingGridIsFramedCellByCell) {
 // pointer games listen to: after the press that completes the picture its
 // lines stay on the screen, green, blinking until the game gives way.
 TEST_F(MinigameScreens, ConnectedStarsKeepTheirLinesAfterTheWin) {
-    Solitaire::Punkteverbinden* stars = nullptr;
-    for (Minispiel* game : minigames().getGames())
-        if (auto* found = dynamic_cast<Solitaire::Punkteverbinden*>(game))
-            stars = found;
+    Solitaire::Punkteverbinden* stars = shipped<Solitaire::Punkteverbinden>();
     ASSERT_NE(stars, nullptr);
     // The mouse of the game's input, which the game's pointer games listen to.
     Ostrel::MouseState& mouse = Solitaire::MausMinispiel::mouse();
@@ -270,10 +260,7 @@ TEST_F(MinigameScreens, ConnectedStarsKeepTheirLinesAfterTheWin) {
 // from the shipped particle file, and its ring and sparkles are drawn over
 // the game's screen around the stone.
 TEST_F(MinigameScreens, AShownStoneSparklesOverTheGame) {
-    Solitaire::Sequenz* stones = nullptr;
-    for (Minispiel* game : minigames().getGames())
-        if (auto* found = dynamic_cast<Solitaire::Sequenz*>(game))
-            stones = found;
+    Solitaire::Sequenz* stones = shipped<Solitaire::Sequenz>();
     ASSERT_NE(stones, nullptr);
     ASSERT_NO_FATAL_FAILURE(play(*stones));
     const testsupport::Image quiet = drawScreen();
@@ -321,7 +308,7 @@ TEST_F(MinigameScreens, TimerBarsAndTheSkipButtonLeaveTheTitlePlateFree) {
                                             << narrow(game->getWindowWord()));
             ASSERT_NE(game->getWindow(), nullptr);
             ASSERT_NO_FATAL_FAILURE(play(*game));
-            auto* title = dynamic_cast<Ostrel::GUILabel*>(findEnding(game->getWindow(), L"_TITEL"));
+            auto* title = dynamic_cast<Ostrel::GUILabel*>(minitest::findEnding(game->getWindow(), L"_TITEL"));
             ASSERT_NE(title, nullptr) << "every game has its title plate";
             const FRECT plate = title->getRect();
             // The title stays on its plate in either language: one line, inside.

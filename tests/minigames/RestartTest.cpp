@@ -6,6 +6,8 @@
 // the clock full) in which every way out still works.
 
 #include "MinigameHarness.h"
+#include "StoneLaying.h"
+#include "WindowTree.h"
 
 #include "graphics2d/SpriteTransform.h"
 #include "gui/controls/GUIButton.h"
@@ -49,20 +51,6 @@ std::string narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
 }
 
-// The window of the tree whose name ends in the ending.
-GUIWindow* findEnding(GUIWindow* root, const std::wstring& ending) {
-    std::vector<GUIWindow*> open{root};
-    while (!open.empty()) {
-        GUIWindow* w = open.back();
-        open.pop_back();
-        const std::wstring& name = w->getName();
-        if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
-            return w;
-        open.insert(open.end(), w->getChildren().begin(), w->getChildren().end());
-    }
-    return nullptr;
-}
-
 D3DXVECTOR2 middle(const FRECT& r) {
     return D3DXVECTOR2((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
 }
@@ -79,36 +67,6 @@ D3DXVECTOR2 transformMiddle(const Ostrel::SpriteTransform& t) {
 float upright(float angle) {
     angle = std::fmod(angle, 360.0f);
     return angle < 0.0f ? angle + 360.0f : angle;
-}
-
-// Whether the building stones can be laid so that the check passes: every
-// stone tried on every cell where it covers nothing laid before.
-bool layStones(Bauen& game, size_t next, std::vector<int32_t>& cells, std::vector<std::pair<int, int>>& places) {
-    const std::vector<BauenTeil*>& stones = game.getTeile();
-    if (next == stones.size())
-        return true;
-    const BauenTeil& stone = *stones[next];
-    const int32_t width = game.getGridWidth();
-    for (int32_t y = 0; y + stone.m_height <= game.getGridHeight(); ++y)
-        for (int32_t x = 0; x + stone.m_width <= width; ++x) {
-            bool fits = true;
-            for (int32_t r = 0; r < stone.m_height; ++r)
-                for (int32_t c = 0; c < stone.m_width; ++c)
-                    fits = fits && (cells[size_t((y + r) * width + x + c)] & stone.cell(c, r)) == 0;
-            if (!fits)
-                continue;
-            auto lay = [&] {
-                for (int32_t r = 0; r < stone.m_height; ++r)
-                    for (int32_t c = 0; c < stone.m_width; ++c)
-                        cells[size_t((y + r) * width + x + c)] ^= stone.cell(c, r);
-            };
-            lay();
-            places[next] = {x, y};
-            if (layStones(game, next + 1, cells, places))
-                return true;
-            lay();
-        }
-    return false;
 }
 
 class Restarts : public minitest::MinigameTest {
@@ -172,7 +130,7 @@ protected:
         gui().updateAllLayouts();
     }
     void clickOwn(Minispiel& game, const std::wstring& ending) {
-        GUIWindow* w = findEnding(game.getWindow(), ending);
+        GUIWindow* w = minitest::findEnding(game.getWindow(), ending);
         ASSERT_NE(w, nullptr) << narrow(ending);
         click(*w);
     }
@@ -214,6 +172,15 @@ protected:
         ASSERT_FALSE(manager().isHelpShown());
         frame(0.1);
         EXPECT_LT(game.getTimeLeft(), game.getSolutionTime()) << "the clock runs";
+    }
+    // Played to its win; the end is reported (after the finish delay, or at once).
+    void solveToTheEnd(Minispiel& game, const Kind& kind) {
+        const size_t before = m_events.finishes.size();
+        ASSERT_NO_FATAL_FAILURE(kind.solve(game));
+        frame(0.02);
+        ASSERT_TRUE(game.isFinished(false)) << "solved";
+        waitFor([&] { return m_events.finishes.size() > before; }, 10.0);
+        ASSERT_NO_FATAL_FAILURE(expectFinish(game, false, before));
     }
     void expectFinish(Minispiel& game, bool skipped, size_t before) {
         ASSERT_EQ(m_events.finishes.size(), before + 1);
@@ -923,7 +890,7 @@ std::vector<Restarts::Kind> Restarts::kinds() {
                          mouseUp();
                          std::vector<int32_t> cells(size_t(g.getGridWidth() * g.getGridHeight()), 0);
                          std::vector<std::pair<int, int>> places(g.getTeile().size());
-                         ASSERT_TRUE(layStones(g, 0, cells, places));
+                         ASSERT_TRUE(minitest::layStones(g, 0, cells, places));
                          // All stones but one laid; that one lies free in the field's
                          // corner, on top, and is carried to its place.
                          BauenTeil* last = nullptr;
@@ -1021,12 +988,7 @@ TEST_F(Restarts, EveryStartAfterAnEndIsAFreshGameWithEveryWayOut) {
             ASSERT_NO_FATAL_FAILURE(startFresh(g, baseline, *kind));
             ASSERT_NO_FATAL_FAILURE(kind->partWay(g));
             EXPECT_NE(kind->progress(g), baseline) << "the move left a trace";
-            const size_t before = m_events.finishes.size();
-            ASSERT_NO_FATAL_FAILURE(kind->solve(g));
-            frame(0.02);
-            ASSERT_TRUE(g.isFinished(false)) << "solved";
-            waitFor([&] { return m_events.finishes.size() > before; }, 10.0);
-            ASSERT_NO_FATAL_FAILURE(expectFinish(g, false, before));
+            ASSERT_NO_FATAL_FAILURE(solveToTheEnd(g, *kind));
         }
         {
             SCOPED_TRACE("second start: played part-way, the time runs out, the skip button at the bar");
@@ -1069,12 +1031,7 @@ TEST_F(Restarts, EveryStartAfterAnEndIsAFreshGameWithEveryWayOut) {
         {
             SCOPED_TRACE("fifth start, after the cancel: solved");
             ASSERT_NO_FATAL_FAILURE(startFresh(g, baseline, *kind));
-            const size_t before = m_events.finishes.size();
-            ASSERT_NO_FATAL_FAILURE(kind->solve(g));
-            frame(0.02);
-            ASSERT_TRUE(g.isFinished(false)) << "solved";
-            waitFor([&] { return m_events.finishes.size() > before; }, 10.0);
-            ASSERT_NO_FATAL_FAILURE(expectFinish(g, false, before));
+            ASSERT_NO_FATAL_FAILURE(solveToTheEnd(g, *kind));
         }
     }
     EXPECT_EQ(seen.size(), table.size()) << "every kind of the table is shipped";
