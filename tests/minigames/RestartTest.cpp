@@ -30,7 +30,10 @@
 #include "minigames/Schiebepuzzle.h"
 #include "minigames/Sequenz.h"
 #include "minigames/UnterschiedeAnklicken.h"
+#include "minigames/WaschenPutzen.h"
+#include "minigames/WaschenPutzenPass.h"
 #include "minigames/Wegblasen.h"
+#include "tests/gui/ControlTestUtil.h"
 #include "tests/support/ShippedArchive.h"
 
 #include <algorithm>
@@ -71,6 +74,13 @@ float upright(float angle) {
 
 class Restarts : public minitest::MinigameTest {
 protected:
+    void SetUp() override {
+        MinigameTest::SetUp();
+        // The washing games draw through the shipped sprite effect.
+        controltest::prepare();
+        Ostrel::guiQualityStencil() = false;
+    }
+
     // The shipped definitions with every file they name, on the shipped
     // looks and the mini-game menu's frame, built as at start-up.
     bool loadShipped() {
@@ -912,6 +922,59 @@ std::vector<Restarts::Kind> Restarts::kinds() {
                                  .position;
                          dragMouse(from, goal + (from - corner) + D3DXVECTOR2(3.0f, 2.0f));
                      }});
+    // --- washing ---------------------------------------------------------------------
+    // Strokes of the held button over the whole picture, row after row.
+    auto scrub = [this](WaschenPutzenGame& g) {
+        const FRECT r = g.getPicture()->getRect();
+        mouseMove(r.left + 2.0f, r.top + 6.0f);
+        frame(1.0 / 60.0);
+        mouseDown();
+        bool forward = true;
+        for (float y = r.top + 6.0f; y < r.bottom; y += 22.0f) {
+            for (float t = 0.0f; t <= (r.right - r.left) + 16.0f; t += 16.0f) {
+                mouseMove(forward ? r.left - 4.0f + t : r.right + 4.0f - t, y);
+                frame(1.0 / 60.0);
+            }
+            forward = !forward;
+        }
+        mouseUp();
+        frame(1.0 / 60.0);
+    };
+    table.push_back({"washing",
+                     // A stroke begun and held when the game ends.
+                     [this](Minispiel& m) {
+                         auto& g = dynamic_cast<WaschenPutzenGame&>(m);
+                         const FRECT r = g.getPicture()->getRect();
+                         mouseMove(r.left + 40.0f, r.top + 40.0f);
+                         frame(1.0 / 60.0);
+                         mouseDown();
+                         for (int i = 0; i < 40; ++i) {
+                             mouseMove(r.left + 40.0f + float(i) * 10.0f, r.top + 40.0f + float(i % 2) * 8.0f);
+                             frame(1.0 / 60.0);
+                         }
+                         EXPECT_TRUE(g.isPainting());
+                     },
+                     [](Minispiel& m) {
+                         auto& g = dynamic_cast<WaschenPutzenGame&>(m);
+                         int n = int(g.isPainting()) + int(g.getCurrentPass());
+                         for (const WaschenPutzenPass* layer : g.getPasses())
+                             n += int(layer->m_done) + int(layer->m_announced) + int(layer->m_progress > 0.001f);
+                         return n;
+                     },
+                     [=, this](Minispiel& m) {
+                         auto& g = dynamic_cast<WaschenPutzenGame&>(m);
+                         mouseUp();
+                         frame(1.0 / 60.0);
+                         for (size_t k = 0; k < g.getPasses().size() && !g.isFinished(false); ++k) {
+                             WaschenPutzenPass& layer = *g.getPasses()[k];
+                             if (g.getCurrentPass() != k)
+                                 click(*layer.m_tool);
+                             ASSERT_EQ(g.getCurrentPass(), k);
+                             for (int round = 0; round < 3 && !layer.m_done; ++round)
+                                 scrub(g);
+                             ASSERT_TRUE(layer.m_done) << "layer " << k << " at " << layer.m_progress;
+                         }
+                     }});
     return table;
 }
 
@@ -955,6 +1018,8 @@ const char* kindOf(Minispiel& game) {
         return "rings";
     if (dynamic_cast<Bauen*>(&game))
         return "building";
+    if (dynamic_cast<WaschenPutzenGame*>(&game))
+        return "washing";
     return nullptr;
 }
 
