@@ -33,6 +33,16 @@
 //                                                  changed), "points FILE MIN" (as differs) or
 //                                                  "colours LEFT TOP RIGHT BOTTOM MIN" (as busy);
 //                                                  1 with what was seen last when it times out
+//   screenprobe lights SECONDS QUIET X Y [X Y]...  watches lamps at points of the screen (the
+//                                                  middles of pictures that light up) for at most
+//                                                  SECONDS and prints, one a line, the number
+//                                                  (from 1) of each lamp as it lights up: grows
+//                                                  clearly brighter than the darkest it was seen
+//                                                  (after a first look of 0.6 s, while a screen
+//                                                  fades in; one lit then counts only once it has
+//                                                  gone dark and lit again); ends once a lamp has
+//                                                  lit and all have stood dark for QUIET tenths of
+//                                                  a second; 1 when none lit
 //   screenprobe bar LEFT TOP RIGHT BOTTOM SECONDS  watches a progress bar (a dark groove filled
 //                                                  from the left in light green) for SECONDS and
 //                                                  prints each new filled share in percent, one
@@ -210,6 +220,71 @@ int watchBar(int left, int top, int right, int bottom, int seconds) {
     return seen ? 0 : 1;
 }
 
+// The brightness of a lamp: the mean over a small square of each pixel's
+// brightest channel (coloured lamps light up in their own channel).
+int lampLevel(Display* display, int x, int y) {
+    constexpr int half = 3;
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), x - half, y - half, 2 * half + 1, 2 * half + 1, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int sum = 0;
+    for (int j = 0; j <= 2 * half; ++j)
+        for (int i = 0; i <= 2 * half; ++i) {
+            const uint32_t c = uint32_t(XGetPixel(image, i, j) & 0xFFFFFF);
+            sum += std::max({int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF});
+        }
+    XDestroyImage(image);
+    return sum / ((2 * half + 1) * (2 * half + 1));
+}
+
+int watchLights(int seconds, int quietTenths, const std::vector<std::pair<int, int>>& lamps) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    // A lamp lights when it stands this far above the darkest it was seen,
+    // and goes dark again once it has fallen this far below the brightest of
+    // its light. The first moments only look: a screen fading in shows its
+    // lamps darker than they rest.
+    constexpr int kLit = 60, kFall = 40;
+    const Clock::time_point looking = Clock::now() + std::chrono::milliseconds(600);
+    std::vector<int> darkest(lamps.size(), 256), peak(lamps.size(), 0);
+    std::vector<bool> lit(lamps.size(), false);
+    bool any = false;
+    Clock::time_point quietSince = Clock::now();
+    while (Clock::now() < end) {
+        bool allDark = true;
+        const bool watching = Clock::now() >= looking;
+        for (size_t k = 0; k < lamps.size(); ++k) {
+            const int level = lampLevel(display, lamps[k].first, lamps[k].second);
+            if (level < 0 || !watching)
+                continue;
+            darkest[k] = std::min(darkest[k], level);
+            if (!lit[k] && level > darkest[k] + kLit) {
+                lit[k] = true;
+                peak[k] = level;
+                any = true;
+                std::printf("%zu\n", k + 1);
+                std::fflush(stdout);
+            } else if (lit[k]) {
+                peak[k] = std::max(peak[k], level);
+                if (level < peak[k] - kFall)
+                    lit[k] = false;
+            }
+            allDark = allDark && !lit[k];
+        }
+        if (!allDark || !any)
+            quietSince = Clock::now();
+        else if (Clock::now() - quietSince > std::chrono::milliseconds(100 * quietTenths))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    XCloseDisplay(display);
+    return any ? 0 : 1;
+}
+
 // Two pixels differ by more than 8 in some channel.
 bool pixelsDiffer(uint32_t p, uint32_t q) {
     for (int shift : {16, 8, 0})
@@ -365,7 +440,7 @@ int usage() {
                " | changed FILE LEFT TOP RIGHT BOTTOM [MIN] | busy FILE LEFT TOP RIGHT BOTTOM MIN"
                " | settle OUT SECONDS MINCOLOURS [region FILE LEFT TOP RIGHT BOTTOM MIN | points FILE MIN"
                " | colours LEFT TOP RIGHT BOTTOM MIN]..."
-               " | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
+               " | lights SECONDS QUIET X Y [X Y]... | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
 }
@@ -449,6 +524,12 @@ int main(int argc, char** argv) {
     }
     if (mode == "settle" && argc >= 5)
         return settle(argc, argv);
+    if (mode == "lights" && argc >= 6 && argc % 2 == 0) {
+        std::vector<std::pair<int, int>> lamps;
+        for (int i = 4; i + 1 < argc; i += 2)
+            lamps.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
+        return watchLights(std::atoi(argv[2]), std::atoi(argv[3]), lamps);
+    }
     if (mode == "bar" && argc == 7)
         return watchBar(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                         std::atoi(argv[6]));

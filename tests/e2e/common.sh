@@ -317,6 +317,19 @@ open_campaign_and_skip_scene() {
     click_window T_END_STORY_CLICK "$work/scene_$what.png"
 }
 
+# campaign_player: a new player (new_player) opens the campaign, the
+# opening scene is skipped and the first level dealt ($work/level.png), and
+# the program is closed. Needs the places new_player needs, HM_Kampagne and
+# T_END_STORY_CLICK.
+campaign_player() {
+    step "a new player opens the campaign"
+    start_game
+    new_player
+    open_campaign_and_skip_scene opening "$work/main.png"
+    settled_shot "$work/level.png"
+    stop_game
+}
+
 # leave_level_for_map LEVEL PAUSE MAP: from a dealt campaign level (the
 # picture LEVEL) through the pause menu (saved as PAUSE) to the map, saved
 # settled as MAP. Needs the place of P_ENDE.
@@ -345,12 +358,7 @@ leave_level_for_map() {
 meet_campaign_minigame() {
     local unlock=$1 number=$2 which=$3 saved="$work/saved_user" attempt
     local mx=$((width / 2 - 145)) my=$((height / 2 + 158))
-    step "a new player opens the campaign"
-    start_game
-    new_player
-    open_campaign_and_skip_scene opening "$work/main.png"
-    settled_shot "$work/level.png"
-    stop_game
+    campaign_player
 
     step "the player has won the level before MINIGAME_$number"
     add_unlock "$unlock"

@@ -84,7 +84,14 @@ play_path() {
     settled_shot "$work/path_wrong_ticked.png"
     xdotool mousemove "$cx" "$path_ok_y" click 1
     park
-    # The button answers the click; the game stays with the left path ticked.
+    # The wrong answer shows: a red frame round the ticked box for two
+    # seconds; then the game goes on with the left path still ticked.
+    local ticked
+    ticked=$(png_colour "$work/path_wrong_ticked.png" $((path_left + 150)) "$path_box_y")
+    wait_for 10 "$probe" changed "$work/path_wrong_ticked.png" $((path_left + 114)) $((path_box_y - 36)) \
+        $((path_left + 186)) $((path_box_y + 36)) 40 || fail "a wrong path gives no sign"
+    "$probe" grab "$shots/minigame_window_wrong.png" || fail "the screen cannot be read"
+    wait_for 20 "$probe" screen $((path_left + 150)) "$path_box_y" "$ticked" 8 || fail "the sign of the wrong path stays"
     settled_shot "$work/path_wrong.png"
     is_path "$work/path_wrong.png" || fail "a wrong path ended the game"
     "$probe" png "$work/path_wrong.png" $((path_left + 150)) "$path_box_y" \

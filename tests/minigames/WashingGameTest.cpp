@@ -386,7 +386,9 @@ TEST_F(WashingGame, MasksGoToTheirTexturesOncePerFrameAndTheShowHoldsThePipeline
     EXPECT_EQ(game->getTarget()->getWidth(), 400u);
     ASSERT_NE(game->getRenderManager(), nullptr);
     EXPECT_NE(game->getRenderManager()->findPostEffect(L"MG_WASCHEN_SCHICHT"), nullptr);
-    EXPECT_NE(layer.maskPixel(25, 40), 0xFFFFFFFFu) << "the layers keep their masks";
+    // A game started again is a fresh one: its layers are back at their start.
+    EXPECT_EQ(layer.maskPixel(25, 40), 0xFFFFFFFFu) << "the layer's mask as it started";
+    EXPECT_EQ(game->getCurrentPass(), 0u);
 }
 
 TEST_F(WashingGame, TheLayersEmitterRunsWhileThePointerMovesAndTheBrushChangesPixels) {
