@@ -244,6 +244,8 @@ void Kartenmanager::onMouseUp(const TableMouseState&, const int32_t& button, con
 
     const float rate = m_look.anordnenSpeed;
     Kartenstapel* source = m_sourcePile;
+    Karte* dropped = m_dragCard;
+    bool reported = false, moved = false;
     // A tutorial may allow only some cards and piles; a game that was decided
     // while the cards were held takes no more moves. Both return the cards silently.
     const bool enabled = hit ? (isCardEnabled(hit) || isPileEnabled(target)) : isPileEnabled(target);
@@ -259,7 +261,9 @@ void Kartenmanager::onMouseUp(const TableMouseState&, const int32_t& button, con
                 owner->arrange(&rate, {});
     } else if (!enabled || m_state != 0) {
         source->arrange(&rate, {});
+        reported = m_state == 0 && target != source;
     } else if (target->canAccept(m_dragList, hit)) {
+        reported = moved = target != source;
         const bool toWildcards = isWildcardPileType(target->m_pileType);
         for (const auto& entry : m_dragList) {
             if (source)
@@ -286,6 +290,7 @@ void Kartenmanager::onMouseUp(const TableMouseState&, const int32_t& button, con
             m_dragCard->setHighlight(HIGHLIGHT_ERROR, 1.0f);
             playSoundCue(m_gameStyle->getCue(ScoreStyle::CUE_ERROR_MOVE));
             m_hooks->raiseAchievement(L"KARTEN_MOVE_ERROR", 1.0f);
+            reported = true;
         }
         if (source)
             source->arrange(&rate, {});
@@ -296,6 +301,11 @@ void Kartenmanager::onMouseUp(const TableMouseState&, const int32_t& button, con
     m_dragCard = nullptr;
     m_dragList.clear();
     m_hooks->finishDragParticle();
+    // A card dropped on another pile is reported as a double click on it
+    // would be: the hands-on tutorial follows the player's moves by hand as
+    // well as by double click. A card put back where it lay is no move.
+    if (reported)
+        sigObjectClicked.emit(*dropped, moved);
 }
 
 bool Kartenmanager::moveToPile(Karte* card, Kartenstapel* source, CardList& list, bool goalOnly,

@@ -33,6 +33,14 @@
 //                                                  changed), "points FILE MIN" (as differs) or
 //                                                  "colours LEFT TOP RIGHT BOTTOM MIN" (as busy);
 //                                                  1 with what was seen last when it times out
+//   screenprobe arrow FILE LEFT TOP RIGHT BOTTOM FROMX FROMY
+//                                                  where a tutorial arrow (warm yellow with an
+//                                                  orange rim) ends in a rectangle of a PNG file:
+//                                                  prints "X Y" of its pixel farthest from the
+//                                                  arrow's start FROMX FROMY; 1 when none
+//   screenprobe runs FILE X TOP BOTTOM RRGGBB TOL  the runs of pixels of a colour down the column
+//                                                  X of a PNG file (the rims of buttons): prints
+//                                                  "TOP BOTTOM" of each run (bottom exclusive)
 //   screenprobe bar LEFT TOP RIGHT BOTTOM SECONDS  watches a progress bar (a dark groove filled
 //                                                  from the left in light green) for SECONDS and
 //                                                  prints each new filled share in percent, one
@@ -269,6 +277,20 @@ struct Condition {
     }
 };
 
+// A pixel of a tutorial arrow: its warm yellow body or its orange rim, not
+// the paler gold of a button's rim nor the red of a card's suit.
+bool isArrowPixel(uint32_t c) {
+    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+    return r > 190 && g > 90 && g < 215 && b < 80 && r - b > 130;
+}
+
+bool nearColour(uint32_t p, uint32_t colour, int tolerance) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((p >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
 int usage();
 
 // One process for the wait on a change and the settled grab after it: the
@@ -365,6 +387,7 @@ int usage() {
                " | changed FILE LEFT TOP RIGHT BOTTOM [MIN] | busy FILE LEFT TOP RIGHT BOTTOM MIN"
                " | settle OUT SECONDS MINCOLOURS [region FILE LEFT TOP RIGHT BOTTOM MIN | points FILE MIN"
                " | colours LEFT TOP RIGHT BOTTOM MIN]..."
+               " | arrow FILE LEFT TOP RIGHT BOTTOM FROMX FROMY | runs FILE X TOP BOTTOM RRGGBB TOL"
                " | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
@@ -446,6 +469,56 @@ int main(int argc, char** argv) {
             return 1;
         std::printf("%d %d %d %d\n", l, t, r, b);
         return 0;
+    }
+    if (mode == "arrow" && argc == 9) {
+        Picture picture;
+        if (!readPng(argv[2], picture))
+            return 2;
+        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
+        const int right = std::min(picture.width, std::atoi(argv[5]));
+        const int bottom = std::min(picture.height, std::atoi(argv[6]));
+        const double fromX = std::atof(argv[7]), fromY = std::atof(argv[8]);
+        double farthest = -1.0;
+        int tipX = 0, tipY = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                if (!isArrowPixel(picture.pixel(x, y)))
+                    continue;
+                const double d = (x - fromX) * (x - fromX) + (y - fromY) * (y - fromY);
+                if (d > farthest) {
+                    farthest = d;
+                    tipX = x;
+                    tipY = y;
+                }
+            }
+        if (farthest < 0.0)
+            return 1;
+        std::printf("%d %d\n", tipX, tipY);
+        return 0;
+    }
+    if (mode == "runs" && argc == 8) {
+        Picture picture;
+        if (!readPng(argv[2], picture))
+            return 2;
+        const int x = std::atoi(argv[3]);
+        const int top = std::max(0, std::atoi(argv[4])), bottom = std::min(picture.height, std::atoi(argv[5]));
+        const uint32_t colour = uint32_t(std::strtoul(argv[6], nullptr, 16));
+        const int tolerance = std::atoi(argv[7]);
+        if (x < 0 || x >= picture.width)
+            return 2;
+        int runs = 0;
+        for (int y = top; y < bottom;) {
+            if (!nearColour(picture.pixel(x, y), colour, tolerance)) {
+                ++y;
+                continue;
+            }
+            const int start = y;
+            while (y < bottom && nearColour(picture.pixel(x, y), colour, tolerance))
+                ++y;
+            std::printf("%d %d\n", start, y);
+            ++runs;
+        }
+        return runs > 0 ? 0 : 1;
     }
     if (mode == "settle" && argc >= 5)
         return settle(argc, argv);
