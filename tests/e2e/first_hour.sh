@@ -142,14 +142,15 @@ read_rules_frames() {
 }
 
 # The main menu's tips: each page's arrow ends on the one button that stays
-# lit, inside its rim.
+# lit, a few pixels inside its rim.
 check_tip_arrow() {
     local shot=$1 what=$2 tip x y l t r b c
     tip=$(arrow_tip "$shot") || fail "the $what tip shows no arrow"
     read -r x y <<<"$tip"
     [ "$(button_count "$shot")" = 1 ] || fail "the $what tip lights $(button_count "$shot") buttons"
     read -r l t r b c <<<"$(buttons_in "$shot")"
-    [ "$x" -ge "$l" ] && [ "$x" -lt "$r" ] && [ "$y" -ge "$t" ] && [ "$y" -lt "$b" ] ||
+    # Inside the rim, not on it.
+    [ "$x" -ge $((l + 3)) ] && [ "$x" -lt $((r - 3)) ] && [ "$y" -ge $((t + 3)) ] && [ "$y" -lt $((b - 3)) ] ||
         fail "the $what tip's arrow ends at $x,$y, not on its button ($l,$t-$r,$b)"
     step "the $what tip's arrow ends at $x,$y on its button ($l,$t-$r,$b)"
 }
@@ -208,8 +209,12 @@ deal() {
     xdotool type --delay 100 "$seed"
     sleep 0.3
     look freeplay_seed
-    play=$(buttons_in "$work/freeplay_seed.png" |
-        awk -v h="$height" '$2 > h * 0.8 { if (best == "" || $1 < bl) { best = int(($1 + $3) / 2) " " int(($2 + $4) / 2); bl = $1 } } END { print best }')
+    # The play button: the left one of the lowest row of wide buttons.
+    play=$(wide_buttons "$work/freeplay_seed.png" | awk '
+        { l[NR] = $1; t[NR] = $2; r[NR] = $3; b[NR] = $4; if ($2 > low) low = $2 }
+        END { for (i = 1; i <= NR; ++i) if (t[i] >= low - 10 && (best == "" || l[i] < bl)) {
+                  best = int((l[i] + r[i]) / 2) " " int((t[i] + b[i]) / 2); bl = l[i] }
+              print best }')
     [ -n "$play" ] || fail "no play button on the free-play screen: $(buttons_in "$work/freeplay_seed.png")"
     # shellcheck disable=SC2086
     click_at $play
