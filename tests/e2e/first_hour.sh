@@ -144,14 +144,15 @@ read_rules_frames() {
 # The main menu's tips: each page's arrow ends on the one button that stays
 # lit, a few pixels inside its rim.
 check_tip_arrow() {
-    local shot=$1 what=$2 tip x y l t r b c
+    local shot=$1 what=$2 tip x y l t r b
     tip=$(arrow_tip "$shot") || fail "the $what tip shows no arrow"
     read -r x y <<<"$tip"
     [ "$(button_count "$shot")" = 1 ] || fail "the $what tip lights $(button_count "$shot") buttons"
-    read -r l t r b c <<<"$(buttons_in "$shot")"
+    read -r l t r b _ <<<"$(buttons_in "$shot")"
     # Inside the rim, not on it.
-    [ "$x" -ge $((l + 3)) ] && [ "$x" -lt $((r - 3)) ] && [ "$y" -ge $((t + 3)) ] && [ "$y" -lt $((b - 3)) ] ||
+    if ! { [ "$x" -ge $((l + 3)) ] && [ "$x" -lt $((r - 3)) ] && [ "$y" -ge $((t + 3)) ] && [ "$y" -lt $((b - 3)) ]; }; then
         fail "the $what tip's arrow ends at $x,$y, not on its button ($l,$t-$r,$b)"
+    fi
     step "the $what tip's arrow ends at $x,$y on its button ($l,$t-$r,$b)"
 }
 
