@@ -49,8 +49,8 @@ wide_buttons() { buttons_in "$1" | awk '$3 - $1 >= 100'; }
 button_count() { buttons_in "$1" | grep -c . || true; }
 # The middle of the Nth button (from 1) of a picture, top to bottom, left to right.
 button_centre() {
-    local l t r b c
-    read -r l t r b c <<<"$(buttons_in "$1" | sed -n "${2}p")"
+    local l t r b
+    read -r l t r b _ <<<"$(buttons_in "$1" | sed -n "${2}p")"
     [ -n "$b" ] || return 1
     echo "$(((l + r) / 2)) $(((t + b) / 2))"
 }
