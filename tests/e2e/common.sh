@@ -331,6 +331,53 @@ leave_level_for_map() {
     settled_shot "$map" "the map"
 }
 
+# meet_campaign_minigame UNLOCK NUMBER WHICH: a new player opens the campaign
+# (the opening scene skipped) and the program is closed; the profile is given
+# the won level UNLOCK, as playing it would. Then, up to sixteen times from
+# that profile: the campaign opens with the level's scene, skipping it starts
+# MINIGAME_NUMBER behind its help, and the help's OK button (at the middle
+# of the screen less 145, plus 158) is clicked. The game draws one of the
+# slot's alternatives per start: WHICH SHOT names the kind the settled screen
+# SHOT shows, "other" for one the run does not play, and such a start is
+# closed. Ends with the kind in $got, the game's screen in $work/game.png.
+meet_campaign_minigame() {
+    local unlock=$1 number=$2 which=$3 saved="$work/saved_user" attempt
+    local mx=$((width / 2 - 145)) my=$((height / 2 + 158))
+    step "a new player opens the campaign"
+    start_game
+    new_player
+    open_campaign_and_skip_scene opening "$work/main.png"
+    settled_shot "$work/level.png"
+    stop_game
+
+    step "the player has won the level before MINIGAME_$number"
+    add_unlock "$unlock"
+    cp -a "$user_dir" "$saved"
+    got=other
+    for attempt in $(seq 1 16); do
+        rm -rf "$user_dir"
+        cp -a "$saved" "$user_dir"
+        step "start $attempt: the campaign opens with the level's scene; skipping it starts the mini-game"
+        start_game
+        settled_shot "$work/start2.png"
+        click_window SM_Weiter "$work/start2.png"
+        settled_shot "$work/main2.png"
+        open_campaign_and_skip_scene "level_$attempt" "$work/main2.png"
+        grep -q "There is no mini-game" "$log" && fail "the data have no mini-game MINIGAME_$number"
+        settled_shot "$work/help.png"
+        click_at "$mx" "$my"
+        wait_for 60 "$probe" changed "$work/help.png" $((mx - 200)) $((my - 200)) $((mx + 200)) $((my + 200)) ||
+            fail "clicking the help's OK button at $mx,$my changed nothing there"
+        settled_shot "$work/game.png"
+        got=$("$which" "$work/game.png")
+        [ "$got" != other ] && break
+        step "this start drew another alternative; the program is closed and started again"
+        stop_game
+    done
+    [ "$got" != other ] || fail "sixteen starts never drew the kind this run plays"
+    step "this start plays the $got"
+}
+
 # A picture the build generated ($gendata/PATH.png).
 art() {
     local file="$gendata/$1.png"

@@ -18,24 +18,7 @@ namespace {
 
 class ShippedPointerGames : public minitest::MinigameTest {
 protected:
-    // The shipped definitions with every file they name, built as at start-up
-    // on the shared screens and the looks the game loads before them.
-    bool loadShipped() {
-        Solitaire::seedMinispielRandom(17);
-        Ostrel::XMLNode looks;
-        if (!looks.load(L"data\\GUI\\look.gui"))
-            return false;
-        gui().loadGui(looks);
-        Ostrel::XMLNode screens = testsupport::parse(L"<GUI>" + minitest::sharedScreens() + L"</GUI>");
-        gui().loadGui(screens);
-        Ostrel::XMLNode root;
-        if (!root.load(L"data\\Games\\minigames.min"))
-            return false;
-        manager().load(root);
-        manager().initGUI();
-        settle();
-        return true;
-    }
+    bool loadShipped() { return loadShippedGames(); }
     // The shipped game of kind T: the kinds share their campaign number
     // with other kinds, so they are told apart by kind.
     template <class T> T* shippedGame() {

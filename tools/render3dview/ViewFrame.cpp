@@ -5,6 +5,7 @@
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/Texture.h"
+#include "graphics2d/TextureManager.h"
 #include "platform/d3d9/Texture.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/FileSystem.h"
@@ -15,6 +16,8 @@
 #include "render3d/camera/LookAtCamera.h"
 #include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tools/render3dview/ViewerBox.h"
+#include "tools/render3dview/ViewerMeshes.h"
+#include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <algorithm>
@@ -67,7 +70,7 @@ bool viewSize(XMLNode& view, int32_t& width, int32_t& height) {
     return true;
 }
 
-bool drawView(XMLNode& view, ViewFrame& out) {
+bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& beforeFrames) {
     int32_t width = 0, height = 0;
     if (!viewSize(view, width, height)) {
         return false;
@@ -83,6 +86,17 @@ bool drawView(XMLNode& view, ViewFrame& out) {
                 EffectManager::instance()->loadEffectFile(effects);
             } else {
                 std::fprintf(stderr, "%s: cannot read the effect file %s\n", kTool,
+                             win32::wideToHost(name->getValue()).c_str());
+            }
+        }
+        // Textures the scene's objects name, into the device's texture manager.
+        if (child->getName() == L"TEXTURE_FILE" && name) {
+            XMLNode textures;
+            TextureManager* manager = D3DInterface::getInstance()->getTextureManager();
+            if (manager && textures.load(name->getValue())) {
+                manager->load(textures, TextureSizeLimits());
+            } else {
+                std::fprintf(stderr, "%s: cannot read the texture file %s\n", kTool,
                              win32::wideToHost(name->getValue()).c_str());
             }
         }
@@ -103,8 +117,11 @@ bool drawView(XMLNode& view, ViewFrame& out) {
         camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
     }
 
-    // World scenes draw every mesh entry as a box while the view is drawn.
+    // World scenes draw every mesh entry as a box and build their heightmap
+    // terrains while the view is drawn; the pool holds the view's own meshes meanwhile.
     ViewerBoxScope boxes;
+    HeightMapKindScope terrains;
+    ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
     std::unique_ptr<SceneGraph> scene;
     if (XMLNode* s = view.findChild(L"SCENE")) {
@@ -155,6 +172,9 @@ bool drawView(XMLNode& view, ViewFrame& out) {
         out.console.push_back(line->getValue() + L" -> " + typed.m_reply);
     }
 
+    if (beforeFrames) {
+        beforeFrames();
+    }
     IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
     IDirect3DTexture9* target = nullptr;
     if (dev->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,

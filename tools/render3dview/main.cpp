@@ -11,6 +11,7 @@
 //     <SCENE TYPE="..."/>                                a scene graph a maker of that type builds
 //     <RENDERPASSES> ... </RENDERPASSES>                 the render-pass node
 //     <CONSOLE LINE="SUN_SetTime 9 0 0"/>                console lines, any number, run before the frames
+//     <MESH NAME="Kugel" SHAPE="SPHERE" RADIUS="1"/>     pool meshes built in code (ViewerMeshes.h)
 //   </VIEW>
 // Without a SCENE (or with a type no maker knows) the passes draw nothing and
 // the frame shows what the stages do without them. A SCENE of the type
