@@ -364,13 +364,15 @@ bool Kartenmanager::sendToGoal(Kartenstapel* pile) {
     uint32_t moves = 0;
     const size_t maxMoves = m_cards.size();
     bool movedAny = false;
+    std::vector<Karte*> sent;
     for (bool moved = true; moved && moves < maxMoves && m_state == 0;) {
         moved = false;
         for (Kartenstapel* p : piles) {
             std::vector<Karte*> faceUp;
             p->getCards(faceUp, false, true);
             for (Karte* c : faceUp) {
-                if (c->isLocked())
+                // A tutorial that holds a card back holds it back here too.
+                if (c->isLocked() || !isCardEnabled(c))
                     continue;
                 CardList list;
                 c->collectLinked(list, false, 0, p->getMaxMovable());
@@ -381,6 +383,7 @@ bool Kartenmanager::sendToGoal(Kartenstapel* pile) {
                 ++moves;
                 scheduleRecheck();
                 pushState();
+                sent.push_back(c);
                 moved = movedAny = true;
                 break;
             }
@@ -388,6 +391,10 @@ bool Kartenmanager::sendToGoal(Kartenstapel* pile) {
                 break;
         }
     }
+    // Each card sent home is reported as its double click would be, once
+    // every move is made (a report may change what a tutorial allows).
+    for (Karte* c : sent)
+        sigObjectClicked.emit(*c, true);
     return movedAny;
 }
 

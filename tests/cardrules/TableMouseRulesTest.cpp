@@ -329,6 +329,28 @@ TEST_F(TableMouseRules, ADropOnAnotherPileIsReportedAsTheCardsClick) {
     EXPECT_EQ(ace->getOwnerPile(), pile(L"Z1"));
 }
 
+// A right click sends home only what a tutorial lets move, and reports each
+// card it sent as the card's double click would.
+TEST_F(TableMouseRules, ARightClickSendsHomeWhatATutorialAllowsAndReportsIt) {
+    struct Reports : sigslot::has_slots {
+        std::vector<std::pair<std::wstring, bool>> seen;
+        void onClicked(KartenObjekt& object, bool acted) { seen.emplace_back(object.getTutorialName(), acted); }
+    } reports;
+    start();
+    e.sigObjectClicked.connect(&reports, &Reports::onClicked);
+    Karte* ace = top(L"A");
+    e.getEnabledCards() = {L"PIK KÖNIG"};
+    pressOn(ace, kTableMouseRight);
+    EXPECT_EQ(ace->getOwnerPile(), pile(L"A")) << "the tutorial holds the ace back";
+    EXPECT_TRUE(reports.seen.empty());
+    e.getEnabledCards().clear();
+    clock.advanceMs(500);
+    pressOn(ace, kTableMouseRight);
+    EXPECT_EQ(ace->getOwnerPile(), pile(L"Z1"));
+    const std::vector<std::pair<std::wstring, bool>> sent = {{ace->getTutorialName(), true}};
+    EXPECT_EQ(reports.seen, sent);
+}
+
 TEST_F(TableMouseRules, CardsThatLeaveTheirPileWhileHeldAreNotDroppedAgain) {
     start();
     Karte* ace = top(L"A");

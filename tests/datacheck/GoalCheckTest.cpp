@@ -23,6 +23,13 @@ std::string joined(const std::vector<std::wstring>& lines) {
     return out;
 }
 
+// One line per expected problem, each holding its piece of text, in order.
+void expectProblems(const std::vector<std::wstring>& lines, const std::vector<std::string>& pieces) {
+    ASSERT_EQ(lines.size(), pieces.size()) << joined(lines);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(std::string(lines[i].begin(), lines[i].end()).find(pieces[i]), std::string::npos) << joined(lines);
+}
+
 } // namespace
 
 TEST(GoalCheck, LevelGoalsAgainstTheirDeal) {
@@ -63,11 +70,7 @@ TEST(GoalCheck, LevelGoalsAgainstTheirDeal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::wstring> lines = levelGoalProblems(c.goals, c.deal);
-        ASSERT_EQ(lines.size(), c.problems.size()) << joined(lines);
-        for (size_t i = 0; i < lines.size(); ++i)
-            EXPECT_NE(std::string(lines[i].begin(), lines[i].end()).find(c.problems[i]), std::string::npos)
-                << joined(lines);
+        expectProblems(levelGoalProblems(c.goals, c.deal), c.problems);
     }
 }
 
@@ -88,11 +91,7 @@ TEST(GoalCheck, ChapterGoalsAgainstTheirLevels) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::wstring> lines = chapterGoalProblems(c.goals);
-        ASSERT_EQ(lines.size(), c.problems.size()) << joined(lines);
-        for (size_t i = 0; i < lines.size(); ++i)
-            EXPECT_NE(std::string(lines[i].begin(), lines[i].end()).find(c.problems[i]), std::string::npos)
-                << joined(lines);
+        expectProblems(chapterGoalProblems(c.goals), c.problems);
     }
 }
 

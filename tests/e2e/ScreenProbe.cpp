@@ -284,6 +284,12 @@ struct Condition {
     }
 };
 
+// LEFT TOP RIGHT BOTTOM from four arguments, kept inside the picture.
+std::array<int, 4> areaOf(const Picture& picture, char** args) {
+    return {std::max(0, std::atoi(args[0])), std::max(0, std::atoi(args[1])),
+            std::min(picture.width, std::atoi(args[2])), std::min(picture.height, std::atoi(args[3]))};
+}
+
 // A pixel of a tutorial arrow: its warm yellow body or its orange rim, not
 // the paler gold of a button's rim nor the red of a card's suit.
 bool isArrowPixel(uint32_t c) {
@@ -497,9 +503,7 @@ int main(int argc, char** argv) {
         Picture picture;
         if (!readPng(argv[2], picture))
             return 2;
-        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
-        const int right = std::min(picture.width, std::atoi(argv[5]));
-        const int bottom = std::min(picture.height, std::atoi(argv[6]));
+        const auto [left, top, right, bottom] = areaOf(picture, argv + 3);
         const uint32_t level = uint32_t(std::atoi(argv[7]));
         int dark = 0;
         for (int y = top; y < bottom; ++y)
@@ -514,19 +518,13 @@ int main(int argc, char** argv) {
         Picture picture;
         if (!readPng(argv[2], picture))
             return 2;
-        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
-        const int right = std::min(picture.width, std::atoi(argv[5]));
-        const int bottom = std::min(picture.height, std::atoi(argv[6]));
+        const auto [left, top, right, bottom] = areaOf(picture, argv + 3);
         const uint32_t colour = uint32_t(std::strtoul(argv[7], nullptr, 16));
         const int tolerance = std::atoi(argv[8]);
         int l = right, t = bottom, r = left, b = top;
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x) {
-                const uint32_t p = picture.pixel(x, y);
-                bool near = true;
-                for (int shift : {16, 8, 0})
-                    near &= std::abs(int((p >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) <= tolerance;
-                if (near) {
+                if (nearColour(picture.pixel(x, y), colour, tolerance)) {
                     l = std::min(l, x);
                     t = std::min(t, y);
                     r = std::max(r, x + 1);
@@ -542,9 +540,7 @@ int main(int argc, char** argv) {
         Picture picture;
         if (!readPng(argv[2], picture))
             return 2;
-        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
-        const int right = std::min(picture.width, std::atoi(argv[5]));
-        const int bottom = std::min(picture.height, std::atoi(argv[6]));
+        const auto [left, top, right, bottom] = areaOf(picture, argv + 3);
         const double fromX = std::atof(argv[7]), fromY = std::atof(argv[8]);
         double farthest = -1.0;
         int tipX = 0, tipY = 0;

@@ -315,6 +315,29 @@ open_campaign_and_skip_scene() {
     click_window T_END_STORY_CLICK "$work/scene_$what.png"
 }
 
+# first_chapter_player: a new player opens the campaign (the opening scene
+# skipped, the first level dealt, saved as $work/level.png) and the program
+# is closed; the profile is given the finished first chapter, as playing its
+# levels would, and the program started again to the main menu (a settled
+# $work/main2.png). Needs the places of new_player, HM_Kampagne and
+# T_END_STORY_CLICK.
+first_chapter_player() {
+    step "a new player opens the campaign"
+    start_game
+    new_player
+    open_campaign_and_skip_scene opening "$work/main.png"
+    sleep 2
+    settled_shot "$work/level.png"
+    stop_game
+
+    step "the player has finished the first chapter"
+    add_unlock KAPITEL_0_FINISHED
+    start_game
+    settled_shot "$work/start2.png"
+    click_window SM_Weiter "$work/start2.png"
+    settled_shot "$work/main2.png"
+}
+
 # leave_level_for_map LEVEL PAUSE MAP: from a dealt campaign level (the
 # picture LEVEL) through the pause menu (saved as PAUSE) to the map, saved
 # settled as MAP. Needs the place of P_ENDE.

@@ -29,21 +29,8 @@ e2e_places $names
 cx=$((width / 2))
 cy=$((height / 2))
 
-step "a new player opens the campaign"
-start_game
-new_player
-open_campaign_and_skip_scene opening "$work/main.png"
-sleep 2
-settled_shot "$work/level.png"
-stop_game
-
-step "the player has finished the first chapter"
-add_unlock KAPITEL_0_FINISHED
+first_chapter_player
 profile_has MINIGAME_0_FINISHED && fail "the profile holds the mini-game's end before it was played"
-start_game
-settled_shot "$work/start2.png"
-click_window SM_Weiter "$work/start2.png"
-settled_shot "$work/main2.png"
 open_campaign_and_skip_scene chapter "$work/main2.png"
 sleep 3
 settled_shot "$shots/minigame_saved_help.png"
