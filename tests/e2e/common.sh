@@ -330,6 +330,21 @@ campaign_player() {
     stop_game
 }
 
+# first_chapter_player: a campaign_player whose profile is then given the
+# finished first chapter, as playing its levels would, and the program
+# started again to the main menu (a settled $work/main2.png). Needs the
+# places of campaign_player and SM_Weiter.
+first_chapter_player() {
+    campaign_player
+
+    step "the player has finished the first chapter"
+    add_unlock KAPITEL_0_FINISHED
+    start_game
+    settled_shot "$work/start2.png"
+    click_window SM_Weiter "$work/start2.png"
+    settled_shot "$work/main2.png"
+}
+
 # leave_level_for_map LEVEL PAUSE MAP: from a dealt campaign level (the
 # picture LEVEL) through the pause menu (saved as PAUSE) to the map, saved
 # settled as MAP. Needs the place of P_ENDE.
