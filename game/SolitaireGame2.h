@@ -498,6 +498,9 @@ public:
     void onCardTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
     void onGodTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
     void onPointsTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
+    // The tooltips of the buttons that cost points (undo, redo, shuffle,
+    // hint) with the cost in the game being played.
+    void onCostTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
     void onAchivementMedalChanged(Achivement& achivement, const AchivementMedal& medal);
 
     // Records: the evaluation after a game, the highscores of the current

@@ -576,6 +576,7 @@ void releaseSdlRef(SDL_Window* w) {
     }
     if (--it->second <= 0) {
         s.sdlRefs.erase(it);
+        win32::x11::forgetWindow(w);
         SDL_DestroyWindow(w);
     }
 }
@@ -944,7 +945,9 @@ BOOL DestroyWindow(HWND hwnd) {
         return FALSE;
     }
     hwnd->destroying = true;
-    if (hwnd->sdl) {
+    // A window another program destroyed is hidden already; SDL would wait
+    // for the server to say so.
+    if (hwnd->sdl && !hwnd->lost) {
         SDL_HideWindow(hwnd->sdl);
     }
     hwnd->proc(hwnd, WM_DESTROY, 0, 0);
