@@ -134,6 +134,11 @@ void SolitaireGame2::clearBinding() {
 }
 
 void SolitaireGame2::bindGui() {
+    struct Binding {
+        bool& flag;
+        explicit Binding(bool& f) : flag(f) { flag = true; }
+        ~Binding() { flag = false; }
+    } binding(m_bindingGui);
     GUISystem* gui = GUISystem::getInstance();
     loggedMissing().clear();
     clearBinding();
