@@ -166,6 +166,17 @@ void SolitaireGame2::onButtonClicked(GUIWindow& window) {
             catalogue->setCurrent(catalogue->getMarkedCategory(), catalogue->getMarkedGame(),
                                   catalogue->getMarkedVariant());
         startGame(true, false, std::wstring(), true, true);
+    } else if (name == L"FG_HIGHSCORES") {
+        // The best list of the game chosen on the free-play screen.
+        if (!catalogue->getMarkedCategory() || !catalogue->getMarkedGame() || !catalogue->getMarkedVariant())
+            return;
+        catalogue->setCurrent(catalogue->getMarkedCategory(), catalogue->getMarkedGame(),
+                              catalogue->getMarkedVariant());
+        m_storyGame = false;
+        activateMenu(L"STATISTIKENGAMEMENU");
+    } else if (name == L"A_HIGHSCORES") {
+        // The best list of the free game just finished.
+        activateMenu(L"STATISTIKENGAMEMENU");
     } else if (name == L"HSE_COPYSEED") {
         // Only with an entry chosen on the highscore list.
         if (!m_editedHighscore)

@@ -22,6 +22,7 @@
 #include "gui/tutorial/TutorialPage.h"
 #include "gui/tutorial/TutorialRegistry.h"
 #include "platform/win32/Display.h"
+#include "progress/Profil.h"
 #include "progress/SolTutorialManager.h"
 #include "progress/Achivement.h"
 #include "progress/Highscore.h"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ class ScaleGame : public Solitaire::SolitaireGame2 {
 public:
     using SolitaireGame2::showHelpPage;
     using SolitaireGame2::startGame;
+    void setCampaignResultStored(bool stored) { m_campaignResultStored = stored; }
 };
 
 class ScreenScale : public ::testing::Test {
@@ -527,4 +530,107 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
     variant->m_highscores.clear();
     for (Solitaire::Achivement* a : Solitaire::AchivementList::instance()->getAll())
         a->setValue(0.0f);
+}
+
+// Every tip of the shipped tutorial file that points at a window points at
+// one the screen it comes with shows: the strip's screen is set up as the
+// game shows it (a free game, a campaign level with its powers, the results
+// of each), at both sizes a player meets first and in both languages.
+TEST_F(ScreenScale, EveryTipPointsAtAWindowItsScreenShows) {
+    ASSERT_NE(s_start.game, nullptr);
+    Solitaire::Profil* player = gametest::profiles().getActiveProfil();
+    if (!player)
+        player = gametest::addActivePlayer(game(), L"Annabelle-Marie");
+    player->setShowTutorials(false);
+    for (const wchar_t* power : {L"GOD0", L"GOD1", L"GOD2", L"GOD3"})
+        player->addUnlock(power, false);
+
+    // The strips and the windows their pages point at, as the file has them.
+    XMLNode file;
+    ASSERT_TRUE(file.load(L"data\\tutorial.tut"));
+    std::vector<std::pair<std::wstring, std::wstring>> tips;
+    std::function<void(XMLNode&, const std::wstring&)> walk = [&](XMLNode& node, const std::wstring& strip) {
+        const std::wstring here = node.getName() == L"STRIP" && node.findAttribute(L"NAME")
+                                      ? node.findAttribute(L"NAME")->getValue()
+                                      : strip;
+        if (node.getName() == L"GOAL")
+            if (XMLAttribute* target = node.findAttribute(L"GUIWINDOW"))
+                tips.emplace_back(here, target->getValue());
+        for (XMLNode* child : node.getChildren())
+            walk(*child, here);
+    };
+    walk(file, L"");
+    ASSERT_GE(tips.size(), 10u);
+
+    const auto freeGame = [] {
+        ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1"));
+        show(L"FREIESSPIELMENU");
+        game().startGame(true, false, std::wstring(), false, true);
+        show(L"INGAMEMENU");
+    };
+    const auto campaignLevel = [](int32_t chapter) {
+        ASSERT_TRUE(gametest::catalogue().selectVariant(L"KAMPAGNE", L"KAPITEL_" + std::to_wstring(chapter),
+                                                        L"LEVEL_0"));
+        game().startGame(false, true, std::wstring(), false, false);
+        show(L"INGAMEMENU");
+    };
+    const auto results = [](bool freePlay, bool stored) {
+        game().setStoryGame(!freePlay);
+        game().setCampaignResultStored(stored);
+        game().fillEvaluationScreen(freePlay ? 5 : (stored ? 2 : 1), !freePlay && stored, freePlay, !stored && !freePlay,
+                                    false, false);
+        show(L"AUSWERTUNGMENU");
+    };
+    // How each strip's screen comes about.
+    const std::map<std::wstring, std::function<void()>> screens = {
+        {L"HAUPTMENU", [] { show(L"HAUPTMENU"); }},
+        {L"FREIESSPIELMENU",
+         [] {
+             ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1"));
+             show(L"FREIESSPIELMENU");
+         }},
+        {L"INGAMEMENU_FG", freeGame},
+        {L"INGAMEMENU_STORY", [&] { campaignLevel(0); }},
+        {L"KAPITEL_2_START", [&] { campaignLevel(1); }},
+        {L"EXTRACARD_FOUND", [&] { campaignLevel(0); }},
+        {L"GOD_0_READY", [&] { campaignLevel(0); }},
+        {L"GOD_1_READY", [&] { campaignLevel(0); }},
+        {L"GOD_2_READY", [&] { campaignLevel(0); }},
+        {L"GOD_3_READY", [&] { campaignLevel(0); }},
+        {L"AUSWERTUNGMENU_FG", [&] { results(true, false); }},
+        {L"AUSWERTUNGMENU_STORY", [&] { results(false, true); }},
+        {L"AUSWERTUNGMENU_STORY_VERSUCH", [&] { results(false, false); }},
+    };
+    const struct {
+        UINT width, height;
+    } sizes[] = {{1024, 768}, {1280, 1024}};
+    for (const auto& size : sizes) {
+        ASSERT_NO_FATAL_FAILURE(gametest::switchToMode(size.width, size.height));
+        for (const wchar_t* code : {L"DE", L"EN"}) {
+            ASSERT_NO_FATAL_FAILURE(language(code));
+            for (const auto& [strip, target] : tips) {
+                SCOPED_TRACE(gametest::narrow(strip) + " -> " + gametest::narrow(target) + " " +
+                             gametest::narrow(code) + " at " + std::to_string(size.width) + "x" +
+                             std::to_string(size.height));
+                const auto screen = screens.find(strip);
+                ASSERT_NE(screen, screens.end()) << "a tip on a screen this test does not know: add it";
+                screen->second();
+                Solitaire::SolTutorialManager::instance()->closeTutorial();
+                settle();
+                GUIWindow* w = gametest::gui().findWindow(target);
+                ASSERT_NE(w, nullptr);
+                EXPECT_TRUE(w->isShownOnScreen()) << "hidden";
+                EXPECT_GT(w->getEffectiveAlpha(), 0.5) << "see-through";
+                const FRECT r = w->getRect();
+                EXPECT_TRUE(r.right - r.left >= 8.0f && r.bottom - r.top >= 8.0f && r.left >= -0.5f && r.top >= -0.5f &&
+                            r.right <= float(size.width) + 0.5f && r.bottom <= float(size.height) + 0.5f)
+                    << "at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+            }
+        }
+    }
+    gametest::switchToMode(1024, 768);
+    language(L"DE");
+    game().setStoryGame(false);
+    game().setCampaignResultStored(false);
+    show(L"HAUPTMENU");
 }
