@@ -192,6 +192,32 @@ protected:
         return int(shown.size());
     }
 
+    // The header's goal markers and medal stand beside its texts, not on them.
+    static void expectMarkersClearOfTexts() {
+        for (const wchar_t* marker : {L"I_PointsANI", L"I_ComboANI", L"I_ItemANI", L"I_GesMed"}) {
+            GUIWindow* m = gametest::gui().findWindow(marker);
+            if (!m || !m->isShownOnScreen() || m->getEffectiveAlpha() <= 0.01)
+                continue;
+            const FRECT mr = m->getRect();
+            for (const wchar_t* display : {L"I_Points", L"I_Points2", L"I_Time", L"I_Multiplier", L"I_Combo",
+                                           L"I_Item", L"I_GameName", L"I_LevelName"}) {
+                auto* label = dynamic_cast<GUILabel*>(gametest::gui().findWindow(display));
+                if (!label || !label->isShownOnScreen() || label->getEffectiveAlpha() <= 0.01 ||
+                    label->getText().empty())
+                    continue;
+                RECT r{};
+                label->calcTextRect(r);
+                const float across = std::min(mr.right, float(r.right)) - std::max(mr.left, float(r.left));
+                const float down = std::min(mr.bottom, float(r.bottom)) - std::max(mr.top, float(r.top));
+                EXPECT_FALSE(across > 1.0f && down > 1.0f)
+                    << gametest::narrow(marker) << " at " << mr.left << "," << mr.top << "-" << mr.right << ","
+                    << mr.bottom << " covers " << gametest::narrow(display) << " \""
+                    << gametest::narrow(label->getText()) << "\" at " << r.left << "," << r.top << "-" << r.right
+                    << "," << r.bottom;
+            }
+        }
+    }
+
     static void dealFreeCell() {
         ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", L"FREECELL", L"FREECELL"));
         show(L"FREIESSPIELMENU");
@@ -322,6 +348,20 @@ TEST_F(ScreenScale, TextsGrowWithTheScreenAndStayInsideTheirWindows) {
              settle();
          },
          L"I_IngameMenue"},
+        {"campaign level",
+         [] {
+             // A level with goals: the header shows points, combo and stars
+             // against their goals, with their markers.
+             ASSERT_TRUE(gametest::catalogue().selectVariant(L"KAMPAGNE", L"KAPITEL_0", L"LEVEL_1"));
+             game().startGame(false, true, std::wstring(), false, false);
+             show(L"INGAMEMENU");
+             gametest::cards().setPoints(1234567.0f, true);
+             gametest::cards().addScore(123456.0f);
+             for (int i = 0; i < 4; ++i)
+                 game().update();
+             settle();
+         },
+         L"I_IngameMenue"},
         {"pause", [] { show(L"PAUSEMENU"); }, L"P_PauseMenue"},
         {"evaluation",
          [] {
@@ -343,6 +383,7 @@ TEST_F(ScreenScale, TextsGrowWithTheScreenAndStayInsideTheirWindows) {
                              std::to_string(size.width) + "x" + std::to_string(size.height));
                 s.open();
                 EXPECT_GT(expectTextsInside(s.root), 0);
+                expectMarkersClearOfTexts();
             }
         }
         // The main menu's captions stand taller by the ratio of the screen's lines.

@@ -185,6 +185,8 @@ const CodeName kTexts[] = {
     {L"text", L"A_ST_Rohstoff", L"ii"},
     {L"text", L"A_ST_Rohstoff_Lose", L"ii"},
     {L"text", L"A_FG_Zeit", L"s"},
+    // The in-game clock, its label's own text id.
+    {L"text", L"I_ZEIT", L"s"},
     {L"text", L"A_FG_Points", L"s"},
     {L"text", L"A_FG_Undos", L"ii"},
     {L"text", L"A_FG_Mix", L"i"},
