@@ -345,7 +345,9 @@ void SolitaireGame2::stepUndo(int32_t steps, const wchar_t* extraAchivement) {
         return;
     playStyleCue(ScoreStyle::CUE_UNDO);
     countAchivement(L"UNDO_USED");
-    if (extraAchivement)
+    // A name the data counts into the same achievement counts the press once.
+    AchivementList* list = AchivementList::instance();
+    if (extraAchivement && list->find(extraAchivement) != list->find(L"UNDO_USED"))
         countAchivement(extraAchivement);
 }
 
