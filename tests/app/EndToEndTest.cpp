@@ -369,7 +369,7 @@ protected:
         EndToEndTest::TearDown();
     }
 
-    bool startServer() {
+    bool startServer(const char* screen = "1280x1024x24") {
         const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
         std::string xvfb;
         for (const char* c : candidates)
@@ -386,8 +386,8 @@ protected:
         if (m_server == 0) {
             close(number[0]);
             const std::string fd = std::to_string(number[1]);
-            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
+            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(number[1]);
@@ -819,6 +819,64 @@ TEST_F(XvfbTest, AWindowDestroyedOrKilledUnderAWindowManagerOrNoneSavesTheGame) 
     }
     if (managerMissing)
         GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh): only the runs without a window manager ran";
+}
+
+// A windowed game as large as the screen, under a window manager whose frame
+// needs room too: frame and picture both on the screen, the picture whole
+// (scaled into the window), from the header's cloth to the button bar.
+TEST_F(XvfbTest, AWindowAsLargeAsTheScreenShowsItsWholePictureUnderAWindowManager) {
+    if (!startServer("1024x768x24"))
+        GTEST_SKIP() << "no Xvfb";
+    if (!startWindowManager())
+        GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh)";
+    fs::create_directories(userDir);
+    writeUtf16(config, "<OstrelParams><ENGINE_PARAMS><D3DINITPARAMS><WINDOW SIZE_X=\"1024\" SIZE_Y=\"768\"/>"
+                       "<DISP_MODE RES_X=\"1024\" RES_Y=\"768\" FORMAT=\"D3DFMT_X8R8G8B8\" REFRESH_RATE=\"0\"/>"
+                       "<PRESENTER_PARAMS FULLSCREEN=\"0\" BACKBUFFER_COUNT=\"1\" SWAP_EFFECT=\"1\"/>"
+                       "</D3DINITPARAMS></ENGINE_PARAMS></OstrelParams>");
+    Game game;
+    const Window window = startAndFindWindow(game);
+    ASSERT_NE(window, 0u);
+    // The window manager's frame: the top-level window holding the game's.
+    Window frame = window;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(m_display, frame, &root, &parent, &children, &n))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        frame = parent;
+    }
+    EXPECT_NE(frame, window) << "no frame around the window: is the window manager running?";
+    for (const Window w : {frame, window}) {
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(m_display, w, &a));
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, w, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+        EXPECT_GE(x, 0) << (w == frame ? "frame" : "picture");
+        EXPECT_GE(y, 0) << (w == frame ? "frame" : "picture");
+        EXPECT_LE(x + a.width, 1024) << (w == frame ? "frame" : "picture");
+        EXPECT_LE(y + a.height, 768) << (w == frame ? "frame" : "picture");
+    }
+    // The picture whole: the cloth at every corner of what the window shows
+    // (read from the screen, so only once it lies on it).
+    ASSERT_FALSE(HasFailure());
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(m_display, window, &a));
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+    expectWholeFrame(window, x, y, a.width, a.height);
+    EXPECT_GE(a.height, 700) << "shown much smaller than it fits";
+    closeWindow(window);
+    EXPECT_EQ(game.wait(60s), 0);
+    // The configuration keeps the mode, not the shown size.
+    const std::string cfg = readConfig(config);
+    EXPECT_NE(cfg.find("SIZE_X=\"1024\" SIZE_Y=\"768\""), std::string::npos) << cfg;
 }
 
 // The X server going away cannot be lived through, but the game keeps what a
