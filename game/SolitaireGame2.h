@@ -510,6 +510,8 @@ public:
     // The tooltips of the buttons that cost points (undo, redo, shuffle,
     // hint) with the cost in the game being played.
     void onCostTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
+    // A file path broken after its separators into lines the label's width holds.
+    static std::wstring pathInLines(Ostrel::GUILabel& label, const std::wstring& path);
     void onAchivementMedalChanged(Achivement& achivement, const AchivementMedal& medal);
 
     // Records: the evaluation after a game, the highscores of the current

@@ -8,6 +8,7 @@
 
 #include "core/data/XMLNode.h"
 #include "core/text/LanguageManager.h"
+#include "core/text/Text.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
 #include "game/SolitaireGame2.h"
@@ -486,6 +487,21 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
         {"help 3b", [] { helpPage(2, 1); }, L"H_Hilfemenue"},
         {"help credits", [] { helpPage(-1, 0); }, L"H_Hilfemenue"},
         {"credits", [] { show(L"CREDITSMENU"); }, L"C_CreditsMenue"},
+        {"wallpaper saved",
+         [] {
+             // A player's folder as long as they come: the path breaks after
+             // its separators and stays inside its box.
+             show(L"EXTRASMENUW_SAVED");
+             auto* status = dynamic_cast<GUILabel*>(gametest::gui().findWindow(L"EWS_STATUS"));
+             ASSERT_NE(status, nullptr);
+             Text* t = OstrelEngine::getInstance()->getLanguageManager()->getText(status->getTextId());
+             ASSERT_NE(t, nullptr);
+             status->setText(t->format(1, ScaleGame::pathInLines(
+                                              *status, L"/home/annabelle-marie.mustermann/.local/share/"
+                                                       L"ostrel-solitaire/Ostrel_Solitaire_Wallpaper_2.png")));
+             settle();
+         },
+         L"EWS_ExtrasSavedFrame"},
         {"display change", [] { show(L"USE_SETTINGS_MENU"); }, L"US_UseSettings"},
         {"display warning", [] { show(L"WARNINGMENU"); }, L"W_WarningMenue"},
         {"won", [&] { outcome(L"SPIEL_GEWONNEN"); }, L"A_Auswertung"},
