@@ -829,11 +829,7 @@ TEST_F(XvfbTest, AWindowAsLargeAsTheScreenShowsItsWholePictureUnderAWindowManage
         GTEST_SKIP() << "no Xvfb";
     if (!startWindowManager())
         GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh)";
-    fs::create_directories(userDir);
-    writeUtf16(config, "<OstrelParams><ENGINE_PARAMS><D3DINITPARAMS><WINDOW SIZE_X=\"1024\" SIZE_Y=\"768\"/>"
-                       "<DISP_MODE RES_X=\"1024\" RES_Y=\"768\" FORMAT=\"D3DFMT_X8R8G8B8\" REFRESH_RATE=\"0\"/>"
-                       "<PRESENTER_PARAMS FULLSCREEN=\"0\" BACKBUFFER_COUNT=\"1\" SWAP_EFFECT=\"1\"/>"
-                       "</D3DINITPARAMS></ENGINE_PARAMS></OstrelParams>");
+    writePlayersFiles(userDir, false); // windowed at 1024 x 768
     Game game;
     const Window window = startAndFindWindow(game);
     ASSERT_NE(window, 0u);
