@@ -397,12 +397,15 @@ TEST_F(ScreenScale, TextsGrowWithTheScreenAndStayInsideTheirWindows) {
     }
     gametest::switchToMode(1024, 768);
     language(L"DE");
+    // The campaign level left the game in story mode.
+    game().setStoryGame(false);
 }
 
 // The screens behind the main menu at every size and in both languages, with
 // long figures and names where a player's records can make them long.
 TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
     ASSERT_NE(s_start.game, nullptr);
+    game().setStoryGame(false);
     if (!gametest::profiles().getActiveProfil())
         gametest::addActivePlayer(game(), L"Annabelle-Marie")->setShowTutorials(false);
     gametest::addActivePlayer(game(), L"Maximilian-Octavian")->setShowTutorials(false);
