@@ -6,6 +6,7 @@
 #include "engine/display/D3DInterface.h"
 #include "platform/d3d9/d3d9.h"
 #include "render3d/camera/FocalData.h"
+#include "render3d/deferred/DeferredLight.h"
 #include "render3d/passes/CubeMapPass.h"
 #include "render3d/passes/DepthPasses.h"
 #include "render3d/passes/MirrorPasses.h"
@@ -259,6 +260,7 @@ void RenderManager::addOverlayPass(RenderPass* pass) {
 void RenderManager::setShadowQuality(const MyQuality& level) {
     const MyQuality old = m_shadowQuality;
     m_shadowQuality = level;
+    DeferredLight::setQualityLevel(level);
     for (RenderPass* p : m_renderPasses) {
         if (auto* shadow = dynamic_cast<RenderPassShadow*>(p)) {
             shadow->setQuality(int32_t(level));

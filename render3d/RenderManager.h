@@ -108,6 +108,7 @@ public:
     void handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) override;
     void completeArguments(const TypedConsoleCommand& line, std::vector<std::wstring>& candidates) override;
     void handleHDRCommand(ConsoleCommand& command, TypedConsoleCommand& line);
+    void handleDeferredCommand(ConsoleCommand& command, TypedConsoleCommand& line);
 
     void onHDRModeChanged(const int32_t& mode);
     void onDeferredActiveChanged(const bool& active);

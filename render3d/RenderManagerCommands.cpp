@@ -3,6 +3,7 @@
 #include "core/files/AppInfo.h"
 #include "render3d/RenderManager.h"
 #include "render3d/RenderPaths.h"
+#include "render3d/deferred/DeferredLight.h"
 #include "render3d/passes/RenderPass.h"
 
 #include <sstream>
@@ -64,7 +65,9 @@ bool startsWith(const std::wstring& text, const std::wstring& prefix) {
 
 } // namespace
 
-const wchar_t* const kReplyDeferredMissing = L"Deferred-Renderer ist nicht vorhanden";
+const wchar_t* const kReplyDeferredFailed =
+    L"Deferred Rendering konnte nicht aktiviert werden (vier Renderziele nötig)";
+const wchar_t* const kReplyNothingSaved = L"nichts gespeichert";
 const wchar_t* const kReplyBadFolder = L"ungültiger Ordnername, nur ein einfacher Name ist erlaubt";
 
 void RenderManager::registerCommands() {
@@ -138,12 +141,62 @@ void RenderManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& 
             m_hdrRenderer.saveAll(folder);
             reply = L"gespeichert!";
         } else {
-            reply = kReplyDeferredMissing;
+            if (folder.empty()) {
+                folder = AppInfo::getInstance()->getUserDirectory() + L"\\Renderdumps";
+            }
+            const uint32_t written = m_deferredRenderer.saveAll(folder);
+            reply = written > 0 ? L"gespeichert!" : kReplyNothingSaved;
         }
     } else if (startsWith(command.getNameLowerCase(), L"rp_hdr")) {
         handleHDRCommand(command, line);
     } else if (startsWith(command.getNameLowerCase(), L"rp_def")) {
-        reply = kReplyDeferredMissing;
+        handleDeferredCommand(command, line);
+    }
+}
+
+void RenderManager::handleDeferredCommand(ConsoleCommand& command, TypedConsoleCommand& line) {
+    std::wstring& reply = line.m_reply;
+    DeferredRenderer& deferred = m_deferredRenderer;
+    auto vectorAt = [&line](uint32_t first) {
+        return D3DXVECTOR3(line.getArgFloat(first), line.getArgFloat(first + 1), line.getArgFloat(first + 2));
+    };
+    // A light of a name already active is refused, as the reply says.
+    auto add = [&](DeferredLight* light) {
+        if (!light) {
+            reply = L"es gibt bereits ein Licht mit diesen Namen!";
+            return;
+        }
+        const bool added = !deferred.findActiveLight(light->getName()) && deferred.addLight(light);
+        reply = added ? L"erstellt" : L"es gibt bereits ein Licht mit diesen Namen!";
+        light->release();
+    };
+    if (command.isNamed(L"RP_DEF")) {
+        const bool on = line.getArgBool(0);
+        DeferredRenderer::s_globalDeferred = on;
+        const bool now = deferred.setActive(on);
+        // Switching on can fail (no four render targets, a target not made): the reply says so.
+        reply = on && !now ? kReplyDeferredFailed : L"gesetzt";
+    } else if (command.isNamed(L"RP_DEF_addPointLight")) {
+        add(DeferredRenderer::createPointLight(line.getArg(0), colourFromARGB(uint32_t(line.getArgHex(1))),
+                                               vectorAt(2), line.getArgFloat(5), line.getArgFloat(6)));
+    } else if (command.isNamed(L"RP_DEF_addDirectionalLight")) {
+        add(DeferredRenderer::createDirectionalLight(line.getArg(0), colourFromARGB(uint32_t(line.getArgHex(1))),
+                                                     vectorAt(2), line.getArgFloat(5)));
+    } else if (command.isNamed(L"RP_DEF_addSpotLight")) {
+        add(DeferredRenderer::createSpotLight(line.getArg(0), colourFromARGB(uint32_t(line.getArgHex(1))),
+                                              vectorAt(2), vectorAt(5), line.getArgFloat(8), line.getArgFloat(9),
+                                              line.getArgFloat(10)));
+    } else if (command.isNamed(L"RP_DEF_removeLight")) {
+        DeferredLight* light = deferred.findActiveLight(line.getArg(0));
+        if (light) {
+            deferred.removeLight(light);
+            reply = L"gelöscht!";
+        } else {
+            reply = L"es gibt kein Licht mit diesen Namen!";
+        }
+    } else if (command.isNamed(L"RP_DEF_BlurLights")) {
+        deferred.setBlurLights(line.getArgBool(0));
+        reply = L"gesetzt";
     }
 }
 

@@ -70,6 +70,11 @@ void RenderManager::render(Camera* camera, IDirect3DTexture9* target) {
     }
     if (m_deferredRenderer.isActive()) {
         FrameEvent stage(0xFF000000, L"DeferredRenderer");
+        {
+            FrameEvent inner(0xFF000000, L"render Deferred");
+            m_deferredRenderer.setForwardTexture(m_currentTexture);
+            m_deferredRenderer.render(camera);
+        }
         m_hdrRenderer.afterDeferred(m_deferredRenderer);
         takeResult();
     }

@@ -323,7 +323,7 @@ void HDRRenderer::afterForward(ForwardRenderer& renderer) {
 void HDRRenderer::afterDeferred(DeferredRenderer& renderer) {
     IDirect3DTexture9* t = nullptr;
     IDirect3DSurface9* s = nullptr;
-    const bool answered = renderer.getOutput(t, s);
+    const bool answered = renderer.getOutputTarget(t, s);
     if ((m_mode & 2) && !(m_mode & 4) && m_created) {
         applyHDR(t, s);
     } else {

@@ -26,6 +26,7 @@ inline std::wstring permutationFor(int32_t kind) {
     case 1: return L"RenderDepth";
     case 2: return L"RenderDepthLinear";
     case 4: return L"RenderShadowLOW";
+    case 9: return L"Render_Deferred_3Rts";
     default: return L"Render";
     }
 }

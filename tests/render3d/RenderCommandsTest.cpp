@@ -4,6 +4,7 @@
 #include "render3d/RenderManager.h"
 #include "core/files/AppInfo.h"
 #include "render3d/RenderPaths.h"
+#include "render3d/deferred/DeferredLight.h"
 #include "render3d/passes/RenderPass.h"
 #include "tests/support/XmlText.h"
 
@@ -195,15 +196,50 @@ TEST_F(RenderCommands, HdrCommandsSetTheStagesSettings) {
     EXPECT_EQ(HDRRenderer::s_globalHDRMode, 0);
 }
 
-TEST_F(RenderCommands, DeferredCommandsSayTheStageIsNotThere) {
-    const wchar_t* deferred[] = {L"RP_DEF 1", L"RP_DEF_SaveAll", L"RP_DEF_addPointLight L FF0000FF 1 2 3 4 5",
-                                 L"RP_DEF_addDirectionalLight L FFFFFFFF 0 -1 0 1",
-                                 L"RP_DEF_addSpotLight L FFFFFFFF 0 0 0 0 -1 0 5 30 1", L"RP_DEF_removeLight L",
-                                 L"RP_DEF_BlurLights 1"};
-    for (const wchar_t* line : deferred) {
-        EXPECT_EQ(run(line), L"Deferred-Renderer ist nicht vorhanden") << line;
+// Every deferred command's reply. Without a device the stage cannot be
+// switched on, and "RP_DEF 1" says so instead of "gesetzt".
+TEST_F(RenderCommands, DeferredCommandReplies) {
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* reply;
+    };
+    const Case cases[] = {
+        {L"RP_DEF 1", L"Deferred Rendering konnte nicht aktiviert werden (vier Renderziele nötig)"},
+        {L"RP_DEF 0", L"gesetzt"},
+        {L"RP_DEF_addPointLight Lampe FF0000FF 1 2 3 4 0.5", L"erstellt"},
+        {L"RP_DEF_addPointLight Lampe FFFFFFFF 0 0 0 1 1", L"es gibt bereits ein Licht mit diesen Namen!"},
+        {L"RP_DEF_addDirectionalLight Sonne FFFFFFFF 0 -1 0 1", L"erstellt"},
+        {L"RP_DEF_addSpotLight Spot 80FF8000 0 5 0 0 -1 0 6 30 2", L"erstellt"},
+        {L"RP_DEF_removeLight Sonne", L"gelöscht!"},
+        {L"RP_DEF_removeLight Sonne", L"es gibt kein Licht mit diesen Namen!"},
+        {L"RP_DEF_removeLight lampe", L"es gibt kein Licht mit diesen Namen!"},
+        {L"RP_DEF_BlurLights 1", L"gesetzt"},
+        {L"RP_DEF_SaveAll", L"nichts gespeichert"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.reply) << c.line;
     }
-    EXPECT_FALSE(m.getDeferredRenderer()->isActive());
+    DeferredRenderer& d = *m.getDeferredRenderer();
+    EXPECT_FALSE(d.isActive());
+    EXPECT_FALSE(DeferredRenderer::s_globalDeferred) << "RP_DEF 0 came last";
+    EXPECT_TRUE(d.getBlurLights());
+    ASSERT_EQ(d.getActiveLights().size(), 2u);
+    const DeferredLight* lamp = d.findActiveLight(L"Lampe");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->m_type, uint32_t(DLT_POINT));
+    EXPECT_FLOAT_EQ(lamp->m_colour.b, 1.0f) << "a blue lamp, the first of the name";
+    EXPECT_FLOAT_EQ(lamp->m_colour.r, 0.0f);
+    EXPECT_FLOAT_EQ(lamp->m_colour.a, 1.0f);
+    EXPECT_EQ(lamp->m_position, D3DXVECTOR3(1, 2, 3));
+    EXPECT_FLOAT_EQ(lamp->m_radius, 4.0f);
+    EXPECT_FLOAT_EQ(lamp->m_intensity, 0.5f);
+    const DeferredLight* spot = d.findActiveLight(L"Spot");
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->m_type, uint32_t(DLT_SPOT));
+    EXPECT_EQ(spot->m_direction, D3DXVECTOR3(0, -1, 0));
+    EXPECT_FLOAT_EQ(spot->m_theta, 30.0f);
+    EXPECT_FLOAT_EQ(spot->m_colour.a, 128.0f / 255.0f);
+    EXPECT_EQ(spot->getRefCount(), 1u) << "the command gave its own reference back";
     // A dump folder is a plain name below the user data folder; anything else is refused first.
     const wchar_t* refused[] = {L"RP_DEF_SaveAll ..", L"RP_DEF_SaveAll ../x", L"RP_HDR_SaveAll /tmp/x",
                                 L"RP_HDR_SaveAll C:\\Windows", L"RP_DEF_SaveAll a\\b"};
