@@ -434,3 +434,62 @@ TEST_F(DeferredFrames, TextureDumpWritesBelowTheUserDataFolder) {
     EXPECT_EQ(run(L"RP_DEF_SaveAll ../raus"), L"ungültiger Ordnername, nur ein einfacher Name ist erlaubt");
     EXPECT_EQ(run(L"RP_DEF 0"), L"gesetzt");
 }
+
+// Targets the device cannot make: whatever was made is let go, the stage
+// stays off without telling anyone it changed, and the console says that
+// switching failed. A size the device takes then works.
+TEST_F(DeferredFrames, FailedCreationReleasesWhatWasMadeAndSaysSo) {
+    RenderManager m{1 << 17, 4};
+    DeferredRenderer& d = *m.getDeferredRenderer();
+    int changes = 0;
+    struct Counter : sigslot::has_slots {
+        int* n;
+        void on(const bool&) { ++*n; }
+    } counter;
+    counter.n = &changes;
+    d.sigActiveChanged.connect(&counter, &Counter::on);
+    TypedConsoleCommand line(L"RP_DEF 1");
+    ConsoleCommandBus::getInstance().execute(line);
+    EXPECT_EQ(line.m_reply, L"Deferred Rendering konnte nicht aktiviert werden (vier Renderziele nötig)");
+    EXPECT_FALSE(d.isActive());
+    EXPECT_FALSE(d.areResourcesCreated());
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DTexture9* n = nullptr;
+    IDirect3DTexture9* z = nullptr;
+    IDirect3DTexture9* misc = nullptr;
+    EXPECT_FALSE(d.getGBufferTextures(t, n, z, misc));
+    EXPECT_EQ(t, nullptr) << "the first target made was released again";
+    EXPECT_EQ(d.getLightTexture(), nullptr);
+    IDirect3DSurface9* s = nullptr;
+    EXPECT_FALSE(d.getOutputTarget(t, s));
+    EXPECT_EQ(changes, 0);
+
+    RenderManager fits{32, 32};
+    DeferredRenderer& ok = *fits.getDeferredRenderer();
+    ok.sigActiveChanged.connect(&counter, &Counter::on);
+    EXPECT_TRUE(ok.setActive(true));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(ok.getOutputTarget(t, s));
+    D3DSURFACE_DESC desc{};
+    t->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 32u);
+    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+    EXPECT_NEAR(ok.getHalfPixel().x, 0.5f / 32.0f, 1e-7f);
+    EXPECT_FLOAT_EQ(ok.getQuad()[3].x, 31.5f);
+    EXPECT_FLOAT_EQ(ok.getQuad()[0].y, -0.5f);
+    // Deferred HDR makes the light and output targets again as half floats, and back.
+    ok.setHDRMode(2);
+    EXPECT_TRUE(ok.isActive());
+    ASSERT_TRUE(ok.getOutputTarget(t, s));
+    t->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_A16B16G16R16F);
+    EXPECT_EQ(ok.getLightPostEffects().getHDRFlags() & 4, 4);
+    ok.setHDRMode(1);
+    ASSERT_TRUE(ok.getOutputTarget(t, s));
+    t->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(ok.getLightPostEffects().getHDRFlags() & 4, 0);
+    EXPECT_FALSE(ok.setActive(false));
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(ok.areResourcesCreated());
+}

@@ -87,6 +87,22 @@ void idsByAxis(ID3DXMesh* mesh) {
 
 } // namespace
 
+void turnInsideOut(ID3DXMesh* mesh) {
+    void* data = nullptr;
+    if (!mesh || mesh->LockIndexBuffer(0, &data) < 0 || !data) {
+        return;
+    }
+    const bool wide = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
+    for (DWORD f = 0; f < mesh->GetNumFaces(); ++f) {
+        if (wide) {
+            std::swap(static_cast<uint32_t*>(data)[f * 3 + 1], static_cast<uint32_t*>(data)[f * 3 + 2]);
+        } else {
+            std::swap(static_cast<uint16_t*>(data)[f * 3 + 1], static_cast<uint16_t*>(data)[f * 3 + 2]);
+        }
+    }
+    mesh->UnlockIndexBuffer();
+}
+
 ViewerMeshScope::ViewerMeshScope(XMLNode& view) {
     D3DInterface* d3d = D3DInterface::getInstance();
     IDirect3DDevice9* device = d3d->getDevice();
@@ -118,6 +134,9 @@ ViewerMeshScope::ViewerMeshScope(XMLNode& view) {
             std::fprintf(stderr, "render3dview: the mesh %s cannot be made\n",
                          win32::wideToHost(name->getValue()).c_str());
             continue;
+        }
+        if (XMLAttribute* a = child->findAttribute(L"INSIDE_OUT"); a && a->asBool()) {
+            turnInsideOut(mesh);
         }
         std::vector<MeshMaterial> materials = materialsOf(*child);
         if (materials.size() == 3) {

@@ -8,7 +8,10 @@
 // COLORS gives one material per colour (ARGB in hex, white when absent). A
 // mesh of three colours is the few-subset test mesh: the faces take the
 // attribute id of their normal's main axis (x, y, z). Otherwise every face
-// is in subset 0.
+// is in subset 0. INSIDE_OUT="1" turns every face round, so its front faces
+// look inwards (the deferred stage's light volume, KUGEL_MESH).
+
+#include "platform/d3dx9/D3DXMesh.h"
 
 #include <cstddef>
 #include <vector>
@@ -17,6 +20,9 @@ namespace Ostrel {
 
 class XMLNode;
 class MeshResource;
+
+// Reverses the winding of every face.
+void turnInsideOut(ID3DXMesh* mesh);
 
 class ViewerMeshScope {
 public:
