@@ -13,9 +13,7 @@
 
 #include "core/data/XMLNode.h"
 #include "core/files/AppInfo.h"
-#include "engine/display/MeshResource.h"
 #include "graphics2d/Texture.h"
-#include "platform/d3dx9/D3DXMesh.h"
 #include "platform/win32/FileSystem.h"
 #include "render3d/FrameCapture.h"
 #include "render3d/RenderManager.h"
@@ -39,30 +37,6 @@ constexpr float kDeferredNoHit = std::numeric_limits<float>::infinity();
 constexpr uint32_t kDeferredSide = 96;
 constexpr uint32_t kDeferredSky = 0xFF336699;
 
-// The light volume: a sphere turned inside out (its front faces look in),
-// a little larger than 1 so its flat faces still hold the whole unit sphere.
-MeshResource* makeLightSphere(const wchar_t* name) {
-    IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
-    ID3DXMesh* mesh = nullptr;
-    if (D3DXCreateSphere(dev, 1.1f, 24, 12, &mesh, nullptr) < 0 || !mesh) {
-        return nullptr;
-    }
-    void* data = nullptr;
-    if (mesh->LockIndexBuffer(0, &data) >= 0 && data) {
-        auto* idx = static_cast<uint16_t*>(data);
-        for (DWORD f = 0; f < mesh->GetNumFaces(); ++f) {
-            std::swap(idx[f * 3 + 1], idx[f * 3 + 2]);
-        }
-        mesh->UnlockIndexBuffer();
-    }
-    auto* resource = new MeshResource(name);
-    if (!resource->setMesh(mesh, {MeshMaterial()})) {
-        resource->release();
-        return nullptr;
-    }
-    return resource;
-}
-
 class DeferredFrames : public testsupport::EngineDeviceTest {
 protected:
     static void SetUpTestSuite() {
@@ -79,7 +53,7 @@ protected:
         EngineDeviceTest::SetUp();
         ASSERT_NE(device(), nullptr);
         ASSERT_NE(EffectManager::instance()->findEffect(L"DeferredCompose"), nullptr);
-        m_sphere = makeLightSphere(L"Lichtkugel");
+        m_sphere = passtest::makeLightSphere(L"Lichtkugel");
         ASSERT_NE(m_sphere, nullptr);
         D3DInterface::getInstance()->getNamedObjectPool()->addMesh(m_sphere);
         DeferredRenderer::s_globalDeferred = true;

@@ -2,9 +2,11 @@
 // Small scenes for the pass kinds on the device: boxes drawn with the
 // world's box effects (one permutation per pass kind), a water surface, a
 // scene graph with a sun, and a ray caster over the same boxes that gives
-// the CPU's answer for every pixel.
+// the CPU's answer for every pixel; the deferred stage's light volume.
 
 #include "engine/display/D3DInterface.h"
+#include "engine/display/MeshResource.h"
+#include "platform/d3dx9/D3DXMesh.h"
 #include "graphics2d/Effect.h"
 #include "graphics2d/EffectManager.h"
 #include "platform/d3d9/d3d9.h"
@@ -203,6 +205,30 @@ inline Ray cameraRay(const Ostrel::Camera& camera, float x, float y, uint32_t w,
     Ray r{eye, pa - eye};
     D3DXVec3Normalize(&r.dir, &r.dir);
     return r;
+}
+
+// The light volume: a sphere turned inside out (its front faces look in),
+// a little larger than 1 so its flat faces still hold the whole unit sphere.
+inline Ostrel::MeshResource* makeLightSphere(const wchar_t* name) {
+    IDirect3DDevice9* dev = Ostrel::D3DInterface::getInstance()->getDevice();
+    ID3DXMesh* mesh = nullptr;
+    if (D3DXCreateSphere(dev, 1.1f, 12, 6, &mesh, nullptr) < 0 || !mesh) {
+        return nullptr;
+    }
+    void* data = nullptr;
+    if (mesh->LockIndexBuffer(0, &data) >= 0 && data) {
+        auto* idx = static_cast<uint16_t*>(data);
+        for (DWORD f = 0; f < mesh->GetNumFaces(); ++f) {
+            std::swap(idx[f * 3 + 1], idx[f * 3 + 2]);
+        }
+        mesh->UnlockIndexBuffer();
+    }
+    auto* resource = new Ostrel::MeshResource(name);
+    if (!resource->setMesh(mesh, {Ostrel::MeshMaterial()})) {
+        resource->release();
+        return nullptr;
+    }
+    return resource;
 }
 
 } // namespace passtest
