@@ -13,6 +13,7 @@
 #include "render3d/camera/Camera.h"
 #include "render3d/deferred/DeferredLight.h"
 #include "render3d/deferred/DeferredRenderer.h"
+#include "render3d/passes/PassTargets.h"
 #include "render3d/posteffects/PostEffect.h"
 
 #include <algorithm>
@@ -23,12 +24,6 @@ namespace Ostrel {
 
 namespace {
 
-struct LightEvent {
-    LightEvent(D3DCOLOR colour, const wchar_t* name) { D3DPERF_BeginEvent(colour, name); }
-    ~LightEvent() { D3DPERF_EndEvent(); }
-    LightEvent(const LightEvent&) = delete;
-    LightEvent& operator=(const LightEvent&) = delete;
-};
 
 constexpr D3DCOLOR kLightColour = 0xFF00FF00;
 
@@ -48,7 +43,7 @@ void DeferredRenderer::render(Camera* camera) {
     endLightAccumulation();
     if (!m_lightPostEffects.getActiveEffects().empty() && m_frameCamera &&
         (!m_onlyWithSoftShadows || m_blurLights)) {
-        LightEvent e(kLightColour, L"PostProcessLightTex");
+        PassEvent e(kLightColour, L"PostProcessLightTex");
         m_lightPostEffects.setLastResult(m_lightTexture, m_lightSurface);
         m_lightPostEffects.renderExtraPasses(m_frameCamera);
         m_lightPostEffects.renderEffects(m_frameCamera);
@@ -61,7 +56,7 @@ void DeferredRenderer::renderLight(DeferredLight* light) {
         return;
     }
     const std::wstring name = L"renderLight " + light->getName();
-    LightEvent e(kLightColour, name.c_str());
+    PassEvent e(kLightColour, name.c_str());
     switch (light->m_type) {
     case DLT_POINT: renderPointLight(light); break;
     case DLT_DIR: renderDirectionalLight(light); break;
@@ -139,38 +134,18 @@ void DeferredRenderer::renderDirectionalLight(DeferredLight* light) {
         return;
     }
     ID3DXEffect* fx = lightFx(m_effects[Directional]);
-    IDirect3DDevice9* dev = device();
-    IDirect3DSurface9* saved = nullptr;
-    dev->GetRenderTarget(0, &saved);
-    dev->SetRenderTarget(0, m_lightSurface);
-    dev->BeginScene();
-    UINT passes = 0;
-    fx->Begin(&passes, 0);
-    setCommonLightParams(fx, light, light->getIntensity());
-    const D3DXVECTOR3 direction = light->getWorldDirection();
-    fx->SetValue("lightDirection", &direction, 12);
-    fx->SetBool("isSkyLight", light->m_skyLight ? TRUE : FALSE);
-    for (UINT p = 0; p < passes; ++p) {
-        fx->BeginPass(p);
-        dev->SetStreamSource(0, m_quadBuffer, 0, sizeof(PostEffectVertex));
-        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX2);
-        dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-        fx->EndPass();
-    }
-    fx->End();
-    dev->EndScene();
-    dev->SetRenderTarget(0, saved);
-    if (saved) {
-        saved->Release();
-    }
+    IDirect3DSurface9* saved = beginTarget(m_lightSurface);
+    drawQuad(fx, [&] {
+        setCommonLightParams(fx, light, light->getIntensity());
+        const D3DXVECTOR3 direction = light->getWorldDirection();
+        fx->SetValue("lightDirection", &direction, 12);
+        fx->SetBool("isSkyLight", light->m_skyLight ? TRUE : FALSE);
+    });
+    endTarget(saved);
 }
 
 void DeferredRenderer::drawLightVolume(DeferredLight* light, ID3DXEffect* fx, const D3DXVECTOR3& eye) {
-    IDirect3DDevice9* dev = device();
-    IDirect3DSurface9* saved = nullptr;
-    dev->GetRenderTarget(0, &saved);
-    dev->SetRenderTarget(0, m_lightSurface);
-    dev->BeginScene();
+    IDirect3DSurface9* saved = beginTarget(m_lightSurface);
     const D3DXVECTOR3 position = light->getWorldPosition();
     const D3DXVECTOR3 apart = position - eye;
     // Seen from outside the sphere the cull mode turns for the draw.
@@ -208,11 +183,7 @@ void DeferredRenderer::drawLightVolume(DeferredLight* light, ID3DXEffect* fx, co
     if (outside) {
         m_d3d->flipCullMode();
     }
-    dev->EndScene();
-    dev->SetRenderTarget(0, saved);
-    if (saved) {
-        saved->Release();
-    }
+    endTarget(saved);
 }
 
 void DeferredRenderer::renderPointLight(DeferredLight* light) {
@@ -241,20 +212,13 @@ void DeferredRenderer::renderEmissiveLight() {
     }
     fx->SetTechnique("EmissiveLight");
     {
-        LightEvent e(kLightColour, L"prepareShaders EMISSIVE");
+        PassEvent e(kLightColour, L"prepareShaders EMISSIVE");
         fx->SetTexture("colorMap", m_colourTexture);
         fx->SetTexture("miscMap", m_miscTexture);
     }
-    IDirect3DSurface9* saved = nullptr;
-    dev->GetRenderTarget(0, &saved);
-    dev->SetRenderTarget(0, m_lightSurface);
-    dev->BeginScene();
+    IDirect3DSurface9* saved = beginTarget(m_lightSurface);
     drawQuad(fx);
-    dev->EndScene();
-    dev->SetRenderTarget(0, saved);
-    if (saved) {
-        saved->Release();
-    }
+    endTarget(saved);
 }
 
 void DeferredRenderer::beginLightAccumulation() {

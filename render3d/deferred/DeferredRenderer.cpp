@@ -3,6 +3,7 @@
 // compose, and the lists of lights and templates.
 
 #include "render3d/deferred/DeferredRenderer.h"
+#include "render3d/passes/PassTargets.h"
 
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Ostrel {
 
@@ -30,13 +32,6 @@ bool DeferredRenderer::s_globalDeferred = false;
 
 namespace {
 
-// Ends a performance event on every way out.
-struct DeferredEvent {
-    DeferredEvent(D3DCOLOR colour, const wchar_t* name) { D3DPERF_BeginEvent(colour, name); }
-    ~DeferredEvent() { D3DPERF_EndEvent(); }
-    DeferredEvent(const DeferredEvent&) = delete;
-    DeferredEvent& operator=(const DeferredEvent&) = delete;
-};
 
 constexpr D3DCOLOR kDeferredColour = 0xFF00FF00;
 
@@ -54,6 +49,33 @@ void dropCounted(T*& p) {
         p->release();
         p = nullptr;
     }
+}
+
+// Takes every entry that is the light out of the list, each with its reference.
+bool eraseLight(std::vector<DeferredLight*>& list, DeferredLight* light, bool dropShadowMaps) {
+    bool removed = false;
+    for (size_t i = 0; i < list.size();) {
+        if (list[i] != light) {
+            ++i;
+            continue;
+        }
+        if (dropShadowMaps) {
+            light->releaseShadowMaps();
+        }
+        list.erase(list.begin() + std::ptrdiff_t(i));
+        light->release();
+        removed = true;
+    }
+    return removed;
+}
+
+DeferredLight* lightNamed(const std::vector<DeferredLight*>& list, const std::wstring& name) {
+    for (DeferredLight* l : list) {
+        if (l->getName() == name) {
+            return l;
+        }
+    }
+    return nullptr;
 }
 
 ID3DXEffect* compiled(Effect* e) {
@@ -395,10 +417,31 @@ bool DeferredRenderer::getOutputTarget(IDirect3DTexture9*& texture, IDirect3DSur
     return true;
 }
 
-void DeferredRenderer::drawQuad(ID3DXEffect* fx) {
+IDirect3DSurface9* DeferredRenderer::beginTarget(IDirect3DSurface9* target) {
+    IDirect3DDevice9* dev = device();
+    IDirect3DSurface9* saved = nullptr;
+    dev->GetRenderTarget(0, &saved);
+    dev->SetRenderTarget(0, target);
+    dev->BeginScene();
+    return saved;
+}
+
+void DeferredRenderer::endTarget(IDirect3DSurface9* saved) {
+    IDirect3DDevice9* dev = device();
+    dev->EndScene();
+    if (saved) {
+        dev->SetRenderTarget(0, saved);
+        saved->Release();
+    }
+}
+
+void DeferredRenderer::drawQuad(ID3DXEffect* fx, const std::function<void()>& beforePasses) {
     IDirect3DDevice9* dev = device();
     UINT passes = 0;
     fx->Begin(&passes, 0);
+    if (beforePasses) {
+        beforePasses();
+    }
     for (UINT p = 0; p < passes; ++p) {
         fx->BeginPass(p);
         dev->SetStreamSource(0, m_quadBuffer, 0, sizeof(PostEffectVertex));
@@ -410,7 +453,7 @@ void DeferredRenderer::drawQuad(ID3DXEffect* fx) {
 }
 
 void DeferredRenderer::clearGBuffer() {
-    DeferredEvent e(kDeferredColour, L"clear deferred");
+    PassEvent e(kDeferredColour, L"clear deferred");
     ID3DXEffect* fx = compiled(m_effects[Clear]);
     IDirect3DDevice9* dev = device();
     if (!fx || !dev || !m_created) {
@@ -442,7 +485,7 @@ void DeferredRenderer::clearGBuffer() {
 
 void DeferredRenderer::renderGBuffer(Camera* camera) {
     {
-        DeferredEvent e(kDeferredColour, L"create deferred");
+        PassEvent e(kDeferredColour, L"create deferred");
         IDirect3DDevice9* dev = device();
         if (m_gbufferPass && dev && m_created) {
             IDirect3DSurface9* saved = nullptr;
@@ -483,7 +526,7 @@ void DeferredRenderer::prepareShaders(const uint32_t& kinds) {
         if (!(kinds & bit) || (m_prepared & bit) || !fx) {
             return;
         }
-        DeferredEvent e(kDeferredColour, name);
+        PassEvent e(kDeferredColour, name);
         fx->SetMatrix("View", &view);
         fx->SetMatrix("Projection", &projection);
         fx->SetValue("cameraPosition", &eye, 12);
@@ -498,7 +541,7 @@ void DeferredRenderer::prepareShaders(const uint32_t& kinds) {
     volumeKind(4, Spot, L"prepareShaders SPOTLIGHT");
     ID3DXEffect* fx = compiled(m_effects[Directional]);
     if ((kinds & 2) && !(m_prepared & 2) && fx) {
-        DeferredEvent e(kDeferredColour, L"prepareShaders DIRECTIONAL");
+        PassEvent e(kDeferredColour, L"prepareShaders DIRECTIONAL");
         fx->SetValue("cameraPosition", &eye, 12);
         fx->SetMatrix("InvertViewProjection", &inverse);
         fx->SetTexture("colorMap", m_colourTexture);
@@ -510,15 +553,12 @@ void DeferredRenderer::prepareShaders(const uint32_t& kinds) {
 }
 
 void DeferredRenderer::compose() {
-    DeferredEvent e(kDeferredColour, L"compose deferred");
+    PassEvent e(kDeferredColour, L"compose deferred");
     endLightAccumulation();
     ID3DXEffect* fx = compiled(m_effects[Compose]);
     IDirect3DDevice9* dev = device();
     if (fx && dev && m_created) {
-        IDirect3DSurface9* saved = nullptr;
-        dev->GetRenderTarget(0, &saved);
-        dev->SetRenderTarget(0, m_outputSurface);
-        dev->BeginScene();
+        IDirect3DSurface9* saved = beginTarget(m_outputSurface);
         fx->SetTechnique("Compose");
         fx->SetTexture("colorMap", m_colourTexture);
         fx->SetTexture("normalMap", m_normalTexture);
@@ -527,9 +567,7 @@ void DeferredRenderer::compose() {
         fx->SetTexture("lightMap", m_lightTexture);
         fx->SetTexture("forwardMap", m_forwardTexture);
         drawQuad(fx);
-        dev->EndScene();
-        dev->SetRenderTarget(0, saved);
-        dropCom(saved);
+        endTarget(saved);
     }
     m_frameCamera = nullptr;
 }
@@ -546,27 +584,11 @@ bool DeferredRenderer::addLight(DeferredLight* light) {
 }
 
 bool DeferredRenderer::removeLight(DeferredLight* light) {
-    bool removed = false;
-    for (size_t i = 0; i < m_lights.size();) {
-        if (m_lights[i] == light) {
-            light->releaseShadowMaps();
-            m_lights.erase(m_lights.begin() + std::ptrdiff_t(i));
-            light->release();
-            removed = true;
-        } else {
-            ++i;
-        }
-    }
-    return removed;
+    return eraseLight(m_lights, light, true);
 }
 
 DeferredLight* DeferredRenderer::findActiveLight(const std::wstring& name) const {
-    for (DeferredLight* l : m_lights) {
-        if (l->getName() == name) {
-            return l;
-        }
-    }
-    return nullptr;
+    return lightNamed(m_lights, name);
 }
 
 bool DeferredRenderer::addLightTemplate(DeferredLight* light, const bool& replace) {
@@ -591,50 +613,45 @@ bool DeferredRenderer::addLightTemplate(DeferredLight* light, const bool& replac
 }
 
 bool DeferredRenderer::removeLightTemplate(DeferredLight* light) {
-    bool removed = false;
-    for (size_t i = 0; i < m_templates.size();) {
-        if (m_templates[i] == light) {
-            m_templates.erase(m_templates.begin() + std::ptrdiff_t(i));
-            light->release();
-            removed = true;
-        } else {
-            ++i;
-        }
-    }
-    return removed;
+    return eraseLight(m_templates, light, false);
 }
 
 DeferredLight* DeferredRenderer::findLightTemplate(const std::wstring& name) const {
-    for (DeferredLight* l : m_templates) {
-        if (l->getName() == name) {
-            return l;
-        }
-    }
-    return nullptr;
+    return lightNamed(m_templates, name);
 }
 
-DeferredLight* DeferredRenderer::createPointLight(const std::wstring& name, const D3DXCOLOR& colour,
-                                                  const D3DXVECTOR3& position, const float& radius,
-                                                  const float& intensity) {
-    auto* l = new (std::nothrow) DeferredLight(name, DLT_POINT);
+namespace {
+
+// A new light of the kind with the settings every console light command gives.
+DeferredLight* consoleLight(const std::wstring& name, DeferredLightType type, const D3DXCOLOR& colour,
+                            const float& intensity) {
+    auto* l = new (std::nothrow) DeferredLight(name, int(type));
     if (l) {
         l->m_colour = colour;
-        l->m_position = position;
-        l->m_radius = radius;
         l->m_intensity = intensity;
         l->m_shadowDirty = true;
     }
     return l;
 }
 
+} // namespace
+
+DeferredLight* DeferredRenderer::createPointLight(const std::wstring& name, const D3DXCOLOR& colour,
+                                                  const D3DXVECTOR3& position, const float& radius,
+                                                  const float& intensity) {
+    DeferredLight* l = consoleLight(name, DLT_POINT, colour, intensity);
+    if (l) {
+        l->m_position = position;
+        l->m_radius = radius;
+    }
+    return l;
+}
+
 DeferredLight* DeferredRenderer::createDirectionalLight(const std::wstring& name, const D3DXCOLOR& colour,
                                                         const D3DXVECTOR3& direction, const float& intensity) {
-    auto* l = new (std::nothrow) DeferredLight(name, DLT_DIR);
+    DeferredLight* l = consoleLight(name, DLT_DIR, colour, intensity);
     if (l) {
-        l->m_colour = colour;
         l->m_direction = direction;
-        l->m_intensity = intensity;
-        l->m_shadowDirty = true;
     }
     return l;
 }
@@ -642,15 +659,12 @@ DeferredLight* DeferredRenderer::createDirectionalLight(const std::wstring& name
 DeferredLight* DeferredRenderer::createSpotLight(const std::wstring& name, const D3DXCOLOR& colour,
                                                  const D3DXVECTOR3& position, const D3DXVECTOR3& direction,
                                                  const float& radius, const float& theta, const float& intensity) {
-    auto* l = new (std::nothrow) DeferredLight(name, DLT_SPOT);
+    DeferredLight* l = consoleLight(name, DLT_SPOT, colour, intensity);
     if (l) {
-        l->m_colour = colour;
         l->m_position = position;
         l->m_direction = direction;
         l->m_radius = radius;
         l->m_theta = theta;
-        l->m_intensity = intensity;
-        l->m_shadowDirty = true;
     }
     return l;
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,13 @@ private:
     IDirect3DDevice9* device() const;
     // Releases every device object there is, flag or not.
     void releaseAll();
-    void drawQuad(ID3DXEffect* fx);
+    // The full-screen quad once per effect pass; beforePasses sets what the
+    // draw needs between Begin and the first pass.
+    void drawQuad(ID3DXEffect* fx, const std::function<void()>& beforePasses = {});
+    // Render target 0 := target and a scene begun; the previous target (a reference) back.
+    IDirect3DSurface9* beginTarget(IDirect3DSurface9* target);
+    // Ends the scene and puts the saved target back.
+    void endTarget(IDirect3DSurface9* saved);
     // Sets the technique by light kind and shadow; false when the light is skipped.
     bool beginLightPass(DeferredLight* light, uint32_t kind, const char* technique);
     void drawLightVolume(DeferredLight* light, ID3DXEffect* fx, const D3DXVECTOR3& eye);

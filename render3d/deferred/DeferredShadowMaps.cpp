@@ -17,6 +17,7 @@
 #include "render3d/camera/LookAtCamera.h"
 #include "render3d/deferred/DeferredLight.h"
 #include "render3d/deferred/DeferredRenderer.h"
+#include "render3d/passes/PassTargets.h"
 #include "render3d/passes/CubeMapPass.h"
 #include "render3d/passes/RenderPass.h"
 #include "render3d/passes/ShadowPasses.h"
@@ -28,12 +29,6 @@ namespace Ostrel {
 
 namespace {
 
-struct ShadowEvent {
-    ShadowEvent(const wchar_t* name) { D3DPERF_BeginEvent(0xFF00FF00, name); }
-    ~ShadowEvent() { D3DPERF_EndEvent(); }
-    ShadowEvent(const ShadowEvent&) = delete;
-    ShadowEvent& operator=(const ShadowEvent&) = delete;
-};
 
 // Whether the light draws its maps this frame (false: its copy is bound).
 enum class ShadowDecision { Skip, Render, Reuse };
@@ -65,7 +60,7 @@ void DeferredRenderer::createShadowMapDir(DeferredLight* light, Effect* effect) 
     if (shadowType == DST_NONE || !fx) {
         return;
     }
-    ShadowEvent e(L"createShadowMapDir");
+    PassEvent e(0xFF00FF00, L"createShadowMapDir");
     const ShadowDecision decision = decideShadow(light, shadowType, [&] { return prepareDirShadowMaps(light); });
     if (decision == ShadowDecision::Skip) {
         return;
@@ -170,7 +165,7 @@ void DeferredRenderer::createShadowMapPoint(DeferredLight* light, Effect* effect
     if (shadowType == DST_NONE || !fx) {
         return;
     }
-    ShadowEvent e(L"createShadowMapPoint");
+    PassEvent e(0xFF00FF00, L"createShadowMapPoint");
     const ShadowDecision decision = decideShadow(light, shadowType, [&] { return prepareCubeShadowMap(light); });
     if (decision == ShadowDecision::Skip) {
         return;
@@ -227,7 +222,7 @@ void DeferredRenderer::createShadowMapSpot(DeferredLight* light, Effect* effect)
     if (shadowType == DST_NONE || !fx) {
         return;
     }
-    ShadowEvent e(L"createShadowMapSpot");
+    PassEvent e(0xFF00FF00, L"createShadowMapSpot");
     const ShadowDecision decision = decideShadow(light, shadowType, [&] { return prepareSpotShadowMap(light); });
     if (decision == ShadowDecision::Skip) {
         return;

@@ -129,6 +129,12 @@ const wchar_t* const kRenderPassFile =
     L"INTENSITY=\"1\"/>"
     L"</ACTIVE_LIGHTS></DEFERRED_RENDERING></R>";
 
+void loadLitScene(RenderManager& m, LitScene& s) {
+    m.setSceneGraph(&s.scene);
+    XMLNode root = testsupport::parse(kRenderPassFile);
+    m.load(root);
+}
+
 void placeDeferredCamera(LookAtCamera& c) {
     c.setAspectRatio(1.0f);
     c.setFov(60.0, 0.0);
@@ -265,9 +271,7 @@ FrameCheck checkFrame(const testsupport::Image& img, const std::function<Expecte
 TEST_F(DeferredFrames, LightsAndShadowMatchTheFormulaAtEveryPixel) {
     LitScene s;
     RenderManager m{int32_t(kDeferredSide), int32_t(kDeferredSide)};
-    m.setSceneGraph(&s.scene);
-    XMLNode root = testsupport::parse(kRenderPassFile);
-    m.load(root);
+    loadLitScene(m, s);
     DeferredRenderer& d = *m.getDeferredRenderer();
     ASSERT_EQ(d.getActiveLights().size(), 2u);
     EXPECT_FALSE(d.isActive()) << "the file alone does not switch it on";
@@ -334,9 +338,7 @@ TEST_F(DeferredFrames, LightsAndShadowMatchTheFormulaAtEveryPixel) {
 TEST_F(DeferredFrames, SwitchingKeepsTheForwardPart) {
     LitScene s;
     RenderManager m{int32_t(kDeferredSide), int32_t(kDeferredSide)};
-    m.setSceneGraph(&s.scene);
-    XMLNode root = testsupport::parse(kRenderPassFile);
-    m.load(root);
+    loadLitScene(m, s);
     DeferredRenderer& d = *m.getDeferredRenderer();
     LookAtCamera cam(L"Deferred");
     placeDeferredCamera(cam);
@@ -384,9 +386,7 @@ TEST_F(DeferredFrames, SwitchingKeepsTheForwardPart) {
 TEST_F(DeferredFrames, TextureDumpWritesBelowTheUserDataFolder) {
     LitScene s;
     RenderManager m{int32_t(kDeferredSide), int32_t(kDeferredSide)};
-    m.setSceneGraph(&s.scene);
-    XMLNode root = testsupport::parse(kRenderPassFile);
-    m.load(root);
+    loadLitScene(m, s);
     auto run = [](const std::wstring& line) {
         TypedConsoleCommand typed(line);
         ConsoleCommandBus::getInstance().execute(typed);
