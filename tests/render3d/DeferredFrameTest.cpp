@@ -467,3 +467,47 @@ TEST_F(DeferredFrames, FailedCreationReleasesWhatWasMadeAndSaysSo) {
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(ok.areResourcesCreated());
 }
+
+// A static sun draws its split map once and binds its copy after that; a
+// device reset lets go of the stage's targets and the copy, makes the
+// targets again without a change of state, and the sun draws its map anew.
+// The frames before and after are the same.
+TEST_F(DeferredFrames, StaticShadowIsKeptAndADeviceResetMakesEverythingAgain) {
+    LitScene s;
+    RenderManager m{int32_t(kDeferredSide), int32_t(kDeferredSide)};
+    loadLitScene(m, s);
+    DeferredRenderer& d = *m.getDeferredRenderer();
+    DeferredLight* sun = d.findActiveLight(L"Sonne");
+    ASSERT_NE(sun, nullptr);
+    std::fill(std::begin(sun->m_shadowTypes), std::end(sun->m_shadowTypes), uint32_t(DST_STATIC));
+    ASSERT_TRUE(d.setActive(true));
+    int changes = 0;
+    struct Counter : sigslot::has_slots {
+        int* n = nullptr;
+        void on(const bool&) { ++*n; }
+    } counter;
+    counter.n = &changes;
+    d.sigActiveChanged.connect(&counter, &Counter::on);
+
+    LookAtCamera cam(L"Deferred");
+    placeDeferredCamera(cam);
+    const testsupport::Image first = frame(m, cam, frameTarget());
+    EXPECT_EQ(d.getShadowRenderCount(), 1u);
+    EXPECT_FALSE(sun->needsShadowUpdate()) << "the copy is kept";
+    EXPECT_EQ(sun->getSplitTextures().size(), 1u);
+    const testsupport::Image second = frame(m, cam, frameTarget());
+    EXPECT_EQ(d.getShadowRenderCount(), 1u) << "the copy is bound, nothing drawn";
+    EXPECT_TRUE(testsupport::imagesNear(second, first, 1, "deferred_static_copy"));
+
+    D3DInterface* d3d = D3DInterface::getInstance();
+    const uint64_t resets = device()->stats().resets;
+    d3d->resetDevice(*d3d->getPresentParams());
+    EXPECT_EQ(device()->stats().resets, resets + 1) << "nothing of the stage blocked the reset";
+    EXPECT_TRUE(d.isActive());
+    EXPECT_TRUE(d.areResourcesCreated());
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(sun->needsShadowUpdate()) << "the copy went with the reset";
+    const testsupport::Image third = frame(m, cam, frameTarget());
+    EXPECT_EQ(d.getShadowRenderCount(), 2u);
+    EXPECT_TRUE(testsupport::imagesNear(third, first, 1, "deferred_after_reset"));
+}
