@@ -32,6 +32,12 @@ bool isPlainFileName(const std::wstring& name) {
     return name.find_first_of(L"\\/:") == std::wstring::npos;
 }
 
+// A saved world's file in the save folder; ".xml" is added unless the name has it.
+std::wstring saveFileOf(const std::wstring& name) {
+    const bool hasExtension = name.size() > 4 && toLowerAZ(name.substr(name.size() - 4)) == L".xml";
+    return ObjektManager::saveFolder() + L"\\" + name + (hasExtension ? L"" : L".xml");
+}
+
 } // namespace
 
 bool isDataTreeFile(const std::wstring& name) {
@@ -82,9 +88,12 @@ bool ObjektManager::saveFile(const XMLNode& top, const std::wstring& name, Typed
         logWarning(L"world save refused: \"" + name + L"\" is no plain file name");
         return false;
     }
-    const std::wstring folder = saveFolder();
-    win32::createDirectories(folder);
-    return top.save(folder + L"\\" + name + L".xml");
+    win32::createDirectories(saveFolder());
+    if (!top.save(saveFileOf(name))) {
+        logWarning(L"world save failed: \"" + saveFileOf(name) + L"\" could not be written");
+        return false;
+    }
+    return true;
 }
 
 void ObjektManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) {
@@ -258,12 +267,19 @@ void ObjektManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& 
 
 void ObjektManager::loadFileCommand(TypedConsoleCommand& line) {
     const std::wstring file = line.getArg(0);
-    if (!isDataTreeFile(file)) {
-        logWarning(L"OBJ_LoadFile refused \"" + file + L"\": object files are read only inside the data folder");
+    // A file of the data tree, or a plain name of a world saved by the save commands.
+    std::wstring source;
+    if (isDataTreeFile(file))
+        source = file;
+    else if (isPlainFileName(file))
+        source = saveFileOf(file);
+    if (source.empty()) {
+        logWarning(L"OBJ_LoadFile refused \"" + file +
+                   L"\": object files are read only inside the data folder or the world-save folder");
         return;
     }
     XMLNode top;
-    if (!top.load(file, 0))
+    if (!top.load(source, 0))
         return;
     const std::vector<WorldObjekt*> loaded = loadFile(top);
     m_lastLoaded.clear();
