@@ -5,6 +5,7 @@
 #include "platform/win32/FileSystem.h"
 #include "render3d/camera/Camera.h"
 #include "render3d/camera/CameraManager.h"
+#include "world/OstrelObjekt/CoordsObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/scene/SceneGraph.h"
 
@@ -212,7 +213,13 @@ void ObjektManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& 
         }
     } else if (command.isNamed(L"OBJ_SetEditMouseMode")) {
         m_mouseMode = line.getArgBool(0);
-        // The coordinate frame object has not landed; its name finds nothing to show yet.
+        // The editor's coordinate frame shows while the mouse mode is on.
+        if (auto* frame = dynamic_cast<CoordsObjekt*>(getObjekt(L"COORDS")); frame && m_sceneGraph) {
+            if (m_mouseMode)
+                m_sceneGraph->addObject(frame, true);
+            else
+                m_sceneGraph->removeObject(frame, true);
+        }
         line.m_reply = L"gesetzt!";
     } else if (command.isNamed(L"OBJ_SetAxisMode")) {
         m_axisMask = 0;
