@@ -182,6 +182,21 @@ protected:
         return view;
     }
 
+    // The example camera over a world filled by console lines (after the sun's time).
+    static XMLNode consoleView(const std::vector<std::wstring>& lines) {
+        std::wstring text = L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
+                            L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
+                            L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
+                            L"<SCENE TYPE=\"WORLD\"/>"
+                            L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
+                            L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
+                            L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES>"
+                            L"<CONSOLE LINE=\"SUN_SetTime 15 0 0\"/>";
+        for (const std::wstring& line : lines)
+            text += L"<CONSOLE LINE=\"" + line + L"\"/>";
+        return testsupport::parse(text + L"</VIEW>");
+    }
+
     static void expectMatches(const testsupport::Image& got, const Expected& want, const std::string& name) {
         ASSERT_EQ(got.px.size(), want.colours.size()) << name;
         const Comparison c = compareFrame(got, want, kTolerance);
@@ -234,16 +249,7 @@ TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
         {L"OBJ_LoadFile ..\\World\\Kisten.xml 1", L"", false, false},
     };
     for (const Case& c : cases) {
-        XMLNode view = testsupport::parse(
-            std::wstring(L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
-                         L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
-                         L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
-                         L"<SCENE TYPE=\"WORLD\"/>"
-                         L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
-                         L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
-                         L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES>"
-                         L"<CONSOLE LINE=\"SUN_SetTime 15 0 0\"/><CONSOLE LINE=\"") +
-            c.line + L"\"/></VIEW>");
+        XMLNode view = consoleView({c.line});
         ViewFrame frame;
         ASSERT_TRUE(drawView(view, frame)) << c.line;
         ASSERT_EQ(frame.console.size(), 2u);
@@ -265,19 +271,7 @@ TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
 TEST_F(ViewerWorld, AWorldSavedRemovedAndLoadedAgainDrawsTheSame) {
     testsupport::ScratchFolder saves("viewersave");
     ObjektManager::setSaveFolder(saves.name());
-    auto view = [](const std::vector<std::wstring>& lines) {
-        std::wstring text = L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
-                            L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
-                            L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
-                            L"<SCENE TYPE=\"WORLD\"/>"
-                            L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
-                            L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
-                            L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES>"
-                            L"<CONSOLE LINE=\"SUN_SetTime 15 0 0\"/>";
-        for (const std::wstring& line : lines)
-            text += L"<CONSOLE LINE=\"" + line + L"\"/>";
-        return testsupport::parse(text + L"</VIEW>");
-    };
+
     const std::wstring all = L"Boden Kiste_Rot Kiste_Blau Kiste_Kippe Turm Glas Abseits Ohne_Pass";
     struct Case {
         const wchar_t* load;    // the line that loads the saved world
@@ -292,16 +286,22 @@ TEST_F(ViewerWorld, AWorldSavedRemovedAndLoadedAgainDrawsTheSame) {
         // Plain names only: nothing outside the folder.
         {L"OBJ_LoadFile ..\\welt", L"", false},
     };
+    // The frames of the worlds loaded from the data tree, with and without the kept-out entry.
+    std::vector<uint32_t> before[2];
+    for (int abseits = 0; abseits < 2; ++abseits) {
+        XMLNode direct = consoleView({abseits ? L"OBJ_LoadFile data\\World\\Kisten.xml 1"
+                                              : L"OBJ_LoadFile data\\World\\Kisten.xml"});
+        ViewFrame frame;
+        ASSERT_TRUE(drawView(direct, frame));
+        before[abseits] = frame.pixels;
+    }
     for (const Case& c : cases) {
         const std::wstring first = c.abseits ? L"OBJ_LoadFile data\\World\\Kisten.xml 1"
                                              : L"OBJ_LoadFile data\\World\\Kisten.xml";
-        XMLNode direct = view({first});
-        ViewFrame before;
-        ASSERT_TRUE(drawView(direct, before));
 
         const std::vector<std::wstring> lines = {first, L"OBJ_SaveObject welt " + all, L"OBJ_Remove_Last_Loaded",
                                                  c.load};
-        XMLNode trip = view(lines);
+        XMLNode trip = consoleView(lines);
         ViewFrame after;
         ASSERT_TRUE(drawView(trip, after)) << c.load;
         ASSERT_EQ(after.console.size(), 5u);
@@ -314,7 +314,7 @@ TEST_F(ViewerWorld, AWorldSavedRemovedAndLoadedAgainDrawsTheSame) {
             expectMatches(imageOf(after), empty, "viewer-world-roundtrip-refused");
             continue;
         }
-        EXPECT_EQ(after.pixels, before.pixels) << c.load;
+        EXPECT_EQ(after.pixels, before[c.abseits ? 1 : 0]) << c.load;
         std::vector<RefBox> boxes = fileBoxes();
         if (c.abseits)
             boxes.push_back(kAbseits);
