@@ -54,7 +54,7 @@ float dealFraction() { return static_cast<float>(crt::rand()) / static_cast<floa
 DeferredRenderer* WorldObjekt::getDeferredRenderer() {
     if (s_deferredRenderer)
         return s_deferredRenderer;
-    OstrelEngine* engine = OstrelEngine::getInstance();
+    OstrelEngine* engine = OstrelEngine::existingInstance();
     RenderManager* manager = engine ? engine->getRenderManager() : nullptr;
     return manager ? manager->getDeferredRenderer() : nullptr;
 }
