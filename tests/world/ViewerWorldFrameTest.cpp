@@ -16,8 +16,8 @@
 #include "tests/support/XmlText.h"
 #include "tests/world/SunReference.h"
 #include "tools/render3dview/ViewFrame.h"
-#include "tools/render3dview/ViewerBox.h"
 #include "world/OstrelObjekt/ObjektManager.h"
+#include "world/WorldKinds.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +51,8 @@ using testsupport::vSub;
 using testsupport::vUnit;
 using testsupport::yawPitchRoll;
 
-// One entry of data\World\Kisten.xml as the viewer draws it: a box of half
-// size 1 scaled, turned and moved, p = p_local * S * R + T.
+// One entry of data\World\Kisten.xml as the viewer draws it: the view's
+// white box mesh of half size 1 scaled, turned and moved, p = p_local * S * R + T.
 struct RefBox {
     const char* name;
     Vec position;
@@ -171,6 +171,7 @@ protected:
         ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
         ASSERT_TRUE(s_shipped->ok());
         useCompiledEffectCache = false; // as the viewer runs
+        registerWorldObjektKinds();      // as the viewer starts
     }
 
     static XMLNode viewFile(const std::string& path) {
@@ -236,6 +237,7 @@ TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
         XMLNode view = testsupport::parse(
             std::wstring(L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
                          L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
+                         L"<MESH NAME=\"Kiste\" SHAPE=\"BOX\" SIZE=\"2 2 2\"/>"
                          L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
                          L"<SCENE TYPE=\"WORLD\"/>"
                          L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
@@ -261,7 +263,6 @@ TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
 // Where the scene's objects come from: a file of the data tree or the scene
 // node itself; anything else leaves the world empty.
 TEST_F(ViewerWorld, TheSceneNodeNamesItsObjects) {
-    ViewerBoxScope boxes;
     struct Case {
         const wchar_t* scene;
         size_t members;

@@ -206,6 +206,8 @@ public:
 
 protected:
     void placeAsBillboard(Camera& camera);
+    // The last sun values handed over, into the current effect.
+    void writeLightParams();
 
     ObjektManager* m_objektManager = nullptr;
     D3DXVECTOR3 m_worldPosition{0.0f, 0.0f, 0.0f};
@@ -252,6 +254,10 @@ protected:
     uint32_t m_ambientSoundsMax = 0;
     bool m_ambientSoundsStarted = false;
     int32_t m_lastPassKind = kNoPassKind;
+    D3DXVECTOR3 m_sunDirection{0.0f, -1.0f, 0.0f};
+    D3DXCOLOR m_sunDiffuse{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXCOLOR m_sunAmbient{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_hasSunLight = false;
 
     static TextureCube* s_skyMap;
     static TextureCube* s_backgroundMap;
