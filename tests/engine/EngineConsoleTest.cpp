@@ -258,6 +258,9 @@ TEST_F(ConsoleKeysTest, PunctuationKeysTypeTheirCharacters) {
     // Keys without a character still type nothing.
     type({DIK_HOME, DIK_F1, DIK_ESCAPE});
     EXPECT_EQ(text(), line);
+    // The next test finds an empty line.
+    engine->getCurrentConsoleLine()->parse(std::wstring());
+    engine->getCurrentConsoleLine()->m_cursor = 0;
 }
 
 TEST_F(ConsoleKeysTest, WordDeletionWithControl) {
