@@ -7,11 +7,11 @@
 #include "engine/display/MeshResource.h"
 #include "tests/support/EngineStart.h"
 #include "tests/support/XmlText.h"
+#include "tests/world/WorldDoubles.h"
 #include "world/OstrelObjekt/MeshObjekt.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -41,23 +41,11 @@ class MeshObjekte : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
-        D3DInterface* d3d = D3DInterface::getInstance();
-        ID3DXMesh* mesh = nullptr;
-        ASSERT_EQ(D3DXCreateBox(d3d->getDevice(), 2, 2, 2, &mesh, nullptr), D3D_OK);
-        box = new MeshResource(L"Wuerfel");
-        MeshMaterial white;
-        white.m_material.Diffuse = {1, 1, 1, 1};
-        ASSERT_TRUE(box->setMesh(mesh, {white}));
-        d3d->getNamedObjectPool()->addMesh(box);
+        pooled = std::make_unique<worldtest::PoolBox>(L"Wuerfel");
+        ASSERT_TRUE(pooled->ok());
+        box = pooled->get();
     }
-    void TearDown() override {
-        if (!box)
-            return;
-        NamedObjectPool* pool = D3DInterface::getInstance()->getNamedObjectPool();
-        pool->m_meshes.erase(std::remove(pool->m_meshes.begin(), pool->m_meshes.end(), box), pool->m_meshes.end());
-        box->release(); // the pool's reference
-        box->release();
-    }
+    std::unique_ptr<worldtest::PoolBox> pooled;
     MeshResource* box = nullptr;
 };
 

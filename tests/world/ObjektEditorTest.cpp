@@ -15,6 +15,7 @@
 #include "render3d/camera/LookAtCamera.h"
 #include "tests/support/EngineStart.h"
 #include "tests/support/XmlText.h"
+#include "tests/world/WorldDoubles.h"
 #include "world/OstrelObjekt/MeshObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/WorldKinds.h"
@@ -44,13 +45,8 @@ protected:
         input = &DirectInputInterface::getInstance()->getState()->m_mouseState;
         keys = &DirectInputInterface::getInstance()->getState()->m_keyState;
         registerWorldObjektKinds();
-        ID3DXMesh* mesh = nullptr;
-        ASSERT_EQ(D3DXCreateBox(d3d->getDevice(), 2, 2, 2, &mesh, nullptr), D3D_OK);
-        box = new MeshResource(L"EditorKiste");
-        MeshMaterial white;
-        white.m_material.Diffuse = {1, 1, 1, 1};
-        ASSERT_TRUE(box->setMesh(mesh, {white}));
-        d3d->getNamedObjectPool()->addMesh(box);
+        box = std::make_unique<worldtest::PoolBox>(L"EditorKiste");
+        ASSERT_TRUE(box->ok());
 
         manager = std::make_unique<ObjektManager>();
         manager->setSceneGraph(&graph);
@@ -83,10 +79,7 @@ protected:
         manager.reset();
         CameraManager::getInstance()->removeCamera(camera);
         camera->release();
-        NamedObjectPool* pool = D3DInterface::getInstance()->getNamedObjectPool();
-        pool->m_meshes.erase(std::remove(pool->m_meshes.begin(), pool->m_meshes.end(), box), pool->m_meshes.end());
-        box->release(); // the pool's reference
-        box->release();
+        box.reset();
     }
 
     static std::wstring run(const std::wstring& text) {
@@ -156,7 +149,7 @@ protected:
     WorldSceneGraph graph;
     std::unique_ptr<ObjektManager> manager;
     LookAtCamera* camera = nullptr;
-    MeshResource* box = nullptr;
+    std::unique_ptr<worldtest::PoolBox> box;
     MouseState* input = nullptr;
     KeyState* keys = nullptr;
 };
