@@ -1,10 +1,15 @@
 // Static mesh objects: what the reader makes of "MESH_DATA" and "TEXTURES",
-// the writer, the emissive factor following the lights, and the bounds and
-// ray test of a pool mesh placed by the object's transform.
+// the writer, the emissive factor following the lights, the bounds and ray
+// test of a pool mesh placed by the object's transform, and the values a draw
+// sets for each kind of pass.
 
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
 #include "engine/display/MeshResource.h"
+#include "graphics2d/Effect.h"
+#include "graphics2d/EffectManager.h"
+#include "platform/d3dx9/Effect.h"
+#include "render3d/camera/LookAtCamera.h"
 #include "tests/support/EngineStart.h"
 #include "tests/support/XmlText.h"
 #include "tests/world/WorldDoubles.h"
@@ -13,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -158,4 +164,109 @@ TEST_F(MeshObjekte, BoundsAndRayFollowTheTransform) {
     copy->release();
     float distance = 0.0f;
     EXPECT_FALSE(meshOf(L"")->intersectRay(D3DXVECTOR3(0, 5, 0), D3DXVECTOR3(0, -1, 0), 0.0f, distance));
+}
+
+namespace {
+
+// An effect declaring the values a mesh object sets, each starting at a mark
+// a draw would overwrite; its pass only has to draw something.
+const char* const kValueEffect = R"(
+float4x4 g_WorldViewProjection;
+float g_Shadow = -7;
+float g_Emissive = -7;
+float g_SpecExpon = -7;
+float g_Ks = -7;
+float g_Kr = -7;
+float g_Bump = -7;
+float2 g_Parallax = float2(-7, -7);
+bool g_useRefTextur = true;
+float4 g_materialcolor = float4(-7, -7, -7, -7);
+float4 g_MaskColor = float4(-7, -7, -7, -7);
+float4 g_fardist = float4(-7, -7, -7, -7);
+
+vertexshader VSWerte {
+    layout(location = OSTREL_POSITION) in vec3 inPosition;
+    void main() { gl_Position = ostrelFromD3D(vec4(inPosition, 1.0) * g_WorldViewProjection); }
+}
+
+pixelshader PSWerte {
+    void main() { COLOR0 = g_MaskColor * g_materialcolor; }
+}
+
+technique Render {
+    pass P0 {
+        VertexShader = VSWerte;
+        PixelShader = PSWerte;
+    }
+}
+)";
+
+} // namespace
+
+// Which values a draw sets depends on the kind of pass: lit kinds set the
+// lighting, reflection and bump values, "T_SSOA" only the bump values, the
+// others neither; material colours are set for every kind.
+TEST_F(MeshObjekte, ValuesOfADrawFollowTheKindOfPass) {
+    IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
+    auto bundle = std::make_unique<EffectBundle>();
+    for (const wchar_t* name : {L"Render", L"RenderSSOA", L"Render_Deferred_3Rts"}) {
+        ID3DXEffect* fx = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        const HRESULT hr = D3DXCreateEffect(device, kValueEffect, UINT(std::strlen(kValueEffect)), nullptr, nullptr, 0,
+                                            nullptr, &fx, &errors);
+        if (errors)
+            errors->Release();
+        ASSERT_EQ(hr, D3D_OK);
+        Effect* effect = new Effect(false);
+        effect->setName(name);
+        effect->getD3DXEffect() = fx;
+        bundle->m_permutations[name].m_effect = effect;
+    }
+    HeldMesh m = meshOf(L"<MESH_DATA NAME=\"Wuerfel\" SHADOW_RECEIVE=\"0.25\" EMISSIVE_AMOUNT=\"2\" BUMP_AMOUNT=\"0.5\" "
+                        L"REFLECTION_AMOUNT=\"0.3\" PARALLAX_AMOUNT=\"0.1 0.2\"/><TEXTURES TEX_BUMP=\"Fehlt\" "
+                        L"TEX_REFLECTION=\"Fehlt\"/><BASE_DATA MASK_COLOR=\"80FF0000\" ALPHA=\"0.5\"/>");
+    m->setEffectBundle(bundle.get());
+    LookAtCamera camera(L"Werte");
+    camera.setEyePosition(D3DXVECTOR3(0, 2, -6));
+    camera.setLookAt(D3DXVECTOR3(0, 0, 0));
+    camera.updateMatrices();
+    m->calcCameraParams(camera, nullptr);
+
+    struct Case {
+        int32_t kind;
+        bool lit, bump;
+    };
+    // "T_DEFERRED_3RT" before "T_SPECIAL": both draw with one permutation.
+    for (const Case& c : {Case{0, true, true}, Case{9, true, true}, Case{8, false, true}, Case{5, false, false}}) {
+        m->getTechnique(c.kind, 0);
+        ASSERT_NE(m->getEffect(), nullptr) << c.kind;
+        ID3DXEffect* fx = m->getEffect()->getD3DXEffect();
+        for (const char* name : {"g_Shadow", "g_Emissive", "g_Kr", "g_Bump"})
+            fx->SetFloat(name, -7.0f);
+        const float mark[2] = {-7.0f, -7.0f};
+        fx->SetValue("g_Parallax", mark, 8);
+        m->render(&camera);
+        auto value = [fx](const char* name) {
+            float v = 0.0f;
+            fx->GetFloat(name, &v);
+            return v;
+        };
+        const std::string what = "pass kind " + std::to_string(c.kind);
+        EXPECT_EQ(value("g_Shadow"), c.lit ? 0.75f : -7.0f) << what;
+        EXPECT_EQ(value("g_Emissive"), c.lit ? 2.0f : -7.0f) << what;
+        // Without a cube map the reflection factor is 1 whatever the entry says.
+        EXPECT_EQ(value("g_Kr"), c.lit ? 1.0f : -7.0f) << what;
+        // TEX_BUMP without its texture: no bump and no parallax.
+        EXPECT_EQ(value("g_Bump"), c.bump ? 0.0f : -7.0f) << what;
+        float parallax[2] = {0, 0};
+        fx->GetValue("g_Parallax", parallax, 8);
+        EXPECT_EQ(parallax[0], c.bump ? 0.0f : -7.0f) << what;
+        // The white material at the object's alpha, the mask colour as given.
+        D3DXVECTOR4 material(0, 0, 0, 0), mask(0, 0, 0, 0);
+        fx->GetValue("g_materialcolor", &material, 16);
+        fx->GetValue("g_MaskColor", &mask, 16);
+        EXPECT_EQ(material, D3DXVECTOR4(1, 1, 1, 0.5f)) << what;
+        EXPECT_NEAR(mask.x, 1.0f, 1e-6f) << what;
+        EXPECT_NEAR(mask.w, 128.0f / 255.0f, 1e-6f) << what;
+    }
 }
