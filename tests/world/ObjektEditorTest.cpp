@@ -410,3 +410,24 @@ TEST_F(ObjektEditor, WheelPushesAlongTheViewAndRotationSpeedFollowsTheKeys) {
         EXPECT_NEAR(2.0f * std::atan2(q.y, q.w) * 57.29578f, 40.0f * t.degreesPerPixel, 1e-3f);
     }
 }
+
+// While the console is open a click names the object under the mouse in the
+// console's line instead of selecting it.
+TEST_F(ObjektEditor, ClickWithTheConsoleOpenTypesTheObjectsName) {
+    OstrelEngine* engine = OstrelEngine::getInstance();
+    ASSERT_TRUE(engine->parseCommandLine("-ENABLE_INGAME_CONSOLE 1"));
+    if (!engine->isConsoleActive())
+        engine->onConsoleKey(*keys, DIK_GRAVE);
+    ASSERT_TRUE(engine->isConsoleActive());
+    engine->getCurrentConsoleLine()->parse(L"OBJ_SetEditObject");
+    engine->getCurrentConsoleLine()->m_cursor = -1;
+    run(L"OBJ_SetEditMouseMode 1");
+    pointAt(D3DXVECTOR3(4, 2.5f, 2));
+    click(MOUSE_LEFT);
+    EXPECT_EQ(engine->getCurrentConsoleLine()->getLine(), L"OBJ_SetEditObject B");
+    EXPECT_EQ(manager->getEditObjekt(), nullptr) << "nothing selected";
+    engine->getCurrentConsoleLine()->parse(std::wstring());
+    engine->onConsoleKey(*keys, DIK_GRAVE);
+    EXPECT_FALSE(engine->isConsoleActive());
+    ASSERT_TRUE(engine->parseCommandLine(""));
+}
