@@ -6,6 +6,7 @@
 #include "render3d/RenderTypes.h"
 #include "tests/world/WorldDoubles.h"
 #include "world/OstrelObjekt/CoordsObjekt.h"
+#include "world/WorldKinds.h"
 #include "world/scene/SceneGraph.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +182,7 @@ TEST_F(CoordsFrame, ACopyOwnsCopiesOfTheChildrenAndTheChildrenDieWithTheFrame) {
 }
 
 TEST_F(CoordsFrame, TheEditorsMouseModeShowsTheFrame) {
-    CoordsKindScope kinds;
+    registerWorldObjektKinds();
     ObjektManager manager;
     WorldSceneGraph graph;
     manager.setSceneGraph(&graph);

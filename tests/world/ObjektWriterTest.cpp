@@ -7,6 +7,7 @@
 #include "world/OstrelObjekt/CoordsObjekt.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
+#include "world/WorldKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -233,9 +234,7 @@ TEST_F(ObjektWriter, AWrittenObjectReadsBackToTheSameObject) {
 // class and read back through the factory: the same objects, transforms and
 // class data. The table says what each class writes.
 TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
-    HeightMapKindScope heightmaps;
-    StreetKindScope streets;
-    CoordsKindScope frames;
+    registerWorldObjektKinds();
     ViewerBoxScope boxes;
     struct ClassPart {
         const wchar_t* objekt;

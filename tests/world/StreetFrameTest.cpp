@@ -15,6 +15,7 @@
 #include "tests/support/XmlText.h"
 #include "tests/world/SunReference.h"
 #include "tools/render3dview/ViewFrame.h"
+#include "world/WorldKinds.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
@@ -269,8 +270,7 @@ TEST_F(StreetFrame, TheSampleStreetOverItsTerrainMatchesTheCastHere) {
         L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES></VIEW>");
 
     // The same world, built here: the street pulls the terrain, then lies on it.
-    HeightMapKindScope terrains;
-    StreetKindScope streets;
+    registerWorldObjektKinds();
     ObjektManager manager;
     XMLNode top = testsupport::parse(L"<OBJEKTE>" + win32::hostToWide(entries) + L"</OBJEKTE>");
     ASSERT_EQ(manager.loadFile(top).size(), 2u);

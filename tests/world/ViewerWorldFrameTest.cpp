@@ -17,8 +17,8 @@
 #include "tests/support/XmlText.h"
 #include "tests/world/SunReference.h"
 #include "tools/render3dview/ViewFrame.h"
-#include "tools/render3dview/ViewerBox.h"
 #include "world/OstrelObjekt/ObjektManager.h"
+#include "world/WorldKinds.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +52,8 @@ using testsupport::vSub;
 using testsupport::vUnit;
 using testsupport::yawPitchRoll;
 
-// One entry of data\World\Kisten.xml as the viewer draws it: a box of half
-// size 1 scaled, turned and moved, p = p_local * S * R + T.
+// One entry of data\World\Kisten.xml as the viewer draws it: the view's
+// white box mesh of half size 1 scaled, turned and moved, p = p_local * S * R + T.
 struct RefBox {
     const char* name;
     Vec position;
@@ -61,6 +61,9 @@ struct RefBox {
     Rotation rotation;
     uint32_t colour;
     double alpha;
+    // The mesh's material colour of the faces across the local x, y and z
+    // axes (one white material for the box "Kiste").
+    std::array<uint32_t, 3> materials{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 };
 
 const Rotation kNone = yawPitchRoll(0, 0, 0);
@@ -132,14 +135,16 @@ public:
     }
 
 private:
-    // colour = mask * (ambient + diffuse * max(0, n . l)), blended by alpha over what lies behind.
+    // colour = mask * material * (ambient + diffuse * max(0, n . l)), blended by alpha over what lies behind.
     void shade(const Hit& hit, double& r, double& g, double& b, double alpha) const {
         const RefBox& box = m_boxes[size_t(hit.box)];
         const int axis = hit.face / 2;
         const Vec n = vUnit(vMul(box.rotation[size_t(axis)], hit.face % 2 ? 1.0 : -1.0));
         const double lit = std::max(0.0, vDot(n, m_sun.direction));
-        const double c[3] = {((box.colour >> 16) & 0xFF) / 255.0, ((box.colour >> 8) & 0xFF) / 255.0,
-                             (box.colour & 0xFF) / 255.0};
+        const uint32_t m = box.materials[size_t(axis)];
+        const double c[3] = {((box.colour >> 16) & 0xFF) / 255.0 * (((m >> 16) & 0xFF) / 255.0),
+                             ((box.colour >> 8) & 0xFF) / 255.0 * (((m >> 8) & 0xFF) / 255.0),
+                             (box.colour & 0xFF) / 255.0 * ((m & 0xFF) / 255.0)};
         const double s[3] = {std::clamp(c[0] * (m_sun.ambient.r + m_sun.diffuse.r * lit), 0.0, 1.0),
                              std::clamp(c[1] * (m_sun.ambient.g + m_sun.diffuse.g * lit), 0.0, 1.0),
                              std::clamp(c[2] * (m_sun.ambient.b + m_sun.diffuse.b * lit), 0.0, 1.0)};
@@ -172,6 +177,7 @@ protected:
         ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
         ASSERT_TRUE(s_shipped->ok());
         useCompiledEffectCache = false; // as the viewer runs
+        registerWorldObjektKinds();      // as the viewer starts
     }
 
     static XMLNode viewFile(const std::string& path) {
@@ -186,6 +192,7 @@ protected:
     static XMLNode consoleView(const std::vector<std::wstring>& lines) {
         std::wstring text = L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
                             L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
+                            L"<MESH NAME=\"Kiste\" SHAPE=\"BOX\" SIZE=\"2 2 2\"/>"
                             L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
                             L"<SCENE TYPE=\"WORLD\"/>"
                             L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
@@ -327,7 +334,6 @@ TEST_F(ViewerWorld, AWorldSavedRemovedAndLoadedAgainDrawsTheSame) {
 // Where the scene's objects come from: a file of the data tree or the scene
 // node itself; anything else leaves the world empty.
 TEST_F(ViewerWorld, TheSceneNodeNamesItsObjects) {
-    ViewerBoxScope boxes;
     struct Case {
         const wchar_t* scene;
         size_t members;
@@ -356,4 +362,30 @@ TEST_F(ViewerWorld, TheSceneNodeNamesItsObjects) {
     EXPECT_EQ(scene->getSunLight().getPhase(), WorldSunLight::MITTAG)
         << "19:00 lies before the evening's later start";
     EXPECT_NEAR(scene->getSunLight().getTime(), 100.0 * 19.0 / 24.0, 1e-9);
+}
+
+// Static meshes of the pool drawn by the mesh objects: a box of three
+// materials (one subset a main axis of its faces), white boxes scaled and
+// turned, an object of the same mesh without an effect (it sorts first in the
+// render list and is not drawn, yet every other object is lit by the sun) and
+// one whose mesh the pool does not hold (it draws nothing). Compared with
+// the frame cast here from the entries; shifted or flipped frames fail.
+TEST_F(ViewerWorld, StaticMeshesMatchTheFrameComputedHere) {
+    XMLNode view = viewFile(OSTREL_SOURCE_DIR "/tools/render3dview/examples/formen.view");
+    ViewFrame frame;
+    ASSERT_TRUE(drawView(view, frame));
+    ASSERT_EQ(frame.width, uint32_t(kWidth));
+    ASSERT_EQ(frame.height, uint32_t(kHeight));
+    const std::array<uint32_t, 3> bunt{0xFFD2553C, 0xFFE6BE46, 0xFF4169D2};
+    const std::vector<RefBox> boxes = {
+        {"Platte", {0, -1.2, 1.5}, {4, 0.2, 3}, kNone, 0xFF6E8C5A, 1.0},
+        {"Bunt", {-1.5, 0, 1}, {1, 1, 1}, yawPitchRoll(30, 0, 0), 0xFFFFFFFF, 1.0, bunt},
+        {"Bunt_Kippe", {0.35, -0.45, -0.7}, {0.6, 0.6, 0.6}, yawPitchRoll(-20, 30, 10), 0xFFFFFFFF, 1.0, bunt},
+        {"Block", {1.8, 0, 0.8}, {0.6, 1, 0.6}, fromQuaternion(0, 0.3826834, 0, 0.9238795), 0xFFB4B4BE, 1.0},
+    };
+    const RefCamera camera{{0, 4, -8}, {0, 0.3, 1}, 45};
+    const Expected want(Reference(boxes, camera, sunAt(10, 0), kClear, kWidth, kHeight), kWidth, kHeight);
+    const testsupport::Image got = imageOf(frame);
+    expectMatches(got, want, "viewer-meshes");
+    testsupport::expectShiftsAndFlipsFail(got, want, kTolerance, 100);
 }

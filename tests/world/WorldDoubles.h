@@ -4,6 +4,8 @@
 // STAGES, INSTANCING), and a log of its stages and draws.
 
 #include "core/data/XMLNode.h"
+#include "engine/display/D3DInterface.h"
+#include "engine/display/MeshResource.h"
 #include "render3d/camera/LookAtCamera.h"
 #include "tests/support/EngineStart.h"
 #include "tests/support/XmlText.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,5 +105,42 @@ inline Ostrel::LookAtCamera* makeCamera(const std::wstring& name, const D3DXVECT
     camera->updateMatrices();
     return camera;
 }
+
+// A white box of half size 1 in the device's mesh pool under a name while it
+// lives (the game's pool holds none); ok() is false when it could not be made.
+class PoolBox {
+public:
+    explicit PoolBox(const std::wstring& name) {
+        Ostrel::D3DInterface* d3d = Ostrel::D3DInterface::getInstance();
+        ID3DXMesh* mesh = nullptr;
+        if (!d3d->getDevice() || D3DXCreateBox(d3d->getDevice(), 2, 2, 2, &mesh, nullptr) != D3D_OK)
+            return;
+        m_mesh = new Ostrel::MeshResource(name);
+        Ostrel::MeshMaterial white;
+        white.m_material.Diffuse = {1, 1, 1, 1};
+        if (!m_mesh->setMesh(mesh, {white})) {
+            m_mesh->release();
+            m_mesh = nullptr;
+            return;
+        }
+        d3d->getNamedObjectPool()->addMesh(m_mesh);
+    }
+    ~PoolBox() {
+        if (!m_mesh)
+            return;
+        std::vector<Ostrel::MeshResource*>& meshes = Ostrel::D3DInterface::getInstance()->getNamedObjectPool()->m_meshes;
+        meshes.erase(std::remove(meshes.begin(), meshes.end(), m_mesh), meshes.end());
+        m_mesh->release(); // the pool's reference
+        m_mesh->release();
+    }
+    PoolBox(const PoolBox&) = delete;
+    PoolBox& operator=(const PoolBox&) = delete;
+
+    bool ok() const { return m_mesh != nullptr; }
+    Ostrel::MeshResource* get() const { return m_mesh; }
+
+private:
+    Ostrel::MeshResource* m_mesh = nullptr;
+};
 
 } // namespace worldtest

@@ -18,8 +18,6 @@
 #include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tools/render3dview/ViewerBox.h"
 #include "tools/render3dview/ViewerMeshes.h"
-#include "world/OstrelObjekt/HeightMapObjekt.h"
-#include "world/OstrelObjekt/StreetObjekt.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <algorithm>
@@ -153,11 +151,9 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
         camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
     }
 
-    // World scenes draw every mesh entry as a box and build their heightmap
-    // terrains while the view is drawn; the pool holds the view's own meshes meanwhile.
+    // World scenes draw their water and mirror entries as boxes while the
+    // view is drawn; the pool holds the view's own meshes meanwhile.
     ViewerBoxScope boxes;
-    HeightMapKindScope terrains;
-    StreetKindScope streets;
     ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
     std::unique_ptr<SceneGraph> scene;

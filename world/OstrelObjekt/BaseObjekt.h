@@ -305,6 +305,8 @@ protected:
     // writes them back after the common part under the class's type word.
     void keepClassData(const XMLNode& node, const wchar_t* child, const std::vector<const wchar_t*>& textureKeys);
     void writeClassData(XMLNode& node, const std::wstring& type) const;
+    // The last sun values handed over, into the current effect.
+    void writeLightParams();
 
     ObjektManager* m_objektManager = nullptr;
     D3DXVECTOR3 m_worldPosition{0.0f, 0.0f, 0.0f};
@@ -355,6 +357,10 @@ protected:
     std::vector<PlayableSound*> m_sounds;
     std::vector<XMLNode> m_keptClassData;
     std::vector<std::pair<std::wstring, std::wstring>> m_keptTextures;
+    D3DXVECTOR3 m_sunDirection{0.0f, -1.0f, 0.0f};
+    D3DXCOLOR m_sunDiffuse{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXCOLOR m_sunAmbient{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_hasSunLight = false;
 
     static TextureCube* s_skyMap;
     static TextureCube* s_backgroundMap;

@@ -134,12 +134,5 @@ void CoordsObjekt::save(XMLNode& node) {
             inKeyOrder[i]->save(*data->addChild(new XMLNode(kChildKeys[i])));
 }
 
-CoordsKindScope::CoordsKindScope() {
-    ObjektManager::setCreator(L"COORDS", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
-        return new CoordsObjekt(entry, manager);
-    });
-}
-
-CoordsKindScope::~CoordsKindScope() { ObjektManager::setCreator(L"COORDS", nullptr); }
 
 } // namespace Ostrel

@@ -70,13 +70,4 @@ private:
     int32_t m_axisMode = 0;
 };
 
-// Installs the frame as the object manager's "COORDS" class while the scope lives.
-class CoordsKindScope {
-public:
-    CoordsKindScope();
-    ~CoordsKindScope();
-    CoordsKindScope(const CoordsKindScope&) = delete;
-    CoordsKindScope& operator=(const CoordsKindScope&) = delete;
-};
-
 } // namespace Ostrel

@@ -595,14 +595,4 @@ void HeightMapObjekt::onAfterReset() {
     endEdit();
 }
 
-// The factory's kind.
-
-HeightMapKindScope::HeightMapKindScope() {
-    ObjektManager::setCreator(L"HEIGHTMAP", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
-        return new HeightMapObjekt(entry, manager);
-    });
-}
-
-HeightMapKindScope::~HeightMapKindScope() { ObjektManager::setCreator(L"HEIGHTMAP", nullptr); }
-
 } // namespace Ostrel

@@ -202,13 +202,4 @@ private:
     D3DXCOLOR m_lightAmbient{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
-// Installs the heightmap as the object manager's "HEIGHTMAP" class while the scope lives.
-class HeightMapKindScope {
-public:
-    HeightMapKindScope();
-    ~HeightMapKindScope();
-    HeightMapKindScope(const HeightMapKindScope&) = delete;
-    HeightMapKindScope& operator=(const HeightMapKindScope&) = delete;
-};
-
 } // namespace Ostrel

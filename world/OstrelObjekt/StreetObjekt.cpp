@@ -710,14 +710,4 @@ void StreetObjekt::renderTo(Camera& camera, StreetDrawTarget& target) {
     }
 }
 
-// The factory's kind.
-
-StreetKindScope::StreetKindScope() {
-    ObjektManager::setCreator(L"STREET", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
-        return new StreetObjekt(entry, manager);
-    });
-}
-
-StreetKindScope::~StreetKindScope() { ObjektManager::setCreator(L"STREET", nullptr); }
-
 } // namespace Ostrel

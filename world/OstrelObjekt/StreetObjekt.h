@@ -180,13 +180,4 @@ private:
     XMLNode m_splineNode;
 };
 
-// Installs the street as the object manager's "STREET" class while the scope lives.
-class StreetKindScope {
-public:
-    StreetKindScope();
-    ~StreetKindScope();
-    StreetKindScope(const StreetKindScope&) = delete;
-    StreetKindScope& operator=(const StreetKindScope&) = delete;
-};
-
 } // namespace Ostrel
