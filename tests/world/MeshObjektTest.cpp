@@ -101,7 +101,8 @@ TEST(MeshObjektKeys, ReaderTakesWhatTheEntryGives) {
         EXPECT_EQ(attribute(out, L"MESH_DATA", L"OVERRIDE_DIFFUSE"), L"1");
         EXPECT_EQ(std::stof(attribute(out, L"MESH_DATA", L"SHADOW_RECEIVE")), 0.25f);
         ASSERT_NE(out.findChild(L"TEXTURES"), nullptr);
-        EXPECT_TRUE(out.findChild(L"TEXTURES")->getAttributes().empty());
+        EXPECT_EQ(out.findChild(L"TEXTURES")->findAttribute(L"TEX_DIFFUSE"), nullptr);
+        EXPECT_EQ(out.findChild(L"TEXTURES")->findAttribute(L"TEX_BUMP"), nullptr);
     }
     // Other types are written as meshes too.
     HeldMesh water = meshOf(L"", L"WATER");

@@ -245,9 +245,9 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
     const ClassPart parts[] = {
         {L"Gelaende", L"HEIGHTMAP", {L"HEIGHTMAP_DATA"}, L"TEX_TERRAIN1"},
         {L"Strasse", L"STREET", {L"STREET_DATA"}, nullptr},
-        {L"Boden", L"MESH", {}, nullptr},
+        {L"Boden", L"MESH", {L"MESH_DATA"}, nullptr},
         {L"See", L"REFLECTION", {}, nullptr},
-        {L"Kiste_Rot", L"MESH", {}, nullptr},
+        {L"Kiste_Rot", L"MESH", {L"MESH_DATA"}, nullptr},
         {L"COORDS", L"COORDS", {L"COORDS_DATA"}, nullptr},
     };
     const std::wstring frameEntry =
