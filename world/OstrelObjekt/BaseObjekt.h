@@ -194,6 +194,13 @@ public:
     bool getUseStandardEnv() const { return m_useStandardEnv; }
     const D3DXVECTOR3& getCameraPosition() const { return m_cameraPosition; }
     ObjektManager* getObjektManager() const { return m_objektManager; }
+    // Marks an instance made from a generator (the tree object it stands at).
+    void setGenerated(const std::wstring& generatorName) {
+        m_generated = true;
+        m_generatorName = generatorName;
+    }
+    bool isGenerated() const { return m_generated; }
+    const std::wstring& getGeneratorName() const { return m_generatorName; }
 
     sigslot::signal2<WorldObjekt&, const D3DXVECTOR3&> sigPositionChanged;
     sigslot::signal2<WorldObjekt&, const D3DXVECTOR3&> sigScaleChanged;
