@@ -126,7 +126,9 @@ D3DXQUATERNION terrainTilt(HeightMap& terrain, const D3DXVECTOR3& position) {
     const D3DXVECTOR3 axis(n.z, 0.0f, -n.x);
     if (angle == 0.0 || D3DXVec3LengthSq(&axis) <= 0.0f)
         return tilt;
-    D3DXQuaternionRotationAxis(&tilt, &axis, float(-angle));
+    // A turn by the angle about up x n takes the up axis onto the normal; the
+    // opposite turn would lean every instance as far the other way.
+    D3DXQuaternionRotationAxis(&tilt, &axis, float(angle));
     return tilt;
 }
 
