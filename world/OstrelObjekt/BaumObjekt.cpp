@@ -4,6 +4,7 @@
 
 #include "world/OstrelObjekt/BaumObjekt.h"
 
+#include "core/Logger.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/Effect.h"
@@ -210,7 +211,12 @@ void BaumObjekt::placeTrees(const XMLNode& node) {
     if (!terrain)
         return;
     const XMLAttribute* countKey = node.findAttribute(L"MAXANZAHL");
-    const int32_t wanted = countKey ? countKey->asInt() : 0;
+    int32_t wanted = countKey ? countKey->asInt() : 0;
+    if (wanted > int32_t(kMaxTrees)) {
+        logWarning(L"forest \"" + getName() + L"\": MAXANZAHL " + std::to_wstring(wanted) + L" lowered to " +
+                   std::to_wstring(kMaxTrees));
+        wanted = int32_t(kMaxTrees);
+    }
     if (const XMLAttribute* a = node.findAttribute(L"SLICES"))
         m_slices = uint32_t(std::clamp(a->asInt(), 1, 64));
     const XMLAttribute* randomKey = node.findAttribute(L"RANDOM");

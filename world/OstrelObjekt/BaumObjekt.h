@@ -84,6 +84,9 @@ public:
     // kMaxRejections x kRejectionRounds, so no parameter can hold it for ever.
     static constexpr uint32_t kMaxRejections = 100000;
     static constexpr uint32_t kRejectionRounds = 100;
+    // Trees one forest may hold: a count of thousands of millions in a file
+    // would otherwise exhaust the memory.
+    static constexpr uint32_t kMaxTrees = 1000000;
 
     BaumObjekt(XMLNode& node, ObjektManager* manager);
     ~BaumObjekt() override;

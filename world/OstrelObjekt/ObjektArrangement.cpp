@@ -4,6 +4,7 @@
 // of the deal generator's draws are part of the layout: one seed always gives
 // one world.
 
+#include "core/Logger.h"
 #include "core/Spline.h"
 #include "core/SplineManager.h"
 #include "core/data/XMLNode.h"
@@ -45,10 +46,19 @@ bool arrangeBool(const XMLNode& node, const wchar_t* key, bool fallback) {
     return a ? a->asBool() : fallback;
 }
 
+// Instances one node may make: a count of thousands of millions in a file
+// would otherwise exhaust the memory.
+constexpr int32_t kMaxArrangementCount = 100000;
+
 // "ANZAHL" as a count; a negative one asks for nothing.
 uint32_t arrangeCount(const XMLNode& node) {
     const XMLAttribute* a = node.findAttribute(L"ANZAHL");
     const int32_t n = a ? a->asInt() : 0;
+    if (n > kMaxArrangementCount) {
+        logWarning(L"object arrangement: ANZAHL " + std::to_wstring(n) + L" lowered to " +
+                   std::to_wstring(kMaxArrangementCount));
+        return uint32_t(kMaxArrangementCount);
+    }
     return n > 0 ? uint32_t(n) : 0u;
 }
 
