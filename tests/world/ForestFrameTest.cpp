@@ -22,6 +22,7 @@
 #include "tests/support/XmlText.h"
 #include "tests/world/SunReference.h"
 #include "tests/world/TriangleCast.h"
+#include "tests/world/WorldFrameTest.h"
 #include "tools/render3dview/ViewFrame.h"
 #include "world/OstrelObjekt/BaumObjekt.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
@@ -189,19 +190,7 @@ private:
     worldtest::Sun m_sun;
 };
 
-class ForestFrame : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { s_archive = std::make_unique<testsupport::ShippedArchive>(); }
-    static void TearDownTestSuite() { s_archive.reset(); }
-    void SetUp() override {
-        ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
-        ASSERT_TRUE(s_archive->ok());
-        useCompiledEffectCache = false;
-    }
-    static std::unique_ptr<testsupport::ShippedArchive> s_archive;
-};
-
-std::unique_ptr<testsupport::ShippedArchive> ForestFrame::s_archive;
+using ForestFrame = worldtest::WorldFrameTest;
 
 } // namespace
 
