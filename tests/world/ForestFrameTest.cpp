@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -197,16 +196,10 @@ using ForestFrame = worldtest::WorldFrameTest;
 TEST_F(ForestFrame, TheSampleForestOnItsTerrainMatchesTheCastHere) {
     const std::string entries = forestWorldEntries();
     ASSERT_FALSE(entries.empty());
-    XMLNode view = testsupport::parse(
-        L"<VIEW WIDTH=\"320\" HEIGHT=\"240\"><EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
+    XMLNode view = worldtest::morningWorldView(
         L"<TEXTURE_FILE NAME=\"data\\World\\Gelaende.tex\"/>"
-        L"<CAMERA EYE=\"-38 14 -34\" LOOK_AT=\"2 -5 4\" NEAR=\"0.5\" FAR=\"300\" FOV=\"50\"/>"
-        L"<SCENE TYPE=\"WORLD\">" +
-        win32::hostToWide(entries) +
-        L"<SUN_LIGHT><UHRZEIT STUNDE=\"9\" MINUTE=\"30\" SEKUNDE=\"0\"/></SUN_LIGHT></SCENE>"
-        L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\" TECHNIQUE=\"T_DIFFUSE\"/>"
-        L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
-        L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES></VIEW>");
+        L"<CAMERA EYE=\"-38 14 -34\" LOOK_AT=\"2 -5 4\" NEAR=\"0.5\" FAR=\"300\" FOV=\"50\"/>",
+        entries);
     crt::setRandState(kForestSeed);
     ViewFrame frame;
     ASSERT_TRUE(drawView(view, frame));
@@ -232,20 +225,11 @@ TEST_F(ForestFrame, TheSampleForestOnItsTerrainMatchesTheCastHere) {
     const testsupport::Expected want(reference, kForestWidth, kForestHeight);
 
     const testsupport::Image got{frame.width, frame.height, frame.pixels};
-    const testsupport::Comparison c = testsupport::compareFrame(got, want, kForestTolerance);
     // Where a picture's alpha passes one half within a hair of a pixel's
     // centre, or the ground meets a trunk, the device's filtering may fall
-    // either way: a few pixels of the frame's 76800; a frame one pixel off
-    // differs in thousands (below).
-    std::printf("forest frame: %d strict and %d edge mismatches of %d edge pixels\n", c.strictMismatches,
-                c.edgeMismatches, c.edgePixels);
-    EXPECT_LE(c.strictMismatches, 10);
-    EXPECT_LE(c.edgeMismatches, 30);
-    if (c.strictMismatches > 10 || c.edgeMismatches > 30) {
-        testsupport::saveFailedFrame(got, "forest-frame-got");
-        testsupport::saveFailedFrame(want.centres(), "forest-frame-want");
-    }
-    testsupport::expectShiftsAndFlipsFail(got, want, kForestTolerance, 100);
+    // either way: a few pixels of the frame's 76800 (1 and 11 when written);
+    // a frame one pixel off differs in thousands.
+    worldtest::expectFrameMatches(got, want, kForestTolerance, 10, 30, "forest-frame");
     // The trees take a good part of the frame.
     size_t treePixels = 0;
     for (int y = 0; y < kForestHeight; ++y)

@@ -126,15 +126,8 @@ using StreetFrame = worldtest::WorldFrameTest;
 TEST_F(StreetFrame, TheSampleStreetOverItsTerrainMatchesTheCastHere) {
     const std::string entries = streetWorldEntries();
     ASSERT_FALSE(entries.empty());
-    XMLNode view = testsupport::parse(
-        L"<VIEW WIDTH=\"320\" HEIGHT=\"240\"><EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
-        L"<CAMERA EYE=\"-36 16 -30\" LOOK_AT=\"4 -4 6\" NEAR=\"0.5\" FAR=\"300\" FOV=\"50\"/>"
-        L"<SCENE TYPE=\"WORLD\">" +
-        win32::hostToWide(entries) +
-        L"<SUN_LIGHT><UHRZEIT STUNDE=\"9\" MINUTE=\"30\" SEKUNDE=\"0\"/></SUN_LIGHT></SCENE>"
-        L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\" TECHNIQUE=\"T_DIFFUSE\"/>"
-        L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
-        L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES></VIEW>");
+    XMLNode view = worldtest::morningWorldView(
+        L"<CAMERA EYE=\"-36 16 -30\" LOOK_AT=\"4 -4 6\" NEAR=\"0.5\" FAR=\"300\" FOV=\"50\"/>", entries);
 
     // The same world, built here: the street pulls the terrain, then lies on it.
     HeightMapKindScope terrains;
@@ -154,18 +147,11 @@ TEST_F(StreetFrame, TheSampleStreetOverItsTerrainMatchesTheCastHere) {
     ASSERT_TRUE(drawView(view, frame));
     ASSERT_EQ(frame.width, uint32_t(kStreetWidth));
     const testsupport::Image got{frame.width, frame.height, frame.pixels};
-    const testsupport::Comparison c = testsupport::compareFrame(got, want, kStreetTolerance);
     // Where a kerb's rim or a ridge of the pulled ground passes within a
     // hair of a pixel's centre, the GPU's float depth may pick the other
     // surface: a few pixels of the frame's 76800; a frame one pixel off
-    // differs in thousands (below).
-    EXPECT_LE(c.strictMismatches, 3);
-    EXPECT_LE(c.edgeMismatches, 3);
-    if (c.strictMismatches > 3 || c.edgeMismatches > 3) {
-        testsupport::saveFailedFrame(got, "street-frame-got");
-        testsupport::saveFailedFrame(want.centres(), "street-frame-want");
-    }
-    testsupport::expectShiftsAndFlipsFail(got, want, kStreetTolerance, 100);
+    // differs in thousands.
+    worldtest::expectFrameMatches(got, want, kStreetTolerance, 3, 3, "street-frame");
     // The street takes a good part of the frame.
     size_t streetPixels = 0;
     for (int y = 0; y < kStreetHeight; ++y)
