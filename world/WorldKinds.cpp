@@ -1,5 +1,6 @@
 #include "world/WorldKinds.h"
 
+#include "world/OstrelObjekt/BaumObjekt.h"
 #include "world/OstrelObjekt/CoordsObjekt.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/MeshObjekt.h"
@@ -25,6 +26,7 @@ void registerWorldObjektKinds() {
     registerKind<HeightMapObjekt>(L"HEIGHTMAP");
     registerKind<StreetObjekt>(L"STREET");
     registerKind<CoordsObjekt>(L"COORDS");
+    registerKind<BaumObjekt>(L"TREE");
 }
 
 } // namespace Ostrel

@@ -12,6 +12,7 @@
 //     <RENDERPASSES> ... </RENDERPASSES>                 the render-pass node
 //     <CONSOLE LINE="SUN_SetTime 9 0 0"/>                console lines, any number, run before the frames
 //     <MESH NAME="Kugel" SHAPE="SPHERE" RADIUS="1"/>     pool meshes built in code (ViewerMeshes.h)
+//     <SPLINE_FILE NAME="data\World\Wege.spl"/>         splines for the world's spline arrangements
 //     <CUBE_TEXTURE SIZE="96"/>                          a cube target for the view's cube-map passes;
 //                                                        the picture then shows its six faces as a cross
 //   </VIEW>

@@ -283,6 +283,13 @@ public:
     const std::vector<LightAttachPoint*>& getLightAttachPoints() const { return m_lightAttachPoints; }
     const std::vector<PlayableSound*>& getSounds() const { return m_sounds; }
     bool getAmbientSoundsStarted() const { return m_ambientSoundsStarted; }
+    // Marks an instance made from a generator (the tree object it stands at).
+    void setGenerated(const std::wstring& generatorName) {
+        m_generated = true;
+        m_generatorName = generatorName;
+    }
+    bool isGenerated() const { return m_generated; }
+    const std::wstring& getGeneratorName() const { return m_generatorName; }
 
     sigslot::signal2<WorldObjekt&, const D3DXVECTOR3&> sigPositionChanged;
     sigslot::signal2<WorldObjekt&, const D3DXVECTOR3&> sigScaleChanged;

@@ -3,6 +3,7 @@
 // bounds.
 
 #include "world/OstrelObjekt/MeshObjekt.h"
+#include "world/OstrelObjekt/EntryKeys.h"
 
 #include "core/data/XMLNode.h"
 #include "engine/OstrelEngineServices.h"
@@ -32,18 +33,6 @@ constexpr int32_t kPassDeferred3 = 9;
 float meshFloat(const XMLNode& node, const wchar_t* key, float fallback) {
     const XMLAttribute* a = node.findAttribute(key);
     return a ? a->asFloat() : fallback;
-}
-
-// One or two blank-separated values: the first to the first slot, a second to the second.
-template <typename T, typename Read>
-void readPair(const XMLNode& node, const wchar_t* key, T (&out)[2], Read read) {
-    const XMLAttribute* a = node.findAttribute(key);
-    if (!a)
-        return;
-    XMLAttribute copy(*a);
-    XMLSplitList list = copy.split(L" ");
-    for (uint32_t i = 0; i < list.getCount() && i < 2; ++i)
-        out[i] = read(*list.get(i));
 }
 
 Texture2D* meshTexture(const XMLAttribute& a) {

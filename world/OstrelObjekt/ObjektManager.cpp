@@ -196,13 +196,6 @@ WorldObjekt* ObjektManager::createObjekt(XMLNode& entry, ObjektManager* manager)
     return creator->second(entry, manager);
 }
 
-std::vector<WorldObjekt*> ObjektManager::loadArrangement(XMLNode& entry) {
-    const XMLAttribute* name = entry.findAttribute(L"NAME");
-    logWarning(L"object arrangement \"" + (name ? name->getValue() : std::wstring()) +
-               L"\" skipped: arrangements cannot be built yet");
-    return {};
-}
-
 std::vector<WorldObjekt*> ObjektManager::loadFile(XMLNode& top) {
     ObjektFileSettings& settings = objektFileSettings();
     settings.makeClipmap2Heightmap = false;

@@ -20,6 +20,7 @@ namespace Ostrel {
 
 class Camera;
 class D3DInterface;
+class SplineManager;
 class WorldSceneGraph;
 class XMLNode;
 
@@ -164,6 +165,14 @@ ObjektFileSettings& objektFileSettings();
 // climbing out of it.
 bool isDataTreeFile(const std::wstring& name);
 
+// One possible source of an arrangement's instances: a registered object and
+// its cumulative probability of being picked.
+struct ArrangementSource {
+    WorldObjekt* objekt = nullptr;
+    double probability = 1.0;
+};
+using ArrangementSources = std::vector<ArrangementSource>;
+
 class ObjektManager : public MySingleObjektManager<WorldObjekt*> {
 public:
     // Builds an object of one class from its entry; null when it cannot.
@@ -195,8 +204,19 @@ public:
     static WorldObjekt* createObjekt(XMLNode& entry, ObjektManager* manager);
     // Registered objects of the file in file order, then the arrangements' instances.
     std::vector<WorldObjekt*> loadFile(XMLNode& top);
-    // Arrangement entries; none are built yet, so none give instances.
+    // An "OBJEKT_ANORDNUNG" entry: copies of its sources, listed ("INSTANZEN"),
+    // in a box ("RANDOM"), along a spline ("SPLINE"), where a terrain parameter
+    // allows ("PARAMETER") and at planted trees ("TREE"), kind by kind. Every
+    // random value is a draw of the deal generator, never seeded here.
     std::vector<WorldObjekt*> loadArrangement(XMLNode& entry);
+    std::vector<WorldObjekt*> arrangeInstances(XMLNode& node, const ArrangementSources& sources);
+    std::vector<WorldObjekt*> arrangeRandom(XMLNode& node, const ArrangementSources& sources);
+    std::vector<WorldObjekt*> arrangeByParameter(XMLNode& node, const ArrangementSources& sources);
+    std::vector<WorldObjekt*> arrangeAlongSpline(XMLNode& node, const ArrangementSources& sources);
+    std::vector<WorldObjekt*> arrangeTrees(XMLNode& node, const ArrangementSources& sources);
+    // Where "SPLINE" arrangements find their splines; null: the engine's.
+    static void setSplineManager(SplineManager* splines);
+    static SplineManager* getSplineManager();
     static void saveTransform(XMLNode& node, WorldObjekt* objekt);
 
     // Box drawing.
@@ -245,6 +265,10 @@ private:
     void anchorAt(const D3DXVECTOR3& reference);
     bool mouseRay(D3DXVECTOR3& origin, D3DXVECTOR3& direction, Camera*& camera);
     WorldObjekt* pickNearest(float& distance);
+    // Registers an arrangement's instance and puts it where its source is; false when refused.
+    // An instance standing at a generator's work (a planted tree) is marked with the generator's name.
+    bool registerInstance(WorldObjekt* instance, WorldObjekt* source, std::vector<WorldObjekt*>& out,
+                          const std::wstring* generator = nullptr);
     WorldObjekt* cloneNamedInstance(WorldObjekt* source);
     void addToScene(WorldObjekt* objekt);
     bool saveFile(const XMLNode& top, const std::wstring& name, TypedConsoleCommand& line);

@@ -11,6 +11,7 @@
 #include "render3d/camera/Camera.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
+#include "world/OstrelObjekt/EntryKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,18 +29,6 @@ constexpr int32_t kMaxSpanSteps = 100000;
 float attributeFloat(const XMLNode& node, const wchar_t* key, float fallback) {
     const XMLAttribute* a = node.findAttribute(key);
     return a ? float(a->asDouble()) : fallback;
-}
-
-// The first item of a blank-separated list sets out[0], a second one out[1].
-template <typename T, typename Read>
-void readPair(const XMLNode& node, const wchar_t* key, T (&out)[2], Read read) {
-    const XMLAttribute* a = node.findAttribute(key);
-    if (!a)
-        return;
-    XMLProperty copy(a->getValue());
-    XMLSplitList items = copy.split(L" ");
-    for (uint32_t i = 0; i < items.getCount() && i < 2; ++i)
-        out[i] = read(*items.get(i));
 }
 
 TextureManager* textures() {
