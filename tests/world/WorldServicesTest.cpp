@@ -1,12 +1,21 @@
 // The world's engine hooks: the object manager and scene graph made in the
-// engine's order, linked both ways, unlinked as they are deleted.
+// engine's order, linked both ways, unlinked as they are deleted; and the
+// object kinds the game's start-up registers.
 
 #include "engine/OstrelEngineServices.h"
+#include "tests/support/ShippedArchive.h"
 #include "tests/world/WorldDoubles.h"
+#include "world/OstrelObjekt/BaumObjekt.h"
+#include "world/OstrelObjekt/HeightMapObjekt.h"
+#include "world/OstrelObjekt/MeshObjekt.h"
+#include "world/OstrelObjekt/StreetObjekt.h"
 #include "world/WorldServices.h"
 #include "world/scene/SceneGraph.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace Ostrel;
 
@@ -34,5 +43,48 @@ TEST(WorldServices, HooksLinkTheManagerAndTheSceneGraph) {
     TypedConsoleCommand again(L"SG_addObject haus");
     ConsoleCommandBus::getInstance().execute(again);
     EXPECT_EQ(again.m_reply, L"Objekt nicht gefunden!");
+    hooks.deleteSceneGraph(graph);
+}
+
+// The game's start-up (installWorldServices, as the program's entry calls it)
+// gives the object factory every kind built so far: the shipped world files
+// load through the console into the engine-made manager, each entry as the
+// object class its type names.
+TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
+    ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
+    testsupport::ShippedArchive shipped;
+    ASSERT_TRUE(shipped.ok());
+    for (const wchar_t* kind : {L"MESH", L"HEIGHTMAP", L"STREET"})
+        ObjektManager::setCreator(kind, nullptr);
+    EngineServiceHooks hooks;
+    installWorldServices(hooks);
+    ObjektManager* manager = hooks.createObjektManager();
+    SceneGraph* graph = hooks.createSceneGraph();
+    struct Case {
+        const wchar_t* file;
+        size_t entries;
+        bool arranged; // its arrangements add copies named "<source>_INSTANZ_<id>"
+    };
+    for (const Case& c : {Case{L"data\\World\\Gelaende.xml", 6, true}, Case{L"data\\World\\Formen.xml", 6, false},
+                          Case{L"data\\World\\Kisten.xml", 8, false}}) {
+        std::vector<WorldObjekt*> before;
+        const size_t copiesBefore = manager->getObjekte(L"_INSTANZ_", before);
+        TypedConsoleCommand load(std::wstring(L"OBJ_LoadFile ") + c.file);
+        ConsoleCommandBus::getInstance().execute(load);
+        std::vector<WorldObjekt*> after;
+        const size_t copies = manager->getObjekte(L"_INSTANZ_", after) - copiesBefore;
+        EXPECT_EQ(copies > 0, c.arranged) << c.file;
+        EXPECT_EQ(load.m_reply, std::to_wstring(c.entries + copies) + L" Objekte geladen") << c.file;
+    }
+    EXPECT_NE(dynamic_cast<HeightMapObjekt*>(manager->getObjekt(L"Gelaende")), nullptr);
+    EXPECT_NE(dynamic_cast<StreetObjekt*>(manager->getObjekt(L"Strasse")), nullptr);
+    EXPECT_NE(dynamic_cast<BaumObjekt*>(manager->getObjekt(L"Wald")), nullptr);
+    // "IMESH" is a mesh too; a mesh the pool lacks leaves the object without one.
+    for (const wchar_t* name : {L"Block", L"Bunt_Kippe", L"Ohne_Netz", L"Turm"}) {
+        auto* mesh = dynamic_cast<MeshObjekt*>(manager->getObjekt(name));
+        ASSERT_NE(mesh, nullptr) << std::wstring(name).size();
+        EXPECT_EQ(mesh->getMesh(), nullptr);
+    }
+    hooks.deleteObjektManager(manager);
     hooks.deleteSceneGraph(graph);
 }
