@@ -5,6 +5,7 @@
 #include "core/data/XMLNode.h"
 #include "platform/win32/FileSystem.h"
 #include "tests/support/EngineStart.h"
+#include "tests/world/ClipmapHarness.h"
 #include "tests/support/Image.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/XmlText.h"
@@ -23,15 +24,8 @@ using namespace Ostrel;
 
 namespace {
 
-struct ClipmapReleaser {
-    void operator()(ClipmapObjekt* o) const { o->release(); }
-};
-using HeldClipmap = std::unique_ptr<ClipmapObjekt, ClipmapReleaser>;
-
-HeldClipmap makeClipmap(const std::wstring& inner, const std::wstring& name = L"Weite") {
-    XMLNode node = testsupport::parse(L"<OBJEKT NAME=\"" + name + L"\" TYPE=\"CLIPMAP\">" + inner + L"</OBJEKT>");
-    return HeldClipmap(new ClipmapObjekt(node, nullptr));
-}
+using testsupport::HeldClipmap;
+using testsupport::makeClipmap;
 
 class ClipmapSettings : public ::testing::Test {
 protected:

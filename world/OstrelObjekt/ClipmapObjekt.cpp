@@ -7,14 +7,19 @@
 #include "core/data/XMLNode.h"
 #include "core/files/File.h"
 #include "engine/display/D3DInterface.h"
+#include "graphics2d/Effect.h"
 #include "graphics2d/TextureManager.h"
+#include "platform/d3dx9/Effect.h"
+#include "render3d/camera/Camera.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/terrain/ClipmapGeometry.h"
 #include "world/terrain/Parameter.h"
 #include "world/terrain/TerrainFiles.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace Ostrel {
 
@@ -315,40 +320,248 @@ void ClipmapObjekt::setTexScale(int32_t layer, const float& nearScale, const flo
 void ClipmapObjekt::create(const int32_t& stage) {
     if (stage != 0 && stage != -1)
         return;
-    m_geometry = std::make_unique<ClipmapGeometry>();
+    m_geometry.reset();
+    auto geometry = std::make_unique<ClipmapGeometry>();
+    if (!geometry->build(m_effect, m_heightParameter, m_randTyp, uint16_t(std::min<uint32_t>(m_levelCount, 0xFFFF)),
+                         uint16_t(std::min<uint32_t>(m_centerSize, 0xFFFF)),
+                         uint16_t(std::min<uint32_t>(m_textureSize, 0x8000)))) {
+        logWarning(L"clipmap terrain \"" + getName() + L"\" has no geometry and draws nothing");
+        return;
+    }
+    m_geometry = std::move(geometry);
+    // A rebuilt geometry stands at the grid's origin: the next frame centres
+    // it on the viewer even when the camera has not moved.
+    forgetViewProjection();
 }
 
-void ClipmapObjekt::render(Camera*) {}
-
-bool ClipmapObjekt::intersectRay(const D3DXVECTOR3&, const D3DXVECTOR3&, const float&, float&) { return false; }
-
-const BoundingBox& ClipmapObjekt::getVisibleBoundingBox(Camera&) { return m_terrainBox; }
-
-void ClipmapObjekt::calcBoundingBox() {}
-
 void ClipmapObjekt::calcCameraParams(Camera& camera, const D3DXVECTOR3* position) {
-    WorldObjekt::calcCameraParams(camera, position);
+    D3DXMATRIX m;
+    D3DXMatrixMultiply(&m, &m_worldMatrix, &camera.getViewProjectionMatrix());
+    if (position || std::memcmp(&m, &m_lastViewProjection, sizeof(m)) == 0 || !m_geometry)
+        return;
+    D3DXVECTOR3 eye;
+    camera.getPosition(eye);
+    const float s = float(m_textureSize);
+    const D3DXVECTOR3 p(s * (eye.x / m_scale.x - m_worldPosition.x / m_scale.x),
+                        s * (eye.y / m_scale.y - m_worldPosition.y / m_scale.y),
+                        s * (eye.z / m_scale.z - m_worldPosition.z / m_scale.z));
+    m_geometry->update(p, m);
+    m_lastViewProjection = m;
 }
 
 void ClipmapObjekt::getTechnique(const int32_t& kind, const int32_t& quality) {
     WorldObjekt::getTechnique(kind, quality);
+    if (m_geometry)
+        m_geometry->setEffect(m_effect);
+    m_lastPassKind = kind;
 }
+
+void ClipmapObjekt::setLightParams(const D3DXVECTOR3& direction, const D3DXCOLOR& diffuse, const D3DXCOLOR& ambient) {
+    m_lightDirection = direction;
+    m_lightDiffuse = diffuse;
+    m_lightAmbient = ambient;
+    WorldObjekt::setLightParams(direction, diffuse, ambient);
+}
+
+void ClipmapObjekt::render(Camera* camera) {
+    ID3DXEffect* fx = m_effect ? m_effect->getD3DXEffect() : nullptr;
+    if (!fx || !m_geometry || !camera)
+        return;
+    const int32_t kind = m_lastPassKind;
+    const bool textures = kind == 0 || kind == 4 || kind == 9;
+    const bool bumps = textures || kind == 8;
+    D3DXMATRIX worldView, worldViewInverse, worldInverse, wvp;
+    D3DXMatrixMultiply(&worldView, &m_worldMatrix, &camera->getViewMatrix());
+    D3DXMatrixInverse(&worldViewInverse, nullptr, &worldView);
+    D3DXMatrixInverse(&worldInverse, nullptr, &m_worldMatrix);
+    D3DXMatrixMultiply(&wvp, &worldView, &camera->getProjectionMatrix());
+    fx->SetMatrix("g_World", &m_worldMatrix);
+    fx->SetMatrix("g_WorldView", &worldView);
+    fx->SetMatrix("g_WorldViewInv", &worldViewInverse);
+    fx->SetMatrix("g_ViewInv", &camera->getInverseViewMatrix());
+    fx->SetMatrixTranspose("g_WorldTransposeInv", &worldInverse);
+    fx->SetMatrix("g_WorldViewProjection", &wvp);
+    fx->SetFloat("g_Shadow", m_shadow);
+    fx->SetFloatArray("g_texscale03", m_texScaleNear, 4);
+    fx->SetFloatArray("g_texscale03_far", m_texScaleFar, 4);
+    fx->SetValue("g_MaskColor", &m_maskColor, 16);
+    const float farDist[4] = {m_farDist.nearStart, m_farDist.nearEnd, m_farDist.farStart, m_farDist.farEnd};
+    const float noFarDist[4] = {0.0f, 0.0f, FLT_MAX, FLT_MAX};
+    fx->SetValue("g_fardist", m_farDistEnabled ? farDist : noFarDist, 16);
+    const float blend[2] = {m_startBlend, m_endBlend};
+    fx->SetValue("g_nearfarblend", blend, 8);
+    fx->SetValue("g_LightDir", &m_lightDirection, 12);
+    fx->SetValue("g_LightDiffuse", &m_lightDiffuse, 16);
+    fx->SetValue("g_LightAmbient", &m_lightAmbient, 16);
+    auto texture = [](Texture2D* t) -> IDirect3DBaseTexture9* { return t ? t->getD3DBaseTexture() : nullptr; };
+    if (textures) {
+        const char* layers[4] = {"g_Textur0", "g_Textur1", "g_Textur2", "g_Textur3"};
+        for (int i = 0; i < 4; ++i)
+            fx->SetTexture(layers[i], texture(m_terrainTextures[i]));
+        fx->SetTexture("g_TexturLM", texture(m_colorMap));
+        fx->SetTexture("g_TexturBlend03", texture(&m_blendMap));
+    }
+    if (bumps && m_bump != 0.0f) {
+        fx->SetFloat("g_Bump", m_bump);
+        const char* names[4] = {"g_BumpTextur0", "g_BumpTextur1", "g_BumpTextur2", "g_BumpTextur3"};
+        for (int i = 0; i < 4; ++i)
+            fx->SetTexture(names[i], texture(m_bumpTextures[i]));
+    }
+    m_geometry->draw();
+}
+
+void ClipmapObjekt::calcBoundingBox() {
+    const D3DXVECTOR3& t = m_worldPosition;
+    m_terrainBox = BoundingBox(t, t + m_scale);
+    m_boundingBox = BoundingBox(t - 0.5f * m_scale, t + 1.5f * m_scale);
+}
+
+const BoundingBox& ClipmapObjekt::getVisibleBoundingBox(Camera&) { return getBoundingBox(); }
+
+// Heights: the geometry's height parameter wherever the terrain coordinates
+// point, repeated outside the map.
+
+namespace {
+
+float wrapped(float c) {
+    if (!std::isfinite(c))
+        return 0.0f;
+    if (c < 0.0f)
+        c -= std::floor(c);
+    if (c > 1.0f)
+        c -= std::floor(c);
+    return c;
+}
+
+} // namespace
+
+D3DXVECTOR2 ClipmapObjekt::worldToTerrain(const D3DXVECTOR3& position) {
+    D3DXVECTOR3 q;
+    D3DXVec3TransformCoord(&q, &position, &m_inverseRotation);
+    return D3DXVECTOR2((q.x - m_position.x) / m_scale.x, (q.z - m_position.z) / m_scale.z);
+}
+
+float ClipmapObjekt::getHeight(const D3DXVECTOR2& uv) {
+    const D3DXVECTOR2 at(wrapped(uv.x), wrapped(uv.y));
+    Parameter* heights = m_geometry ? m_geometry->getHeightParameter() : nullptr;
+    const float h = heights ? heights->evaluate(at) : 0.0f;
+    return m_worldPosition.y + m_scale.y * h;
+}
+
+float ClipmapObjekt::getHeightAt(const D3DXVECTOR3& position) { return getHeight(worldToTerrain(position)); }
+
+float ClipmapObjekt::getHeightAtXZ(const D3DXVECTOR2& xz) { return getHeightAt(D3DXVECTOR3(xz.x, 0.0f, xz.y)); }
+
+D3DXVECTOR3 ClipmapObjekt::getPosition(const D3DXVECTOR2& uv) {
+    if (!(uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f))
+        return m_position;
+    Parameter* heights = m_geometry ? m_geometry->getHeightParameter() : nullptr;
+    const D3DXVECTOR3 local(uv.x, heights ? heights->evaluate(uv) : 0.0f, uv.y);
+    D3DXVECTOR3 out;
+    D3DXVec3TransformCoord(&out, &local, &m_worldMatrix);
+    return out;
+}
+
+D3DXVECTOR3 ClipmapObjekt::getNormal(const D3DXVECTOR2& uv, bool) {
+    D3DXVECTOR3 n;
+    if (m_normalParameter && !m_heightsModified) {
+        const D3DXVECTOR4 v = m_normalParameter->evaluateVector(uv);
+        const D3DXVECTOR3 raw(v.x, v.y, v.z);
+        D3DXVec3Normalize(&n, &raw);
+        return n;
+    }
+    const float e = 1.0f / float(m_textureSize);
+    const D3DXVECTOR3 c = getPosition(uv);
+    const D3DXVECTOR2 around[4] = {{uv.x + e, uv.y}, {uv.x, uv.y + e}, {uv.x - e, uv.y}, {uv.x, uv.y - e}};
+    D3DXVECTOR3 d[4];
+    for (int i = 0; i < 4; ++i) {
+        const D3DXVECTOR3 diff = getPosition(around[i]) - c;
+        D3DXVec3Normalize(&d[i], &diff);
+    }
+    auto crossNormal = [](const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+        D3DXVECTOR3 x, out;
+        D3DXVec3Cross(&x, &a, &b);
+        D3DXVec3Normalize(&out, &x);
+        return out;
+    };
+    const D3DXVECTOR3 sum =
+        crossNormal(d[1], d[0]) + crossNormal(d[2], d[1]) + crossNormal(d[0], d[3]) + crossNormal(d[3], d[2]);
+    D3DXVec3Normalize(&n, &sum);
+    return n;
+}
+
+D3DXVECTOR3 ClipmapObjekt::getNormalAt(const D3DXVECTOR3& position, bool interpolate) {
+    return getNormal(worldToTerrain(position), interpolate);
+}
+
+D3DXVECTOR3 ClipmapObjekt::getNormalAtXZ(const D3DXVECTOR2& xz, bool interpolate) {
+    return getNormalAt(D3DXVECTOR3(xz.x, 0.0f, xz.y), interpolate);
+}
+
+// Edits: a clipmap's heights change only by a raised or lowered area.
 
 void ClipmapObjekt::setHeightAt(const D3DXVECTOR3&) {}
 void ClipmapObjekt::setHeight(const D3DXVECTOR2&, const double&) {}
 void ClipmapObjekt::pullToHeight(const D3DXVECTOR3&, double, float) {}
-void ClipmapObjekt::addHeightArea(const D3DXVECTOR2&, float, float, double) {}
 void ClipmapObjekt::addHeight(const D3DXVECTOR2&, const double&) {}
-float ClipmapObjekt::getHeight(const D3DXVECTOR2&) { return 0.0f; }
-float ClipmapObjekt::getHeightAt(const D3DXVECTOR3&) { return 0.0f; }
-float ClipmapObjekt::getHeightAtXZ(const D3DXVECTOR2&) { return 0.0f; }
-D3DXVECTOR3 ClipmapObjekt::getPosition(const D3DXVECTOR2&) { return m_position; }
-D3DXVECTOR2 ClipmapObjekt::worldToTerrain(const D3DXVECTOR3&) { return D3DXVECTOR2(0.0f, 0.0f); }
-D3DXVECTOR3 ClipmapObjekt::getNormal(const D3DXVECTOR2&, bool) { return D3DXVECTOR3(0.0f, 1.0f, 0.0f); }
-D3DXVECTOR3 ClipmapObjekt::getNormalAt(const D3DXVECTOR3&, bool) { return D3DXVECTOR3(0.0f, 1.0f, 0.0f); }
-D3DXVECTOR3 ClipmapObjekt::getNormalAtXZ(const D3DXVECTOR2&, bool) { return D3DXVECTOR3(0.0f, 1.0f, 0.0f); }
 void ClipmapObjekt::beginEdit() {}
-void ClipmapObjekt::endEdit() {}
+
+void ClipmapObjekt::addHeightArea(const D3DXVECTOR2& centre, float rimValue, float centreValue, double radius) {
+    if (!m_heightParameter)
+        return;
+    auto* area = new ParameterDist(centre, D3DXVECTOR2(float(radius / m_scale.x), 0.0f),
+                                   D3DXVECTOR2(rimValue, centreValue));
+    auto* sum = new ParameterSUM(false);
+    sum->addParameter(m_heightParameter);
+    sum->addParameter(area);
+    // The geometry samples the old parameter (now the sum's first) until the
+    // edit is committed.
+    m_heightParameter = sum;
+    m_heightsChanged = true;
+    m_heightsModified = true;
+}
+
+void ClipmapObjekt::endEdit() {
+    if (!m_geometry || !m_heightsChanged)
+        return;
+    m_geometry->setHeightParameter(m_heightParameter);
+    m_geometry->refreshLevels();
+    m_heightsChanged = false;
+}
+
+bool ClipmapObjekt::intersectRay(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, const float& maxDistance,
+                                 float& distance) {
+    const float l = 2.0f * D3DXVec3Length(&m_scale);
+    const float range = std::min(maxDistance, l);
+    if (!(range > 0.0f) || !std::isfinite(range))
+        return false;
+    float step = range / 1000.0f;
+    uint32_t count = 1000;
+    const bool above = origin.y >= getHeightAt(origin);
+    D3DXVECTOR3 dir;
+    D3DXVec3Normalize(&dir, &direction);
+    float t = step;
+    bool found = false, crossed = true;
+    float result = 0.0f;
+    for (int pass = 0; crossed && pass < 3 && step >= 0.001f; ++pass) {
+        crossed = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            const D3DXVECTOR3 p = origin + dir * t;
+            if ((p.y >= getHeightAt(p)) != above) {
+                found = crossed = true;
+                result = t - step;
+                count *= 10;
+                step = std::min(t, l) / float(count);
+                t = step;
+                break;
+            }
+            t += step;
+        }
+    }
+    if (found)
+        distance = result;
+    return found;
+}
 
 // Device.
 

@@ -50,6 +50,8 @@ public:
     void calcBoundingSphere() override {}
     void calcCameraParams(Camera& camera, const D3DXVECTOR3* position) override;
     void getTechnique(const int32_t& kind, const int32_t& quality) override;
+    // The sun's values, kept for every draw of the terrain.
+    void setLightParams(const D3DXVECTOR3& direction, const D3DXCOLOR& diffuse, const D3DXCOLOR& ambient) override;
 
     // HeightMap.
     void setHeightAt(const D3DXVECTOR3& position) override;
@@ -161,6 +163,9 @@ private:
     D3DXMATRIX m_lastViewProjection;
     bool m_heightsChanged = false;
     bool m_heightsModified = false;
+    D3DXVECTOR3 m_lightDirection{0.0f, 1.0f, 0.0f};
+    D3DXCOLOR m_lightDiffuse{1.0f, 1.0f, 1.0f, 1.0f};
+    D3DXCOLOR m_lightAmbient{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // Installs the clipmap as the object manager's "CLIPMAP" class while the scope lives.
