@@ -6,6 +6,7 @@
 // interpolated across each triangle. A frame one pixel off or turned over fails.
 
 #include "core/data/XMLNode.h"
+#include "graphics2d/Effect.h"
 #include "platform/win32/FileSystem.h"
 #include "tests/support/EngineStart.h"
 #include "tests/support/Image.h"

@@ -21,6 +21,7 @@
 #include "tests/support/ShippedArchive.h"
 #include "tests/support/XmlText.h"
 #include "tests/world/SunReference.h"
+#include "tests/world/TriangleCast.h"
 #include "tools/render3dview/ViewFrame.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 
@@ -68,163 +69,32 @@ std::string reliefEntry() {
     return begin == std::string::npos || end == std::string::npos ? std::string() : text.substr(begin, end - begin);
 }
 
-struct Triangle {
-    int a, b, c; // vertex indices
-    int block;   // which 8 x 8 block of cells it lies in
-};
-
-// Rays against the triangles of the grid, binned by the screen tiles their
-// projections touch.
-class TerrainReference {
-public:
-    TerrainReference(const HeightMapObjekt& terrain, const worldtest::Sun& sun)
-        : m_rays(kTerrainEye, kTerrainAt, kTerrainFov, kTerrainWidth, kTerrainHeight), m_sun(sun) {
-        const int s = int(terrain.getGridSize());
-        for (int i = 0; i < s * s; ++i) {
-            const TerrainVertex& v = terrain.getVertices()[i];
-            m_positions.push_back({v.x, v.y, v.z});
-            m_normals.push_back({v.nx, v.ny, v.nz});
+// The grid's triangles, every cell split along the diagonal the patch
+// tree's fans use, each 8 x 8 block of cells one surface patch.
+worldtest::TriangleCast terrainReference(const HeightMapObjekt& terrain, const worldtest::Sun& sun) {
+    const int s = int(terrain.getGridSize());
+    std::vector<Vec> positions, normals;
+    std::vector<worldtest::CastTriangle> triangles;
+    for (int i = 0; i < s * s; ++i) {
+        const TerrainVertex& v = terrain.getVertices()[i];
+        positions.push_back({v.x, v.y, v.z});
+        normals.push_back({v.nx, v.ny, v.nz});
+    }
+    for (int z = 0; z + 1 < s; ++z)
+        for (int x = 0; x + 1 < s; ++x) {
+            const int p00 = s * z + x, p10 = p00 + 1, p01 = p00 + s, p11 = p01 + 1;
+            const int block = 1 + x / 8 + (z / 8) * 16;
+            if ((x + z) % 2 == 0) { // split from P00 to P11
+                triangles.push_back({p00, p11, p10, block});
+                triangles.push_back({p00, p01, p11, block});
+            } else { // split from P10 to P01
+                triangles.push_back({p00, p01, p10, block});
+                triangles.push_back({p10, p01, p11, block});
+            }
         }
-        for (int z = 0; z + 1 < s; ++z)
-            for (int x = 0; x + 1 < s; ++x) {
-                const int p00 = s * z + x, p10 = p00 + 1, p01 = p00 + s, p11 = p01 + 1;
-                const int block = 1 + x / 8 + (z / 8) * 16;
-                if ((x + z) % 2 == 0) { // split from P00 to P11
-                    m_triangles.push_back({p00, p11, p10, block});
-                    m_triangles.push_back({p00, p01, p11, block});
-                } else { // split from P10 to P01
-                    m_triangles.push_back({p00, p01, p10, block});
-                    m_triangles.push_back({p10, p01, p11, block});
-                }
-            }
-        bin();
-    }
-
-    testsupport::Sample operator()(double x, double y) const {
-        const Vec dir = m_rays.direction(x, y);
-        const int tx = std::clamp(int(std::floor(x)) / kTile, 0, m_tilesX - 1);
-        const int ty = std::clamp(int(std::floor(y)) / kTile, 0, m_tilesY - 1);
-        double best = 1e30, bu = 0, bv = 0;
-        const Triangle* hit = nullptr;
-        auto test = [&](const std::vector<int>& list) {
-            for (int k : list) {
-                const Triangle& t = m_triangles[size_t(k)];
-                double d, u, v;
-                if (intersect(t, dir, d, u, v) && d < best) {
-                    best = d;
-                    bu = u;
-                    bv = v;
-                    hit = &t;
-                }
-            }
-        };
-        test(m_tiles[size_t(ty * m_tilesX + tx)]);
-        test(m_everywhere);
-        if (!hit)
-            return {kSky, 0};
-        const Vec& a = m_positions[size_t(hit->a)];
-        const Vec& b = m_positions[size_t(hit->b)];
-        const Vec& c = m_positions[size_t(hit->c)];
-        const double w = 1 - bu - bv;
-        const double height = a[1] * w + b[1] * bu + c[1] * bv;
-        const Vec n = testsupport::vUnit(testsupport::vAdd(
-            testsupport::vAdd(testsupport::vMul(m_normals[size_t(hit->a)], w), testsupport::vMul(m_normals[size_t(hit->b)], bu)),
-            testsupport::vMul(m_normals[size_t(hit->c)], bv)));
-        return {shade(height, n), hit->block};
-    }
-
-private:
-    static constexpr int kTile = 8;
-
-    // The relief effect's colour.
-    uint32_t shade(double height, const Vec& n) const {
-        const double t = std::clamp(height / 10.0, 0.0, 1.0);
-        const Vec low{0.25, 0.55, 0.2}, middle{0.55, 0.4, 0.25}, high{0.95, 0.95, 0.95};
-        auto mix = [](const Vec& p, const Vec& q, double k) {
-            return Vec{p[0] + (q[0] - p[0]) * k, p[1] + (q[1] - p[1]) * k, p[2] + (q[2] - p[2]) * k};
-        };
-        const Vec base = t < 0.5 ? mix(low, middle, 2 * t) : mix(middle, high, 2 * t - 1);
-        const double lit = std::max(0.0, testsupport::vDot(n, testsupport::vUnit(m_sun.direction)));
-        const double light[3] = {m_sun.ambient.r + m_sun.diffuse.r * lit, m_sun.ambient.g + m_sun.diffuse.g * lit,
-                                 m_sun.ambient.b + m_sun.diffuse.b * lit};
-        auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
-        return 0xFF000000u | byte(base[0] * light[0]) << 16 | byte(base[1] * light[1]) << 8 | byte(base[2] * light[2]);
-    }
-
-    bool intersect(const Triangle& t, const Vec& dir, double& distance, double& u, double& v) const {
-        const Vec& p0 = m_positions[size_t(t.a)];
-        const Vec e1 = testsupport::vSub(m_positions[size_t(t.b)], p0), e2 = testsupport::vSub(m_positions[size_t(t.c)], p0);
-        const Vec p = testsupport::vCross(dir, e2);
-        const double det = testsupport::vDot(e1, p);
-        if (std::fabs(det) < 1e-12)
-            return false;
-        const Vec s = testsupport::vSub(m_rays.eye(), p0);
-        u = testsupport::vDot(s, p) / det;
-        if (u < 0 || u > 1)
-            return false;
-        const Vec q = testsupport::vCross(s, e1);
-        v = testsupport::vDot(dir, q) / det;
-        if (v < 0 || u + v > 1)
-            return false;
-        distance = testsupport::vDot(e2, q) / det;
-        return distance > 1e-6;
-    }
-
-    // Screen position of a world point; false behind the eye.
-    bool project(const Vec& p, double& x, double& y) const {
-        const Vec forward = testsupport::vUnit(testsupport::vSub(kTerrainAt, kTerrainEye));
-        const Vec right = testsupport::vUnit(testsupport::vCross({0, 1, 0}, forward));
-        const Vec up = testsupport::vCross(forward, right);
-        const Vec d = testsupport::vSub(p, kTerrainEye);
-        const double depth = testsupport::vDot(d, forward);
-        if (depth < 0.1)
-            return false;
-        const double tanHalf = std::tan(kTerrainFov * M_PI / 360.0), aspect = double(kTerrainWidth) / kTerrainHeight;
-        const double ndcX = testsupport::vDot(d, right) / (depth * tanHalf * aspect);
-        const double ndcY = testsupport::vDot(d, up) / (depth * tanHalf);
-        x = (ndcX + 1) / 2 * kTerrainWidth;
-        y = (1 - ndcY) / 2 * kTerrainHeight;
-        return true;
-    }
-
-    void bin() {
-        m_tilesX = kTerrainWidth / kTile + 1;
-        m_tilesY = kTerrainHeight / kTile + 1;
-        m_tiles.assign(size_t(m_tilesX * m_tilesY), {});
-        for (size_t k = 0; k < m_triangles.size(); ++k) {
-            const Triangle& t = m_triangles[k];
-            double lx = 1e30, ly = 1e30, hx = -1e30, hy = -1e30;
-            bool inFront = true;
-            for (int v : {t.a, t.b, t.c}) {
-                double x, y;
-                inFront = inFront && project(m_positions[size_t(v)], x, y);
-                lx = std::min(lx, x);
-                hx = std::max(hx, x);
-                ly = std::min(ly, y);
-                hy = std::max(hy, y);
-            }
-            if (!inFront) {
-                m_everywhere.push_back(int(k));
-                continue;
-            }
-            const int x0 = std::max(0, int(std::floor(lx - 1)) / kTile), x1 = std::min(m_tilesX - 1, int(std::floor(hx + 1)) / kTile);
-            const int y0 = std::max(0, int(std::floor(ly - 1)) / kTile), y1 = std::min(m_tilesY - 1, int(std::floor(hy + 1)) / kTile);
-            if (hx + 1 < 0 || hy + 1 < 0 || lx - 1 > kTerrainWidth || ly - 1 > kTerrainHeight)
-                continue;
-            for (int ty = y0; ty <= y1; ++ty)
-                for (int tx = x0; tx <= x1; ++tx)
-                    m_tiles[size_t(ty * m_tilesX + tx)].push_back(int(k));
-        }
-    }
-
-    testsupport::CameraRays m_rays;
-    worldtest::Sun m_sun;
-    std::vector<Vec> m_positions, m_normals;
-    std::vector<Triangle> m_triangles;
-    std::vector<std::vector<int>> m_tiles;
-    std::vector<int> m_everywhere;
-    int m_tilesX = 0, m_tilesY = 0;
-};
+    return worldtest::TriangleCast({kTerrainEye, kTerrainAt, kTerrainFov, kTerrainWidth, kTerrainHeight}, sun, 0.0,
+                                   10.0, kSky, std::move(positions), std::move(normals), std::move(triangles));
+}
 
 class TerrainFrame : public ::testing::Test {
 protected:
@@ -266,7 +136,7 @@ TEST_F(TerrainFrame, TheSampleTerrainMatchesTheGridCastHere) {
     HeldHeightMap held{new HeightMapObjekt(node, nullptr)};
     held.terrain->create(0);
     ASSERT_EQ(held.terrain->getGridSize(), 65u);
-    const testsupport::Expected want(TerrainReference(*held.terrain, worldtest::sunAt(9, 30)), kTerrainWidth,
+    const testsupport::Expected want(terrainReference(*held.terrain, worldtest::sunAt(9, 30)), kTerrainWidth,
                                      kTerrainHeight);
 
     auto check = [&](const ViewFrame& frame, const std::string& name) {

@@ -18,6 +18,7 @@
 #include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tools/render3dview/ViewerBox.h"
 #include "tools/render3dview/ViewerMeshes.h"
+#include "world/OstrelObjekt/ClipmapObjekt.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
 #include "world/scene/WorldSceneSource.h"
@@ -157,6 +158,7 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
     // terrains while the view is drawn; the pool holds the view's own meshes meanwhile.
     ViewerBoxScope boxes;
     HeightMapKindScope terrains;
+    ClipmapKindScope clipmaps;
     StreetKindScope streets;
     ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
