@@ -237,3 +237,31 @@ TEST_F(ClipmapSettings, CopiesAndTheFactory) {
     EXPECT_EQ(copy->getColorMap(), &copy->getWhiteTexture());
     EXPECT_EQ(copy->getGeometry(), nullptr) << "a copy builds its levels at its own creation";
 }
+
+// Written and read again: the same kind with the same settings.
+TEST_F(ClipmapSettings, WrittenAndReadBack) {
+    HeldClipmap c = makeClipmap(
+        L"<BASE_DATA><POSITION X=\"-5\" Y=\"2\" Z=\"7\"/><SCALE X=\"10\" Y=\"3\" Z=\"30\"/></BASE_DATA>"
+        L"<CLIPMAP_DATA SIZE_TEX=\"256\" SIZE_CENTER=\"31\" ANZ_LAYERS=\"4\" RAND_TYP=\"LINEAR_NULL\">"
+        L"<HEIGHTMAP TYPE=\"STATIC\" VALUE=\"0.75\"/></CLIPMAP_DATA>"
+        L"<HEIGHTMAP_DATA BUMP=\"0.5\"><TEX_PARAMETER><SCALE LAYER_ID=\"1\" NEAR=\"2\"/></TEX_PARAMETER>"
+        L"</HEIGHTMAP_DATA><TEXTURES TEX_TERRAIN2=\"Fehlt\"/>");
+    XMLNode written(L"OBJEKT");
+    c->save(written);
+    const XMLAttribute* type = written.findAttribute(L"TYPE");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->getValue(), L"CLIPMAP");
+    ASSERT_NE(written.findChild(L"TEXTURES"), nullptr);
+    EXPECT_NE(written.findChild(L"TEXTURES")->findAttribute(L"TEX_TERRAIN2"), nullptr);
+    HeldClipmap back(new ClipmapObjekt(written, nullptr));
+    EXPECT_EQ(back->getPosition(), D3DXVECTOR3(-5, 2, 7));
+    EXPECT_EQ(back->getScale(), D3DXVECTOR3(10, 3, 30));
+    EXPECT_EQ(back->getTextureSize(), 256u);
+    EXPECT_EQ(back->getCenterSize(), 31u);
+    EXPECT_EQ(back->getLevelCount(), 4u);
+    EXPECT_EQ(back->getBorderMode(), 3u);
+    EXPECT_FLOAT_EQ(back->getBump(), 0.5f);
+    EXPECT_FLOAT_EQ(back->getTexScaleNear(1), 40.0f);
+    ASSERT_NE(back->getHeightParameter(), nullptr);
+    EXPECT_FLOAT_EQ(back->getHeightParameter()->evaluate(D3DXVECTOR2(0.1f, 0.1f)), 0.75f);
+}

@@ -12,6 +12,7 @@
 #include "tests/support/EngineStart.h"
 #include "tests/support/Image.h"
 #include "tests/support/RayCast.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ShippedArchive.h"
 #include "tests/support/XmlText.h"
 #include "tests/world/SunReference.h"
@@ -181,6 +182,21 @@ protected:
         return view;
     }
 
+    // The example camera over a world filled by console lines (after the sun's time).
+    static XMLNode consoleView(const std::vector<std::wstring>& lines) {
+        std::wstring text = L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
+                            L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
+                            L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
+                            L"<SCENE TYPE=\"WORLD\"/>"
+                            L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
+                            L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
+                            L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES>"
+                            L"<CONSOLE LINE=\"SUN_SetTime 15 0 0\"/>";
+        for (const std::wstring& line : lines)
+            text += L"<CONSOLE LINE=\"" + line + L"\"/>";
+        return testsupport::parse(text + L"</VIEW>");
+    }
+
     static void expectMatches(const testsupport::Image& got, const Expected& want, const std::string& name) {
         ASSERT_EQ(got.px.size(), want.colours.size()) << name;
         const Comparison c = compareFrame(got, want, kTolerance);
@@ -233,16 +249,7 @@ TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
         {L"OBJ_LoadFile ..\\World\\Kisten.xml 1", L"", false, false},
     };
     for (const Case& c : cases) {
-        XMLNode view = testsupport::parse(
-            std::wstring(L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
-                         L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
-                         L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
-                         L"<SCENE TYPE=\"WORLD\"/>"
-                         L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
-                         L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
-                         L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES>"
-                         L"<CONSOLE LINE=\"SUN_SetTime 15 0 0\"/><CONSOLE LINE=\"") +
-            c.line + L"\"/></VIEW>");
+        XMLNode view = consoleView({c.line});
         ViewFrame frame;
         ASSERT_TRUE(drawView(view, frame)) << c.line;
         ASSERT_EQ(frame.console.size(), 2u);
@@ -256,6 +263,65 @@ TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
                             kHeight);
         expectMatches(imageOf(frame), want, "viewer-world-console");
     }
+}
+
+// The round trip on the console: the loaded world saved, removed and loaded
+// again from the world-save folder by its plain name draws the same frame,
+// pixel for pixel, as the world loaded from the data tree.
+TEST_F(ViewerWorld, AWorldSavedRemovedAndLoadedAgainDrawsTheSame) {
+    testsupport::ScratchFolder saves("viewersave");
+    ObjektManager::setSaveFolder(saves.name());
+
+    const std::wstring all = L"Boden Kiste_Rot Kiste_Blau Kiste_Kippe Turm Glas Abseits Ohne_Pass";
+    struct Case {
+        const wchar_t* load;    // the line that loads the saved world
+        const wchar_t* reply;
+        bool abseits;           // the entry its file keeps out of the scene graph shows
+    };
+    const Case cases[] = {
+        {L"OBJ_LoadFile welt 1", L"8 Objekte geladen", true},
+        // The saved flags keep what was kept out before.
+        {L"OBJ_LoadFile welt", L"8 Objekte geladen", false},
+        {L"OBJ_LoadFile welt.xml 1", L"8 Objekte geladen", true},
+        // Plain names only: nothing outside the folder.
+        {L"OBJ_LoadFile ..\\welt", L"", false},
+    };
+    // The frames of the worlds loaded from the data tree, with and without the kept-out entry.
+    std::vector<uint32_t> before[2];
+    for (int abseits = 0; abseits < 2; ++abseits) {
+        XMLNode direct = consoleView({abseits ? L"OBJ_LoadFile data\\World\\Kisten.xml 1"
+                                              : L"OBJ_LoadFile data\\World\\Kisten.xml"});
+        ViewFrame frame;
+        ASSERT_TRUE(drawView(direct, frame));
+        before[abseits] = frame.pixels;
+    }
+    for (const Case& c : cases) {
+        const std::wstring first = c.abseits ? L"OBJ_LoadFile data\\World\\Kisten.xml 1"
+                                             : L"OBJ_LoadFile data\\World\\Kisten.xml";
+
+        const std::vector<std::wstring> lines = {first, L"OBJ_SaveObject welt " + all, L"OBJ_Remove_Last_Loaded",
+                                                 c.load};
+        XMLNode trip = consoleView(lines);
+        ViewFrame after;
+        ASSERT_TRUE(drawView(trip, after)) << c.load;
+        ASSERT_EQ(after.console.size(), 5u);
+        EXPECT_EQ(after.console[2], L"OBJ_SaveObject welt " + all + L" -> \nObjekt gespeichert!");
+        EXPECT_EQ(after.console[3], L"OBJ_Remove_Last_Loaded -> 8 Objekte entfernt");
+        EXPECT_EQ(after.console[4], std::wstring(c.load) + L" -> " + c.reply);
+        if (c.reply[0] == 0) {
+            // Nothing loaded: the empty world.
+            const Expected empty(Reference({}, kCamera, sunAt(15, 0), kClear, kWidth, kHeight), kWidth, kHeight);
+            expectMatches(imageOf(after), empty, "viewer-world-roundtrip-refused");
+            continue;
+        }
+        EXPECT_EQ(after.pixels, before[c.abseits ? 1 : 0]) << c.load;
+        std::vector<RefBox> boxes = fileBoxes();
+        if (c.abseits)
+            boxes.push_back(kAbseits);
+        const Expected want(Reference(boxes, kCamera, sunAt(15, 0), kClear, kWidth, kHeight), kWidth, kHeight);
+        expectMatches(imageOf(after), want, "viewer-world-roundtrip");
+    }
+    ObjektManager::setSaveFolder(std::wstring());
 }
 
 // Where the scene's objects come from: a file of the data tree or the scene

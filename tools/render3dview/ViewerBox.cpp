@@ -106,10 +106,17 @@ SunValues& sun() {
 
 ViewerBoxObjekt::ViewerBoxObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node, manager) {
     ++geometry().users;
+    const XMLAttribute* type = node.findAttribute(L"TYPE");
+    m_typeWord = type ? type->getValue() : std::wstring(L"MESH");
 }
 
-ViewerBoxObjekt::ViewerBoxObjekt(const ViewerBoxObjekt& other) : WorldObjekt(other) {
+ViewerBoxObjekt::ViewerBoxObjekt(const ViewerBoxObjekt& other) : WorldObjekt(other), m_typeWord(other.m_typeWord) {
     ++geometry().users;
+}
+
+void ViewerBoxObjekt::save(XMLNode& node) {
+    WorldObjekt::save(node);
+    writeType(node, m_typeWord);
 }
 
 ViewerBoxObjekt::~ViewerBoxObjekt() {
@@ -162,6 +169,13 @@ void ViewerBoxObjekt::render(Camera* camera) {
         BaseObjekt::s_lastBoundGeometry = &g;
     }
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 24, 0, 12);
+}
+
+template <class Surface>
+void ViewerSurfaceObjekt<Surface>::save(XMLNode& node) {
+    ViewerBoxObjekt::save(node);
+    if (XMLNode* base = node.findChild(L"BASE_DATA"))
+        base->addAttribute(new XMLAttribute(L"MAX_REFRACT_DEPTH", m_maxRefractDepth));
 }
 
 template <class Surface>

@@ -18,6 +18,8 @@ public:
     ViewerBoxObjekt& operator=(const ViewerBoxObjekt&) = delete;
 
     WorldObjekt* clone() override { return new ViewerBoxObjekt(*this); }
+    // The common part under the type word the entry was read with.
+    void save(XMLNode& node) override;
     void calcBoundingBox() override;
     void calcBoundingSphere() override;
     void render(Camera* camera) override;
@@ -25,6 +27,9 @@ public:
     // only, perhaps before it has chosen its effect: every box draws with them.
     void setLightParams(const D3DXVECTOR3& direction, const D3DXCOLOR& diffuse,
                         const D3DXCOLOR& ambient) override;
+
+private:
+    std::wstring m_typeWord;
 };
 
 // A "WATER" entry (a water surface) or a "REFLECTION" entry (a mirror, which is a
@@ -39,6 +44,8 @@ public:
     ViewerSurfaceObjekt(const ViewerSurfaceObjekt& other) = default;
 
     WorldObjekt* clone() override { return new ViewerSurfaceObjekt(*this); }
+    // The box's part and the surface's depth.
+    void save(XMLNode& node) override;
     D3DXPLANE getReflectionPlane() override;
     D3DXPLANE getRefractionPlane() override;
     float getMaxRefractDepth() override { return m_maxRefractDepth; }

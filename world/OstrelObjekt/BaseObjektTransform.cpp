@@ -37,6 +37,8 @@ void WorldObjekt::updateWorldMatrix() {
     m_boundingBoxDirty = m_boundingSphereDirty = true;
     for (AttachPoint* p : m_cameraAttachPoints)
         p->setParentMatrix(m_worldMatrix);
+    for (LightAttachPoint* p : m_lightAttachPoints)
+        p->setParentMatrix(m_worldMatrix);
 }
 
 bool WorldObjekt::setPosition(const D3DXVECTOR3& position) {

@@ -87,6 +87,9 @@ ClipmapObjekt::ClipmapObjekt(XMLNode& node, ObjektManager* manager) : WorldObjek
         m_texScaleNear[i] = s;
         m_texScaleFar[i] = s * 0.1f;
     }
+    keepClassData(node, {L"CLIPMAP_DATA", L"HEIGHTMAP_DATA"},
+                  {L"TEX_TERRAIN0", L"TEX_TERRAIN1", L"TEX_TERRAIN2", L"TEX_TERRAIN3", L"TEX_COLORMAP", L"TEX_BUMP0",
+                   L"TEX_BUMP1", L"TEX_BUMP2", L"TEX_BUMP3"});
     if (XMLNode* data = node.findChild(L"CLIPMAP_DATA"))
         readClipmapData(*data);
     if (XMLNode* data = node.findChild(L"HEIGHTMAP_DATA"))
@@ -154,6 +157,11 @@ ClipmapObjekt::~ClipmapObjekt() {
 }
 
 WorldObjekt* ClipmapObjekt::clone() { return new ClipmapObjekt(*this); }
+
+void ClipmapObjekt::save(XMLNode& node) {
+    WorldObjekt::save(node);
+    writeClassData(node, L"CLIPMAP");
+}
 
 void ClipmapObjekt::forgetViewProjection() {
     for (auto& row : m_lastViewProjection.m)

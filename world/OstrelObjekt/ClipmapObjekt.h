@@ -40,6 +40,9 @@ public:
     ClipmapObjekt& operator=(const ClipmapObjekt&) = delete;
 
     WorldObjekt* clone() override;
+    // The common part, then the type and the entry's clipmap blocks and
+    // textures as they were read (a raised area is not written).
+    void save(XMLNode& node) override;
     void create(const int32_t& stage) override;
     void render(Camera* camera) override;
     bool intersectRay(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, const float& maxDistance,

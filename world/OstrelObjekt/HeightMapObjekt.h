@@ -41,6 +41,8 @@ public:
 
     // A terrain is never copied.
     WorldObjekt* clone() override { return nullptr; }
+    // The common part, then "HEIGHTMAP" with its data and textures as read.
+    void save(XMLNode& node) override;
     // Stage 0: normals, the blend map from the layer parameters, its
     // normalisation and the commit.
     void create(const int32_t& stage) override;

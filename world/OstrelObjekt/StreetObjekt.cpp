@@ -334,11 +334,17 @@ void StreetSpline::createSamples(ObjektManager* manager) {
         terrain->endEdit();
 }
 
+void StreetObjekt::save(XMLNode& node) {
+    WorldObjekt::save(node);
+    writeClassData(node, L"STREET");
+}
+
 StreetObjekt::StreetObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node, manager) {
     if (D3DInterface* d3d = D3DInterface::getInstance()) {
         d3d->sigBeforeReset.connect(this, &StreetObjekt::onBeforeReset);
         d3d->sigAfterReset.connect(this, &StreetObjekt::onAfterReset);
     }
+    keepClassData(node, {L"STREET_DATA"}, {});
     const XMLNode* data = node.findChild(L"STREET_DATA");
     if (!data)
         return;

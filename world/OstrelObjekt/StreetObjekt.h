@@ -128,6 +128,8 @@ public:
     StreetObjekt& operator=(const StreetObjekt&) = delete;
 
     WorldObjekt* clone() override { return nullptr; }
+    // The common part, then "STREET" with its data as read.
+    void save(XMLNode& node) override;
     int32_t getCreationStageCount() override { return 2; }
     void create(const int32_t& stage) override;
     void update(Camera& /*camera*/, const double& /*timeStep*/) override {}

@@ -23,7 +23,7 @@ namespace {
 
 // Level spacing 2^L times a texture of S texels must stay within 32-bit grid
 // units: past that the level positions would overflow.
-constexpr int32_t kMaxGridExponent = 30;
+constexpr int32_t kMaxClipmapGridExponent = 30;
 
 void push(ClipmapMesh& mesh, int32_t x, int32_t z) {
     mesh.xz.push_back(int16_t(x));
@@ -255,7 +255,7 @@ bool ClipmapGeometry::build(Effect* effect, Parameter* heights, uint32_t borderM
         failed = "levelCount > 0";
     else if (m_s < 2 || (m_s & (m_s - 1)) != 0)
         failed = "the texture size is a power of two";
-    else if (int32_t(levelCount) - 1 + int32_t(std::log2(double(m_s))) + 1 > kMaxGridExponent)
+    else if (int32_t(levelCount) - 1 + int32_t(std::log2(double(m_s))) + 1 > kMaxClipmapGridExponent)
         failed = "the coarsest level fits the grid";
     if (failed) {
         logWarning(L"clipmap terrain not built: the check \"" + std::wstring(failed, failed + std::strlen(failed)) +
