@@ -466,35 +466,45 @@ void ClipmapGeometry::fillLevel(uint32_t level, int32_t x0, int32_t z0, int32_t 
     }
     auto* bits = static_cast<uint8_t*>(locked.pBits);
     const double size = double(m_s);
-    auto fill = [&](int32_t x, int32_t z, int64_t shiftU, int64_t shiftV) {
-        float h[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                const double u = double((int64_t(x) + j) * d + lv.originX + shiftU) / size;
-                const double v = double((int64_t(z) + i) * d + lv.originZ + shiftV) / size;
-                h[i][j] = sampleHeight(u, v);
+    auto texel = [&](int32_t tx, int32_t tz, float red, float green) {
+        auto* p = reinterpret_cast<float*>(bits + size_t(tz & mask) * size_t(locked.Pitch)) + size_t(tx & mask) * 4;
+        p[0] = red;
+        p[1] = green;
+    };
+    // The 2 x 2 texels of every block start (X, Z) of the region, X from xs
+    // and Z from zs in steps of 2 below xe and ze: each block reads the
+    // heights at X .. X + 2 and Z .. Z + 2, so neighbouring blocks share
+    // their edges and every height of the region is sampled once.
+    auto fillRegion = [&](int32_t xs, int32_t xe, int32_t zs, int32_t ze, int64_t shiftU, int64_t shiftV) {
+        if (xs >= xe || zs >= ze)
+            return;
+        const size_t columns = size_t(xe - xs) + 1, rows = size_t(ze - zs) + 1;
+        m_fillScratch.resize(columns * rows);
+        for (size_t r = 0; r < rows; ++r) {
+            const double v = double((int64_t(zs) + int64_t(r)) * d + lv.originZ + shiftV) / size;
+            for (size_t c = 0; c < columns; ++c) {
+                const double u = double((int64_t(xs) + int64_t(c)) * d + lv.originX + shiftU) / size;
+                m_fillScratch[r * columns + c] = sampleHeight(u, v);
             }
-        auto texel = [&](int32_t tx, int32_t tz, float red, float green) {
-            auto* p = reinterpret_cast<float*>(bits + size_t(tz & mask) * size_t(locked.Pitch)) + size_t(tx & mask) * 4;
-            p[0] = red;
-            p[1] = green;
-        };
-        texel(x, z, h[0][0], h[0][0]);
-        texel(x, z + 1, h[1][0], (h[0][0] + h[2][0]) * 0.5f);
-        texel(x + 1, z, h[0][1], (h[0][0] + h[0][2]) * 0.5f);
-        texel(x + 1, z + 1, h[1][1], (h[0][0] + h[2][2]) * 0.5f);
-        m_texelsWritten += 4;
+        }
+        for (int32_t z = zs; z < ze; z += 2)
+            for (int32_t x = xs; x < xe; x += 2) {
+                const float* h0 = &m_fillScratch[size_t(z - zs) * columns + size_t(x - xs)];
+                const float* h1 = h0 + columns;
+                const float* h2 = h1 + columns;
+                texel(x, z, h0[0], h0[0]);
+                texel(x, z + 1, h1[0], (h0[0] + h2[0]) * 0.5f);
+                texel(x + 1, z, h0[1], (h0[0] + h0[2]) * 0.5f);
+                texel(x + 1, z + 1, h1[1], (h0[0] + h2[2]) * 0.5f);
+                m_texelsWritten += 4;
+            }
     };
     const int64_t window = int64_t(s) * d;
     // New rows, across the whole new window.
     const int32_t x = dx > 0 ? x1 : x0;
-    for (int32_t z = z0; z < z1; z += 2)
-        for (int32_t xx = x; xx < x + s; xx += 2)
-            fill(xx, z, 0, dz > 0 ? window : 0);
+    fillRegion(x, x + s, z0, z1, 0, dz > 0 ? window : 0);
     // New columns of the remaining rows.
-    for (int32_t z = z1; z < z0 + s; z += 2)
-        for (int32_t xx = x0; xx < x1; xx += 2)
-            fill(xx, z, dx > 0 ? window : 0, 0);
+    fillRegion(x0, x1, z1, z0 + s, dx > 0 ? window : 0, 0);
     lv.texture->UnlockRect(0);
 }
 

@@ -149,6 +149,8 @@ private:
     D3DXPLANE m_frustum[6];
     bool m_built = false;
     uint64_t m_texelsWritten = 0;
+    // Heights of the region being filled, reused from fill to fill.
+    std::vector<float> m_fillScratch;
 };
 
 } // namespace Ostrel
