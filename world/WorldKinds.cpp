@@ -1,6 +1,7 @@
 #include "world/WorldKinds.h"
 
 #include "world/OstrelObjekt/BaumObjekt.h"
+#include "world/OstrelObjekt/ClipmapObjekt.h"
 #include "world/OstrelObjekt/CoordsObjekt.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/MeshObjekt.h"
@@ -27,6 +28,7 @@ void registerWorldObjektKinds() {
     registerKind<StreetObjekt>(L"STREET");
     registerKind<CoordsObjekt>(L"COORDS");
     registerKind<BaumObjekt>(L"TREE");
+    registerKind<ClipmapObjekt>(L"CLIPMAP");
 }
 
 } // namespace Ostrel

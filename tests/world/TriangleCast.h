@@ -67,16 +67,21 @@ public:
         m_tiles.assign(size_t(m_tilesX * m_tilesY), {});
         for (size_t k = 0; k < m_triangles.size(); ++k) {
             double lx = 1e30, ly = 1e30, hx = -1e30, hy = -1e30;
-            bool inFront = true;
+            int inFront = 0;
             for (const testsupport::Vec& p : m_triangles[k].p) {
                 double x = 0, y = 0;
-                inFront = inFront && project(p, x, y);
+                if (!project(p, x, y))
+                    continue;
+                ++inFront;
                 lx = std::min(lx, x);
                 hx = std::max(hx, x);
                 ly = std::min(ly, y);
                 hy = std::max(hy, y);
             }
-            if (!inFront) {
+            // Wholly behind the eye no ray meets it; partly, any ray may.
+            if (inFront == 0)
+                continue;
+            if (inFront < 3) {
                 m_everywhere.push_back(int(k));
                 continue;
             }

@@ -406,12 +406,13 @@ XMLNode& WorldObjekt::texturesNode(XMLNode& node) {
     return *node.addChild(new XMLNode(L"TEXTURES"));
 }
 
-void WorldObjekt::keepClassData(const XMLNode& node, const wchar_t* child,
+void WorldObjekt::keepClassData(const XMLNode& node, const std::vector<const wchar_t*>& children,
                                 const std::vector<const wchar_t*>& textureKeys) {
     m_keptClassData.clear();
     m_keptTextures.clear();
-    if (const XMLNode* data = node.findChild(child))
-        m_keptClassData.push_back(*data);
+    for (const wchar_t* child : children)
+        if (const XMLNode* data = node.findChild(child))
+            m_keptClassData.push_back(*data);
     if (const XMLNode* textures = node.findChild(L"TEXTURES"))
         for (const wchar_t* key : textureKeys)
             if (const XMLAttribute* a = textures->findAttribute(key))

@@ -308,9 +308,10 @@ protected:
     // for a class that writes textures of its own.
     static XMLNode& texturesNode(XMLNode& node);
     // For a class whose own state is built from its entry and not changed
-    // afterwards: keeps its child (a copy) and its texture keys as read, and
-    // writes them back after the common part under the class's type word.
-    void keepClassData(const XMLNode& node, const wchar_t* child, const std::vector<const wchar_t*>& textureKeys);
+    // afterwards: keeps its children (copies) and its texture keys as read,
+    // and writes them back after the common part under the class's type word.
+    void keepClassData(const XMLNode& node, const std::vector<const wchar_t*>& children,
+                       const std::vector<const wchar_t*>& textureKeys);
     void writeClassData(XMLNode& node, const std::wstring& type) const;
     // The last sun values handed over, into the current effect.
     void writeLightParams();

@@ -65,7 +65,7 @@ HeightMapObjekt::HeightMapObjekt(XMLNode& node, ObjektManager* manager) : WorldO
         m_texScaleFar[i] = 0.1f * size;
     }
 
-    keepClassData(node, L"HEIGHTMAP_DATA",
+    keepClassData(node, {L"HEIGHTMAP_DATA"},
                   {L"TEX_TERRAIN0", L"TEX_TERRAIN1", L"TEX_TERRAIN2", L"TEX_TERRAIN3", L"TEX_BUMP0", L"TEX_BUMP1",
                    L"TEX_BUMP2", L"TEX_BUMP3", L"TEX_COLORMAP"});
     if (XMLNode* data = node.findChild(L"HEIGHTMAP_DATA")) {

@@ -333,7 +333,7 @@ StreetObjekt::StreetObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(
         d3d->sigBeforeReset.connect(this, &StreetObjekt::onBeforeReset);
         d3d->sigAfterReset.connect(this, &StreetObjekt::onAfterReset);
     }
-    keepClassData(node, L"STREET_DATA", {});
+    keepClassData(node, {L"STREET_DATA"}, {});
     const XMLNode* data = node.findChild(L"STREET_DATA");
     if (!data)
         return;

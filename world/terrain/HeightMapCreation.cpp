@@ -10,6 +10,7 @@
 #include "graphics2d/TextureManager.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/terrain/Parameter.h"
+#include "world/terrain/TerrainFiles.h"
 #include "world/terrain/TerrainNoise.h"
 
 #include <algorithm>
@@ -27,17 +28,6 @@ constexpr int32_t kMaxGridExponent = 12;
 constexpr uint32_t kMaxBlendSize = 2048;
 // Kernel weights past this distance fall below a float's precision.
 constexpr int32_t kMaxSmoothRadius = 32;
-
-const TextureSizeLimits& noSizeLimits() {
-    static const TextureSizeLimits limits(0, 0xFFFFFFFFu, false, false);
-    return limits;
-}
-
-// A name that reads only a file beside the object files: no folder part, no
-// climbing, no drive.
-bool isPlainFileName(const std::wstring& name) {
-    return !name.empty() && name.find_first_of(L"/\\:") == std::wstring::npos && name.find(L"..") == std::wstring::npos;
-}
 
 // Index of a neighbour mirrored back into 0 .. last.
 int32_t mirrored(int32_t i, int32_t last) {
@@ -80,7 +70,7 @@ void HeightMapObjekt::releaseTerrain() {
 
 void HeightMapObjekt::readDataFile(Texture2D*& heightTexture, bool& textureSource, bool& noiseSource,
                                    bool& parameterSource) {
-    if (!isPlainFileName(getName()))
+    if (!isSavedTerrainName(getName()))
         return;
     // Most terrains have no saved file: only one that is there is read.
     const std::wstring fileName = getName() + L".data";

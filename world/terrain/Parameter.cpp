@@ -404,11 +404,11 @@ ParameterPerlin::ParameterPerlin(XMLNode& node) : Parameter(node) {
         m_octaves = a->asInt();
     if (XMLAttribute* a = node.findAttribute(L"SEED"))
         m_seed = a->asInt();
+    m_sampler = TerrainNoiseSampler(m_persistence, m_octaves, m_seed);
 }
 
 float ParameterPerlin::evaluate(const D3DXVECTOR2& uv) {
-    return invert(
-        float(terrainNoise(double(m_scale.x) * uv.x, double(m_scale.y) * uv.y, m_persistence, m_octaves, m_seed)));
+    return invert(float(m_sampler(double(m_scale.x) * uv.x, double(m_scale.y) * uv.y)));
 }
 
 // Layers.

@@ -7,6 +7,7 @@
 
 #include "core/NamedObject.h"
 #include "platform/math/D3DXMath.h"
+#include "world/terrain/TerrainNoise.h"
 
 #include <cstdint>
 #include <memory>
@@ -238,6 +239,9 @@ private:
     D3DXVECTOR2 m_scale{1.0f, 1.0f};
     int32_t m_octaves = 3;
     int32_t m_seed = 0;
+    // The same noise, keeping each octave's lattice cell for the next point:
+    // terrains sample neighbouring points one after another.
+    TerrainNoiseSampler m_sampler{0.5, 3, 0};
 };
 
 // One parameter per texture layer, owned; null for layers without one.
