@@ -1,6 +1,7 @@
 // The search for moves: every action the player could take now, with its
 // weight and goal class; the hint button and the hover highlight read it,
-// and an empty list ends the game as lost.
+// an empty list ends the game as lost, and a list with no move marked useful
+// has the end-of-game search look whether a win is still in reach.
 
 #include "cards/rules/Kartenmanager.h"
 #include "cards/rules/TableLook.h"
@@ -185,7 +186,8 @@ uint32_t Kartenmanager::collectHints() {
             p->findMovesFrom(m_piles, m_hints);
     if (m_hints.empty())
         return 0;
-    markUsefulMoves();
+    if (!m_searchCopy)
+        markUsefulMoves();
     // Stable: equal weights keep pile order, so the hints cycle the same way every time.
     std::stable_sort(m_hints.begin(), m_hints.end(),
                      [](const MoveHint& a, const MoveHint& b) { return a.weight > b.weight; });
