@@ -192,10 +192,13 @@ public:
     // How a lost game was decided.
     enum class LostBy : int8_t { None = 0, NoMove = 1, NoWin = 2 };
     LostBy getLostBy() const { return m_lostBy; }
-    // The search for a win: within the settle pass (true, the default: tests
-    // and tools see its verdict at once) or on a worker thread beside the
-    // frame (the game), whose verdict is taken by a later update.
-    void setEndSearchInline(bool inlineSearch);
+    // The search for a win: none (the default: a table without the game
+    // around it ends only when no move is left), within the settle pass
+    // (tests and tools see its verdict at once), or on a worker thread beside
+    // the frame (the game), whose verdict a later update takes.
+    enum class EndSearchMode : int8_t { Off = 0, Inline = 1, Worker = 2 };
+    void setEndSearchMode(EndSearchMode mode);
+    EndSearchMode getEndSearchMode() const { return m_endSearchMode; }
     // The most tables one search meets before it gives up undecided.
     void setEndSearchBound(size_t tables);
     size_t getEndSearchBound() const;
@@ -203,6 +206,8 @@ public:
     // Waits for a search on the worker thread and takes its verdict.
     void waitForEndSearch();
     bool isEndSearchRunning() const;
+    // The player was told this game that nothing gets it on (sigNoUsefulMoves).
+    bool wasToldNoUsefulMoves() const;
     // The deal's cards are still on their way, or the clock has not run since
     // a dealt game began: the player could not act yet, so no verdict comes.
     bool isDealSettling() const { return m_dealFlight > 0.0f || m_dealClockHeld; }
@@ -420,7 +425,7 @@ private:
     float m_dealFlight = 0.0f;   // seconds until the dealt cards have arrived
     bool m_dealClockHeld = false; // a dealt game whose clock has not run yet
     bool m_lastWasUndo = false;   // the table came back by undo, not by a move
-    bool m_endSearchInline = true;
+    EndSearchMode m_endSearchMode = EndSearchMode::Off;
     size_t m_endSearchBound = kEndSearchBound;
     std::unique_ptr<EndJudge> m_endJudge;
 };

@@ -609,11 +609,11 @@ bool Kartenmanager::hasLegalMove() const {
 }
 
 void Kartenmanager::judgeEnd() {
-    if (m_searchCopy || m_state != 0 || isDealSettling())
+    if (m_searchCopy || m_state != 0 || isDealSettling() || m_endSearchMode == EndSearchMode::Off)
         return;
     if (!m_endJudge) {
         m_endJudge = std::make_unique<EndJudge>(*this);
-        m_endJudge->m_inline = m_endSearchInline;
+        m_endJudge->m_inline = m_endSearchMode == EndSearchMode::Inline;
         m_endJudge->m_bound = m_endSearchBound;
     }
     m_endJudge->settled(m_lastWasUndo);
@@ -636,11 +636,11 @@ void Kartenmanager::takeEndSearch() {
     }
 }
 
-void Kartenmanager::setEndSearchInline(bool inlineSearch) {
-    m_endSearchInline = inlineSearch;
+void Kartenmanager::setEndSearchMode(EndSearchMode mode) {
+    m_endSearchMode = mode;
     if (m_endJudge) {
-        m_endJudge->wait();
-        m_endJudge->m_inline = inlineSearch;
+        m_endJudge->reset();
+        m_endJudge->m_inline = mode == EndSearchMode::Inline;
     }
 }
 
@@ -664,6 +664,10 @@ void Kartenmanager::waitForEndSearch() {
 
 bool Kartenmanager::isEndSearchRunning() const {
     return m_endJudge && m_endJudge->running();
+}
+
+bool Kartenmanager::wasToldNoUsefulMoves() const {
+    return m_endJudge && m_endJudge->m_told;
 }
 
 void Kartenmanager::settleSearchCopy() {

@@ -121,6 +121,7 @@ struct EndOfGame : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(openArchive()) << "build the vexar_gob target first";
         resetRuleRandomStandIn();
+        e.setEndSearchMode(Kartenmanager::EndSearchMode::Inline);
     }
     void deal(const wchar_t* file, const wchar_t* seed = L"1") {
         e.clear();
@@ -291,6 +292,7 @@ TEST_F(EndOfGame, HandMadeLostTablesEndLost) {
     for (const LostTable& t : tables) {
         SCOPED_TRACE(t.what);
         Kartenmanager g;
+        g.setEndSearchMode(Kartenmanager::EndSearchMode::Inline);
         ASSERT_TRUE(loadShipped(g, t.file));
         g.startGame(L"1", true, {}, {}, 0.0f);
         ASSERT_TRUE(layTable(g, t.piles, t.rest, t.restFaceUp));
@@ -453,7 +455,7 @@ TEST_F(EndOfGame, NoVerdictBeforeTheDealHasArrivedAndThePlayerCouldAct) {
 // verdict comes with a later update, and a new deal stops a search that
 // still runs.
 TEST_F(EndOfGame, TheSearchRunsBesideTheFrame) {
-    e.setEndSearchInline(false);
+    e.setEndSearchMode(Kartenmanager::EndSearchMode::Worker);
     deal(L"Klondike1.dat", L"9");
     ASSERT_TRUE(layTable(e, klondikeGoingRound(false), L"STAPEL_TABLEAU_7"));
     settle(e);
