@@ -409,9 +409,9 @@ void Kartenmanager::startGame(const std::wstring& seedText, bool instant,
     m_gameStyle->resetMultiplier();
     checkSpecialPile(false);
     applyAutoRules(false);
-    // No verdict before the dealt cards have arrived and the player could act.
+    // No verdict before the dealt cards have arrived and the player could
+    // act: the clock has run or the player has taken a step.
     m_dealFlight = 0.0f;
-    m_dealClockHeld = !instant;
     if (!instant) {
         const float speed = m_look.anordnenSpeed * m_look.anordnenSpeedMult;
         const float travel = speed > 0.0f ? m_look.anordnenMaxLinDist / speed : 0.0f;
@@ -420,6 +420,7 @@ void Kartenmanager::startGame(const std::wstring& seedText, bool instant,
     }
     m_recheckTimer = -1.0f;
     pushState();
+    m_dealClockHeld = !instant;
     m_viewRectDirty = true;
 }
 

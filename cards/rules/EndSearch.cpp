@@ -326,7 +326,8 @@ EndSearchResult TableCopy::search(const std::string& root, const Job& job) {
             const MoveHint& h = actions[i];
             if (isChance(h)) {
                 result.chance = true;
-                allMet = false;
+                if (first && (!job.counted || i >= job.counted->size() || (*job.counted)[i] != 0))
+                    allMet = false;
                 continue;
             }
             if (i > 0)
@@ -341,7 +342,8 @@ EndSearchResult TableCopy::search(const std::string& root, const Job& job) {
             }
             std::string packed = pack();
             const TableKey key = keyOf(packed);
-            if (first && job.met && !job.met->count(key))
+            const bool counted = !job.counted || i >= job.counted->size() || (*job.counted)[i] != 0;
+            if (first && job.met && counted && !job.met->count(key))
                 allMet = false;
             if (seen.insert(key).second)
                 open.push({value(), order++, std::move(packed)});
@@ -440,19 +442,31 @@ void EndJudge::settled(bool afterUndo) {
                            (known == m_known.end() && m_undecidedReach.count(key));
     if (known != m_known.end() && known->second.outcome == EndSearchOutcome::Winnable)
         return;
+    // A player who goes round where nothing is marked useful is told when
+    // the search finds no answer.
+    const bool tell = cycling && stuck;
     if (undecided) {
         // Searched before without an answer: only whether the game goes round
         // here is still to learn, for the notice.
-        if (cycling && !m_told)
-            start(std::move(packed), key, true, true, true);
+        if (tell && !m_told) {
+            m_ready = true;
+            m_readyKey = key;
+            m_readyResult = known != m_known.end() ? known->second : EndSearchResult();
+            m_readyResult.outcome = EndSearchOutcome::Undecided;
+            m_readyResult.cycled = true;
+        } else if (cycling && !m_told) {
+            start(std::move(packed), key, true, true, true, false);
+        }
         return;
     }
-    start(std::move(packed), key, cycling, !stuck, false);
+    start(std::move(packed), key, cycling, !stuck, false, tell);
 }
 
-void EndJudge::start(std::string root, const TableKey& key, bool withMet, bool stopWhenOpen, bool firstOnly) {
+void EndJudge::start(std::string root, const TableKey& key, bool withMet, bool stopWhenOpen, bool firstOnly,
+                     bool tell) {
     stop();
     m_ready = false;
+    m_jobTell = tell;
     m_job = TableCopy::Job();
     m_job.bound = m_bound;
     m_job.stopWhenOpen = stopWhenOpen;
@@ -463,6 +477,10 @@ void EndJudge::start(std::string root, const TableKey& key, bool withMet, bool s
     if (withMet) {
         m_jobMet = m_met;
         m_job.met = &m_jobMet;
+        m_jobCounted.clear();
+        for (const MoveHint& h : m_engine.getHints())
+            m_jobCounted.push_back(h.useful ? 1 : 0);
+        m_job.counted = &m_jobCounted;
     }
     m_jobKey = key;
     m_jobRoot = std::move(root);
@@ -499,6 +517,7 @@ void EndJudge::finish(const TableKey& key, EndSearchResult result, TableKeySet v
     }
     if (result.outcome == EndSearchOutcome::Undecided && result.boundReached)
         m_undecidedReach = std::move(visited);
+    result.cycled = result.cycled || m_jobTell;
     m_ready = true;
     m_readyKey = key;
     m_readyResult = result;

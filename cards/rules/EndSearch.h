@@ -52,7 +52,10 @@ struct EndSearchResult {
     size_t tables = 0;         // distinct tables met
     bool boundReached = false; // the search stopped at its bound
     bool chance = false;       // a shuffle lay in reach: what follows it is not known
-    bool cycled = false;       // every action from the first table leads to a table the game met
+    // Every action from the first table that gets the game on (by the hint
+    // list's marks) leads to a table the game met, or the game came back to
+    // it where no move is marked useful: going round.
+    bool cycled = false;
 };
 
 // A copy of a live table to search on.
@@ -76,6 +79,10 @@ public:
         // Tables the game met: with it, the result tells whether every action
         // from the first table leads to one of them (cycled).
         const TableKeySet* met = nullptr;
+        // Which of the first table's actions count for going round (the hint
+        // list's useful marks, in its order; the player's own wildcards and
+        // jokers after it always count); empty: all of them.
+        const std::vector<uint8_t>* counted = nullptr;
         bool stopWhenOpen = false; // an action to a table not met ends the search (Open)
         bool firstOnly = false;    // only the first table's actions are tried
         const std::atomic<bool>* cancel = nullptr;
@@ -131,7 +138,10 @@ public:
     bool m_told = false;
 
 private:
-    void start(std::string root, const TableKey& key, bool withMet, bool stopWhenOpen, bool firstOnly);
+    // tell: the player goes round where no move is marked useful; an
+    // undecided result is then told (cycled).
+    void start(std::string root, const TableKey& key, bool withMet, bool stopWhenOpen, bool firstOnly,
+               bool tell);
     void stop();
     void collect(); // a finished worker's result becomes the ready one
     void finish(const TableKey& key, EndSearchResult result, TableKeySet visited);
@@ -152,8 +162,10 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_done{false};
     TableKey m_jobKey;
+    bool m_jobTell = false;
     std::string m_jobRoot;
     TableKeySet m_jobMet;
+    std::vector<uint8_t> m_jobCounted;
     TableCopy::Job m_job;
     EndSearchResult m_jobResult;
     TableKeySet m_jobVisited;

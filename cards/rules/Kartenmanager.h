@@ -208,8 +208,9 @@ public:
     bool isEndSearchRunning() const;
     // The player was told this game that nothing gets it on (sigNoUsefulMoves).
     bool wasToldNoUsefulMoves() const;
-    // The deal's cards are still on their way, or the clock has not run since
-    // a dealt game began: the player could not act yet, so no verdict comes.
+    // The deal's cards are still on their way, or since a dealt game began
+    // neither has the clock run nor has the player taken a step: the player
+    // could not act yet, so no verdict comes.
     bool isDealSettling() const { return m_dealFlight > 0.0f || m_dealClockHeld; }
     void checkSpecialPile(bool report);
     void collectJokers(std::vector<std::pair<int32_t, int32_t>>& out) const;

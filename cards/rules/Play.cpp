@@ -76,6 +76,8 @@ void Kartenmanager::pushState() {
     // A search copy keeps no history: the search lays its tables out itself.
     if (m_searchCopy)
         return;
+    // A step the player took: the player could act.
+    m_dealClockHeld = false;
     scheduleRecheck();
     update(0.0, 0.0, D3DXVECTOR2(0.0f, 0.0f));
     checkSpecialPile(true);

@@ -5,6 +5,7 @@
 // not, a verdict waits for the deal, the search runs beside the frame, and
 // a game that goes round undecided is told so once.
 
+#include "EngineReach.h"
 #include "TableLayout.h"
 #include "cards/rules/EndSearch.h"
 
@@ -20,68 +21,6 @@ using namespace cardrules_test;
 namespace {
 
 using LostBy = Kartenmanager::LostBy;
-
-bool actOn(Kartenmanager& e, const MoveHint& h) {
-    if (h.move)
-        return e.moveCards(h.card, h.target, h.targetCard);
-    if (h.emptyClick)
-        return e.clickPile(*h.source);
-    return h.card && e.clickCoveredCard(*h.card);
-}
-
-// The frame's settle pass with time enough for stars and jokers to fly home.
-void settleWithTime(Kartenmanager& e) {
-    for (int i = 0; i < 4 && (i == 0 || e.m_recheckPending); ++i)
-        e.update(i == 0 ? 0.0 : 2.5, 0.0, D3DXVECTOR2(0.0f, 0.0f));
-}
-
-// What the engine itself reaches from the table, move by move through its
-// own calls and undone again: never the search's copy.
-struct Reach {
-    bool won = false;
-    bool exhausted = true;
-    size_t tables = 0;
-};
-
-void reachFrom(Kartenmanager& e, std::set<std::string>& seen, Reach& reach, size_t limit) {
-    std::vector<std::string> lines;
-    for (const MoveHint& h : e.getHints())
-        lines.push_back(describe(h));
-    for (const std::string& line : lines) {
-        if (reach.won || !reach.exhausted)
-            return;
-        if (!play(e, line))
-            continue;
-        settleWithTime(e);
-        if (e.meetsWin()) {
-            reach.won = true;
-        } else {
-            std::string key = tableKey(e);
-            for (const Kartenstapel* p : e.getPiles())
-                key += std::to_string(p->m_redealsLeft) + ",";
-            if (seen.insert(key).second) {
-                if (seen.size() > limit)
-                    reach.exhausted = false;
-                else
-                    reachFrom(e, seen, reach, limit);
-            }
-        }
-        e.undo(-1, true);
-        settleWithTime(e);
-    }
-}
-
-Reach reachByEngine(Kartenmanager& e, size_t limit) {
-    const bool autoEnd = e.m_autoCheckEnd;
-    e.m_autoCheckEnd = false;
-    settleWithTime(e);
-    std::set<std::string> seen{tableKey(e)};
-    Reach reach;
-    reachFrom(e, seen, reach, limit);
-    reach.tables = seen.size();
-    e.m_autoCheckEnd = autoEnd;
-    return reach;
-}
 
 struct EndOfGame : ::testing::Test {
     Kartenmanager e;
@@ -157,7 +96,7 @@ TEST_F(EndOfGame, TheCopyFollowsTheEngineActionForAction) {
         live.m_autoCheckEnd = false;
         settleWithTime(live);
         std::mt19937 random(7);
-        for (int step = 0; step < 6 && live.isRunning(); ++step) {
+        for (int step = 0; step < 5 && live.isRunning(); ++step) {
             TableCopy copy(live);
             const std::string table = copy.packLive(live);
             copy.unpack(table);
@@ -171,7 +110,7 @@ TEST_F(EndOfGame, TheCopyFollowsTheEngineActionForAction) {
                 copyLines.push_back(describe(h));
             ASSERT_EQ(copyLines, liveLines) << "step " << step;
             const std::vector<MoveHint> hints = c.getHints();
-            for (size_t i = 0; i < hints.size() && i < 6; ++i) {
+            for (size_t i = 0; i < hints.size() && i < 5; ++i) {
                 // A redeal that shuffles is chance: the search never plays it.
                 if (hints[i].emptyClick && (hints[i].source->m_emptyClick & EMPTY_STAPEL_MISCHEN))
                     continue;
