@@ -94,8 +94,12 @@ TableCopy::TableCopy(const Kartenmanager& live) : m_engine(std::make_unique<Kart
         copy.m_piles.push_back(q);
         m_livePiles.push_back(p);
     }
+    bool plain = true;
+    for (const Kartenstapel* p : live.getPiles())
+        plain = plain && !isExtraPile(p);
     for (size_t i = 0; i < total; ++i) {
         const Karte* c = live.getCards()[i];
+        plain = plain && !c->isStar() && !c->isWildcard() && !c->isJoker();
         auto* k = new Karte(c->getValue(), c->getColour(), c->getPackNumber(), int32_t(i));
         k->setLookSource(&copy.getLook());
         k->setWildcard(c->isWildcard());
@@ -109,6 +113,9 @@ TableCopy::TableCopy(const Kartenmanager& live) : m_engine(std::make_unique<Kart
         if (std::any_of(std::begin(marks), std::end(marks), [](float v) { return v != 0.0f; }))
             m_marked.push_back(uint16_t(i));
     }
+    // Without stars, locks, keys, wildcards or jokers the automatic rules
+    // have nothing to do on the copy.
+    copy.m_searchCopyPlain = plain && m_marked.empty();
 }
 
 TableCopy::~TableCopy() = default;
@@ -187,31 +194,34 @@ TableKey TableCopy::keyOf(const std::string& packed) {
     return {a, b};
 }
 
-void TableCopy::unpack(const std::string& packed) {
-    Kartenmanager& e = *m_engine;
-    for (Kartenstapel* p : e.getPiles())
-        for (Anordnung* a : p->getArrangements())
-            a->cards().clear();
-    std::vector<uint8_t> placed(m_cards.size(), 0);
-    std::vector<uint8_t> faceUp(m_cards.size(), 0);
-    size_t at = 0;
-    for (Kartenstapel* p : e.getPiles()) {
-        for (Anordnung* a : p->getArrangements()) {
-            for (uint16_t v = get16(packed, at); v != kRunEnd; v = get16(packed, at)) {
-                const size_t index = v >> 1;
-                if (index >= m_cards.size())
-                    continue;
-                Karte* c = m_cards[index];
-                a->cards().push_back(c);
-                if (c->getOwnerPile() != p)
-                    c->setOwnerPile(p);
-                placed[index] = 1;
-                faceUp[index] = uint8_t(v & 1u);
-            }
+size_t TableCopy::pileEnd(const std::string& packed, size_t at, const Kartenstapel& p) const {
+    for (size_t runs = p.getArrangements().size(); runs > 0 && at + 2 <= packed.size(); at += 2)
+        if (uint8_t(packed[at]) == 0xFF && uint8_t(packed[at + 1]) == 0xFF)
+            --runs;
+    if (p.m_emptyClick & EMPTY_HOLEN_XMULT)
+        at += sizeof(int32_t);
+    return at;
+}
+
+void TableCopy::layPile(const std::string& packed, size_t at, Kartenstapel& p) {
+    for (Anordnung* a : p.getArrangements()) {
+        for (uint16_t v = get16(packed, at); v != kRunEnd; v = get16(packed, at)) {
+            const size_t index = v >> 1;
+            if (index >= m_cards.size())
+                continue;
+            Karte* c = m_cards[index];
+            a->cards().push_back(c);
+            if (c->getOwnerPile() != &p)
+                c->setOwnerPile(&p);
+            m_placed[index] = 1;
+            m_faceUp[index] = uint8_t(v & 1u);
         }
-        if (p->m_emptyClick & EMPTY_HOLEN_XMULT)
-            p->m_redealsLeft = getRaw<int32_t>(packed, at);
     }
+    if (p.m_emptyClick & EMPTY_HOLEN_XMULT)
+        p.m_redealsLeft = getRaw<int32_t>(packed, at);
+}
+
+void TableCopy::layMarks(const std::string& packed, size_t at) {
     for (size_t i = 0; i < m_cards.size(); i += 4) {
         const uint8_t bits = at < packed.size() ? uint8_t(packed[at]) : 0;
         ++at;
@@ -220,34 +230,110 @@ void TableCopy::unpack(const std::string& packed) {
             m_cards[j]->setJoker((bits >> (2 * (j % 4))) & 2u);
         }
     }
-    std::vector<D3DXVECTOR4> locks(m_cards.size(), D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f)), keys = locks;
+    const D3DXVECTOR4 zero(0.0f, 0.0f, 0.0f, 0.0f);
+    m_locks.assign(m_cards.size(), zero);
+    m_keys.assign(m_cards.size(), zero);
     for (uint16_t i : m_marked) {
-        locks[i] = getRaw<D3DXVECTOR4>(packed, at);
-        keys[i] = getRaw<D3DXVECTOR4>(packed, at);
+        m_locks[i] = getRaw<D3DXVECTOR4>(packed, at);
+        m_keys[i] = getRaw<D3DXVECTOR4>(packed, at);
     }
+}
+
+void TableCopy::unpack(const std::string& packed) {
+    Kartenmanager& e = *m_engine;
+    for (Kartenstapel* p : e.getPiles())
+        for (Anordnung* a : p->getArrangements())
+            a->cards().clear();
+    m_placed.assign(m_cards.size(), 0);
+    m_faceUp.assign(m_cards.size(), 0);
+    size_t at = 0;
+    for (Kartenstapel* p : e.getPiles()) {
+        layPile(packed, at, *p);
+        at = pileEnd(packed, at, *p);
+    }
+    layMarks(packed, at);
     for (size_t i = 0; i < m_cards.size(); ++i) {
         Karte* c = m_cards[i];
         c->cardsBelow().clear();
         c->cardsOnTop().clear();
-        if (!placed[i] && c->getOwnerPile())
+        if (!m_placed[i] && c->getOwnerPile())
             c->setOwnerPile(nullptr);
-        c->placeMarks(faceUp[i] != 0, locks[i], keys[i]);
+        c->placeMarks(m_faceUp[i] != 0, m_locks[i], m_keys[i]);
     }
     for (Kartenstapel* p : e.getPiles())
         if (Anordnung* root = p->getRootArrangement())
             root->updateCoverLinks();
     e.m_state = 0;
     e.m_endReported = false;
+    m_current = packed;
 }
 
-void TableCopy::collectActions(std::vector<MoveHint>& out) const {
+void TableCopy::restore(const std::string& packed) {
+    // Only the piles whose part differs from the table the copy holds are
+    // laid out again: a move changes two or three piles of a dozen.
+    if (m_current.empty()) {
+        unpack(packed);
+        return;
+    }
+    Kartenmanager& e = *m_engine;
+    const std::vector<Kartenstapel*>& piles = e.getPiles();
+    m_changed.clear();
+    size_t at = 0, was = 0;
+    for (size_t i = 0; i < piles.size(); ++i) {
+        const size_t end = pileEnd(packed, at, *piles[i]);
+        const size_t wasEnd = pileEnd(m_current, was, *piles[i]);
+        if (end - at != wasEnd - was || std::memcmp(packed.data() + at, m_current.data() + was, end - at) != 0)
+            m_changed.push_back({i, at});
+        at = end;
+        was = wasEnd;
+    }
+    const bool marksChanged = packed.size() - at != m_current.size() - was ||
+                              std::memcmp(packed.data() + at, m_current.data() + was, packed.size() - at) != 0;
+    m_placed.assign(m_cards.size(), 0);
+    m_moved.assign(m_cards.size(), 0);
+    for (const auto& [i, from] : m_changed)
+        for (Anordnung* a : piles[i]->getArrangements()) {
+            for (Karte* c : a->cards()) {
+                m_moved[size_t(c->getObjectIndex())] = 1;
+                c->cardsBelow().clear();
+                c->cardsOnTop().clear();
+            }
+            a->cards().clear();
+        }
+    for (const auto& [i, from] : m_changed)
+        layPile(packed, from, *piles[i]);
+    if (marksChanged)
+        layMarks(packed, at);
+    for (size_t i = 0; i < m_cards.size(); ++i) {
+        Karte* c = m_cards[i];
+        if (m_moved[i] && !m_placed[i]) {
+            // Taken from the table in the other one (a star collected).
+            c->cardsBelow().clear();
+            c->cardsOnTop().clear();
+            if (c->getOwnerPile())
+                c->setOwnerPile(nullptr);
+        }
+        if (marksChanged)
+            c->placeMarks(m_placed[i] ? m_faceUp[i] != 0 : c->isVisible(), m_locks[i], m_keys[i]);
+        else if (m_placed[i])
+            c->placeMarks(m_faceUp[i] != 0, c->getLock(), c->getKey());
+    }
+    for (const auto& [i, from] : m_changed)
+        if (Anordnung* root = piles[i]->getRootArrangement())
+            root->updateCoverLinks();
+    e.m_state = 0;
+    e.m_endReported = false;
+    m_current = packed;
+}
+
+void TableCopy::collectActions(std::vector<MoveHint>& extra) const {
     Kartenmanager& e = *m_engine;
     e.collectHints();
-    out = e.getHints();
     // The player's wildcards and jokers are theirs to play as well.
+    extra.clear();
     for (const Kartenstapel* p : e.getPiles())
         if (isExtraPile(p))
-            p->findMovesFrom(e.getPiles(), out);
+            p->findMovesFrom(e.getPiles(), extra);
 }
 
 bool TableCopy::act(const MoveHint& h) {
@@ -265,27 +351,35 @@ int64_t TableCopy::value() const {
     // breaks and cards still face down. It only orders the search: the
     // most promising table is looked at next, so a win turns up early.
     const Kartenmanager& e = *m_engine;
-    int64_t v = 1000 * int64_t(e.m_cardsOnGoal);
+    int64_t v = 0;
     for (const Kartenstapel* p : e.getPiles()) {
-        if (p->m_goalKind != 0 || p->m_pileType != PILE_TABLEAU)
+        if (p->m_goalKind != 0) {
+            v += 1000 * int64_t(p->getCardCount());
             continue;
-        const std::vector<Karte*> cards = p->getCards();
-        if (cards.empty())
-            v += 150;
-        for (size_t i = 0; i < cards.size(); ++i) {
-            const Karte* c = cards[i];
-            if (!c->isVisible()) {
-                v -= 60;
-                continue;
-            }
-            if (i == 0 || !cards[i - 1]->isVisible())
-                continue;
-            const Karte* below = cards[i - 1];
-            if (below->getValue() == c->getValue() + 1)
-                v += below->getColour() == c->getColour() ? 30 : 10;
-            else
-                v -= 15;
         }
+        if (p->m_pileType != PILE_TABLEAU)
+            continue;
+        bool empty = true;
+        for (const Anordnung* a : p->getArrangements()) {
+            const std::vector<Karte*>& cards = a->getCards();
+            empty = empty && cards.empty();
+            for (size_t i = 0; i < cards.size(); ++i) {
+                const Karte* c = cards[i];
+                if (!c->isVisible()) {
+                    v -= 60;
+                    continue;
+                }
+                if (i == 0 || !cards[i - 1]->isVisible())
+                    continue;
+                const Karte* below = cards[i - 1];
+                if (below->getValue() == c->getValue() + 1)
+                    v += below->getColour() == c->getColour() ? 30 : 10;
+                else
+                    v -= 15;
+            }
+        }
+        if (empty)
+            v += 150;
     }
     return v;
 }
@@ -309,7 +403,7 @@ EndSearchResult TableCopy::search(const std::string& root, const Job& job) {
     std::priority_queue<Open> open;
     uint32_t order = 0;
     open.push({0, order++, root});
-    std::vector<MoveHint> actions;
+    std::vector<MoveHint> extra;
     bool first = true;
     while (!open.empty()) {
         if (job.cancel && job.cancel->load(std::memory_order_relaxed)) {
@@ -319,19 +413,22 @@ EndSearchResult TableCopy::search(const std::string& root, const Job& job) {
         }
         const std::string table = open.top().table;
         open.pop();
-        unpack(table);
-        collectActions(actions);
+        restore(table);
+        collectActions(extra);
+        // The hint list stays as it is while its actions are tried: the copy
+        // rebuilds it only at the next collectActions.
+        const std::vector<MoveHint>& hints = m_engine->getHints();
+        const size_t count = hints.size() + extra.size();
         bool allMet = true;
-        for (size_t i = 0; i < actions.size(); ++i) {
-            const MoveHint& h = actions[i];
+        for (size_t i = 0; i < count; ++i) {
+            const MoveHint& h = i < hints.size() ? hints[i] : extra[i - hints.size()];
             if (isChance(h)) {
                 result.chance = true;
                 if (first && (!job.counted || i >= job.counted->size() || (*job.counted)[i] != 0))
                     allMet = false;
                 continue;
             }
-            if (i > 0)
-                unpack(table);
+            restore(table);
             if (!act(h))
                 continue;
             m_engine->settleSearchCopy();
@@ -341,6 +438,7 @@ EndSearchResult TableCopy::search(const std::string& root, const Job& job) {
                 return result;
             }
             std::string packed = pack();
+            m_current = packed;
             const TableKey key = keyOf(packed);
             const bool counted = !job.counted || i >= job.counted->size() || (*job.counted)[i] != 0;
             if (first && job.met && counted && !job.met->count(key))

@@ -11,6 +11,8 @@
 // before), runs it within the settle pass or on a worker thread, and hands
 // the engine a verdict that belongs to the table as it lies.
 
+#include "platform/math/D3DXMath.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -102,7 +104,15 @@ private:
     void packInto(std::string& out, const std::vector<Kartenstapel*>& piles, bool live) const;
     uint16_t liveIndex(const Karte* c) const;
     bool act(const MoveHint& h);
-    void collectActions(std::vector<MoveHint>& out) const;
+    // Rebuilds the copy's hint list; `extra` receives the moves of the
+    // player's wildcard and joker row.
+    void collectActions(std::vector<MoveHint>& extra) const;
+    // Lays the packed table out, again only where it differs from the table
+    // the copy holds (m_current).
+    void restore(const std::string& packed);
+    size_t pileEnd(const std::string& packed, size_t at, const Kartenstapel& p) const;
+    void layPile(const std::string& packed, size_t at, Kartenstapel& p);
+    void layMarks(const std::string& packed, size_t at);
 
     std::unique_ptr<Kartenmanager> m_engine;
     std::vector<const Karte*> m_liveCards;
@@ -110,6 +120,11 @@ private:
     std::unordered_map<const Karte*, uint16_t> m_liveIndex;
     std::vector<Karte*> m_cards; // the copy's cards by index
     std::vector<uint16_t> m_marked; // cards that carried a lock or key when the copy was made
+    std::string m_current; // the copy's table packed, when known
+    // Work lists of laying a table out.
+    std::vector<uint8_t> m_placed, m_faceUp, m_moved;
+    std::vector<D3DXVECTOR4> m_locks, m_keys;
+    std::vector<std::pair<size_t, size_t>> m_changed; // pile index, its part's offset
 };
 
 // Searches the live table as it lies, on this thread (tests, tools, the benchmark).

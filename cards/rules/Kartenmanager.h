@@ -202,7 +202,7 @@ public:
     // The most tables one search meets before it gives up undecided.
     void setEndSearchBound(size_t tables);
     size_t getEndSearchBound() const;
-    static constexpr size_t kEndSearchBound = 60000;
+    static constexpr size_t kEndSearchBound = 40000;
     // Waits for a search on the worker thread and takes its verdict.
     void waitForEndSearch();
     bool isEndSearchRunning() const;
@@ -373,6 +373,7 @@ public:
     // A copy of a live table that the search for a win plays on: no history,
     // no layout, no sounds or display (see EndSearch).
     bool m_searchCopy = false;
+    bool m_searchCopyPlain = false; // no stars, locks, keys, wildcards or jokers on it
     // Drag state of the mouse.
     D3DXVECTOR2 m_dragStart{0.0f, 0.0f};  // the picked card's target position at the press
     D3DXVECTOR2 m_pressPoint{0.0f, 0.0f}; // the pointer at the press

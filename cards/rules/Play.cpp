@@ -679,18 +679,21 @@ void Kartenmanager::settleSearchCopy() {
     // towards an empty pile, so that is soon).
     auto shape = [this] {
         size_t value = 0;
-        for (const Kartenstapel* p : m_piles) {
-            std::vector<Karte*> cards;
-            p->getCards(cards, false, true);
-            value = value * 131u + p->getCardCount() * 17u + cards.size();
-        }
+        for (const Kartenstapel* p : m_piles)
+            for (const Kartenstapel::Anordnung* a : p->getArrangements()) {
+                size_t up = 0;
+                for (const Karte* c : a->getCards())
+                    up += c->isVisible() ? 1u : 0u;
+                value = value * 131u + a->getCards().size() * 17u + up;
+            }
         return value;
     };
     size_t before = shape();
     for (size_t pass = 0; pass < m_cards.size() + 2; ++pass) {
         for (Kartenstapel* p : m_piles)
             p->update(0.0f);
-        applyAutoRules(false);
+        if (!m_searchCopyPlain)
+            applyAutoRules(false);
         const size_t after = shape();
         if (after == before)
             break;

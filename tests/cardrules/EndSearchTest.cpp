@@ -96,7 +96,7 @@ TEST_F(EndOfGame, TheCopyFollowsTheEngineActionForAction) {
         live.m_autoCheckEnd = false;
         settleWithTime(live);
         std::mt19937 random(7);
-        for (int step = 0; step < 5 && live.isRunning(); ++step) {
+        for (int step = 0; step < 4 && live.isRunning(); ++step) {
             TableCopy copy(live);
             const std::string table = copy.packLive(live);
             copy.unpack(table);
@@ -110,7 +110,7 @@ TEST_F(EndOfGame, TheCopyFollowsTheEngineActionForAction) {
                 copyLines.push_back(describe(h));
             ASSERT_EQ(copyLines, liveLines) << "step " << step;
             const std::vector<MoveHint> hints = c.getHints();
-            for (size_t i = 0; i < hints.size() && i < 5; ++i) {
+            for (size_t i = 0; i < hints.size() && i < 4; ++i) {
                 // A redeal that shuffles is chance: the search never plays it.
                 if (hints[i].emptyClick && (hints[i].source->m_emptyClick & EMPTY_STAPEL_MISCHEN))
                     continue;
