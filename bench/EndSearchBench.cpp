@@ -6,11 +6,8 @@
 // "outcome" 0 won in reach, 1 lost, 2 undecided (the bound reached).
 // Device-free: the rule model alone.
 
+#include "bench/ShippedTable.h"
 #include "cards/rules/EndSearch.h"
-#include "cards/rules/Kartenmanager.h"
-#include "core/data/XMLNode.h"
-#include "core/files/File.h"
-#include "platform/win32/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,49 +15,12 @@ namespace {
 
 using namespace Solitaire;
 
-bool openSearchArchive() {
-    static Ostrel::GOBFile* base = [] {
-        auto* gob = new Ostrel::GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
-        Ostrel::GOBManager::instance()->addArchive(gob);
-        Ostrel::GOBManager::instance()->buildDefaultOrder(0);
-        return gob;
-    }();
-    return base->getHandle() != nullptr;
-}
-
 const wchar_t* const kTables[] = {L"Spider2.dat", L"FreeCell.dat", L"Klondike1.dat"};
-
-// Deals the game and plays `moves` actions by the first hint that moves a card.
-bool dealTable(Kartenmanager& e, const wchar_t* file, int moves) {
-    Ostrel::XMLNode doc;
-    if (!openSearchArchive() || !doc.load(std::wstring(L"data\\Spiele\\") + file))
-        return false;
-    e.loadGameDefinition(doc);
-    e.startGame(L"Solitaire", true, {}, {}, 0.0f);
-    e.m_autoCheckEnd = false;
-    for (int i = 0; i < moves; ++i) {
-        e.update(0.0, 0.0, D3DXVECTOR2(0.0f, 0.0f));
-        const std::vector<MoveHint> hints = e.getHints();
-        bool acted = false;
-        for (const MoveHint& h : hints) {
-            if (h.move)
-                acted = e.moveCards(h.card, h.target, h.targetCard);
-            else if (h.click)
-                acted = e.clickCoveredCard(*h.card);
-            if (acted)
-                break;
-        }
-        if (!acted)
-            break;
-    }
-    e.update(0.0, 0.0, D3DXVECTOR2(0.0f, 0.0f));
-    return true;
-}
 
 void searchTable(benchmark::State& state) {
     const wchar_t* file = kTables[state.range(0)];
     Kartenmanager e;
-    if (!dealTable(e, file, int(state.range(1)))) {
+    if (!benchsupport::dealShippedTable(e, file, int(state.range(1)))) {
         state.SkipWithError("the archive or the game file could not be read");
         return;
     }

@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <unordered_set>
 
 using namespace cardrules_test;
 
@@ -246,26 +247,9 @@ TEST_F(EndOfGame, HandMadeLostTablesEndLost) {
         g.scheduleRecheck();
         settle(g);
         // A player going wherever the hints lead that was not met before.
-        std::set<std::string> seen{tableKey(g)};
+        std::unordered_set<std::string> seen{tableKey(g)};
         for (int actions = 0; actions < 40 && g.isRunning(); ++actions) {
-            bool acted = false;
-            const std::vector<MoveHint> hints = g.getHints();
-            for (const MoveHint& h : hints) {
-                if (!actOn(g, h))
-                    continue; // an empty stock with no redeal left
-                settle(g);
-                if (!g.isRunning() || seen.insert(tableKey(g)).second) {
-                    acted = true;
-                    break;
-                }
-                g.undo(-1, true);
-                settle(g);
-            }
-            if (!acted && g.isRunning() && !hints.empty()) {
-                // Nothing new: the player goes round.
-                actOn(g, hints.front());
-                settle(g);
-            }
+            stepToANewTable(g, seen, false, &settle);
             if (t.by != LostBy::None)
                 break;
         }

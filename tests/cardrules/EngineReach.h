@@ -6,8 +6,10 @@
 
 #include "PlaySupport.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace cardrules_test {
@@ -77,6 +79,34 @@ inline Reach reachByEngine(Kartenmanager& e, size_t limit) {
     reach.tables = seen.size();
     e.m_autoCheckEnd = autoEnd;
     return reach;
+}
+
+// A player's step: the first hint (useful ones first; only those when
+// usefulOnly) whose table was not seen before is taken; a hint that leads
+// back is taken back again. With none, the first hint (the first useful one
+// if any) is taken anyway: the game goes round. False when nothing was taken.
+// (With usefulOnly false the player tries every hint before going round.)
+inline bool stepToANewTable(Kartenmanager& e, std::unordered_set<std::string>& seen, bool usefulOnly,
+                            void (*settleNow)(Kartenmanager&)) {
+    std::vector<MoveHint> hints = e.getHints();
+    std::stable_partition(hints.begin(), hints.end(), [](const MoveHint& h) { return h.useful; });
+    for (const MoveHint& h : hints) {
+        if (usefulOnly && !h.useful)
+            break;
+        if (!actOn(e, h))
+            continue; // an empty stock with no redeal left
+        settleNow(e);
+        if (!e.isRunning() || seen.insert(tableKey(e)).second)
+            return true;
+        e.undo(-1, true);
+        settleNow(e);
+    }
+    for (const MoveHint& h : hints)
+        if (actOn(e, h)) {
+            settleNow(e);
+            return true;
+        }
+    return false;
 }
 
 } // namespace cardrules_test

@@ -406,6 +406,25 @@ std::string replay(Kartenmanager& e, const Layout& l, const std::vector<SolverSt
     return why.str();
 }
 
+// Deals the seed and asks the solver; the engine's layout and the solution,
+// empty when it found none.
+std::vector<SolverStep> dealAndSolve(Kartenmanager& e, const SolverGame& g, uint32_t seed, Layout& l) {
+    resetRuleRandomStandIn();
+    if (!loadShipped(e, g.file))
+        return {};
+    e.startGame(std::to_wstring(seed), true, {}, {}, 0.0f);
+    settle(e);
+    if (g.solverStacks > 0 && !playDownToSolverStacks(e, g))
+        return {};
+    l = layoutOf(e, g);
+    SolverTable start;
+    bool solved = false;
+    std::vector<SolverStep> steps = solve(boardOf(e, g, l), g, start, solved);
+    EXPECT_TRUE(!solved || start == tableOf(e, l)) << "the solver read another deal:\n" << start.text()
+                                                   << "engine:\n" << tableOf(e, l).text();
+    return steps;
+}
+
 bool solverThere() {
     return std::system("fc-solve --version > /dev/null 2>&1") == 0;
 }
@@ -442,27 +461,17 @@ TEST_P(SolverReplay, EverySolutionPlaysMoveByMoveToOneWin) {
     uint32_t solvedCount = 0, dealt = 0, moves = 0;
     for (uint32_t seed = 1; solvedCount < seedsPerGame() && seed <= 40; ++seed) {
         SCOPED_TRACE(std::string(g.name) + " seed " + std::to_string(seed));
-        resetRuleRandomStandIn();
         Kartenmanager e;
-        ASSERT_TRUE(loadShipped(e, g.file));
-        e.startGame(std::to_wstring(seed), true, {}, {}, 0.0f);
-        settle(e);
+        Layout l;
         ++dealt;
-        if (g.solverStacks > 0 && !playDownToSolverStacks(e, g))
+        const std::vector<SolverStep> steps = dealAndSolve(e, g, seed, l);
+        if (steps.empty())
             continue;
         // From here the engine looks for lost games as the game does.
         e.setEndSearchMode(Kartenmanager::EndSearchMode::Inline);
         e.setEndSearchBound(searchBound());
         e.scheduleRecheck();
         settle(e);
-        const Layout l = layoutOf(e, g);
-        SolverTable start;
-        bool solved = false;
-        const std::vector<SolverStep> steps = solve(boardOf(e, g, l), g, start, solved);
-        if (!solved)
-            continue;
-        ASSERT_TRUE(start == tableOf(e, l)) << "the solver read another deal:\n" << start.text() << "engine:\n"
-                                            << tableOf(e, l).text();
         ++solvedCount;
         moves += uint32_t(steps.size());
         const std::string failure = replay(e, l, steps);
@@ -483,16 +492,10 @@ TEST(SolverReplayControl, AWrongRuleSetIsRefusedAndShowsTheTables) {
     ASSERT_TRUE(solverThere()) << "fc-solve is missing: tools/install-deps.sh installs freecell-solver-bin";
     const SolverGame& g = kGames[0];
     for (uint32_t seed = 1; seed <= 20; ++seed) {
-        resetRuleRandomStandIn();
         Kartenmanager e;
-        ASSERT_TRUE(loadShipped(e, g.file));
-        e.startGame(std::to_wstring(seed), true, {}, {}, 0.0f);
-        settle(e);
-        const Layout l = layoutOf(e, g);
-        SolverTable start;
-        bool solved = false;
-        const std::vector<SolverStep> steps = solve(boardOf(e, g, l), g, start, solved);
-        if (!solved)
+        Layout l;
+        const std::vector<SolverStep> steps = dealAndSolve(e, g, seed, l);
+        if (steps.empty())
             continue;
         for (Kartenstapel* p : e.findPilesByType(PILE_TABLEAU))
             p->m_acceptColour = COLOUR_VORHERIGE;

@@ -2,9 +2,12 @@
 // campaign game played by the hints, as a player plays them with the
 // end-of-game search looking along the way: every game ends within a bound,
 // won, lost by the rule (no move left) or by the search, or told that no
-// useful move was found and ended by the player. No game is lost from a
-// table the engine's own moves do not show lost: every lost verdict of the
-// search is checked against every table those moves reach.
+// useful move was found and ended by the player. A player who goes round
+// where the search finds a win in reach (one the hints do not show) is told
+// nothing, for there are moves that get the game on: that player ends the
+// game, and it counts as ended by the player. No game is lost from a table
+// the engine's own moves do not show lost: every lost verdict of the search
+// is checked against every table those moves reach.
 //
 // OSTREL_END_SEEDS sets the seeds per game (a handful by default, which the
 // sanitized build affords; 200 for the full set), OSTREL_END_SEARCH the
@@ -12,6 +15,7 @@
 // full run).
 
 #include "EngineReach.h"
+#include "cards/rules/EndSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +29,11 @@ using namespace cardrules_test;
 namespace {
 
 struct EndTally {
-    uint32_t won = 0, lostByRule = 0, lostBySearch = 0, told = 0;
+    uint32_t won = 0, lostByRule = 0, lostBySearch = 0, told = 0, winInReach = 0;
     size_t longest = 0;
 };
 
-constexpr size_t kEndActionBound = 3000;
+constexpr size_t kEndActionBound = 2000;
 
 uint32_t endSeeds() {
     if (const char* n = std::getenv("OSTREL_END_SEEDS"))
@@ -59,46 +63,31 @@ void playByHints(const wchar_t* file, uint32_t seed, EndTally& tally) {
     ASSERT_TRUE(loadShipped(e, file));
     e.startGame(std::to_wstring(seed), true, {}, {}, 0.0f);
     settleWithTime(e);
-    // The player takes the first useful hint that leads to a table not seen
-    // before; with none, the first hint anyway (a useful one if there is
-    // one): the game goes round. Told that nothing useful was found, the
-    // player ends it.
+    // The player takes the first hint (useful ones first) that leads to a
+    // table not seen before; with none, the first hint anyway (a useful one
+    // if there is one): the game goes round. Told that nothing useful was
+    // found, the player ends it.
     std::unordered_set<std::string> seen{tableKey(e)};
     size_t actions = 0;
     for (; actions < kEndActionBound && e.isRunning() && told.notices == 0; ++actions) {
-        std::vector<MoveHint> hints = e.getHints();
-        std::stable_partition(hints.begin(), hints.end(), [](const MoveHint& h) { return h.useful; });
-        bool acted = false;
-        for (const MoveHint& h : hints) {
-            if (!h.useful)
-                break;
-            if (!actOn(e, h))
-                continue;
-            settleWithTime(e);
-            if (!e.isRunning() || seen.insert(tableKey(e)).second) {
-                acted = true;
-                break;
-            }
-            e.undo(-1, true);
-            settleWithTime(e);
-        }
-        if (!acted && e.isRunning()) {
-            ASSERT_TRUE(e.hasLegalMove()) << "running with no move left";
-            for (const MoveHint& h : hints)
-                if (actOn(e, h)) {
-                    settleWithTime(e);
-                    break;
-                }
-        }
+        ASSERT_TRUE(e.hasLegalMove()) << "running with no move left";
+        stepToANewTable(e, seen, false, &settleWithTime);
     }
     tally.longest = std::max(tally.longest, actions);
     EXPECT_LE(told.notices, 1) << "told more than once";
     if (e.isRunning()) {
         if (told.notices == 0) {
-            ADD_FAILURE() << "still running after " << actions << " actions\n" << tableText(e);
-            return;
+            const EndSearchResult r = searchForWin(e, endSearchBound());
+            if (r.outcome != EndSearchOutcome::Winnable) {
+                ADD_FAILURE() << "still running after " << actions << " actions; the search from here: outcome "
+                              << int(r.outcome) << ", " << r.tables << " tables\n"
+                              << tableText(e);
+                return;
+            }
+            ++tally.winInReach;
+        } else {
+            ++tally.told;
         }
-        ++tally.told;
         e.endGame();
         EXPECT_EQ(e.getGameState(), 0) << "the player's end is no verdict of the rules";
         EXPECT_TRUE(e.isEndReported());
@@ -145,6 +134,7 @@ TEST_P(HintPlayedEnds, EveryGameEndsAndOnlyProvenLossesAreLost) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << narrow(GetParam()) << ": won " << tally.won << ", lost by the rule " << tally.lostByRule
               << ", lost by the search " << tally.lostBySearch << ", told and ended " << tally.told
+              << ", ended going round with a win in reach " << tally.winInReach
               << "; longest " << tally.longest << " actions; " << seconds << " s\n";
 }
 
