@@ -242,7 +242,7 @@ std::vector<SolverStep> solve(const std::string& board, const SolverGame& g, Sol
     const std::string stem = "ostrel_fcsolve_" + std::to_string(::getpid()) + "_" + g.name;
     const std::filesystem::path in = dir / (stem + ".board"), out = dir / (stem + ".out");
     std::ofstream(in) << board;
-    const std::string command = std::string("fc-solve ") + g.options + " -p -t -sam -sel -mi 150000 " +
+    const std::string command = std::string("fc-solve ") + g.options + " -p -t -sam -sel -mi 100000 " +
                                 in.string() + " > " + out.string() + " 2>&1";
     solved = false;
     std::vector<SolverStep> steps;
