@@ -56,6 +56,10 @@ uint64_t mix64(uint64_t x) {
     return x;
 }
 
+bool keyLess(const TableKey& x, const TableKey& y) {
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+}
+
 bool isExtraPile(const Kartenstapel* p) {
     return p->m_pileType == PILE_WILDCARD || p->m_pileType == PILE_JOKER || p->m_pileType == PILE_WILDCARD_JOKER;
 }
@@ -537,7 +541,8 @@ void EndJudge::settled(bool afterUndo) {
     }
     const auto known = m_known.find(key);
     const bool undecided = (known != m_known.end() && known->second.outcome == EndSearchOutcome::Undecided) ||
-                           (known == m_known.end() && m_undecidedReach.count(key));
+                           (known == m_known.end() &&
+                            std::binary_search(m_undecidedReach.begin(), m_undecidedReach.end(), key, keyLess));
     if (known != m_known.end() && known->second.outcome == EndSearchOutcome::Winnable)
         return;
     // A player who goes round where nothing is marked useful is told when
@@ -583,15 +588,28 @@ void EndJudge::start(std::string root, const TableKey& key, bool withMet, bool s
     m_jobKey = key;
     m_jobRoot = std::move(root);
     if (m_inline) {
-        EndSearchResult result = m_copy->search(m_jobRoot, m_job);
-        finish(key, result, std::move(m_jobVisited));
+        runJob();
+        finish();
         return;
     }
     m_done.store(false, std::memory_order_relaxed);
     m_thread = std::thread([this] {
-        m_jobResult = m_copy->search(m_jobRoot, m_job);
+        runJob();
         m_done.store(true, std::memory_order_release);
     });
+}
+
+void EndJudge::runJob() {
+    m_jobResult = m_copy->search(m_jobRoot, m_job);
+    // The tables an undecided search met, kept in a sorted list; the big
+    // sets are given back here, on the searching thread, not in a frame.
+    m_jobReach.clear();
+    if (m_jobResult.outcome == EndSearchOutcome::Undecided && m_jobResult.boundReached) {
+        m_jobReach.assign(m_jobVisited.begin(), m_jobVisited.end());
+        std::sort(m_jobReach.begin(), m_jobReach.end(), keyLess);
+    }
+    TableKeySet().swap(m_jobVisited);
+    TableKeySet().swap(m_jobMet);
 }
 
 void EndJudge::collect() {
@@ -599,12 +617,12 @@ void EndJudge::collect() {
         return;
     m_thread.join();
     m_done.store(false, std::memory_order_relaxed);
-    finish(m_jobKey, m_jobResult, std::move(m_jobVisited));
+    finish();
 }
 
-void EndJudge::finish(const TableKey& key, EndSearchResult result, TableKeySet visited) {
-    m_jobVisited = TableKeySet();
-    m_jobMet = TableKeySet();
+void EndJudge::finish() {
+    const TableKey key = m_jobKey;
+    EndSearchResult result = m_jobResult;
     if (result.outcome == EndSearchOutcome::Cancelled)
         return;
     if (result.outcome == EndSearchOutcome::Winnable ||
@@ -614,7 +632,7 @@ void EndJudge::finish(const TableKey& key, EndSearchResult result, TableKeySet v
         m_known[key] = result;
     }
     if (result.outcome == EndSearchOutcome::Undecided && result.boundReached)
-        m_undecidedReach = std::move(visited);
+        m_undecidedReach.swap(m_jobReach);
     result.cycled = result.cycled || m_jobTell;
     m_ready = true;
     m_readyKey = key;
@@ -635,7 +653,7 @@ void EndJudge::wait() {
         return;
     m_thread.join();
     m_done.store(false, std::memory_order_relaxed);
-    finish(m_jobKey, m_jobResult, std::move(m_jobVisited));
+    finish();
 }
 
 } // namespace Solitaire

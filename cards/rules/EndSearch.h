@@ -159,13 +159,16 @@ private:
                bool tell);
     void stop();
     void collect(); // a finished worker's result becomes the ready one
-    void finish(const TableKey& key, EndSearchResult result, TableKeySet visited);
+    // The search itself, on the thread that runs it.
+    void runJob();
+    // A search's result (m_jobResult) becomes the ready one, on the engine's thread.
+    void finish();
 
     Kartenmanager& m_engine;
     std::unique_ptr<TableCopy> m_copy;
     TableKeySet m_met;
     std::unordered_map<TableKey, EndSearchResult, TableKeyHash> m_known;
-    TableKeySet m_undecidedReach; // the tables the last undecided search met
+    std::vector<TableKey> m_undecidedReach; // the tables the last undecided search met, sorted
     TableKey m_current;
     bool m_haveCurrent = false;
     bool m_ready = false;
@@ -184,6 +187,7 @@ private:
     TableCopy::Job m_job;
     EndSearchResult m_jobResult;
     TableKeySet m_jobVisited;
+    std::vector<TableKey> m_jobReach;
 };
 
 } // namespace Solitaire
