@@ -564,6 +564,7 @@ void SolitaireGame2::update() {
         m_guiSystem->update(realDt);
     m_menus->update(realDt);
     m_tutorialRegistry->update(realDt);
+    SolTutorialManager::instance()->closeIfRunOut();
     if (const wchar_t* notice = std::exchange(m_queuedNotice, nullptr))
         showNotice(notice);
 
@@ -1017,10 +1018,11 @@ void SolitaireGame2::onMouseDown(Ostrel::MouseState& mouse, const Ostrel::Ostrel
         m_skipEvaluationDelay = true;
     if (m_guiSystem)
         m_guiSystem->onMouseDown(mouse, button);
-    if (endStartDisplays())
-        return;
+    // The rules and the game's name leave at the first press, which still
+    // counts: the first drag after a deal is a drag, not a dismissal.
+    endStartDisplays();
     m_tablePressed = false;
-    if (guiTakesInput()) {
+    if (!handsOnPressReachesTable() && guiTakesInput()) {
         playCue(L"KLICK2");
         return;
     }
@@ -1056,7 +1058,8 @@ void SolitaireGame2::onMouseUp(Ostrel::MouseState& mouse, const Ostrel::OstrelMo
 void SolitaireGame2::onMouseMove(Ostrel::MouseState& mouse, const Ostrel::OstrelAchse& axis) {
     if (m_guiSystem)
         m_guiSystem->onMouseMove(mouse, axis);
-    if (guiTakesInput())
+    // A drag that began on the table follows the pointer over windows too.
+    if (guiTakesInput() && !m_tablePressed)
         return;
     if (m_tableCamera.onMouseAxis(mouse, axis))
         return;
@@ -1067,8 +1070,7 @@ void SolitaireGame2::onMouseMove(Ostrel::MouseState& mouse, const Ostrel::Ostrel
 void SolitaireGame2::onMouseDoubleClick(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button) {
     if (releaseHeldBackTutorials())
         return;
-    if (endStartDisplays())
-        return;
+    endStartDisplays();
     // The second press of a double click is a press like any other for the
     // GUI, which sees every press (a list's arrow clicked twice quickly
     // scrolls twice; a mini-game on the GUI takes both clicks); the table

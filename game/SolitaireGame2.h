@@ -654,6 +654,10 @@ private:
     // the profile they record for while a new one is being made.
     void closeStrip();
     bool tutorialsTakeClick(Ostrel::GUIWindow& window);
+    // A press beside the box of a hands-on tutorial page, on the dimmed
+    // table: the box closes and the press goes to the table (true), as the
+    // page asks for a move there.
+    bool handsOnPressReachesTable();
     void setTutorialProfil(Profil* profil);
 
     void exportWallpaper(Ostrel::GUIWindow& window);
