@@ -333,11 +333,20 @@ void TableCopy::restore(const std::string& packed) {
 void TableCopy::collectActions(std::vector<MoveHint>& extra) const {
     Kartenmanager& e = *m_engine;
     e.collectHints();
-    // The player's wildcards and jokers are theirs to play as well.
     extra.clear();
-    for (const Kartenstapel* p : e.getPiles())
-        if (isExtraPile(p))
+    for (const Kartenstapel* p : e.getPiles()) {
+        // The player's wildcards and jokers are theirs to play as well.
+        if (isExtraPile(p)) {
             p->findMovesFrom(e.getPiles(), extra);
+            continue;
+        }
+        // A pile whose turn-over clicks stand in the hint list instead of its
+        // moves may still have face-up cards a player could drag.
+        const bool clicks = std::any_of(e.getHints().begin(), e.getHints().end(),
+                                        [p](const MoveHint& h) { return h.click && h.source == p; });
+        if (clicks)
+            p->findMovesFrom(e.getPiles(), extra, true);
+    }
 }
 
 bool TableCopy::act(const MoveHint& h) {

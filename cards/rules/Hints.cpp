@@ -65,14 +65,15 @@ bool Kartenstapel::cyclesForNothing() const {
     return true;
 }
 
-uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, std::vector<MoveHint>& out) const {
+uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, std::vector<MoveHint>& out,
+                                     bool movesOnly) const {
     if (!m_root)
         return 0;
     std::vector<Karte*> free;
     m_root->getFreeCards(free);
     bool clicks = false;
-    const bool idleStock = cyclesForNothing();
-    if (m_coveredClick != 0)
+    const bool idleStock = !movesOnly && cyclesForNothing();
+    if (m_coveredClick != 0 && !movesOnly)
         for (Karte* f : free)
             if (!f->isVisible() && !f->isLocked()) {
                 MoveHint h;
@@ -166,7 +167,7 @@ uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, st
         return moves + 2;
     // With no redeal left or nothing to take back, the click on the empty
     // pile is offered but does nothing: it keeps no game from being lost.
-    if (getCardCount() == 0 && m_emptyClick != 0) {
+    if (getCardCount() == 0 && m_emptyClick != 0 && !movesOnly) {
         MoveHint h;
         h.emptyClick = true;
         h.source = const_cast<Kartenstapel*>(this);

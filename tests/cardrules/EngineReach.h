@@ -39,10 +39,16 @@ struct Reach {
 inline void reachFrom(Kartenmanager& e, std::set<std::string>& seen, Reach& reach, size_t limit) {
     std::vector<std::string> lines;
     std::vector<MoveHint> actions = e.getHints();
-    // The player's row of wildcards and jokers can be played too.
-    for (const Kartenstapel* p : e.getPiles())
+    // The player's row of wildcards and jokers can be played too, and the
+    // face-up cards of a pile whose clicks stand in for its moves.
+    for (const Kartenstapel* p : e.getPiles()) {
+        const bool clicks = std::any_of(e.getHints().begin(), e.getHints().end(),
+                                        [p](const MoveHint& h) { return h.click && h.source == p; });
         if (p->m_pileType == PILE_WILDCARD || p->m_pileType == PILE_JOKER || p->m_pileType == PILE_WILDCARD_JOKER)
             p->findMovesFrom(e.getPiles(), actions);
+        else if (clicks)
+            p->findMovesFrom(e.getPiles(), actions, true);
+    }
     for (const MoveHint& h : actions)
         lines.push_back(describe(h));
     for (const std::string& line : lines) {
