@@ -504,6 +504,18 @@ void SolitaireGame2::saveOnClose() {
     }
 }
 
+void SolitaireGame2::noteSettingsChanged() {
+    if (!m_loaded || m_bindingGui)
+        return;
+    m_settingsSaveIn = 0.5;
+}
+
+void SolitaireGame2::saveSettingsNow() {
+    m_settingsSaveIn = -1.0;
+    saveOnClose();
+    m_engine->saveConfig();
+}
+
 SolitaireGame2::~SolitaireGame2() {
     saveOnClose();
     if (m_loadingScreen)
@@ -567,6 +579,11 @@ void SolitaireGame2::update() {
     SolTutorialManager::instance()->closeIfRunOut();
     if (const wchar_t* notice = std::exchange(m_queuedNotice, nullptr))
         showNotice(notice);
+    if (m_settingsSaveIn >= 0.0) {
+        m_settingsSaveIn -= clockDt;
+        if (m_settingsSaveIn < 0.0)
+            saveSettingsNow();
+    }
 
     // 2. Texture clock in whole milliseconds (the nudge keeps a product such
     // as 6.9999999 from losing one); idle textures are checked once a second.

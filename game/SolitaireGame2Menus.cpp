@@ -141,7 +141,11 @@ void SolitaireGame2::onMenuOpened(Ostrel::GUIMenuN& menu, Ostrel::GUIMenuN* prev
         else if (now == L"STATISTIKENGAMEMENU")
             showTutorial(m_storyGame ? L"STATISTIKENGAMEMENU_STORY" : L"STATISTIKENGAMEMENU_FG");
         else if (now == L"AUSWERTUNGMENU")
-            showTutorial(m_storyGame ? L"AUSWERTUNGMENU_STORY" : L"AUSWERTUNGMENU_FG");
+            // A level left with its goal missed has no way on: its tip points
+            // at the way to try again.
+            showTutorial(!m_storyGame               ? L"AUSWERTUNGMENU_FG"
+                         : m_campaignResultStored ? L"AUSWERTUNGMENU_STORY"
+                                                  : L"AUSWERTUNGMENU_STORY_VERSUCH");
         else
             showTutorial(now);
     }

@@ -1,9 +1,11 @@
 #include "minigames/MinispielZuordnen.h"
 
+
 #include "core/Logger.h"
 #include "core/Utilities.h"
 #include "core/data/XMLNode.h"
 #include "engine/OstrelEngine.h"
+#include "engine/ScreenChanges.h"
 #include "engine/UserGlobals.h"
 #include "graphics2d/AnimationFrame.h"
 #include "graphics2d/AnimationLibrary.h"
@@ -155,8 +157,11 @@ void MinispielZuordnen::Gebiet::setFound(const bool& found) {
 
 void MinispielZuordnen::Gebiet::update(const double& dt) {
     showAnimationOn(m_gui, m_animation, dt, false);
-    if (m_blinkZeit > 0.0f)
+    if (m_blinkZeit > 0.0f) {
         m_blinkZeit -= float(dt);
+        // The blinking frame fades and goes: a screen at rest must be drawn again for it.
+        Ostrel::noteScreenChange();
+    }
 }
 
 void MinispielZuordnen::Gebiet::onDrawn(GUIWindow& window, const bool& drawn) {
@@ -265,8 +270,11 @@ bool MinispielZuordnen::Gegenstand::isZielGebiet(const Gebiet* gebiet) const {
 
 void MinispielZuordnen::Gegenstand::update(const double& dt) {
     showAnimationOn(m_gui, m_animation, dt, true);
-    if (m_blinkZeit > 0.0f)
+    if (m_blinkZeit > 0.0f) {
         m_blinkZeit -= float(dt);
+        // The blinking frame fades and goes: a screen at rest must be drawn again for it.
+        Ostrel::noteScreenChange();
+    }
 }
 
 void MinispielZuordnen::Gegenstand::onDrawn(GUIWindow& window, const bool& drawn) {

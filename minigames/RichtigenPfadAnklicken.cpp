@@ -1,6 +1,8 @@
 #include "minigames/RichtigenPfadAnklicken.h"
 
+
 #include "core/data/XMLNode.h"
+#include "engine/ScreenChanges.h"
 #include "graphics2d/AnimationFrame.h"
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/Texture2DAnimation.h"
@@ -142,8 +144,11 @@ void RichtigenPfadAnklicken::restart() {
 
 void RichtigenPfadAnklicken::update(const double& dt) {
     for (Gebiet* area : m_gebiete)
-        if (area->m_warnTime > 0.0f)
+        if (area->m_warnTime > 0.0f) {
             area->m_warnTime = std::max(0.0f, area->m_warnTime - float(dt));
+            // The red frame fades and goes: a screen at rest must be drawn again for it.
+            Ostrel::noteScreenChange();
+        }
     if (m_animation && m_arbeit) {
         m_animation->update(dt);
         m_arbeit->getDrawOptions().setTexNormal(m_animation->getCurrentFrame().getTexture());

@@ -430,9 +430,12 @@ TEST_F(FinishTest, TheTableFitsTheBackBufferWithRoomForTheDisplays) {
         RECT area;
         float factor, endSizeFactor;
     };
+    // The cards follow the height, but on a screen narrower than 4:3 only as
+    // far as the width keeps a table laid out for 4:3 on it.
     const Case cases[] = {
         {1024, 768, RECT{35, 45, 989, 630}, 0.75f, 1.0f},
-        {1280, 1024, RECT{43, 60, 1236, 841}, 1.0f, 1024.0f / 768.0f},
+        {1280, 1024, RECT{43, 60, 1236, 841}, 960.0f / 1024.0f, 960.0f / 768.0f},
+        {1920, 1080, RECT{65, 63, 1854, 886}, 1080.0f / 1024.0f, 1080.0f / 768.0f},
     };
     Solitaire::SolitaireRenderer& renderer = game().getTableRenderer();
     GUIWindow* table = renderer.getTableWindow();
