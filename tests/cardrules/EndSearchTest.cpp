@@ -215,6 +215,25 @@ TEST_F(EndOfGame, HandMadeLostTablesEndLost) {
          L"STAPEL_TABLEAU_1",
          false,
          LostBy::NoWin},
+        // Beleaguered Castle: the eight of clubs leaves its king for a nine
+        // and then only steps between the two nines; nothing else moves and
+        // no two is open.
+        {"Beleaguered Castle, a card goes round three rows", L"BeleagueredCastle.dat",
+         {{L"STAPEL_BASIS_1", "AC"},
+          {L"STAPEL_BASIS_2", "AD"},
+          {L"STAPEL_BASIS_3", "AS"},
+          {L"STAPEL_BASIS_4", "AH"},
+          {L"STAPEL_TABLEAU_1", "9S"},
+          {L"STAPEL_TABLEAU_2", "9H"},
+          {L"STAPEL_TABLEAU_3", "KD 8C"},
+          {L"STAPEL_TABLEAU_4", "5C"},
+          {L"STAPEL_TABLEAU_5", "5D"},
+          {L"STAPEL_TABLEAU_6", "5S"},
+          {L"STAPEL_TABLEAU_7", "5H"},
+          {L"STAPEL_TABLEAU_8", "KS"}},
+         L"STAPEL_TABLEAU_8",
+         true,
+         LostBy::NoWin},
         // Golf: the stock is used up and no tableau card is one off the waste card.
         {"Golf, stock used up", L"Golf.dat",
          {{L"STAPEL_TABLEAU_1", "KD 5C"},

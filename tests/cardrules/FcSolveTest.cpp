@@ -40,6 +40,11 @@ struct SolverGame {
     int solverStacks = 0;
 };
 
+// The test list names a game by its name.
+void PrintTo(const SolverGame& g, std::ostream* os) {
+    *os << g.name;
+}
+
 // Single-card moves only where the engine moves single cards or groups
 // only as far as empty cells carry them: "-to 01ABCDE" keeps the solver to
 // moves of one card, which every one of these games allows.
@@ -425,9 +430,30 @@ std::vector<SolverStep> dealAndSolve(Kartenmanager& e, const SolverGame& g, uint
     return steps;
 }
 
-bool solverThere() {
+// fc-solve on the search path: the tests skip without it and fail when it is
+// there but does not run.
+bool solverInstalled() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+        if (::access((dir + "/fc-solve").c_str(), X_OK) == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+bool solverRuns() {
     return std::system("fc-solve --version > /dev/null 2>&1") == 0;
 }
+
+constexpr const char* kSolverMissing =
+    "fc-solve is not installed (Debian package freecell-solver-bin; tools/install-deps.sh installs it): "
+    "the solver's solutions are not replayed";
 
 uint32_t seedsPerGame() {
     if (const char* n = std::getenv("OSTREL_FCSOLVE_SEEDS"))
@@ -446,7 +472,9 @@ class SolverReplay : public ::testing::TestWithParam<SolverGame> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(openArchive()) << "build the vexar_gob target first";
-        ASSERT_TRUE(solverThere()) << "fc-solve is missing: tools/install-deps.sh installs freecell-solver-bin";
+        if (!solverInstalled())
+            GTEST_SKIP() << kSolverMissing;
+        ASSERT_TRUE(solverRuns()) << "fc-solve is installed but does not run";
     }
 };
 
@@ -489,7 +517,9 @@ INSTANTIATE_TEST_SUITE_P(Solver, SolverReplay, ::testing::ValuesIn(kGames), game
 // the failure shows the engine's table beside the solver's.
 TEST(SolverReplayControl, AWrongRuleSetIsRefusedAndShowsTheTables) {
     ASSERT_TRUE(openArchive()) << "build the vexar_gob target first";
-    ASSERT_TRUE(solverThere()) << "fc-solve is missing: tools/install-deps.sh installs freecell-solver-bin";
+    if (!solverInstalled())
+        GTEST_SKIP() << kSolverMissing;
+    ASSERT_TRUE(solverRuns()) << "fc-solve is installed but does not run";
     const SolverGame& g = kGames[0];
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         Kartenmanager e;
