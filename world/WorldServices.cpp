@@ -2,6 +2,7 @@
 
 #include "engine/OstrelEngineServices.h"
 #include "world/OstrelObjekt/ObjektManager.h"
+#include "world/WorldKinds.h"
 #include "world/scene/SceneGraph.h"
 
 namespace Ostrel {
@@ -15,6 +16,7 @@ WorldSceneGraph* s_sceneGraph = nullptr;
 } // namespace
 
 void installWorldServices(EngineServiceHooks& hooks) {
+    registerWorldObjektKinds();
     hooks.createObjektManager = [] {
         s_manager = new ObjektManager();
         if (s_sceneGraph)

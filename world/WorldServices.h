@@ -1,6 +1,7 @@
 #pragma once
 // Installs the 3D world's services in the engine's hooks: the object manager
-// and the scene graph, linked to each other, and the box buffers.
+// and the scene graph, linked to each other, and the box buffers; and the
+// object factory's kinds (WorldKinds.h).
 
 namespace Ostrel {
 

@@ -39,12 +39,15 @@ void OstrelEngine::onConsoleKey(KeyState& keys, const unsigned char& key) {
         trimConsoleHistory();
     TypedConsoleCommand* line = m_currentLine;
 
+    // Every key that types a character types it into the line, punctuation
+    // too: command names hold "_", and numbers "-" and ".".
+    constexpr uint32_t kTyping = KT_LETTER | KT_NUMBER | KT_SATZ | KT_SONDER;
     const uint32_t type = layout->getKeyType(key, nullptr);
-    if (type & (KT_LETTER | KT_NUMBER | KT_SONDER | KT_BACKSPACE | KT_DEL)) {
+    if (type & (kTyping | KT_BACKSPACE | KT_DEL)) {
         std::wstring text = line->getLine();
         size_t cursor = size_t(std::clamp<int64_t>(line->m_cursor, 0, int64_t(text.size())));
         const bool ctrl = keys.isKeyDown(DIK_LCONTROL, true) || keys.isKeyDown(DIK_RCONTROL, true);
-        if (type & (KT_LETTER | KT_NUMBER | KT_SONDER)) {
+        if (type & kTyping) {
             wchar_t ch = 0;
             if (layout->getChar(key, ch, &keys)) {
                 text.insert(cursor, 1, ch);

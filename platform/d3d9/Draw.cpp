@@ -3,6 +3,7 @@
 
 #include "platform/d3d9/DeviceState.h"
 #include "platform/d3d9/FixedFunction.h"
+#include "platform/d3d9/Formats.h"
 #include "platform/d3d9/GLState.h"
 #include "platform/d3d9/ShaderProgram.h"
 

@@ -10,6 +10,7 @@
 #include "platform/d3dx9/D3DXTexture.h"
 #include "platform/d3dx9/Effect.h"
 #include "platform/win32/FileSystem.h"
+#include "render3d/RenderManager.h"
 #include "render3d/hdr/HDRRenderer.h"
 
 #include <cmath>

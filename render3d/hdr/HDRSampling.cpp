@@ -1,5 +1,7 @@
 #include "render3d/hdr/HDRSampling.h"
 
+#include "platform/d3d9/Texture.h"
+
 #include <cmath>
 
 namespace Ostrel {

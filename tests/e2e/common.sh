@@ -125,12 +125,15 @@ e2e_start_xvfb() {
 
 # e2e_start_game: the game ($game_binary) started in $run on $DISPLAY with its
 # user data in $xdg, its errors appended to $run/stderr.txt; waits for its
-# window (its id in $window) and its main loop.
+# window (its id in $window) and its main loop. The words of $game_options
+# are added to its command line.
+game_options=""
 e2e_start_game() {
     (
         cd "$run" || exit 126
         export XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=x11
-        exec "$game_binary" -LOG_MISC 0 2>>"$run/stderr.txt"
+        # shellcheck disable=SC2086
+        exec "$game_binary" -LOG_MISC 0 $game_options 2>>"$run/stderr.txt"
     ) &
     game_pid=$!
     window=""

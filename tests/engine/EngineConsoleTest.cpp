@@ -223,6 +223,46 @@ TEST_F(ConsoleKeysTest, TypesCompletesAndRuns) {
     EXPECT_EQ(text(), L"");
 }
 
+// Every key that gives a printable character types it, whatever kind of
+// character it is: command names need "_", numbers "-" and ".".
+TEST_F(ConsoleKeysTest, PunctuationKeysTypeTheirCharacters) {
+    openConsole();
+    const TastaturLayout* layout = TastaturLayoutManager::getInstance()->getActiveLayout();
+    // The key (and whether Shift is held) that gives a character on this layout.
+    auto keyOf = [&](wchar_t wanted, unsigned char& key, bool& shift) {
+        for (int s = 0; s < 2; ++s) {
+            keys->m_keys[DIK_LSHIFT] = s ? 0x80 : 0;
+            for (int k = 1; k < 256; ++k) {
+                wchar_t ch = 0;
+                if (k != DIK_GRAVE && layout->getChar(uint8_t(k), ch, keys) && ch == wanted) {
+                    key = static_cast<unsigned char>(k);
+                    shift = s != 0;
+                    keys->m_keys[DIK_LSHIFT] = 0;
+                    return true;
+                }
+            }
+        }
+        keys->m_keys[DIK_LSHIFT] = 0;
+        return false;
+    };
+    const std::wstring line = L"OBJ_LoadFile x-1.5,2 E_Exit 1";
+    for (wchar_t c : line) {
+        unsigned char key = 0;
+        bool shift = false;
+        ASSERT_TRUE(keyOf(c, key, shift)) << "no key gives " << int(c);
+        keys->m_keys[DIK_LSHIFT] = shift ? 0x80 : 0;
+        press(key);
+        keys->m_keys[DIK_LSHIFT] = 0;
+    }
+    EXPECT_EQ(text(), line);
+    // Keys without a character still type nothing.
+    type({DIK_HOME, DIK_F1, DIK_ESCAPE});
+    EXPECT_EQ(text(), line);
+    // The next test finds an empty line.
+    engine->getCurrentConsoleLine()->parse(std::wstring());
+    engine->getCurrentConsoleLine()->m_cursor = 0;
+}
+
 TEST_F(ConsoleKeysTest, WordDeletionWithControl) {
     openConsole();
     engine->insertConsoleText(L"ab cd  ef");

@@ -261,6 +261,49 @@ TEST_F(ObjektCommands, SavesWriteOnlyPlainNamesIntoTheSaveFolder) {
     }
 }
 
+// A save that cannot be written says so, and leaves the last good file; a
+// saved world loads back by its plain name from the save folder only.
+TEST_F(ObjektCommands, FailedSavesSaySoAndSavedWorldsLoadByTheirPlainName) {
+    add(L"a", L"<BASE_DATA><POSITION X=\"1\" Y=\"2\" Z=\"3\"/></BASE_DATA>");
+    add(L"b", L"<BASE_DATA INSERT_IN_SCENEGRAPH=\"0\"><SCALE X=\"2\" Y=\"2\" Z=\"2\"/></BASE_DATA>");
+    EXPECT_EQ(obj(L"OBJ_SaveObject welt a b"), L"\nObjekt gespeichert!");
+    const std::string good = scratch.host() + "/welt.xml";
+    ASSERT_TRUE(std::filesystem::exists(good));
+    const auto goodSize = std::filesystem::file_size(good);
+
+    // A save folder that cannot be made (a file stands where it would be).
+    std::ofstream(scratch.host() + "/datei") << "x";
+    ObjektManager::setSaveFolder(scratch.name(L"datei\\unter"));
+    struct Failing {
+        std::wstring line, reply;
+    };
+    const Failing failing[] = {
+        {L"OBJ_SaveObject welt a", L"\nSpeichern fehlgeschlagen!"},
+        {L"OBJ_SaveObject welt fehlt", L"fehlt nicht gefunden!\nSpeichern fehlgeschlagen!"},
+        {L"OBJ_SaveObjectTransform t a", L"a  wird gespeichert!\nSpeichern fehlgeschlagen!"},
+        {L"OBJ_SaveObjectTransform_Instances t a", L"a 0 werden gespeichert!\nSpeichern fehlgeschlagen!"},
+        {L"OBJ_SaveObject_Instances oi a", L"a 1 werden gespeichert!\nSpeichern fehlgeschlagen!"},
+        {L"OBJ_SaveAllVisibleObjects alle 1", L"\nSpeichern fehlgeschlagen!"},
+    };
+    for (const Failing& f : failing)
+        EXPECT_EQ(obj(f.line), f.reply) << std::string(f.line.begin(), f.line.end());
+    ObjektManager::setSaveFolder(scratch.name());
+    EXPECT_EQ(std::filesystem::file_size(good), goodSize) << "the last good save stays";
+
+    // Removed and read back by the plain name: the same objects and keys.
+    EXPECT_EQ(obj(L"OBJ_Remove a b"), L"a Objekt entfernt!\nb Objekt entfernt!");
+    EXPECT_EQ(obj(L"OBJ_LoadFile welt"), L"2 Objekte geladen");
+    ASSERT_NE(manager.getObjekt(L"a"), nullptr);
+    EXPECT_EQ(manager.getObjekt(L"a")->getPosition(), D3DXVECTOR3(1.0f, 2.0f, 3.0f));
+    EXPECT_TRUE(inGraph(L"a"));
+    ASSERT_NE(manager.getObjekt(L"b"), nullptr);
+    EXPECT_EQ(manager.getObjekt(L"b")->getScale(), D3DXVECTOR3(2.0f, 2.0f, 2.0f));
+    EXPECT_FALSE(inGraph(L"b")) << "its flag came back with it";
+    EXPECT_EQ(obj(L"OBJ_LoadFile welt.xml"), L"0 Objekte geladen") << "the names are taken";
+    for (const wchar_t* refused : {L"fehlt", L"..\\welt", L"unter\\welt", L"."})
+        EXPECT_EQ(obj(std::wstring(L"OBJ_LoadFile ") + refused), L"<unset>") << refused;
+}
+
 TEST_F(ObjektCommands, CompletionOffersNamesAndKeywords) {
     add(L"haus");
     add(L"hof");

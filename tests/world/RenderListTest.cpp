@@ -228,28 +228,24 @@ TEST_F(RenderLists, SortKeysPriorityThenOpaqueByEffectThenTransparentFarToNear) 
     EXPECT_FALSE(WorldSceneGraph::compareRenderOrder(t4.get(), o1.get()));
 }
 
-TEST_F(RenderLists, LightValuesGoToTheFirstObjectOncePerSunChange) {
+// Every object of a list takes the sun's light, once per change of the sun,
+// not only the first (which may be one without an effect: those sort first).
+TEST_F(RenderLists, LightValuesGoToEveryObjectOncePerSunChange) {
     XMLNode node = testsupport::parse(L"<OBJEKT NAME=\"erstes\"/>");
     std::unique_ptr<LitObjekt, worldtest::ObjektReleaser> first(new LitObjekt(node, nullptr));
-    Held second(makeBox(L"zweites"));
+    XMLNode node2 = testsupport::parse(L"<OBJEKT NAME=\"zweites\"/>");
+    std::unique_ptr<LitObjekt, worldtest::ObjektReleaser> second(new LitObjekt(node2, nullptr));
     std::vector<BaseObjekt*> list = {first.get(), second.get()};
-    // Before a pass chose its effect the object cannot keep the light: it is offered again.
-    graph.setLightParams(list);
-    graph.setLightParams(list);
-    ASSERT_EQ(first->lights.size(), 2u) << "no effect took the light yet";
-    auto bundle = makeBundle({L"Render"});
-    first->setEffectBundle(bundle.get());
-    first->getTechnique(0, 0);
-    ASSERT_NE(first->getEffect(), nullptr);
-    first->lights.clear();
     graph.setLightParams(list);
     graph.setLightParams(list);
     ASSERT_EQ(first->lights.size(), 1u) << "no change of the sun, no second write";
-    EXPECT_EQ(first->lights[0], D3DXVECTOR3(0, -1, 0));
+    ASSERT_EQ(second->lights.size(), 1u) << "the second object is lit too";
+    EXPECT_EQ(second->lights[0], D3DXVECTOR3(0, -1, 0));
     graph.getSunLight().setTime(12, 0, 0);
     graph.setLightParams(list);
     ASSERT_EQ(first->lights.size(), 2u);
-    EXPECT_NEAR(first->lights[1].y, 1.0f, 1e-6f);
+    ASSERT_EQ(second->lights.size(), 2u);
+    EXPECT_NEAR(second->lights[1].y, 1.0f, 1e-6f);
 
     std::vector<BaseObjekt*> empty;
     WorldObjekt::setSkyMap(reinterpret_cast<TextureCube*>(0x10));

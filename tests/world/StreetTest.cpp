@@ -11,6 +11,7 @@
 #include "render3d/camera/LookAtCamera.h"
 #include "tests/support/EngineStart.h"
 #include "tests/support/XmlText.h"
+#include "world/WorldKinds.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
@@ -321,8 +322,7 @@ void expectOnTerrain(StreetObjekt& s, HeightMap& terrain) {
 } // namespace
 
 TEST_F(Street, OnAFlatTerrainTheProfileSitsAtItsHeightTimesScale) {
-    HeightMapKindScope terrains;
-    StreetKindScope streets;
+    registerWorldObjektKinds();
     ObjektManager manager;
     XMLNode top = testsupport::parse(
         L"<OBJEKTE>" + terrainEntry(L"Boden", 5.0f) +
@@ -347,8 +347,7 @@ TEST_F(Street, OnAFlatTerrainTheProfileSitsAtItsHeightTimesScale) {
 // A slope rising half a unit a unit along x; two crossing streets pull it to
 // their heights in stage 0 and both lie on the final surface in stage 1.
 TEST_F(Street, OnASlopeTheTerrainIsPulledThenTheStreetLiesOnIt) {
-    HeightMapKindScope terrains;
-    StreetKindScope streets;
+    registerWorldObjektKinds();
     ObjektManager manager;
     XMLNode ground = testsupport::parse(L"<OBJEKTE>" + terrainEntry(L"Boden", 0.0f) + L"</OBJEKTE>");
     ASSERT_EQ(manager.loadFile(ground).size(), 1u);

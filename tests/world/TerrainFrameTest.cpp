@@ -23,6 +23,7 @@
 #include "tests/world/SunReference.h"
 #include "tools/render3dview/ViewFrame.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
+#include "world/WorldKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,7 @@ struct HeldHeightMap {
 } // namespace
 
 TEST_F(TerrainFrame, TheSampleTerrainMatchesTheGridCastHere) {
+    registerWorldObjektKinds(); // as the viewer starts
     const std::string entry = reliefEntry();
     ASSERT_FALSE(entry.empty());
     XMLNode view = testsupport::parse(

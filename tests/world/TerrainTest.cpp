@@ -14,6 +14,7 @@
 #include "tests/support/Image.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/XmlText.h"
+#include "world/WorldKinds.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/terrain/Parameter.h"
@@ -982,7 +983,7 @@ TEST_F(Terrain, VisibleBoxOfTheSelectedPatches) {
 // entries too when the file asks for it, moved by half their scale and drawn
 // with the kept "HEIGHTMAP_EFFECT" (none found here: no bundle).
 TEST_F(Terrain, TheFactoryBuildsHeightmapsAlsoFromClipmapEntries) {
-    HeightMapKindScope kinds;
+    registerWorldObjektKinds();
     ObjektManager manager;
     XMLNode top = testsupport::parse(
         L"<OBJEKTE MAKE_CLIPMAP_2_HEIGHTMAP=\"1\" HEIGHTMAP_EFFECT=\"Fehlt\">"

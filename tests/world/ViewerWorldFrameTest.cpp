@@ -12,12 +12,13 @@
 #include "tests/support/EngineStart.h"
 #include "tests/support/Image.h"
 #include "tests/support/RayCast.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ShippedArchive.h"
 #include "tests/support/XmlText.h"
 #include "tests/world/SunReference.h"
 #include "tools/render3dview/ViewFrame.h"
-#include "tools/render3dview/ViewerBox.h"
 #include "world/OstrelObjekt/ObjektManager.h"
+#include "world/WorldKinds.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,8 @@ using testsupport::vSub;
 using testsupport::vUnit;
 using testsupport::yawPitchRoll;
 
-// One entry of data\World\Kisten.xml as the viewer draws it: a box of half
-// size 1 scaled, turned and moved, p = p_local * S * R + T.
+// One entry of data\World\Kisten.xml as the viewer draws it: the view's
+// white box mesh of half size 1 scaled, turned and moved, p = p_local * S * R + T.
 struct RefBox {
     const char* name;
     Vec position;
@@ -60,6 +61,9 @@ struct RefBox {
     Rotation rotation;
     uint32_t colour;
     double alpha;
+    // The mesh's material colour of the faces across the local x, y and z
+    // axes (one white material for the box "Kiste").
+    std::array<uint32_t, 3> materials{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 };
 
 const Rotation kNone = yawPitchRoll(0, 0, 0);
@@ -131,14 +135,16 @@ public:
     }
 
 private:
-    // colour = mask * (ambient + diffuse * max(0, n . l)), blended by alpha over what lies behind.
+    // colour = mask * material * (ambient + diffuse * max(0, n . l)), blended by alpha over what lies behind.
     void shade(const Hit& hit, double& r, double& g, double& b, double alpha) const {
         const RefBox& box = m_boxes[size_t(hit.box)];
         const int axis = hit.face / 2;
         const Vec n = vUnit(vMul(box.rotation[size_t(axis)], hit.face % 2 ? 1.0 : -1.0));
         const double lit = std::max(0.0, vDot(n, m_sun.direction));
-        const double c[3] = {((box.colour >> 16) & 0xFF) / 255.0, ((box.colour >> 8) & 0xFF) / 255.0,
-                             (box.colour & 0xFF) / 255.0};
+        const uint32_t m = box.materials[size_t(axis)];
+        const double c[3] = {((box.colour >> 16) & 0xFF) / 255.0 * (((m >> 16) & 0xFF) / 255.0),
+                             ((box.colour >> 8) & 0xFF) / 255.0 * (((m >> 8) & 0xFF) / 255.0),
+                             (box.colour & 0xFF) / 255.0 * ((m & 0xFF) / 255.0)};
         const double s[3] = {std::clamp(c[0] * (m_sun.ambient.r + m_sun.diffuse.r * lit), 0.0, 1.0),
                              std::clamp(c[1] * (m_sun.ambient.g + m_sun.diffuse.g * lit), 0.0, 1.0),
                              std::clamp(c[2] * (m_sun.ambient.b + m_sun.diffuse.b * lit), 0.0, 1.0)};
@@ -171,6 +177,7 @@ protected:
         ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
         ASSERT_TRUE(s_shipped->ok());
         useCompiledEffectCache = false; // as the viewer runs
+        registerWorldObjektKinds();      // as the viewer starts
     }
 
     static XMLNode viewFile(const std::string& path) {
@@ -179,6 +186,22 @@ protected:
         XMLNode view;
         EXPECT_TRUE(!text.empty() && view.load(win32::hostToWide(text), 1)) << path;
         return view;
+    }
+
+    // The example camera over a world filled by console lines (after the sun's time).
+    static XMLNode consoleView(const std::vector<std::wstring>& lines) {
+        std::wstring text = L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
+                            L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
+                            L"<MESH NAME=\"Kiste\" SHAPE=\"BOX\" SIZE=\"2 2 2\"/>"
+                            L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
+                            L"<SCENE TYPE=\"WORLD\"/>"
+                            L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
+                            L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
+                            L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES>"
+                            L"<CONSOLE LINE=\"SUN_SetTime 15 0 0\"/>";
+        for (const std::wstring& line : lines)
+            text += L"<CONSOLE LINE=\"" + line + L"\"/>";
+        return testsupport::parse(text + L"</VIEW>");
     }
 
     static void expectMatches(const testsupport::Image& got, const Expected& want, const std::string& name) {
@@ -233,16 +256,7 @@ TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
         {L"OBJ_LoadFile ..\\World\\Kisten.xml 1", L"", false, false},
     };
     for (const Case& c : cases) {
-        XMLNode view = testsupport::parse(
-            std::wstring(L"<VIEW WIDTH=\"320\" HEIGHT=\"240\">"
-                         L"<EFFECT_FILE NAME=\"data\\FX\\welt.fxf\"/>"
-                         L"<CAMERA EYE=\"0 4 -8\" LOOK_AT=\"0 0.3 1\" NEAR=\"1\" FAR=\"40\" FOV=\"45\"/>"
-                         L"<SCENE TYPE=\"WORLD\"/>"
-                         L"<RENDERPASSES CREATE_DEPTH_STENCIL=\"1\"><RENDERPASS NAME=\"SZENE\"/>"
-                         L"<FORWARD_RENDERING ENABLE=\"1\" CLEAR_COLOR=\"FF9BB9D7\" USE_ALPHA=\"0\"/>"
-                         L"<ACTIVE_RENDERPASSES>\"|SZENE|\"</ACTIVE_RENDERPASSES></RENDERPASSES>"
-                         L"<CONSOLE LINE=\"SUN_SetTime 15 0 0\"/><CONSOLE LINE=\"") +
-            c.line + L"\"/></VIEW>");
+        XMLNode view = consoleView({c.line});
         ViewFrame frame;
         ASSERT_TRUE(drawView(view, frame)) << c.line;
         ASSERT_EQ(frame.console.size(), 2u);
@@ -258,10 +272,68 @@ TEST_F(ViewerWorld, ObjectsLoadedOnTheConsoleShowInTheFrame) {
     }
 }
 
+// The round trip on the console: the loaded world saved, removed and loaded
+// again from the world-save folder by its plain name draws the same frame,
+// pixel for pixel, as the world loaded from the data tree.
+TEST_F(ViewerWorld, AWorldSavedRemovedAndLoadedAgainDrawsTheSame) {
+    testsupport::ScratchFolder saves("viewersave");
+    ObjektManager::setSaveFolder(saves.name());
+
+    const std::wstring all = L"Boden Kiste_Rot Kiste_Blau Kiste_Kippe Turm Glas Abseits Ohne_Pass";
+    struct Case {
+        const wchar_t* load;    // the line that loads the saved world
+        const wchar_t* reply;
+        bool abseits;           // the entry its file keeps out of the scene graph shows
+    };
+    const Case cases[] = {
+        {L"OBJ_LoadFile welt 1", L"8 Objekte geladen", true},
+        // The saved flags keep what was kept out before.
+        {L"OBJ_LoadFile welt", L"8 Objekte geladen", false},
+        {L"OBJ_LoadFile welt.xml 1", L"8 Objekte geladen", true},
+        // Plain names only: nothing outside the folder.
+        {L"OBJ_LoadFile ..\\welt", L"", false},
+    };
+    // The frames of the worlds loaded from the data tree, with and without the kept-out entry.
+    std::vector<uint32_t> before[2];
+    for (int abseits = 0; abseits < 2; ++abseits) {
+        XMLNode direct = consoleView({abseits ? L"OBJ_LoadFile data\\World\\Kisten.xml 1"
+                                              : L"OBJ_LoadFile data\\World\\Kisten.xml"});
+        ViewFrame frame;
+        ASSERT_TRUE(drawView(direct, frame));
+        before[abseits] = frame.pixels;
+    }
+    for (const Case& c : cases) {
+        const std::wstring first = c.abseits ? L"OBJ_LoadFile data\\World\\Kisten.xml 1"
+                                             : L"OBJ_LoadFile data\\World\\Kisten.xml";
+
+        const std::vector<std::wstring> lines = {first, L"OBJ_SaveObject welt " + all, L"OBJ_Remove_Last_Loaded",
+                                                 c.load};
+        XMLNode trip = consoleView(lines);
+        ViewFrame after;
+        ASSERT_TRUE(drawView(trip, after)) << c.load;
+        ASSERT_EQ(after.console.size(), 5u);
+        EXPECT_EQ(after.console[2], L"OBJ_SaveObject welt " + all + L" -> \nObjekt gespeichert!");
+        EXPECT_EQ(after.console[3], L"OBJ_Remove_Last_Loaded -> 8 Objekte entfernt");
+        EXPECT_EQ(after.console[4], std::wstring(c.load) + L" -> " + c.reply);
+        if (c.reply[0] == 0) {
+            // Nothing loaded: the empty world.
+            const Expected empty(Reference({}, kCamera, sunAt(15, 0), kClear, kWidth, kHeight), kWidth, kHeight);
+            expectMatches(imageOf(after), empty, "viewer-world-roundtrip-refused");
+            continue;
+        }
+        EXPECT_EQ(after.pixels, before[c.abseits ? 1 : 0]) << c.load;
+        std::vector<RefBox> boxes = fileBoxes();
+        if (c.abseits)
+            boxes.push_back(kAbseits);
+        const Expected want(Reference(boxes, kCamera, sunAt(15, 0), kClear, kWidth, kHeight), kWidth, kHeight);
+        expectMatches(imageOf(after), want, "viewer-world-roundtrip");
+    }
+    ObjektManager::setSaveFolder(std::wstring());
+}
+
 // Where the scene's objects come from: a file of the data tree or the scene
 // node itself; anything else leaves the world empty.
 TEST_F(ViewerWorld, TheSceneNodeNamesItsObjects) {
-    ViewerBoxScope boxes;
     struct Case {
         const wchar_t* scene;
         size_t members;
@@ -290,4 +362,30 @@ TEST_F(ViewerWorld, TheSceneNodeNamesItsObjects) {
     EXPECT_EQ(scene->getSunLight().getPhase(), WorldSunLight::MITTAG)
         << "19:00 lies before the evening's later start";
     EXPECT_NEAR(scene->getSunLight().getTime(), 100.0 * 19.0 / 24.0, 1e-9);
+}
+
+// Static meshes of the pool drawn by the mesh objects: a box of three
+// materials (one subset a main axis of its faces), white boxes scaled and
+// turned, an object of the same mesh without an effect (it sorts first in the
+// render list and is not drawn, yet every other object is lit by the sun) and
+// one whose mesh the pool does not hold (it draws nothing). Compared with
+// the frame cast here from the entries; shifted or flipped frames fail.
+TEST_F(ViewerWorld, StaticMeshesMatchTheFrameComputedHere) {
+    XMLNode view = viewFile(OSTREL_SOURCE_DIR "/tools/render3dview/examples/formen.view");
+    ViewFrame frame;
+    ASSERT_TRUE(drawView(view, frame));
+    ASSERT_EQ(frame.width, uint32_t(kWidth));
+    ASSERT_EQ(frame.height, uint32_t(kHeight));
+    const std::array<uint32_t, 3> bunt{0xFFD2553C, 0xFFE6BE46, 0xFF4169D2};
+    const std::vector<RefBox> boxes = {
+        {"Platte", {0, -1.2, 1.5}, {4, 0.2, 3}, kNone, 0xFF6E8C5A, 1.0},
+        {"Bunt", {-1.5, 0, 1}, {1, 1, 1}, yawPitchRoll(30, 0, 0), 0xFFFFFFFF, 1.0, bunt},
+        {"Bunt_Kippe", {0.35, -0.45, -0.7}, {0.6, 0.6, 0.6}, yawPitchRoll(-20, 30, 10), 0xFFFFFFFF, 1.0, bunt},
+        {"Block", {1.8, 0, 0.8}, {0.6, 1, 0.6}, fromQuaternion(0, 0.3826834, 0, 0.9238795), 0xFFB4B4BE, 1.0},
+    };
+    const RefCamera camera{{0, 4, -8}, {0, 0.3, 1}, 45};
+    const Expected want(Reference(boxes, camera, sunAt(10, 0), kClear, kWidth, kHeight), kWidth, kHeight);
+    const testsupport::Image got = imageOf(frame);
+    expectMatches(got, want, "viewer-meshes");
+    testsupport::expectShiftsAndFlipsFail(got, want, kTolerance, 100);
 }

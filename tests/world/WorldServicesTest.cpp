@@ -1,8 +1,13 @@
 // The world's engine hooks: the object manager and scene graph made in the
-// engine's order, linked both ways, unlinked as they are deleted.
+// engine's order, linked both ways, unlinked as they are deleted; and the
+// object kinds the game's start-up registers.
 
 #include "engine/OstrelEngineServices.h"
+#include "tests/support/ShippedArchive.h"
 #include "tests/world/WorldDoubles.h"
+#include "world/OstrelObjekt/HeightMapObjekt.h"
+#include "world/OstrelObjekt/MeshObjekt.h"
+#include "world/OstrelObjekt/StreetObjekt.h"
 #include "world/WorldServices.h"
 #include "world/scene/SceneGraph.h"
 
@@ -34,5 +39,42 @@ TEST(WorldServices, HooksLinkTheManagerAndTheSceneGraph) {
     TypedConsoleCommand again(L"SG_addObject haus");
     ConsoleCommandBus::getInstance().execute(again);
     EXPECT_EQ(again.m_reply, L"Objekt nicht gefunden!");
+    hooks.deleteSceneGraph(graph);
+}
+
+// The game's start-up (installWorldServices, as the program's entry calls it)
+// gives the object factory every kind built so far: the shipped world files
+// load through the console into the engine-made manager, each entry as the
+// object class its type names.
+TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
+    ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
+    testsupport::ShippedArchive shipped;
+    ASSERT_TRUE(shipped.ok());
+    for (const wchar_t* kind : {L"MESH", L"HEIGHTMAP", L"STREET"})
+        ObjektManager::setCreator(kind, nullptr);
+    EngineServiceHooks hooks;
+    installWorldServices(hooks);
+    ObjektManager* manager = hooks.createObjektManager();
+    SceneGraph* graph = hooks.createSceneGraph();
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* reply;
+    };
+    for (const Case& c : {Case{L"data\\World\\Gelaende.xml", L"2 Objekte geladen"},
+                          Case{L"data\\World\\Formen.xml", L"6 Objekte geladen"},
+                          Case{L"data\\World\\Kisten.xml", L"8 Objekte geladen"}}) {
+        TypedConsoleCommand load(std::wstring(L"OBJ_LoadFile ") + c.file);
+        ConsoleCommandBus::getInstance().execute(load);
+        EXPECT_EQ(load.m_reply, c.reply) << c.file;
+    }
+    EXPECT_NE(dynamic_cast<HeightMapObjekt*>(manager->getObjekt(L"Gelaende")), nullptr);
+    EXPECT_NE(dynamic_cast<StreetObjekt*>(manager->getObjekt(L"Strasse")), nullptr);
+    // "IMESH" is a mesh too; a mesh the pool lacks leaves the object without one.
+    for (const wchar_t* name : {L"Block", L"Bunt_Kippe", L"Ohne_Netz", L"Turm"}) {
+        auto* mesh = dynamic_cast<MeshObjekt*>(manager->getObjekt(name));
+        ASSERT_NE(mesh, nullptr) << std::wstring(name).size();
+        EXPECT_EQ(mesh->getMesh(), nullptr);
+    }
+    hooks.deleteObjektManager(manager);
     hooks.deleteSceneGraph(graph);
 }

@@ -1,6 +1,8 @@
 #include "tools/render3dview/ViewFrame.h"
 
 #include "core/ConsoleCommand.h"
+#include "core/Spline.h"
+#include "core/SplineManager.h"
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/EffectManager.h"
@@ -18,8 +20,7 @@
 #include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tools/render3dview/ViewerBox.h"
 #include "tools/render3dview/ViewerMeshes.h"
-#include "world/OstrelObjekt/HeightMapObjekt.h"
-#include "world/OstrelObjekt/StreetObjekt.h"
+#include "world/OstrelObjekt/ObjektManager.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <algorithm>
@@ -114,6 +115,12 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
     const int32_t frames = std::max(1, numberOf(view, L"FRAMES", 1));
     XMLAttribute* secondsKey = view.findAttribute(L"SECONDS");
     const double seconds = secondsKey ? secondsKey->asFloat() : 0.04;
+    // The view's splines, where the world's spline arrangements find them while the view is drawn.
+    SplineManager splines;
+    struct SplineScope {
+        explicit SplineScope(SplineManager& s) { ObjektManager::setSplineManager(&s); }
+        ~SplineScope() { ObjektManager::setSplineManager(nullptr); }
+    } splineScope(splines);
     for (XMLNode* child : view.getChildren()) {
         XMLAttribute* name = child->findAttribute(L"NAME");
         if (child->getName() == L"EFFECT_FILE" && name) {
@@ -122,6 +129,21 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
                 EffectManager::instance()->loadEffectFile(effects);
             } else {
                 std::fprintf(stderr, "%s: cannot read the effect file %s\n", kTool,
+                             win32::wideToHost(name->getValue()).c_str());
+            }
+        }
+        if (child->getName() == L"SPLINE_FILE" && name) {
+            XMLNode file;
+            if (file.load(name->getValue())) {
+                for (XMLNode* entry : file.getChildren()) {
+                    if (entry->getName() != L"SPLINE")
+                        continue;
+                    auto* spline = new Spline(*entry);
+                    splines.addSpline(spline);
+                    spline->release();
+                }
+            } else {
+                std::fprintf(stderr, "%s: cannot read the spline file %s\n", kTool,
                              win32::wideToHost(name->getValue()).c_str());
             }
         }
@@ -153,11 +175,9 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
         camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
     }
 
-    // World scenes draw every mesh entry as a box and build their heightmap
-    // terrains while the view is drawn; the pool holds the view's own meshes meanwhile.
+    // World scenes draw their water and mirror entries as boxes while the
+    // view is drawn; the pool holds the view's own meshes meanwhile.
     ViewerBoxScope boxes;
-    HeightMapKindScope terrains;
-    StreetKindScope streets;
     ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
     std::unique_ptr<SceneGraph> scene;

@@ -91,25 +91,21 @@ BoxGeometry& geometry() {
     return g;
 }
 
-struct SunValues {
-    D3DXVECTOR3 direction{0.0f, -1.0f, 0.0f};
-    D3DXCOLOR diffuse{0.0f, 0.0f, 0.0f, 1.0f};
-    D3DXCOLOR ambient{0.0f, 0.0f, 0.0f, 1.0f};
-};
-
-SunValues& sun() {
-    static SunValues values;
-    return values;
-}
-
 } // namespace
 
 ViewerBoxObjekt::ViewerBoxObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node, manager) {
     ++geometry().users;
+    const XMLAttribute* type = node.findAttribute(L"TYPE");
+    m_typeWord = type ? type->getValue() : std::wstring(L"MESH");
 }
 
-ViewerBoxObjekt::ViewerBoxObjekt(const ViewerBoxObjekt& other) : WorldObjekt(other) {
+ViewerBoxObjekt::ViewerBoxObjekt(const ViewerBoxObjekt& other) : WorldObjekt(other), m_typeWord(other.m_typeWord) {
     ++geometry().users;
+}
+
+void ViewerBoxObjekt::save(XMLNode& node) {
+    WorldObjekt::save(node);
+    writeType(node, m_typeWord);
 }
 
 ViewerBoxObjekt::~ViewerBoxObjekt() {
@@ -135,23 +131,14 @@ void ViewerBoxObjekt::calcBoundingSphere() {
     m_boundingSphere = BoundingSphere(box.m_min + half, D3DXVec3Length(&half));
 }
 
-void ViewerBoxObjekt::setLightParams(const D3DXVECTOR3& direction, const D3DXCOLOR& diffuse,
-                                     const D3DXCOLOR& ambient) {
-    sun() = SunValues{direction, diffuse, ambient};
-    WorldObjekt::setLightParams(direction, diffuse, ambient);
-}
-
 void ViewerBoxObjekt::render(Camera* camera) {
     ID3DXEffect* fx = m_effect ? m_effect->getD3DXEffect() : nullptr;
     if (!fx || !camera || !geometry().ready())
         return;
     setTransformParams(*camera, nullptr);
-    const SunValues& light = sun();
-    fx->SetValue("g_LightDir", &light.direction, 12);
-    fx->SetValue("g_LightDiffuse", &light.diffuse, 16);
-    fx->SetValue("g_LightAmbient", &light.ambient, 16);
     fx->SetValue("g_MaskColor", &m_maskColor, 16);
-    fx->SetFloat("g_Alpha", m_alpha);
+    const D3DXVECTOR4 material(1.0f, 1.0f, 1.0f, m_alpha);
+    fx->SetVector("g_materialcolor", &material);
     fx->CommitChanges();
     IDirect3DDevice9* device = D3DInterface::getInstance()->getDevice();
     BoxGeometry& g = geometry();
@@ -162,6 +149,13 @@ void ViewerBoxObjekt::render(Camera* camera) {
         BaseObjekt::s_lastBoundGeometry = &g;
     }
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 24, 0, 12);
+}
+
+template <class Surface>
+void ViewerSurfaceObjekt<Surface>::save(XMLNode& node) {
+    ViewerBoxObjekt::save(node);
+    if (XMLNode* base = node.findChild(L"BASE_DATA"))
+        base->addAttribute(new XMLAttribute(L"MAX_REFRACT_DEPTH", m_maxRefractDepth));
 }
 
 template <class Surface>
@@ -186,9 +180,6 @@ D3DXPLANE ViewerSurfaceObjekt<Surface>::getRefractionPlane() {
 }
 
 ViewerBoxScope::ViewerBoxScope() {
-    ObjektManager::setCreator(L"MESH", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
-        return new ViewerBoxObjekt(entry, manager);
-    });
     ObjektManager::setCreator(L"WATER", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
         return new ViewerWaterObjekt(entry, manager);
     });
@@ -198,7 +189,6 @@ ViewerBoxScope::ViewerBoxScope() {
 }
 
 ViewerBoxScope::~ViewerBoxScope() {
-    ObjektManager::setCreator(L"MESH", nullptr);
     ObjektManager::setCreator(L"WATER", nullptr);
     ObjektManager::setCreator(L"REFLECTION", nullptr);
 }

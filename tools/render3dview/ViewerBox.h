@@ -1,9 +1,10 @@
 #pragma once
-// The viewer's stand-in for mesh objects, which cannot be built yet: every
-// mesh entry of an object file is drawn as a box of half size 1 around the
-// object's origin, so its transform, bounds and render settings show. The
-// faces take the object's mask colour, lit by the sun through the object's
-// effect ("g_MaskColor", "g_Alpha" and the sun's "g_Light..." values).
+// The viewer's stand-in for water and mirror surfaces, which cannot be built
+// yet: a "WATER" or "REFLECTION" entry of an object file is drawn as a box of
+// half size 1 around the object's origin, so its transform, bounds and render
+// settings show. The faces take the object's mask colour, lit by the sun
+// through the object's effect ("g_MaskColor", "g_materialcolor" (white at the object's alpha) and the sun's
+// "g_Light..." values, which every object of a render list is handed).
 
 #include "render3d/SceneInterfaces.h"
 #include "world/OstrelObjekt/BaseObjekt.h"
@@ -18,13 +19,14 @@ public:
     ViewerBoxObjekt& operator=(const ViewerBoxObjekt&) = delete;
 
     WorldObjekt* clone() override { return new ViewerBoxObjekt(*this); }
+    // The common part under the type word the entry was read with.
+    void save(XMLNode& node) override;
     void calcBoundingBox() override;
     void calcBoundingSphere() override;
     void render(Camera* camera) override;
-    // The scene graph hands the sun's values to the first object of a list
-    // only, perhaps before it has chosen its effect: every box draws with them.
-    void setLightParams(const D3DXVECTOR3& direction, const D3DXCOLOR& diffuse,
-                        const D3DXCOLOR& ambient) override;
+
+private:
+    std::wstring m_typeWord;
 };
 
 // A "WATER" entry (a water surface) or a "REFLECTION" entry (a mirror, which is a
@@ -39,6 +41,8 @@ public:
     ViewerSurfaceObjekt(const ViewerSurfaceObjekt& other) = default;
 
     WorldObjekt* clone() override { return new ViewerSurfaceObjekt(*this); }
+    // The box's part and the surface's depth.
+    void save(XMLNode& node) override;
     D3DXPLANE getReflectionPlane() override;
     D3DXPLANE getRefractionPlane() override;
     float getMaxRefractDepth() override { return m_maxRefractDepth; }
@@ -50,8 +54,8 @@ private:
 using ViewerWaterObjekt = ViewerSurfaceObjekt<WaterObjekt>;
 using ViewerMirrorObjekt = ViewerSurfaceObjekt<ReflektionObjekt>;
 
-// The boxes as the object manager's mesh class, the water surfaces as its
-// water class, while the scope lives.
+// The water surfaces as the object manager's water and mirror classes, while
+// the scope lives (the world's own kinds are registered where its services start).
 class ViewerBoxScope {
 public:
     ViewerBoxScope();

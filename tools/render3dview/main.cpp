@@ -12,14 +12,16 @@
 //     <RENDERPASSES> ... </RENDERPASSES>                 the render-pass node
 //     <CONSOLE LINE="SUN_SetTime 9 0 0"/>                console lines, any number, run before the frames
 //     <MESH NAME="Kugel" SHAPE="SPHERE" RADIUS="1"/>     pool meshes built in code (ViewerMeshes.h)
+//     <SPLINE_FILE NAME="data\World\Wege.spl"/>         splines for the world's spline arrangements
 //     <CUBE_TEXTURE SIZE="96"/>                          a cube target for the view's cube-map passes;
 //                                                        the picture then shows its six faces as a cross
 //   </VIEW>
 // Without a SCENE (or with a type no maker knows) the passes draw nothing and
 // the frame shows what the stages do without them. A SCENE of the type
-// "WORLD" is a world loaded from an object file (world/scene/WorldSceneSource.h);
-// its mesh entries are drawn as boxes, its "WATER" and "REFLECTION" entries as
-// mirroring water surfaces (ViewerBox.h).
+// "WORLD" is a world loaded from an object file (world/scene/WorldSceneSource.h)
+// with the object kinds the game registers (world/WorldKinds.h); its mesh
+// entries draw the view's MESH meshes, its "WATER" and "REFLECTION" entries are
+// drawn as mirroring water surfaces (ViewerBox.h).
 
 #include "core/data/XMLNode.h"
 #include "core/files/File.h"
@@ -31,6 +33,7 @@
 #include "platform/win32/Window.h"
 #include "tools/common/PngWriter.h"
 #include "tools/render3dview/ViewFrame.h"
+#include "world/WorldKinds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -110,6 +113,8 @@ int run(int argc, char** argv) {
         return 1;
     }
     useCompiledEffectCache = false;
+    // The world's kinds, as the game's start-up registers them.
+    registerWorldObjektKinds();
     ViewFrame frame;
     const bool drawn = drawView(view, frame);
     for (const std::wstring& line : frame.console) {

@@ -188,6 +188,9 @@ WorldObjekt::WorldObjekt(XMLNode& node, ObjektManager* manager) : BaseObjekt(), 
                 m_autoSwitchLights = a->asBool();
             if (const XMLAttribute* a = l->findAttribute(L"LIGHT_TYPE"))
                 m_lightType = readUnsignedBase(*a, 2);
+            const uint32_t lights = l->countChildren(L"LIGHT_ATTACH");
+            for (uint32_t i = 0; i < lights; ++i)
+                m_lightAttachPoints.push_back(new LightAttachPoint(*l->findChild(L"LIGHT_ATTACH", int32_t(i))));
         }
         const uint32_t attachCount = base->countChildren(L"CAMERA_ATTACH");
         if (attachCount > 0) {
@@ -207,6 +210,11 @@ WorldObjekt::WorldObjekt(XMLNode& node, ObjektManager* manager) : BaseObjekt(), 
         } else if (const XMLAttribute* a = t->findAttribute(L"USE_STANDARD_ENV")) {
             m_useStandardEnv = a->asBool();
         }
+    }
+    if (const XMLNode* sounds = node.findChild(L"SOUNDS")) {
+        const uint32_t count = sounds->countChildren(L"SOUND");
+        for (uint32_t i = 0; i < count; ++i)
+            m_sounds.push_back(new PlayableSound(*sounds->findChild(L"SOUND", int32_t(i))));
     }
     if (const XMLNode* a = node.findChild(L"AMBIENT_SOUNDS")) {
         for (const XMLProperty* p : a->getProperties())
@@ -233,10 +241,17 @@ WorldObjekt::WorldObjekt(const WorldObjekt& source)
       m_billboard(source.m_billboard), m_moveWithCamera(source.m_moveWithCamera),
       m_preTransform(source.m_preTransform), m_priority(source.m_priority), m_maskColor(source.m_maskColor),
       m_insertInSceneGraph(source.m_insertInSceneGraph), m_ambientSounds(source.m_ambientSounds),
-      m_ambientSoundsMin(source.m_ambientSoundsMin), m_ambientSoundsMax(source.m_ambientSoundsMax) {
+      m_ambientSoundsMin(source.m_ambientSoundsMin), m_ambientSoundsMax(source.m_ambientSoundsMax),
+      m_keptClassData(source.m_keptClassData), m_keptTextures(source.m_keptTextures) {
     m_instanceSource = this;
+    for (PlayableSound* sound : source.m_sounds)
+        m_sounds.push_back(new PlayableSound(*sound));
     for (AttachPoint* p : source.m_cameraAttachPoints)
         m_cameraAttachPoints.push_back(new AttachPoint(*p));
+    for (LightAttachPoint* p : source.m_lightAttachPoints) {
+        m_lightAttachPoints.push_back(new LightAttachPoint(*p));
+        m_lightAttachPoints.back()->drawEffectiveTimes();
+    }
     updateWorldMatrix();
     const_cast<WorldObjekt&>(source).addInstance(this);
 }
@@ -245,6 +260,12 @@ WorldObjekt::~WorldObjekt() {
     for (AttachPoint* p : m_cameraAttachPoints)
         p->release();
     m_cameraAttachPoints.clear();
+    for (LightAttachPoint* p : m_lightAttachPoints)
+        p->release();
+    m_lightAttachPoints.clear();
+    for (PlayableSound* sound : m_sounds)
+        sound->release();
+    m_sounds.clear();
     if (!m_instances.empty()) {
         // The first member takes the group over.
         WorldObjekt* heir = m_instances.begin()->second;
@@ -295,11 +316,6 @@ void WorldObjekt::onInstanceDestroyed(NamedObject* objekt) {
         m_instances.erase(objekt->getId());
 }
 
-void WorldObjekt::setLightsOn(const bool& on, const bool& automatic) {
-    m_lightsOn = on;
-    m_autoSwitchLights = automatic;
-}
-
 bool WorldObjekt::intersectRay(const D3DXVECTOR3&, const D3DXVECTOR3&, const float&, float&) { return false; }
 
 const BoundingBox& WorldObjekt::getVisibleBoundingBox(Camera&) { return getBoundingBox(); }
@@ -324,6 +340,88 @@ void WorldObjekt::setOctreeNode(OctreeNode* node) {
     m_octreeNode = node;
 }
 
+namespace {
+
+XMLNode* vectorChild(XMLNode& parent, const wchar_t* name, const float* v, int count) {
+    static const wchar_t* const axes[] = {L"X", L"Y", L"Z", L"W"};
+    XMLNode* child = parent.addChild(new XMLNode(name));
+    for (int i = 0; i < count; ++i)
+        child->addAttribute(new XMLAttribute(axes[i], v[i]));
+    return child;
+}
+
+uint32_t packedColour(const D3DXCOLOR& c) {
+    auto byte = [](float v) -> uint32_t {
+        if (v >= 1.0f)
+            return 255;
+        if (v <= 0.0f)
+            return 0;
+        return static_cast<uint32_t>(v * 255.0f + 0.5f);
+    };
+    return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
+
+// The mask as base-2 digits, the form the reader takes ("0" for none).
+std::wstring binaryText(uint32_t value) {
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), (value & 1) ? L'1' : L'0');
+        value >>= 1;
+    } while (value);
+    return digits;
+}
+
+} // namespace
+
+void RenderPassEntry::save(XMLNode& node) const {
+    node.setName(m_name);
+    node.addAttribute(new XMLAttribute(L"ENABLED", m_enabled));
+    for (const RenderPassEntry& child : m_children)
+        child.save(*node.addChild(new XMLNode(L"RENDERPASS")));
+}
+
+void RenderPassList::save(XMLNode& node) const {
+    node.addAttribute(new XMLAttribute(L"DEFAULT", m_default));
+    for (const RenderPassEntry& entry : m_entries)
+        entry.save(*node.addChild(new XMLNode(L"RENDERPASS")));
+}
+
+void WorldObjekt::writeType(XMLNode& node, const std::wstring& type) {
+    if (XMLAttribute* a = node.findAttribute(L"TYPE"))
+        a->setValue(type);
+    else
+        node.addAttribute(new XMLAttribute(L"TYPE", type));
+}
+
+XMLNode& WorldObjekt::texturesNode(XMLNode& node) {
+    if (XMLNode* t = node.findChild(L"TEXTURES"))
+        return *t;
+    return *node.addChild(new XMLNode(L"TEXTURES"));
+}
+
+void WorldObjekt::keepClassData(const XMLNode& node, const wchar_t* child,
+                                const std::vector<const wchar_t*>& textureKeys) {
+    m_keptClassData.clear();
+    m_keptTextures.clear();
+    if (const XMLNode* data = node.findChild(child))
+        m_keptClassData.push_back(*data);
+    if (const XMLNode* textures = node.findChild(L"TEXTURES"))
+        for (const wchar_t* key : textureKeys)
+            if (const XMLAttribute* a = textures->findAttribute(key))
+                m_keptTextures.emplace_back(key, a->getValue());
+}
+
+void WorldObjekt::writeClassData(XMLNode& node, const std::wstring& type) const {
+    writeType(node, type);
+    for (const XMLNode& data : m_keptClassData)
+        node.addChild(new XMLNode(data));
+    if (m_keptTextures.empty())
+        return;
+    XMLNode& textures = texturesNode(node);
+    for (const auto& [key, value] : m_keptTextures)
+        textures.addAttribute(new XMLAttribute(key, value));
+}
+
 void WorldObjekt::save(XMLNode& node) {
     NamedObject::save(node);
     node.addAttribute(new XMLAttribute(L"TYPE", std::wstring()));
@@ -334,26 +432,40 @@ void WorldObjekt::save(XMLNode& node) {
     base->addAttribute(new XMLAttribute(L"FAR_DIST", far));
     base->addAttribute(new XMLAttribute(L"TRANSPARENT", m_transparent));
     base->addAttribute(new XMLAttribute(L"ALPHA", m_alpha));
-    XMLAttribute* mask = base->addAttribute(new XMLAttribute(L"MASK_COLOR"));
-    mask->setHex(static_cast<DWORD>(m_maskColor));
+    base->addAttribute(new XMLAttribute(L"MASK_COLOR"))->setHex(packedColour(m_maskColor));
     base->addAttribute(new XMLAttribute(L"BILLBOARD", m_billboard));
     base->addAttribute(new XMLAttribute(L"MOVE_WITH_CAMERA", m_moveWithCamera));
-    base->addAttribute(new XMLAttribute(L"EFFECT", m_effectBundle ? m_effectBundle->getName() : std::wstring()));
+    if (m_effectBundle)
+        base->addAttribute(new XMLAttribute(L"EFFECT", m_effectBundle->getName()));
     base->addAttribute(new XMLAttribute(L"PRIORITY", m_priority));
     base->addAttribute(new XMLAttribute(L"INSERT_IN_SCENEGRAPH", m_insertInSceneGraph));
-    XMLNode* p = base->addChild(new XMLNode(L"POSITION"));
-    p->addAttribute(new XMLAttribute(L"X", m_position.x));
-    p->addAttribute(new XMLAttribute(L"Y", m_position.y));
-    p->addAttribute(new XMLAttribute(L"Z", m_position.z));
-    XMLNode* s = base->addChild(new XMLNode(L"SCALE"));
-    s->addAttribute(new XMLAttribute(L"X", m_scale.x));
-    s->addAttribute(new XMLAttribute(L"Y", m_scale.y));
-    s->addAttribute(new XMLAttribute(L"Z", m_scale.z));
-    XMLNode* r = base->addChild(new XMLNode(L"ROTATION_QUAT"));
-    r->addAttribute(new XMLAttribute(L"X", m_rotation.x));
-    r->addAttribute(new XMLAttribute(L"Y", m_rotation.y));
-    r->addAttribute(new XMLAttribute(L"Z", m_rotation.z));
-    r->addAttribute(new XMLAttribute(L"W", m_rotation.w));
+    vectorChild(*base, L"POSITION", &m_position.x, 3);
+    vectorChild(*base, L"SCALE", &m_scale.x, 3);
+    vectorChild(*base, L"ROTATION_QUAT", &m_rotation.x, 4);
+    m_renderPasses.save(*base->addChild(new XMLNode(L"RENDERPASSES")));
+    XMLNode* lights = base->addChild(new XMLNode(L"LIGHT_PARAMS"));
+    lights->addAttribute(new XMLAttribute(L"LIGHTS_ON", m_lightsOn));
+    lights->addAttribute(new XMLAttribute(L"AUTO_SWITCH_LIGHTS", m_autoSwitchLights));
+    lights->addAttribute(new XMLAttribute(L"LIGHT_TYPE", binaryText(m_lightType)));
+    for (LightAttachPoint* p : m_lightAttachPoints)
+        p->save(*lights->addChild(new XMLNode(L"LIGHT_ATTACH")));
+    for (AttachPoint* p : m_cameraAttachPoints)
+        if (p->getName() != L"DEFAULT")
+            p->save(*base->addChild(new XMLNode(L"CAMERA_ATTACH")));
+
+    XMLNode* textures = node.addChild(new XMLNode(L"TEXTURES"));
+    if (m_skyTexture)
+        textures->addAttribute(new XMLAttribute(L"TEX_SKY", m_skyTexture->getName()));
+    else
+        textures->addAttribute(new XMLAttribute(L"USE_STANDARD_ENV", m_useStandardEnv));
+    XMLNode* sounds = node.addChild(new XMLNode(L"SOUNDS"));
+    for (PlayableSound* sound : m_sounds)
+        sound->save(*sounds->addChild(new XMLNode(L"SOUND")));
+    XMLNode* ambient = node.addChild(new XMLNode(L"AMBIENT_SOUNDS"));
+    for (const std::wstring& name : m_ambientSounds)
+        ambient->addProperty(new XMLProperty(name));
+    ambient->addAttribute(new XMLAttribute(L"ANZ_SOUNDS_MIN", m_ambientSoundsMin));
+    ambient->addAttribute(new XMLAttribute(L"ANZ_SOUNDS_MAX", m_ambientSoundsMax));
 }
 
 } // namespace Ostrel

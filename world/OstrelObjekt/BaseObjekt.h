@@ -7,8 +7,10 @@
 
 #include "core/BoundingVolumes.h"
 #include "core/Sigslot.h"
+#include "core/data/XMLNode.h"
 #include "platform/math/D3DXMath.h"
 #include "render3d/SceneInterfaces.h"
+#include "render3d/camera/AttachPoint.h"
 #include "render3d/camera/AttachPointOwner.h"
 
 #include <cfloat>
@@ -16,12 +18,16 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Ostrel {
 
-class AttachPoint;
 class Camera;
+class DeferredLight;
+class DeferredRenderer;
+class PlayingSoundCue;
+class SoundInterface;
 class Effect;
 class EffectBundle;
 class ObjektManager;
@@ -39,6 +45,8 @@ public:
 
     // 1 admits, -1 refuses, 0 does not speak to the path.
     int32_t match(const std::vector<std::wstring>& path, size_t level) const;
+    // The pass name becomes the element's name, the nested entries its children.
+    void save(XMLNode& node) const;
 
     bool m_enabled = true;
     std::wstring m_name;
@@ -52,6 +60,7 @@ public:
 
     // The last entry that speaks to the path decides; else the default.
     bool isEnabled(const std::vector<std::wstring>& path) const;
+    void save(XMLNode& node) const;
 
     std::vector<RenderPassEntry> m_entries;
     bool m_default = false;
@@ -83,6 +92,74 @@ public:
     static constexpr int32_t kNeverStamped = INT_MIN;
     static constexpr int32_t kNoPassKind = -1;
 
+    // A light of the deferred stage on a point in the object's space: made
+    // from its template when first switched on, handed to the renderer while
+    // it burns, between the times of day "LIGHT_ON" and "LIGHT_OFF".
+    class LightAttachPoint : public AttachPoint {
+    public:
+        explicit LightAttachPoint(XMLNode& node);
+        // No light yet, switched off; the times as the source's.
+        LightAttachPoint(const LightAttachPoint& other);
+        ~LightAttachPoint() override;
+        LightAttachPoint& operator=(const LightAttachPoint&) = delete;
+
+        void switchOn();
+        void switchOff();
+        void save(XMLNode& node) override;
+        // New effective times around the bases, within the spreads, from two deal draws.
+        void drawEffectiveTimes();
+
+        const std::wstring& getLightName() const { return m_lightName; }
+        DeferredLight* getLight() const { return m_light; }
+        bool isOn() const { return m_on; }
+        float getOnTime() const { return m_onTime; }
+        float getOffTime() const { return m_offTime; }
+        float getOnTimeSpread() const { return m_onTimeSpread; }
+        float getOffTimeSpread() const { return m_offTimeSpread; }
+
+    private:
+        std::wstring m_lightName;
+        DeferredLight* m_light = nullptr;
+        float m_offTime = 1.5f;
+        float m_offTimeBase = 1.5f;
+        float m_offTimeSpread = 0.0f;
+        float m_onTime = 3.5f;
+        float m_onTimeBase = 3.5f;
+        float m_onTimeSpread = 0.0f;
+        bool m_on = false;
+    };
+
+    // A named entry of a sound bank and cue the object plays at its place.
+    class PlayableSound : public NamedObject {
+    public:
+        explicit PlayableSound(XMLNode& node);
+        PlayableSound(const PlayableSound& other);
+        ~PlayableSound() override;
+        PlayableSound& operator=(const PlayableSound&) = delete;
+
+        void save(XMLNode& node) override;
+        void stopAll();
+        void onCueStopped(PlayingSoundCue& cue);
+        void addCue(PlayingSoundCue* cue, WorldObjekt** requester);
+
+        const std::wstring& getSoundbank() const { return m_soundbank; }
+        const std::wstring& getCueName() const { return m_cueName; }
+        const std::vector<PlayingSoundCue*>& getPlayingCues() const { return m_playingCues; }
+
+    private:
+        std::wstring m_soundbank;
+        std::wstring m_cueName;
+        std::vector<PlayingSoundCue*> m_playingCues;
+        std::vector<WorldObjekt**> m_requesters;
+    };
+
+    // Where lights and sounds go; null (the default) finds the engine's
+    // deferred renderer and the program's sound service at each use.
+    static void setDeferredRenderer(DeferredRenderer* renderer) { s_deferredRenderer = renderer; }
+    static DeferredRenderer* getDeferredRenderer();
+    static void setSoundService(SoundInterface* sound) { s_soundService = sound; }
+    static SoundInterface* getSoundService();
+
     WorldObjekt(XMLNode& node, ObjektManager* manager);
     // Joins the source's instance group.
     WorldObjekt(const WorldObjekt& source);
@@ -99,10 +176,19 @@ public:
     void render(Camera* /*camera*/) override {}
     virtual bool canInstance() { return false; }
     virtual void drawBoundingBox(const uint32_t& colour, const bool& solid);
-    virtual void switchLightsOn() {}
-    virtual void switchLightsOff() {}
-    virtual void updateLightsByTime(const double& /*timeOfDay*/) {}
+    virtual void switchLightsOn();
+    virtual void switchLightsOff();
+    // Switches each light by its time window; the time is compared with the
+    // "LIGHT_ON" and "LIGHT_OFF" times as a plain number.
+    virtual void updateLightsByTime(const double& timeOfDay);
+    // automatic set switches automatic switching on; false leaves it as it is.
     virtual void setLightsOn(const bool& on, const bool& automatic);
+    // The later entry of the name plays as a cue at the world position; the
+    // caller owns the returned reference. A requester that holds another
+    // object gets nothing.
+    virtual PlayingSoundCue* playSound(const std::wstring& name, WorldObjekt** requester);
+    // Once in the object's life: a drawn number of drawn ambient names.
+    virtual void startAmbientSounds();
     virtual bool intersectRay(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, const float& maxDistance,
                               float& distance);
     virtual const BoundingBox& getVisibleBoundingBox(Camera& camera);
@@ -123,7 +209,7 @@ public:
     void getTechnique(const int32_t& kind, const int32_t& quality) override;
     bool isInRenderPass(const std::vector<std::wstring>* path) override;
     virtual void setMaskColor(const D3DXCOLOR& colour) { m_maskColor = colour; }
-    virtual void updateSoundPositions() {}
+    virtual void updateSoundPositions();
 
     // Transform.
     void updateWorldMatrix();
@@ -194,6 +280,16 @@ public:
     bool getUseStandardEnv() const { return m_useStandardEnv; }
     const D3DXVECTOR3& getCameraPosition() const { return m_cameraPosition; }
     ObjektManager* getObjektManager() const { return m_objektManager; }
+    const std::vector<LightAttachPoint*>& getLightAttachPoints() const { return m_lightAttachPoints; }
+    const std::vector<PlayableSound*>& getSounds() const { return m_sounds; }
+    bool getAmbientSoundsStarted() const { return m_ambientSoundsStarted; }
+    // Marks an instance made from a generator (the tree object it stands at).
+    void setGenerated(const std::wstring& generatorName) {
+        m_generated = true;
+        m_generatorName = generatorName;
+    }
+    bool isGenerated() const { return m_generated; }
+    const std::wstring& getGeneratorName() const { return m_generatorName; }
 
     sigslot::signal2<WorldObjekt&, const D3DXVECTOR3&> sigPositionChanged;
     sigslot::signal2<WorldObjekt&, const D3DXVECTOR3&> sigScaleChanged;
@@ -206,6 +302,18 @@ public:
 
 protected:
     void placeAsBillboard(Camera& camera);
+    // A class writer names its kind: sets "TYPE" on the node, or adds it.
+    static void writeType(XMLNode& node, const std::wstring& type);
+    // The node's "TEXTURES" child the base writer made (made when missing),
+    // for a class that writes textures of its own.
+    static XMLNode& texturesNode(XMLNode& node);
+    // For a class whose own state is built from its entry and not changed
+    // afterwards: keeps its child (a copy) and its texture keys as read, and
+    // writes them back after the common part under the class's type word.
+    void keepClassData(const XMLNode& node, const wchar_t* child, const std::vector<const wchar_t*>& textureKeys);
+    void writeClassData(XMLNode& node, const std::wstring& type) const;
+    // The last sun values handed over, into the current effect.
+    void writeLightParams();
 
     ObjektManager* m_objektManager = nullptr;
     D3DXVECTOR3 m_worldPosition{0.0f, 0.0f, 0.0f};
@@ -252,10 +360,20 @@ protected:
     uint32_t m_ambientSoundsMax = 0;
     bool m_ambientSoundsStarted = false;
     int32_t m_lastPassKind = kNoPassKind;
+    std::vector<LightAttachPoint*> m_lightAttachPoints;
+    std::vector<PlayableSound*> m_sounds;
+    std::vector<XMLNode> m_keptClassData;
+    std::vector<std::pair<std::wstring, std::wstring>> m_keptTextures;
+    D3DXVECTOR3 m_sunDirection{0.0f, -1.0f, 0.0f};
+    D3DXCOLOR m_sunDiffuse{0.0f, 0.0f, 0.0f, 1.0f};
+    D3DXCOLOR m_sunAmbient{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_hasSunLight = false;
 
     static TextureCube* s_skyMap;
     static TextureCube* s_backgroundMap;
     static TextureCube* s_environmentMap;
+    static DeferredRenderer* s_deferredRenderer;
+    static SoundInterface* s_soundService;
 };
 
 } // namespace Ostrel

@@ -37,6 +37,8 @@ void WorldObjekt::updateWorldMatrix() {
     m_boundingBoxDirty = m_boundingSphereDirty = true;
     for (AttachPoint* p : m_cameraAttachPoints)
         p->setParentMatrix(m_worldMatrix);
+    for (LightAttachPoint* p : m_lightAttachPoints)
+        p->setParentMatrix(m_worldMatrix);
 }
 
 bool WorldObjekt::setPosition(const D3DXVECTOR3& position) {
@@ -277,6 +279,10 @@ void WorldObjekt::getTechnique(const int32_t& kind, const int32_t& quality) {
     // A bundle without the permutation would hand out whatever another object
     // chose last, perhaps for another kind of pass: draw nothing then.
     m_effect = m_effectBundle->selectPermutation(name) ? m_effectBundle->getCurrentEffect() : nullptr;
+    // The sun reached the object before the pass chose this effect: the new
+    // effect takes the light the object was handed.
+    if (m_hasSunLight)
+        writeLightParams();
 }
 
 void WorldObjekt::setAlpha(const float& alpha) {
@@ -289,12 +295,20 @@ void WorldObjekt::setAlpha(const float& alpha) {
 }
 
 void WorldObjekt::setLightParams(const D3DXVECTOR3& direction, const D3DXCOLOR& diffuse, const D3DXCOLOR& ambient) {
+    m_sunDirection = direction;
+    m_sunDiffuse = diffuse;
+    m_sunAmbient = ambient;
+    m_hasSunLight = true;
+    writeLightParams();
+}
+
+void WorldObjekt::writeLightParams() {
     if (!m_effect || !m_effect->getD3DXEffect())
         return;
     ID3DXEffect* fx = m_effect->getD3DXEffect();
-    fx->SetValue("g_LightDir", &direction, 12);
-    fx->SetValue("g_LightDiffuse", &diffuse, 16);
-    fx->SetValue("g_LightAmbient", &ambient, 16);
+    fx->SetValue("g_LightDir", &m_sunDirection, 12);
+    fx->SetValue("g_LightDiffuse", &m_sunDiffuse, 16);
+    fx->SetValue("g_LightAmbient", &m_sunAmbient, 16);
 }
 
 void WorldObjekt::setTransformParams(Camera& camera, const D3DXMATRIX* world) {

@@ -65,6 +65,9 @@ HeightMapObjekt::HeightMapObjekt(XMLNode& node, ObjektManager* manager) : WorldO
         m_texScaleFar[i] = 0.1f * size;
     }
 
+    keepClassData(node, L"HEIGHTMAP_DATA",
+                  {L"TEX_TERRAIN0", L"TEX_TERRAIN1", L"TEX_TERRAIN2", L"TEX_TERRAIN3", L"TEX_BUMP0", L"TEX_BUMP1",
+                   L"TEX_BUMP2", L"TEX_BUMP3", L"TEX_COLORMAP"});
     if (XMLNode* data = node.findChild(L"HEIGHTMAP_DATA")) {
         if (const XMLAttribute* a = terrainKey(*data, L"RAND_FAKTOR"))
             m_borderFactor = a->asFloat();
@@ -156,6 +159,11 @@ HeightMapObjekt::~HeightMapObjekt() {
         d3d->sigBeforeReset.disconnect(this);
         d3d->sigAfterReset.disconnect(this);
     }
+}
+
+void HeightMapObjekt::save(XMLNode& node) {
+    WorldObjekt::save(node);
+    writeClassData(node, L"HEIGHTMAP");
 }
 
 void HeightMapObjekt::readTextures(XMLNode& node) {
@@ -586,15 +594,5 @@ void HeightMapObjekt::onAfterReset() {
     m_dirty.setFlag(REBUILD, true);
     endEdit();
 }
-
-// The factory's kind.
-
-HeightMapKindScope::HeightMapKindScope() {
-    ObjektManager::setCreator(L"HEIGHTMAP", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
-        return new HeightMapObjekt(entry, manager);
-    });
-}
-
-HeightMapKindScope::~HeightMapKindScope() { ObjektManager::setCreator(L"HEIGHTMAP", nullptr); }
 
 } // namespace Ostrel

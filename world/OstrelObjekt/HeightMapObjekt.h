@@ -41,6 +41,8 @@ public:
 
     // A terrain is never copied.
     WorldObjekt* clone() override { return nullptr; }
+    // The common part, then "HEIGHTMAP" with its data and textures as read.
+    void save(XMLNode& node) override;
     // Stage 0: normals, the blend map from the layer parameters, its
     // normalisation and the commit.
     void create(const int32_t& stage) override;
@@ -198,15 +200,6 @@ private:
     D3DXVECTOR3 m_lightDirection{0.0f, 1.0f, 0.0f};
     D3DXCOLOR m_lightDiffuse{1.0f, 1.0f, 1.0f, 1.0f};
     D3DXCOLOR m_lightAmbient{0.0f, 0.0f, 0.0f, 1.0f};
-};
-
-// Installs the heightmap as the object manager's "HEIGHTMAP" class while the scope lives.
-class HeightMapKindScope {
-public:
-    HeightMapKindScope();
-    ~HeightMapKindScope();
-    HeightMapKindScope(const HeightMapKindScope&) = delete;
-    HeightMapKindScope& operator=(const HeightMapKindScope&) = delete;
 };
 
 } // namespace Ostrel

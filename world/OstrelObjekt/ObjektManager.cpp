@@ -7,6 +7,7 @@
 #include "core/data/XMLNode.h"
 #include "core/files/AppInfo.h"
 #include "engine/display/D3DInterface.h"
+#include "engine/input/DirectInputInterface.h"
 #include "world/scene/SceneGraph.h"
 
 #include <algorithm>
@@ -99,7 +100,14 @@ ObjektManager::ObjektManager() {
         m_d3d->sigAfterReset.connect(this, &ObjektManager::onAfterReset);
         m_d3d->sigBeforeReset.connect(this, &ObjektManager::onBeforeReset);
     }
-    // The editor's key and mouse handling has not landed; its state is kept for the commands.
+    // The editor follows the input poll's signals (the input service starts before the world's).
+    if (DirectInputInterface* input = DirectInputInterface::existingInstance()) {
+        InputState* state = input->getState();
+        state->m_mouseState.sigButtonDown.connect(this, &ObjektManager::onMouseButtonDown);
+        state->m_mouseState.sigButtonUp.connect(this, &ObjektManager::onMouseButtonUp);
+        state->m_mouseState.sigAxisMoved.connect(this, &ObjektManager::onMouseMoved);
+        state->m_keyState.sigKeyPressed.connect(this, &ObjektManager::onKeyPressed);
+    }
 }
 
 ObjektManager::~ObjektManager() {
@@ -186,13 +194,6 @@ WorldObjekt* ObjektManager::createObjekt(XMLNode& entry, ObjektManager* manager)
         return nullptr;
     }
     return creator->second(entry, manager);
-}
-
-std::vector<WorldObjekt*> ObjektManager::loadArrangement(XMLNode& entry) {
-    const XMLAttribute* name = entry.findAttribute(L"NAME");
-    logWarning(L"object arrangement \"" + (name ? name->getValue() : std::wstring()) +
-               L"\" skipped: arrangements cannot be built yet");
-    return {};
 }
 
 std::vector<WorldObjekt*> ObjektManager::loadFile(XMLNode& top) {

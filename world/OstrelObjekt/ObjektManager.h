@@ -5,6 +5,7 @@
 
 #include "core/BoundingVolumes.h"
 #include "core/ConsoleCommand.h"
+#include "engine/input/InputState.h"
 #include "platform/d3d9/d3d9.h"
 #include "world/OstrelObjekt/BaseObjekt.h"
 
@@ -17,7 +18,9 @@
 
 namespace Ostrel {
 
+class Camera;
 class D3DInterface;
+class SplineManager;
 class WorldSceneGraph;
 class XMLNode;
 
@@ -162,6 +165,14 @@ ObjektFileSettings& objektFileSettings();
 // climbing out of it.
 bool isDataTreeFile(const std::wstring& name);
 
+// One possible source of an arrangement's instances: a registered object and
+// its cumulative probability of being picked.
+struct ArrangementSource {
+    WorldObjekt* objekt = nullptr;
+    double probability = 1.0;
+};
+using ArrangementSources = std::vector<ArrangementSource>;
+
 class ObjektManager : public MySingleObjektManager<WorldObjekt*> {
 public:
     // Builds an object of one class from its entry; null when it cannot.
@@ -193,8 +204,19 @@ public:
     static WorldObjekt* createObjekt(XMLNode& entry, ObjektManager* manager);
     // Registered objects of the file in file order, then the arrangements' instances.
     std::vector<WorldObjekt*> loadFile(XMLNode& top);
-    // Arrangement entries; none are built yet, so none give instances.
+    // An "OBJEKT_ANORDNUNG" entry: copies of its sources, listed ("INSTANZEN"),
+    // in a box ("RANDOM"), along a spline ("SPLINE"), where a terrain parameter
+    // allows ("PARAMETER") and at planted trees ("TREE"), kind by kind. Every
+    // random value is a draw of the deal generator, never seeded here.
     std::vector<WorldObjekt*> loadArrangement(XMLNode& entry);
+    std::vector<WorldObjekt*> arrangeInstances(XMLNode& node, const ArrangementSources& sources);
+    std::vector<WorldObjekt*> arrangeRandom(XMLNode& node, const ArrangementSources& sources);
+    std::vector<WorldObjekt*> arrangeByParameter(XMLNode& node, const ArrangementSources& sources);
+    std::vector<WorldObjekt*> arrangeAlongSpline(XMLNode& node, const ArrangementSources& sources);
+    std::vector<WorldObjekt*> arrangeTrees(XMLNode& node, const ArrangementSources& sources);
+    // Where "SPLINE" arrangements find their splines; null: the engine's.
+    static void setSplineManager(SplineManager* splines);
+    static SplineManager* getSplineManager();
     static void saveTransform(XMLNode& node, WorldObjekt* objekt);
 
     // Box drawing.
@@ -209,6 +231,22 @@ public:
     int32_t getEditOperation() const { return m_editOperation; }
     uint32_t getAxisMask() const { return m_axisMask; }
     bool getMouseMode() const { return m_mouseMode; }
+    int32_t getPlaneMode() const { return m_planeMode; }
+    const D3DXVECTOR3& getAnchorPoint() const { return m_anchorPoint; }
+    float getDragDistance() const { return m_dragDistance; }
+
+    // The mouse and key editor: slots of the input poll's signals.
+    void onMouseButtonDown(MouseState& mouse, const OstrelMouseButton& button);
+    void onMouseButtonUp(MouseState& mouse, const OstrelMouseButton& button);
+    void onMouseMoved(MouseState& mouse, const OstrelAchse& axis);
+    void onKeyPressed(KeyState& keys, const unsigned char& key);
+    // Picking through the active camera: the ray through a screen point, the
+    // point of a drag surface under the mouse, the object under it and the
+    // point of that object's surface.
+    static void calcPickRay(const float point[2], Camera& camera, D3DXVECTOR3& origin, D3DXVECTOR3& direction);
+    bool pickDragPoint(D3DXVECTOR3& out, int32_t planeMode, const D3DXVECTOR3& reference, float extraDistance);
+    WorldObjekt* pickObjekt();
+    D3DXVECTOR3 pickSurfacePoint();
 
     // The objects of the last "OBJ_LoadFile" that are still registered.
     std::vector<WorldObjekt*> getLastLoaded() const;
@@ -224,6 +262,13 @@ public:
 
 private:
     void setEditObjekt(WorldObjekt* objekt);
+    void anchorAt(const D3DXVECTOR3& reference);
+    bool mouseRay(D3DXVECTOR3& origin, D3DXVECTOR3& direction, Camera*& camera);
+    WorldObjekt* pickNearest(float& distance);
+    // Registers an arrangement's instance and puts it where its source is; false when refused.
+    // An instance standing at a generator's work (a planted tree) is marked with the generator's name.
+    bool registerInstance(WorldObjekt* instance, WorldObjekt* source, std::vector<WorldObjekt*>& out,
+                          const std::wstring* generator = nullptr);
     WorldObjekt* cloneNamedInstance(WorldObjekt* source);
     void addToScene(WorldObjekt* objekt);
     bool saveFile(const XMLNode& top, const std::wstring& name, TypedConsoleCommand& line);
@@ -244,8 +289,11 @@ private:
     bool m_mouseMode = false;
     int32_t m_editOperation = EDIT_NONE;
     uint32_t m_axisMask = 7;
-    // The drag state of the mouse editor lands with the editor.
     int32_t m_planeMode = 0;
+    D3DXVECTOR3 m_anchorPoint{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 m_anchorOffset{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 m_anchorScale{0.0f, 0.0f, 0.0f};
+    float m_dragDistance = 0.0f;
     // By name and id, never by pointer: a later command finds only what still lives.
     std::vector<std::pair<std::wstring, uint32_t>> m_lastLoaded;
 };

@@ -5,6 +5,7 @@
 #include "platform/win32/FileSystem.h"
 #include "render3d/camera/Camera.h"
 #include "render3d/camera/CameraManager.h"
+#include "world/OstrelObjekt/CoordsObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/scene/SceneGraph.h"
 
@@ -30,6 +31,12 @@ bool isPlainFileName(const std::wstring& name) {
     if (name.empty() || name == L"." || name == L"..")
         return false;
     return name.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+// A saved world's file in the save folder; ".xml" is added unless the name has it.
+std::wstring saveFileOf(const std::wstring& name) {
+    const bool hasExtension = name.size() > 4 && toLowerAZ(name.substr(name.size() - 4)) == L".xml";
+    return ObjektManager::saveFolder() + L"\\" + name + (hasExtension ? L"" : L".xml");
 }
 
 } // namespace
@@ -82,9 +89,12 @@ bool ObjektManager::saveFile(const XMLNode& top, const std::wstring& name, Typed
         logWarning(L"world save refused: \"" + name + L"\" is no plain file name");
         return false;
     }
-    const std::wstring folder = saveFolder();
-    win32::createDirectories(folder);
-    return top.save(folder + L"\\" + name + L".xml");
+    win32::createDirectories(saveFolder());
+    if (!top.save(saveFileOf(name))) {
+        logWarning(L"world save failed: \"" + saveFileOf(name) + L"\" could not be written");
+        return false;
+    }
+    return true;
 }
 
 void ObjektManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) {
@@ -203,7 +213,13 @@ void ObjektManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& 
         }
     } else if (command.isNamed(L"OBJ_SetEditMouseMode")) {
         m_mouseMode = line.getArgBool(0);
-        // The coordinate frame object has not landed; its name finds nothing to show yet.
+        // The editor's coordinate frame shows while the mouse mode is on.
+        if (auto* frame = dynamic_cast<CoordsObjekt*>(getObjekt(L"COORDS")); frame && m_sceneGraph) {
+            if (m_mouseMode)
+                m_sceneGraph->addObject(frame, true);
+            else
+                m_sceneGraph->removeObject(frame, true);
+        }
         line.m_reply = L"gesetzt!";
     } else if (command.isNamed(L"OBJ_SetAxisMode")) {
         m_axisMask = 0;
@@ -258,12 +274,19 @@ void ObjektManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& 
 
 void ObjektManager::loadFileCommand(TypedConsoleCommand& line) {
     const std::wstring file = line.getArg(0);
-    if (!isDataTreeFile(file)) {
-        logWarning(L"OBJ_LoadFile refused \"" + file + L"\": object files are read only inside the data folder");
+    // A file of the data tree, or a plain name of a world saved by the save commands.
+    std::wstring source;
+    if (isDataTreeFile(file))
+        source = file;
+    else if (isPlainFileName(file))
+        source = saveFileOf(file);
+    if (source.empty()) {
+        logWarning(L"OBJ_LoadFile refused \"" + file +
+                   L"\": object files are read only inside the data folder or the world-save folder");
         return;
     }
     XMLNode top;
-    if (!top.load(file, 0))
+    if (!top.load(source, 0))
         return;
     const std::vector<WorldObjekt*> loaded = loadFile(top);
     m_lastLoaded.clear();

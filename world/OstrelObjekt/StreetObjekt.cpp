@@ -11,6 +11,7 @@
 #include "render3d/camera/Camera.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
+#include "world/OstrelObjekt/EntryKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,18 +29,6 @@ constexpr int32_t kMaxSpanSteps = 100000;
 float attributeFloat(const XMLNode& node, const wchar_t* key, float fallback) {
     const XMLAttribute* a = node.findAttribute(key);
     return a ? float(a->asDouble()) : fallback;
-}
-
-// The first item of a blank-separated list sets out[0], a second one out[1].
-template <typename T, typename Read>
-void readPair(const XMLNode& node, const wchar_t* key, T (&out)[2], Read read) {
-    const XMLAttribute* a = node.findAttribute(key);
-    if (!a)
-        return;
-    XMLProperty copy(a->getValue());
-    XMLSplitList items = copy.split(L" ");
-    for (uint32_t i = 0; i < items.getCount() && i < 2; ++i)
-        out[i] = read(*items.get(i));
 }
 
 TextureManager* textures() {
@@ -334,11 +323,17 @@ void StreetSpline::createSamples(ObjektManager* manager) {
         terrain->endEdit();
 }
 
+void StreetObjekt::save(XMLNode& node) {
+    WorldObjekt::save(node);
+    writeClassData(node, L"STREET");
+}
+
 StreetObjekt::StreetObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node, manager) {
     if (D3DInterface* d3d = D3DInterface::getInstance()) {
         d3d->sigBeforeReset.connect(this, &StreetObjekt::onBeforeReset);
         d3d->sigAfterReset.connect(this, &StreetObjekt::onAfterReset);
     }
+    keepClassData(node, L"STREET_DATA", {});
     const XMLNode* data = node.findChild(L"STREET_DATA");
     if (!data)
         return;
@@ -703,15 +698,5 @@ void StreetObjekt::renderTo(Camera& camera, StreetDrawTarget& target) {
         target.drawStrip(m_vertexCount, j * 2 * S, 2 * S - 2);
     }
 }
-
-// The factory's kind.
-
-StreetKindScope::StreetKindScope() {
-    ObjektManager::setCreator(L"STREET", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
-        return new StreetObjekt(entry, manager);
-    });
-}
-
-StreetKindScope::~StreetKindScope() { ObjektManager::setCreator(L"STREET", nullptr); }
 
 } // namespace Ostrel

@@ -128,6 +128,8 @@ public:
     StreetObjekt& operator=(const StreetObjekt&) = delete;
 
     WorldObjekt* clone() override { return nullptr; }
+    // The common part, then "STREET" with its data as read.
+    void save(XMLNode& node) override;
     int32_t getCreationStageCount() override { return 2; }
     void create(const int32_t& stage) override;
     void update(Camera& /*camera*/, const double& /*timeStep*/) override {}
@@ -176,15 +178,6 @@ private:
     int32_t m_chunkCount = 10;
     bool m_drawLastSegment = true;
     XMLNode m_splineNode;
-};
-
-// Installs the street as the object manager's "STREET" class while the scope lives.
-class StreetKindScope {
-public:
-    StreetKindScope();
-    ~StreetKindScope();
-    StreetKindScope(const StreetKindScope&) = delete;
-    StreetKindScope& operator=(const StreetKindScope&) = delete;
 };
 
 } // namespace Ostrel

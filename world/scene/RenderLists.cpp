@@ -131,17 +131,16 @@ void WorldSceneGraph::setLightParams(std::vector<BaseObjekt*>& list) {
     WorldObjekt::setBackgroundMap(m_sunLightSystem.getBackgroundMap());
     WorldObjekt::setEnvironmentMap(m_sunLightSystem.getEnvironmentMap() ? m_sunLightSystem.getEnvironmentMap()
                                                                         : m_sunLightSystem.getSkyMap());
-    if (list.empty())
-        return;
-    WorldObjekt* first = world(list.front());
-    if (first->m_lightStamp == m_lightChangeCount)
-        return;
-    // A pass chooses the effects after this, so the first list of a scene
-    // meets objects without one: the light counts as handed over only once
-    // an effect took it, else a sun that never changes would never be seen.
-    if (first->getEffect())
-        first->m_lightStamp = m_lightChangeCount;
-    first->setLightParams(direction, diffuse, ambient);
+    // Every object takes the light once per change of the sun: effects need
+    // not share the sun's values, and an object without an effect yet keeps
+    // them for the effect a pass chooses for it.
+    for (BaseObjekt* o : list) {
+        WorldObjekt* w = world(o);
+        if (w->m_lightStamp == m_lightChangeCount)
+            continue;
+        w->m_lightStamp = m_lightChangeCount;
+        w->setLightParams(direction, diffuse, ambient);
+    }
 }
 
 void WorldSceneGraph::drawNode(OctreeNode& node, Camera& camera, bool test) {

@@ -1,5 +1,7 @@
 // A box of the world lit by the sun: flat faces in the object's mask colour,
-//   colour = mask.rgb * (ambient + diffuse * max(0, n . l)), alpha = mask.a * g_Alpha,
+// with the material colour of the mesh subset (a white box in the views),
+//   colour = mask.rgb * material.rgb * (ambient + diffuse * max(0, n . l)),
+//   alpha = mask.a * material.a (the material alpha times the object's alpha),
 // with n the face normal turned into the world and l the direction towards
 // the sun. Matrices are Direct3D's row-vector matrices (v * M). The cull
 // mode is the device's, so mirror passes can turn it.
@@ -10,7 +12,7 @@ float3 g_LightDir = float3(0, 1, 0);
 float4 g_LightDiffuse = float4(1, 1, 1, 1);
 float4 g_LightAmbient = float4(0, 0, 0, 1);
 float4 g_MaskColor = float4(1, 1, 1, 1);
-float g_Alpha = 1;
+float4 g_materialcolor = float4(1, 1, 1, 1);
 
 vertexshader VSKiste {
     layout(location = OSTREL_POSITION) in vec3 inPosition;
@@ -29,7 +31,7 @@ pixelshader PSKiste {
         vec3 n = normalize(vNormal);
         vec3 l = normalize(g_LightDir);
         vec3 light = g_LightAmbient.rgb + g_LightDiffuse.rgb * max(dot(n, l), 0.0);
-        COLOR0 = vec4(g_MaskColor.rgb * light, g_MaskColor.a * g_Alpha);
+        COLOR0 = vec4(g_MaskColor.rgb * g_materialcolor.rgb * light, g_MaskColor.a * g_materialcolor.a);
     }
 }
 

@@ -11,7 +11,7 @@ float3 g_LightDir = float3(0, 1, 0);
 float4 g_LightDiffuse = float4(1, 1, 1, 1);
 float4 g_LightAmbient = float4(0, 0, 0, 1);
 float4 g_MaskColor = float4(1, 1, 1, 1);
-float g_Alpha = 1;
+float4 g_materialcolor = float4(1, 1, 1, 1);
 texture g_ShadowTexture;
 sampler2D s_Shadow = sampler_state {
     Texture = <g_ShadowTexture>;
@@ -48,7 +48,7 @@ pixelshader PSSchatten {
         vec3 n = normalize(vNormal);
         vec3 l = normalize(g_LightDir);
         vec3 light = g_LightAmbient.rgb + lit * g_LightDiffuse.rgb * max(dot(n, l), 0.0);
-        COLOR0 = vec4(g_MaskColor.rgb * light, g_MaskColor.a * g_Alpha);
+        COLOR0 = vec4(g_MaskColor.rgb * g_materialcolor.rgb * light, g_MaskColor.a * g_materialcolor.a);
     }
 }
 
