@@ -13,6 +13,7 @@
 // a mini-game's frame.
 
 #include "bench/RunningGame.h"
+#include "cards/rules/EndSearch.h"
 #include "cards/rules/Kartenmanager.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
@@ -26,9 +27,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -158,6 +161,32 @@ void BM_InGameFrame(benchmark::State& state) {
     state.counters["cards"] = double(Solitaire::Kartenmanager::instance().getCards().size());
 }
 BENCHMARK(BM_InGameFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The same frame while the end-of-game search runs beside it, over and over
+// on a copy of the dealt table as the game's worker thread runs it (each
+// call within the game's bound): the frame is the main thread's alone.
+void BM_InGameFrameWhileSearching(benchmark::State& state) {
+    Game& g = game();
+    if (!dealtGame(state, g))
+        return;
+    Solitaire::Kartenmanager& cards = Solitaire::Kartenmanager::instance();
+    Solitaire::TableCopy copy(cards);
+    const std::string table = copy.packLive(cards);
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> tables{0};
+    Solitaire::TableCopy::Job job;
+    job.bound = Solitaire::Kartenmanager::kEndSearchBound;
+    job.cancel = &stop;
+    std::thread worker([&] {
+        while (!stop.load())
+            tables += copy.search(table, job).tables;
+    });
+    measureFrames(state, g);
+    stop = true;
+    worker.join();
+    state.counters["tables_searched"] = double(tables.load());
+}
+BENCHMARK(BM_InGameFrameWhileSearching)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The dealt table at rest, stepped as the main loop steps it: each step asks
 // the idle rule and draws and presents only what it asks for. "HintFill":

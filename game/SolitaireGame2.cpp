@@ -378,6 +378,9 @@ void SolitaireGame2::connectRuleEngine() {
     cards.sigSpecialPileEmpty.connect(this, &SolitaireGame2::onSpecialPileEmpty);
     cards.sigSpecialPileFilled.connect(this, &SolitaireGame2::onSpecialPileFilled);
     cards.sigClickMode.connect(this, &SolitaireGame2::onGodUsed);
+    cards.sigNoUsefulMoves.connect(this, &SolitaireGame2::onNoUsefulMoves);
+    // Whether a stuck game can still be won is searched beside the frame.
+    cards.setEndSearchMode(Kartenmanager::EndSearchMode::Worker);
     SolTutorialManager* strips = SolTutorialManager::instance();
     strips->sigShown.connect(this, &SolitaireGame2::onTutorialShown);
     strips->sigClosed.connect(this, &SolitaireGame2::onTutorialClosed);

@@ -204,6 +204,9 @@ public:
     void showEndGameButton();
     void onSpecialPileEmpty(Kartenstapel& pile);
     void onSpecialPileFilled(Kartenstapel& pile);
+    // The search found nothing that gets a game on that goes round, but could
+    // not show it lost: the player is told once and may end it.
+    void onNoUsefulMoves();
     void onGodUsed(const ClickMode mode);
     // Tutorial events: the game clock waits while a strip is shown, and
     // strips point at table positions through the camera.

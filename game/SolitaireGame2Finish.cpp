@@ -123,9 +123,12 @@ void SolitaireGame2::onGameFinished(const bool won, const float score, const flo
                                     const uint32_t cardsLeft, const float doneRatio) {
     // How it ended, for the log: the evaluation's title says the same.
     const int8_t state = m_cards->getGameState();
+    const bool noWin = m_cards->getLostBy() == Kartenmanager::LostBy::NoWin;
     Ostrel::logInfo(std::wstring(L"Game over: ") +
-                    (state > 0 ? L"won" : state < 0 ? L"lost, no move left" : L"ended by the player") + L", " +
-                    std::to_wstring(cardsLeft) + L" cards left");
+                    (state > 0   ? L"won"
+                     : state < 0 ? (noWin ? L"lost, no win in reach" : L"lost, no move left")
+                                 : L"ended by the player") +
+                    L", " + std::to_wstring(cardsLeft) + L" cards left");
 
     // 1. The displays show the final values.
     updateLevelGoals();

@@ -1,6 +1,6 @@
 // The game's small reactions to the rule engine and the tutorials: notices
 // for found star cards and locks, combo achievements, the end-game button of
-// campaign games, table clicks for the scripted tutorial, the game clock held
+// campaign games and of a game that goes round without a useful move, table clicks for the scripted tutorial, the game clock held
 // while a strip is open, tutorial arrows at table points, and the table
 // fitted to a new back-buffer size.
 
@@ -84,8 +84,15 @@ void SolitaireGame2::onSpecialPileEmpty(Kartenstapel&) {
 }
 
 void SolitaireGame2::onSpecialPileFilled(Kartenstapel&) {
-    if (m_endGameButton && m_storyGame)
+    // Once the player was told that nothing gets the game on, the button stays.
+    if (m_endGameButton && m_storyGame && !m_cards->wasToldNoUsefulMoves())
         m_endGameButton->blendToAnimationGoal(L"AUS", 1.0, false);
+}
+
+void SolitaireGame2::onNoUsefulMoves() {
+    queueNotice(L"KEINE_SINNVOLLEN_ZUEGE");
+    if (m_endGameButton && !m_cards->isEndReported())
+        m_endGameButton->blendToAnimationGoal(L"AN", 1.0, false);
 }
 
 void SolitaireGame2::onTutorialShown() {

@@ -1,6 +1,7 @@
 // Starting a game: the seed, the deck, the deal onto the piles with the
 // arrangements' wished cards, the extras the player brings, the first snapshot.
 
+#include "cards/rules/EndSearch.h"
 #include "cards/rules/Kartenmanager.h"
 #include "cards/rules/RuleRandom.h"
 #include "core/Logger.h"
@@ -373,6 +374,9 @@ void Kartenmanager::startGame(const std::wstring& seedText, bool instant,
                               const std::vector<std::pair<int32_t, int32_t>>& jokers, float points) {
     m_state = 0;
     m_endReported = false;
+    m_lostBy = LostBy::None;
+    if (m_endJudge)
+        m_endJudge->reset();
     m_seedText = seedText;
     m_points = m_displayedPoints = points;
     uint32_t seed;
@@ -405,8 +409,18 @@ void Kartenmanager::startGame(const std::wstring& seedText, bool instant,
     m_gameStyle->resetMultiplier();
     checkSpecialPile(false);
     applyAutoRules(false);
+    // No verdict before the dealt cards have arrived and the player could
+    // act: the clock has run or the player has taken a step.
+    m_dealFlight = 0.0f;
+    if (!instant) {
+        const float speed = m_look.anordnenSpeed * m_look.anordnenSpeedMult;
+        const float travel = speed > 0.0f ? m_look.anordnenMaxLinDist / speed : 0.0f;
+        for (const Karte* c : m_cards)
+            m_dealFlight = std::max(m_dealFlight, c->getDelayTimer() + travel);
+    }
     m_recheckTimer = -1.0f;
     pushState();
+    m_dealClockHeld = !instant;
     m_viewRectDirty = true;
 }
 

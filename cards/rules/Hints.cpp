@@ -1,6 +1,7 @@
 // The search for moves: every action the player could take now, with its
 // weight and goal class; the hint button and the hover highlight read it,
-// and an empty list ends the game as lost.
+// an empty list ends the game as lost, and a list with no move marked useful
+// has the end-of-game search look whether a win is still in reach.
 
 #include "cards/rules/Kartenmanager.h"
 #include "cards/rules/TableLook.h"
@@ -64,14 +65,15 @@ bool Kartenstapel::cyclesForNothing() const {
     return true;
 }
 
-uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, std::vector<MoveHint>& out) const {
+uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, std::vector<MoveHint>& out,
+                                     bool movesOnly) const {
     if (!m_root)
         return 0;
     std::vector<Karte*> free;
     m_root->getFreeCards(free);
     bool clicks = false;
-    const bool idleStock = cyclesForNothing();
-    if (m_coveredClick != 0)
+    const bool idleStock = !movesOnly && cyclesForNothing();
+    if (m_coveredClick != 0 && !movesOnly)
         for (Karte* f : free)
             if (!f->isVisible() && !f->isLocked()) {
                 MoveHint h;
@@ -165,7 +167,7 @@ uint32_t Kartenstapel::findMovesFrom(const std::vector<Kartenstapel*>& piles, st
         return moves + 2;
     // With no redeal left or nothing to take back, the click on the empty
     // pile is offered but does nothing: it keeps no game from being lost.
-    if (getCardCount() == 0 && m_emptyClick != 0) {
+    if (getCardCount() == 0 && m_emptyClick != 0 && !movesOnly) {
         MoveHint h;
         h.emptyClick = true;
         h.source = const_cast<Kartenstapel*>(this);
@@ -185,7 +187,8 @@ uint32_t Kartenmanager::collectHints() {
             p->findMovesFrom(m_piles, m_hints);
     if (m_hints.empty())
         return 0;
-    markUsefulMoves();
+    if (!m_searchCopy)
+        markUsefulMoves();
     // Stable: equal weights keep pile order, so the hints cycle the same way every time.
     std::stable_sort(m_hints.begin(), m_hints.end(),
                      [](const MoveHint& a, const MoveHint& b) { return a.weight > b.weight; });

@@ -186,6 +186,18 @@ void Karte::setDelay(float delay, uint32_t flags) {
         m_pendingMask = 0;
 }
 
+void Karte::placeMarks(bool faceUp, const D3DXVECTOR4& lock, const D3DXVECTOR4& key) {
+    m_delayTimer = -1.0f;
+    m_pendingMask = 0;
+    m_pendingFaceUp = faceUp;
+    if ((m_flip.m_end > 0.5f) != faceUp || m_flip.m_progress < 1.0f)
+        startFlip(faceUp, 0.0f);
+    if (differs(m_lock.m_end, lock))
+        startLock(lock, 0.0f);
+    if (differs(m_key.m_end, key))
+        startKey(key, 0.0f);
+}
+
 // ---------------------------------------------------------------- channel starts
 
 void Karte::startMove(const D3DXVECTOR2& target, float rate) {

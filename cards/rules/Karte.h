@@ -188,6 +188,10 @@ public:
     void getTooltipText(std::wstring& out, const bool& withPile, const bool& describeAccept,
                         const bool& describeAcceptToo);
 
+    // Face, lock and key set at once, dropping any change still waiting for
+    // its delay (a table laid out again for the search of its future).
+    void placeMarks(bool faceUp, const D3DXVECTOR4& lock, const D3DXVECTOR4& key);
+
     // Quick save: face, locks and keys.
     void saveState(Ostrel::XMLNode& node) const;
     void loadState(const Ostrel::XMLNode& node);

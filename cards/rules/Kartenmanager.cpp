@@ -1,6 +1,7 @@
 #include "cards/rules/Kartenmanager.h"
 
 #include "cards/rules/DataReading.h"
+#include "cards/rules/EndSearch.h"
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
 
@@ -84,6 +85,9 @@ void Kartenmanager::setFileReader(FileReader reader) {
 }
 
 void Kartenmanager::clear() {
+    // A search still running on the old table ends before its cards go.
+    if (m_endJudge)
+        m_endJudge->reset();
     truncate(0);
     for (Karte* c : m_cards)
         c->release();
@@ -128,6 +132,10 @@ void Kartenmanager::clear() {
     m_removeSourcePileType = m_showPileType = PILE_TABLEAU;
     m_autoCheckEnd = true;
     m_dblClickGoalOnly = false;
+    m_lostBy = LostBy::None;
+    m_dealFlight = 0.0f;
+    m_dealClockHeld = false;
+    m_lastWasUndo = false;
 
     m_startWildcards.clear();
     m_startJokers.clear();

@@ -14,8 +14,10 @@
 #include "core/Sigslot.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,8 @@ class XMLNode;
 } // namespace Ostrel
 
 namespace Solitaire {
+
+class EndJudge;
 
 enum ClickMode : int32_t {
     CLICK_NONE = 0,
@@ -169,13 +173,45 @@ public:
     void collectStar(Kartenstapel& pile, Karte& card);
     void reportLockedCards();
 
-    // The end of a game.
+    // The end of a game. A game is lost when no move is left, or when the
+    // search from a table where it looks stuck meets every table in reach
+    // and none of them is won. checkLost decides the first at once; the
+    // search runs after the settle pass (see setEndSearchInline) and its
+    // verdict comes with a later frame.
     bool checkWin();
     bool checkLost();
-    // Some action in the move list gets the game on (see MoveHint::useful);
-    // without one the game is lost.
+    // The win rule holds for the table as it lies (nothing is decided).
+    bool meetsWin() const;
+    // Some action in the move list gets the game on (see MoveHint::useful).
+    // It orders and shows hints and tells when a search is due; it decides nothing.
     bool hasUsefulMove() const;
+    // The player can act at all: a listed action, or a wildcard or joker of
+    // the player's row that some pile would take.
+    bool hasLegalMove() const;
     void endGame();
+    // How a lost game was decided.
+    enum class LostBy : int8_t { None = 0, NoMove = 1, NoWin = 2 };
+    LostBy getLostBy() const { return m_lostBy; }
+    // The search for a win: none (the default: a table without the game
+    // around it ends only when no move is left), within the settle pass
+    // (tests and tools see its verdict at once), or on a worker thread beside
+    // the frame (the game), whose verdict a later update takes.
+    enum class EndSearchMode : int8_t { Off = 0, Inline = 1, Worker = 2 };
+    void setEndSearchMode(EndSearchMode mode);
+    EndSearchMode getEndSearchMode() const { return m_endSearchMode; }
+    // The most tables one search meets before it gives up undecided.
+    void setEndSearchBound(size_t tables);
+    size_t getEndSearchBound() const;
+    static constexpr size_t kEndSearchBound = 40000;
+    // Waits for a search on the worker thread and takes its verdict.
+    void waitForEndSearch();
+    bool isEndSearchRunning() const;
+    // The player was told this game that nothing gets it on (sigNoUsefulMoves).
+    bool wasToldNoUsefulMoves() const;
+    // The deal's cards are still on their way, or since a dealt game began
+    // neither has the clock run nor has the player taken a step: the player
+    // could not act yet, so no verdict comes.
+    bool isDealSettling() const { return m_dealFlight > 0.0f || m_dealClockHeld; }
     void checkSpecialPile(bool report);
     void collectJokers(std::vector<std::pair<int32_t, int32_t>>& out) const;
     void collectWildcards(std::vector<std::pair<int32_t, int32_t>>& out) const;
@@ -268,6 +304,9 @@ public:
     sigslot::signal1<Kartenstapel&> sigSpecialPileEmpty;
     sigslot::signal1<Kartenstapel&> sigSpecialPileFilled;
     sigslot::signal1<const ClickMode> sigClickMode;
+    // Told once per game: from a table the game returns to, nothing that
+    // gets it on was found, though the search could not show it lost.
+    sigslot::signal0 sigNoUsefulMoves;
 
     // Slots of the game style's combo and multiplier signals.
     void onMultiplierRaised(const float& multiplier);
@@ -331,15 +370,29 @@ public:
     std::vector<std::pair<float, std::wstring>> m_timedCues;
     std::vector<std::wstring> m_enabledCards, m_enabledPiles;
     uint32_t m_cardsNotInGoal = 0;
+    // A copy of a live table that the search for a win plays on: no history,
+    // no layout, no sounds or display (see EndSearch).
+    bool m_searchCopy = false;
+    bool m_searchCopyPlain = false; // no stars, locks, keys, wildcards or jokers on it
     // Drag state of the mouse.
     D3DXVECTOR2 m_dragStart{0.0f, 0.0f};  // the picked card's target position at the press
     D3DXVECTOR2 m_pressPoint{0.0f, 0.0f}; // the pointer at the press
     D3DXVECTOR2 m_panAtPress{0.0f, 0.0f}; // the camera's pan at the press
     uint32_t m_leftDblStamp = 0, m_rightDblStamp = 0;
 
+    // The search copy's settle pass: what a frame's update does to the table
+    // after a move (piles turn and fill, automatic rules), without time,
+    // sound, score or display.
+    void settleSearchCopy();
+
 private:
     class KartenmanagerUndoData;
     void flushPendingRules();
+    void declareLost(LostBy why);
+    // After the settle pass of a running game: notes the table and starts or
+    // takes the search for a win.
+    void judgeEnd();
+    void takeEndSearch();
     // Marks the move records that get the game on (MoveHint::useful).
     void markUsefulMoves();
     void pressLeft(const D3DXVECTOR2& point, uint32_t now);
@@ -370,6 +423,13 @@ private:
     ScoreStyle* m_gameStyle = &m_ownStyle;
     uint32_t m_lastHoverTick = 0;
     Ostrel::LanguageManager* m_language = nullptr;
+    LostBy m_lostBy = LostBy::None;
+    float m_dealFlight = 0.0f;   // seconds until the dealt cards have arrived
+    bool m_dealClockHeld = false; // a dealt game whose clock has not run yet
+    bool m_lastWasUndo = false;   // the table came back by undo, not by a move
+    EndSearchMode m_endSearchMode = EndSearchMode::Off;
+    size_t m_endSearchBound = kEndSearchBound;
+    std::unique_ptr<EndJudge> m_endJudge;
 };
 
 } // namespace Solitaire

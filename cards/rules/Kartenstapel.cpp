@@ -1,6 +1,7 @@
 #include "cards/rules/Kartenstapel.h"
 
 #include "cards/rules/DataReading.h"
+#include "cards/rules/Kartenmanager.h"
 #include "cards/rules/TableLook.h"
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
@@ -309,6 +310,8 @@ void Kartenstapel::getFreeCards(std::vector<Karte*>& out) const {
 }
 
 void Kartenstapel::arrange(const float* rate, const std::vector<Karte*>& skip) {
+    if (m_engine && m_engine->m_searchCopy)
+        return; // a table searched is never seen
     const float ratio = getFillRatio();
     for (Anordnung* a : m_arrangements)
         a->m_fillRatio = ratio;

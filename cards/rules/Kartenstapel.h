@@ -159,7 +159,11 @@ public:
 
     // Appends this pile's possible actions onto the given piles; 0 nothing,
     // 1 click records, 2 an empty-click record, n + 2 for n move records.
-    uint32_t findMovesFrom(const std::vector<Kartenstapel*>& piles, std::vector<MoveHint>& out) const;
+    // movesOnly: the move records alone, also where click records would
+    // stand instead of them (the search for a win tries every move a player
+    // could drag).
+    uint32_t findMovesFrom(const std::vector<Kartenstapel*>& piles, std::vector<MoveHint>& out,
+                           bool movesOnly = false) const;
 
     // The first arrangement whose own cards hold the card, or null.
     Anordnung* findArrangementOfCard(const Karte* card) const;

@@ -3,6 +3,7 @@
 // its combo feedback, and the player's moves and clicks as the table hands
 // them over.
 
+#include "cards/rules/EndSearch.h"
 #include "cards/rules/Kartenmanager.h"
 #include "core/Logger.h"
 #include "platform/crt/TickCount.h"
@@ -72,6 +73,11 @@ public:
 };
 
 void Kartenmanager::pushState() {
+    // A search copy keeps no history: the search lays its tables out itself.
+    if (m_searchCopy)
+        return;
+    // A step the player took: the player could act.
+    m_dealClockHeld = false;
     scheduleRecheck();
     update(0.0, 0.0, D3DXVECTOR2(0.0f, 0.0f));
     checkSpecialPile(true);
@@ -173,6 +179,8 @@ int32_t Kartenmanager::undo(const int32_t& n, const bool& free) {
     }
     applyAutoRules(false);
     scheduleRecheck();
+    if (d != 0)
+        m_lastWasUndo = true;
     if (!free)
         m_gameStyle->resetMultiplier();
     checkSpecialPile(true);
@@ -242,6 +250,16 @@ void Kartenmanager::update(double gameStep, double animStep, const D3DXVECTOR2& 
     m_displayedScore += (m_score - m_displayedScore) * follow;
     m_displayedPoints += (m_points - m_displayedPoints) * follow;
 
+    // The dealt cards arrive, and once the clock has run the player could act:
+    // a verdict held back until then is looked for again.
+    if (m_dealFlight > 0.0f || m_dealClockHeld) {
+        m_dealFlight = std::max(0.0f, m_dealFlight - a);
+        if (m_dealFlight <= 0.0f && g > 0.0f)
+            m_dealClockHeld = false;
+        if (!isDealSettling())
+            m_recheckPending = true;
+    }
+
     if (m_state == 0) {
         const float drain = m_gameStyle->m_scoreDownMultiplier * g;
         m_score -= drain;
@@ -283,16 +301,22 @@ void Kartenmanager::update(double gameStep, double animStep, const D3DXVECTOR2& 
             applyAutoRules(true);
             collectHints();
             checkWin();
-            if (m_autoCheckEnd)
+            if (m_autoCheckEnd) {
                 checkLost();
+                judgeEnd();
+            }
         }
     }
+    if (m_state == 0 && m_endJudge && !m_recheckPending)
+        takeEndSearch();
     layoutPiles();
 }
 
 // ---------------------------------------------------------------- automatic rules
 
 void Kartenmanager::scheduleRecheck() {
+    if (m_searchCopy)
+        return; // the search settles its copy itself
     update(0.0, 0.0, D3DXVECTOR2(0.0f, 0.0f));
     bool starWaiting = false;
     for (Kartenstapel* p : m_piles)
@@ -351,6 +375,8 @@ void Kartenmanager::collectStar(Kartenstapel& pile, Karte& card) {
             card.setDirty(true);
             root->updateCoverLinks();
         }
+    if (m_searchCopy)
+        return; // no flight, no count: the copy only follows the table
     const TableLook& lk = m_look;
     card.setDelay(1.0f, Karte::PENDING_ALL);
     m_hooks->spawnOn(L"EXTRACARD_EXPOSED_EMITTER", card);
@@ -453,7 +479,7 @@ void Kartenmanager::applyAutoRules(bool score) {
                     }
                 }
             }
-            if (Kartenstapel* now = c->getOwnerPile())
+            if (Kartenstapel* now = c->getOwnerPile(); now && !m_searchCopy)
                 c->setMovable(now->canPickUp(c));
         }
         if (!changed)
@@ -525,14 +551,18 @@ void Kartenmanager::reportLockedCards() {
 
 // ---------------------------------------------------------------- end of a game
 
+bool Kartenmanager::meetsWin() const {
+    uint32_t outside = 0;
+    for (const Kartenstapel* p : m_piles)
+        if (p->m_goalKind == 0)
+            outside += uint32_t(p->getCardCount());
+    return outside == m_cardsNotInGoal;
+}
+
 bool Kartenmanager::checkWin() {
     if (m_state != 0)
         return true;
-    uint32_t outside = 0;
-    for (Kartenstapel* p : m_piles)
-        if (p->m_goalKind == 0)
-            outside += uint32_t(p->getCardCount());
-    if (outside != m_cardsNotInGoal)
+    if (!meetsWin())
         return false;
     m_hooks->playCue(m_gameStyle->getCue(ScoreStyle::CUE_WIN));
     float bonus = m_gameStyle->m_moveOnZiel * m_gameStyle->getMultiplier();
@@ -554,15 +584,121 @@ bool Kartenmanager::checkWin() {
 bool Kartenmanager::checkLost() {
     if (m_state == 0)
         checkWin();
-    if (m_state == 0 && !hasUsefulMove()) {
-        m_hooks->playCue(m_gameStyle->getCue(ScoreStyle::CUE_END));
-        m_state = -1;
-        if (!m_endReported) {
-            m_endReported = true;
-            sigGameFinished.emit(false, m_score, m_gameTime, m_starsFound, getCardsLeft(), getDoneRatio());
-        }
-    }
+    if (m_state == 0 && !m_searchCopy && !isDealSettling() && !hasLegalMove())
+        declareLost(LostBy::NoMove);
     return m_state != 0;
+}
+
+void Kartenmanager::declareLost(LostBy why) {
+    m_hooks->playCue(m_gameStyle->getCue(ScoreStyle::CUE_END));
+    m_state = -1;
+    m_lostBy = why;
+    if (!m_endReported) {
+        m_endReported = true;
+        sigGameFinished.emit(false, m_score, m_gameTime, m_starsFound, getCardsLeft(), getDoneRatio());
+    }
+}
+
+bool Kartenmanager::hasLegalMove() const {
+    if (!m_hints.empty())
+        return true;
+    // The hint list leaves the player's row of wildcards and jokers out.
+    std::vector<MoveHint> extra;
+    for (const Kartenstapel* p : m_piles)
+        if (isExtraPileType(p->m_pileType) && p->findMovesFrom(m_piles, extra) > 2)
+            return true;
+    return false;
+}
+
+void Kartenmanager::judgeEnd() {
+    if (m_searchCopy || m_state != 0 || isDealSettling() || m_endSearchMode == EndSearchMode::Off)
+        return;
+    if (!m_endJudge) {
+        m_endJudge = std::make_unique<EndJudge>(*this);
+        m_endJudge->m_inline = m_endSearchMode == EndSearchMode::Inline;
+        m_endJudge->m_bound = m_endSearchBound;
+    }
+    m_endJudge->settled(m_lastWasUndo);
+    m_lastWasUndo = false;
+}
+
+void Kartenmanager::takeEndSearch() {
+    // A verdict waits while cards are dragged or the deal is still arriving.
+    if (m_state != 0 || m_dragCard || isDealSettling())
+        return;
+    EndSearchResult result;
+    if (!m_endJudge->take(result))
+        return;
+    if (result.outcome == EndSearchOutcome::Lost) {
+        Ostrel::logInfo(L"No win in reach: " + std::to_wstring(result.tables) + L" tables met, none won");
+        declareLost(LostBy::NoWin);
+    } else if (result.outcome == EndSearchOutcome::Undecided && result.cycled && !m_endJudge->m_told) {
+        m_endJudge->m_told = true;
+        sigNoUsefulMoves.emit();
+    }
+}
+
+void Kartenmanager::setEndSearchMode(EndSearchMode mode) {
+    m_endSearchMode = mode;
+    if (m_endJudge) {
+        m_endJudge->reset();
+        m_endJudge->m_inline = mode == EndSearchMode::Inline;
+    }
+}
+
+void Kartenmanager::setEndSearchBound(size_t tables) {
+    m_endSearchBound = std::max<size_t>(tables, 1);
+    if (m_endJudge)
+        m_endJudge->m_bound = m_endSearchBound;
+}
+
+size_t Kartenmanager::getEndSearchBound() const {
+    return m_endSearchBound;
+}
+
+void Kartenmanager::waitForEndSearch() {
+    if (!m_endJudge)
+        return;
+    m_endJudge->wait();
+    if (m_state == 0 && !m_recheckPending)
+        takeEndSearch();
+}
+
+bool Kartenmanager::isEndSearchRunning() const {
+    return m_endJudge && m_endJudge->running();
+}
+
+bool Kartenmanager::wasToldNoUsefulMoves() const {
+    return m_endJudge && m_endJudge->m_told;
+}
+
+void Kartenmanager::settleSearchCopy() {
+    // The frames go on stepping the piles: a card turned or an empty pile
+    // filled can let the next step turn or fill another. The table settles
+    // where a step changes nothing (each step turns a card up or moves one
+    // towards an empty pile, so that is soon).
+    auto shape = [this] {
+        size_t value = 0;
+        for (const Kartenstapel* p : m_piles)
+            for (const Kartenstapel::Anordnung* a : p->getArrangements()) {
+                size_t up = 0;
+                for (const Karte* c : a->getCards())
+                    up += c->isVisible() ? 1u : 0u;
+                value = value * 131u + a->getCards().size() * 17u + up;
+            }
+        return value;
+    };
+    size_t before = shape();
+    for (size_t pass = 0; pass < m_cards.size() + 2; ++pass) {
+        for (Kartenstapel* p : m_piles)
+            p->update(0.0f);
+        if (!m_searchCopyPlain)
+            applyAutoRules(false);
+        const size_t after = shape();
+        if (after == before)
+            break;
+        before = after;
+    }
 }
 
 bool Kartenmanager::isHoverOnDynamicPile() const {
@@ -709,6 +845,7 @@ bool Kartenmanager::moveCards(Karte* card, Kartenstapel* target, Karte* targetCa
     source->arrange(&rate, {});
     target->insertCards(list, targetCard);
     target->arrange(&rate, {});
+    m_lastWasUndo = false;
     scheduleRecheck();
     pushState();
     m_hooks->raiseAchievement(L"KARTEN_MOVED", 1.0f);
@@ -719,6 +856,7 @@ bool Kartenmanager::moveCards(Karte* card, Kartenstapel* target, Karte* targetCa
 bool Kartenmanager::clickPile(Kartenstapel& pile) {
     if (m_state != 0 || !isPileEnabled(&pile) || !pile.clickEmpty())
         return false;
+    m_lastWasUndo = false;
     scheduleRecheck();
     pushState();
     return true;
@@ -728,6 +866,7 @@ bool Kartenmanager::clickCoveredCard(Karte& card) {
     Kartenstapel* pile = card.getOwnerPile();
     if (m_state != 0 || !pile || !isCardEnabled(&card) || !pile->clickCoveredCard(&card))
         return false;
+    m_lastWasUndo = false;
     scheduleRecheck();
     pushState();
     return true;

@@ -3,6 +3,7 @@
 // from a file the player can edit, so it is checked as a whole before
 // anything on the table changes.
 
+#include "cards/rules/EndSearch.h"
 #include "cards/rules/Kartenmanager.h"
 #include "core/Logger.h"
 #include "core/data/XMLNode.h"
@@ -319,6 +320,11 @@ bool Kartenmanager::loadQuickSave(const XMLNode& node) {
     m_score = score;
     m_gameTime = time;
     m_state = 0;
+    m_lostBy = LostBy::None;
+    m_dealFlight = 0.0f;
+    m_dealClockHeld = false;
+    if (m_endJudge)
+        m_endJudge->reset();
     applyAutoRules(false);
     scheduleRecheck();
     pushState();

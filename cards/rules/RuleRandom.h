@@ -23,6 +23,17 @@ RuleRandom setRuleRandom(const RuleRandom& source);
 // Restarts the stand-in generator from its fixed seed (tests).
 void resetRuleRandomStandIn();
 
+// While one lives, the calling thread draws from a small generator of its
+// own: a thread that works on a copy of the table (the search for a win)
+// never touches the installed source or the stand-in's state.
+class ThreadRuleRandom {
+public:
+    ThreadRuleRandom();
+    ~ThreadRuleRandom();
+    ThreadRuleRandom(const ThreadRuleRandom&) = delete;
+    ThreadRuleRandom& operator=(const ThreadRuleRandom&) = delete;
+};
+
 inline float ruleRandomFloat(float lo, float hi) {
     return ruleRandom().randomFloat(lo, hi);
 }

@@ -1,10 +1,11 @@
 // Every game file of data\Spiele played to its end on the rules alone, by
 // the hints and by random legal moves: the cards are all there after every
 // action, a game ends within a bound (won, lost, or ended by the player when
-// every move leads back to a table seen before), it is won exactly when its
-// classic rule holds and lost only with no move left that gets it on. A new game
-// file joins by being there; a game won by clearing its tableau instead of
-// filling its foundations is named in kWonByClearing.
+// no move gets it on or every move leads back to a table seen before), it is
+// won exactly when its classic rule holds and lost by the rule only with no
+// move left. A new game file joins by being there; a game won by clearing its
+// tableau instead of filling its foundations is named in kWonByClearing.
+// (The search that ends games it can show lost has tests of its own.)
 
 #include "PlaySupport.h"
 
@@ -128,8 +129,7 @@ void playOne(const std::wstring& file, uint32_t seed, Player player, Tally& tall
             if (h.useful)
                 useful.push_back(h);
         if (useful.empty()) {
-            // A game that leaves the end to the player waits for the player to end it.
-            ASSERT_FALSE(e.m_autoCheckEnd) << "running with no move that gets it on";
+            // Nothing that gets the game on: the player ends it.
             gaveUp = true;
             e.endGame();
             break;
@@ -173,8 +173,10 @@ void playOne(const std::wstring& file, uint32_t seed, Player player, Tally& tall
     }
     ++tally.lost;
     EXPECT_FALSE(classicWin(e)) << "lost though the rule is met";
+    EXPECT_EQ(e.getLostBy(), Kartenmanager::LostBy::NoMove);
     for (const MoveHint& h : e.getHints())
         EXPECT_FALSE(plainProgress(h)) << "lost with a move left: " << describe(h);
+    EXPECT_FALSE(e.hasLegalMove());
 }
 
 // Seeds per game and player: 25 in a normal run, which the sanitized CI

@@ -300,7 +300,14 @@ TEST_F(GameScoring, TheLastRedealUsedLosesAndItsUndoGivesItBack) {
             settleNow(e);
         }
     }
-    // Through for the last time: no redeal is left, nothing fits, the game is lost.
+    // Through for the last time: no redeal is left, nothing fits. The empty
+    // stock's click is still listed (it does nothing), so only the search for
+    // a win shows the game lost: every table in reach is this one.
+    EXPECT_TRUE(e.isRunning());
+    e.setEndSearchMode(Kartenmanager::EndSearchMode::Inline);
+    e.scheduleRecheck();
+    settleNow(e);
     EXPECT_EQ(e.getGameState(), -1) << tableText(e);
+    EXPECT_EQ(e.getLostBy(), Kartenmanager::LostBy::NoWin);
     EXPECT_FALSE(e.clickPile(*stock));
 }

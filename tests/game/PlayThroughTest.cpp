@@ -282,8 +282,13 @@ protected:
             for (const Solitaire::MoveHint& h : hints)
                 if (!pick && (h.click || h.emptyClick))
                     pick = &h;
-            if (!pick)
+            if (!pick) {
+                // No move left: the verdict comes once the dealt cards have
+                // arrived (a quick player may get there first).
+                for (int i = 0; i < 80 && cards().isRunning(); ++i)
+                    frame(50);
                 break;
+            }
             if (pick->move)
                 cards().moveCards(pick->card, pick->target, pick->targetCard);
             else if (pick->emptyClick)
@@ -566,6 +571,80 @@ TEST_F(PlayThroughTest, ACampaignLevelEndedRightAfterTheDealEarnsNoMedal) {
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->getTextId(), L"A_TITEL");
     EXPECT_EQ(goalOf(labels[0][1]), L"LOCKED");
+}
+
+// A FreeCell game that goes round where the end-of-game search (on its
+// worker thread, with a small bound here) finds no answer: the player is
+// told once, the end button shows, and ended by that button the game counts
+// as ended by the player, not as lost by the rules or as won.
+TEST_F(PlayThroughTest, AGameGoingRoundUndecidedIsToldOnceAndEndedByThePlayer) {
+    addPlayer(L"Lea");
+    // A deal with a column whose top card lies on its fitting card: it can
+    // step into a cell and back.
+    Kartenstapel* column = nullptr;
+    for (int seed = 1; seed < 60 && !column; ++seed) {
+        startFreeGame(L"FREECELL", L"FREECELL", std::to_wstring(seed));
+        // The dealt cards arrive before anything is judged.
+        frames(100, 50);
+        ASSERT_FALSE(cards().isDealSettling());
+        for (Kartenstapel* p : cards().findPilesByType(Solitaire::PILE_TABLEAU)) {
+            const std::vector<Karte*> c = p->getCards();
+            if (c.size() >= 2 && p->cardsFit(c[c.size() - 2], c.back(), p->m_acceptColour, p->m_acceptValue,
+                                             Solitaire::CardList{{c.back(), 0}})) {
+                column = p;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(column, nullptr);
+    const Solitaire::Statistik* lifetime = Solitaire::StatistikSet::instance()->getDefault();
+    ASSERT_NE(lifetime, nullptr);
+    const uint32_t endedBefore = lifetime->m_ended, wonBefore = lifetime->m_won;
+    cards().setEndSearchBound(20);
+    // Every action tried and taken back, then the card into a cell and back.
+    const std::vector<Solitaire::MoveHint> hints = cards().getHints();
+    for (const Solitaire::MoveHint& h : hints) {
+        if (!h.move || !cards().moveCards(h.card, h.target, h.targetCard))
+            continue;
+        frame(50);
+        cards().undo(-1, true);
+        frame(50);
+    }
+    Kartenstapel* cell = cards().findPile(L"STAPEL_ZELLE_1");
+    auto goRound = [&] {
+        Karte* card = column->getCards().back();
+        ASSERT_TRUE(cards().moveCards(card, cell, nullptr));
+        frame(50);
+        ASSERT_TRUE(cards().moveCards(card, column, column->getCards().back()));
+        frame(50);
+        cards().waitForEndSearch();
+        frames(3);
+    };
+    goRound();
+    ASSERT_TRUE(cards().isRunning());
+    EXPECT_TRUE(cards().wasToldNoUsefulMoves());
+    EXPECT_EQ(gametest::currentMenu(), L"WARNINGMENU");
+    auto* text = dynamic_cast<GUILabel*>(window(L"W_Text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getTextId(), L"KEINE_SINNVOLLEN_ZUEGE");
+    frames(30, 50);
+    EXPECT_EQ(goalOf(window(L"I_END_GAME")), L"AN");
+    GUIMenuManagerN::getInstance()->onWindowClicked(*window(L"W_OK"));
+    frames(10);
+    EXPECT_EQ(gametest::currentMenu(), L"INGAMEMENU");
+    // Going round again tells nothing more.
+    goRound();
+    EXPECT_EQ(gametest::currentMenu(), L"INGAMEMENU");
+    click(L"I_END_GAME");
+    ASSERT_TRUE(cards().isEndReported());
+    EXPECT_EQ(cards().getGameState(), 0);
+    EXPECT_NE(untilEvaluation(30.0), -1.0);
+    frame(20, true);
+    auto* title = dynamic_cast<GUILabel*>(window(L"A_Titel"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getTextId(), L"A_TITEL");
+    EXPECT_EQ(lifetime->m_ended, endedBefore + 1);
+    EXPECT_EQ(lifetime->m_won, wonBefore);
 }
 
 // Hears every medal change of the achievements, with the counter's value

@@ -1,0 +1,54 @@
+#pragma once
+// A shipped game dealt on the rule model alone, for the device-free rule
+// benchmarks: the run folder's archive opened once, the game file read, the
+// deal, and a few actions played by the first hint that moves a card or
+// turns one.
+
+#include "cards/rules/Kartenmanager.h"
+#include "core/data/XMLNode.h"
+#include "core/files/File.h"
+#include "platform/win32/FileSystem.h"
+
+#include <string>
+#include <vector>
+
+namespace benchsupport {
+
+inline bool openShippedArchive() {
+    static Ostrel::GOBFile* base = [] {
+        auto* gob = new Ostrel::GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
+        Ostrel::GOBManager::instance()->addArchive(gob);
+        Ostrel::GOBManager::instance()->buildDefaultOrder(0);
+        return gob;
+    }();
+    return base->getHandle() != nullptr;
+}
+
+// Deals data\Spiele\<file> from the seed "Solitaire" and plays `moves` actions.
+inline bool dealShippedTable(Solitaire::Kartenmanager& e, const wchar_t* file, int moves) {
+    Ostrel::XMLNode doc;
+    if (!openShippedArchive() || !doc.load(std::wstring(L"data\\Spiele\\") + file))
+        return false;
+    e.loadGameDefinition(doc);
+    e.startGame(L"Solitaire", true, {}, {}, 0.0f);
+    e.m_autoCheckEnd = false;
+    for (int i = 0; i < moves; ++i) {
+        e.update(0.0, 0.0, D3DXVECTOR2(0.0f, 0.0f));
+        const std::vector<Solitaire::MoveHint> hints = e.getHints();
+        bool acted = false;
+        for (const Solitaire::MoveHint& h : hints) {
+            if (h.move)
+                acted = e.moveCards(h.card, h.target, h.targetCard);
+            else if (h.click)
+                acted = e.clickCoveredCard(*h.card);
+            if (acted)
+                break;
+        }
+        if (!acted)
+            break;
+    }
+    e.update(0.0, 0.0, D3DXVECTOR2(0.0f, 0.0f));
+    return true;
+}
+
+} // namespace benchsupport
