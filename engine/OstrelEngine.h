@@ -109,6 +109,7 @@ protected:
     bool m_restingBetweenSteps = false;
     uint32_t m_restingStride = 1;
     uint64_t m_messageCount = 0;
+    uint64_t m_pointerMoveCount = 0;
 
     OstrelEngine();
     ~OstrelEngine() override;
@@ -175,6 +176,8 @@ public:
     // Messages the pump has taken so far: every input or window event may
     // change what the screen should show.
     uint64_t getMessageCount() const { return m_messageCount; }
+    // Those of them that moved the pointer inside the window, and nothing else.
+    uint64_t getPointerMoveCount() const { return m_pointerMoveCount; }
     double getUpdateStep() const { return m_updateStep; }
     double getRenderStep() const { return m_renderStep; }
     double getFrameStep() const { return m_frameStep; }

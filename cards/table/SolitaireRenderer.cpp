@@ -7,6 +7,7 @@
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/BaseSprite.h"
 #include "graphics2d/RenderToTexture.h"
+#include "graphics2d/SpriteRecorder.h"
 #include "gui/GUIWindow.h"
 
 #include <cmath>
@@ -22,6 +23,7 @@ SolitaireRenderer::~SolitaireRenderer() {
     setTableWindows(nullptr, nullptr);
     setParticleWindow(nullptr);
     delete m_target;
+    delete m_recorder;
 }
 
 Kartenmanager& SolitaireRenderer::engine() const {
@@ -109,16 +111,20 @@ D3DXVECTOR2 SolitaireRenderer::relativeToScreen(const D3DXVECTOR2& f) const {
     return D3DXVECTOR2(w.left + (w.right - w.left) * f.x, w.top + (w.bottom - w.top) * f.y);
 }
 
-void SolitaireRenderer::drawList(RenderContext& context) {
-    // The list's room is kept from frame to frame; a draw inside a draw gets its own list.
-    RenderList own;
-    RenderList& list = m_listInUse ? own : m_list;
-    m_listInUse = true;
+void SolitaireRenderer::collectList(RenderContext& context, RenderList& list) {
     list.clear();
     collectTableObjects(engine(), context, list);
     if (context.kinds & RENDER_KIND_PARTICLES)
         PartikelManager::instance().collectRenderObjects(context, list);
     list.sort();
+}
+
+void SolitaireRenderer::drawList(RenderContext& context) {
+    // The list's room is kept from frame to frame; a draw inside a draw gets its own list.
+    RenderList own;
+    RenderList& list = m_listInUse ? own : m_list;
+    m_listInUse = true;
+    collectList(context, list);
     list.render(context);
     list.clear();
     if (&list == &m_list)
@@ -130,6 +136,58 @@ void SolitaireRenderer::drawParticleLayer(const uint16_t& layer, const D3DXVECTO
     context.layer = layer;
     context.offset = offset;
     PartikelManager::instance().render(context);
+}
+
+bool SolitaireRenderer::findChangedPlaces(Ostrel::ScreenParts& parts) {
+    // Drawn into a texture, the table's pixels are not the screen's.
+    m_foundShown = false;
+    if (m_renderToTexture || m_listInUse) {
+        m_looks.forget();
+        return false;
+    }
+    const bool shown = (m_tableWindow && m_tableWindow->isShownOnScreen()) ||
+                       (m_backgroundWindow && m_backgroundWindow->isShownOnScreen());
+    if (!shown) {
+        // Nothing of the table shows; a frame that shows it again is drawn whole.
+        m_looks.forget();
+        return true;
+    }
+    if (!m_recorder)
+        m_recorder = new Ostrel::SpriteRecorder();
+    // Everything a frame draws of the table, the background of its own
+    // window among it, drawn into the recorder object by object.
+    RenderContext context(m_recorder, m_camera, FRECT(m_renderRect));
+    context.kinds = m_drawKinds;
+    context.layer = 0;
+    m_listInUse = true;
+    collectList(context, m_list);
+    std::vector<TableLooks::Look>& now = m_looks.now();
+    now.clear();
+    bool placed = true;
+    for (const RenderList::Entry& entry : m_list.getEntries()) {
+        if (!entry.draw)
+            continue;
+        m_recorder->restart();
+        entry.draw(*entry.object, context);
+        const Ostrel::SpriteRecorder::Sum& sum = m_recorder->sum();
+        placed = placed && !sum.unplaced;
+        now.push_back(TableLooks::Look{entry.object, sum.fingerprint, sum.box});
+    }
+    m_list.clear();
+    m_listInUse = false;
+    m_foundShown = placed;
+    if (!placed) {
+        m_looks.forget();
+        return false;
+    }
+    return m_looks.addChangedPlaces(parts);
+}
+
+void SolitaireRenderer::changesShown() {
+    if (m_foundShown)
+        m_looks.shown();
+    else
+        m_looks.forget();
 }
 
 void SolitaireRenderer::onDrawTable(Ostrel::GUIWindow& window, const bool& visible) {

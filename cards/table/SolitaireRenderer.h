@@ -7,6 +7,7 @@
 // maps points between the screen and its render rectangle.
 
 #include "cards/RenderList.h"
+#include "cards/table/TableLooks.h"
 #include "core/FRect.h"
 #include "core/Sigslot.h"
 #include "platform/math/D3DXMath.h"
@@ -18,6 +19,8 @@ namespace Ostrel {
 class BaseSprite;
 class GUIWindow;
 class RenderToTexture;
+class SpriteRecorder;
+struct ScreenParts;
 } // namespace Ostrel
 
 namespace Solitaire {
@@ -59,12 +62,24 @@ public:
     void renderToTarget(Ostrel::RenderToTexture* target);
     void onTargetCreated(Ostrel::RenderToTexture* target);
 
+    // Adds the places (back-buffer pixels) where the table would now draw
+    // otherwise than the frame shown last; nothing when the table is not on
+    // the screen. False when its picture cannot be compared by places
+    // (drawn into a texture, or nothing known of what the screen shows).
+    bool findChangedPlaces(Ostrel::ScreenParts& parts);
+    // The table as found last is what the screen now shows.
+    void changesShown();
+    // A frame showed the table as it was not found.
+    void forgetShown() { m_looks.forget(); }
+
     Ostrel::RenderToTexture* getRenderTarget() const { return m_target; }
     Ostrel::GUIWindow* getTableWindow() const { return m_tableWindow; }
     Ostrel::GUIWindow* getBackgroundWindow() const { return m_backgroundWindow; }
     Ostrel::GUIWindow* getParticleWindow() const { return m_particleWindow; }
 
 private:
+    // Collects and sorts what the context's kinds ask for.
+    void collectList(RenderContext& context, RenderList& list);
     // Collects, sorts and draws what the context's kinds ask for.
     void drawList(RenderContext& context);
     Kartenmanager& engine() const;
@@ -85,6 +100,11 @@ private:
     // The list each draw collects into, empty between draws.
     RenderList m_list;
     bool m_listInUse = false;
+    // What the last frame showed of the table, object by object.
+    TableLooks m_looks;
+    Ostrel::SpriteRecorder* m_recorder = nullptr;
+    // The table was found on the screen at the last look.
+    bool m_foundShown = false;
 };
 
 } // namespace Solitaire

@@ -545,9 +545,11 @@ TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnAtAThirdOfTheRateAndInputBringsThe
     ASSERT_GE(alone.presents, 10) << "the sparkle left alone flew";
     ASSERT_GE(moving.presents, 20) << "the sparkle with the pointer moving flew";
     // Every step the loop runs draws the sparkle; left alone the steps come
-    // three render steps apart.
+    // three render steps apart. With the pointer moving, a render step that
+    // comes right after a message, before the next update, finds nothing new
+    // to draw.
     EXPECT_GE(alone.presents, alone.steps - 1);
-    EXPECT_GE(moving.presents, moving.steps - 1);
+    EXPECT_GE(moving.presents, moving.steps * 9 / 10);
     const double renderStepMs = engine->getRenderStep() * 1000.0;
     const double aloneApart = double(alone.lastPresent - alone.firstPresent) / double(alone.presents - 1);
     const double movingApart = double(moving.lastPresent - moving.firstPresent) / double(moving.presents - 1);

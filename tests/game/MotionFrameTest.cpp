@@ -1,0 +1,456 @@
+// A card dragged across a dealt Klondike table, run by the engine's own main
+// loop on the test clock at 1024 x 768 and 1280 x 1024. Every frame of the
+// drag redraws and sends only the places that the moving cards (with their
+// shadows), the marked drop target, the cursor and the sparks the held card
+// leaves behind covered before the step and cover after it; and the back
+// buffer each frame leaves is, pixel for pixel, what a whole frame draws.
+
+#include "cards/particles/PartikelManager.h"
+#include "cards/particles/SolPartikel.h"
+#include "cards/rules/Karte.h"
+#include "cards/rules/Kartenmanager.h"
+#include "cards/rules/Kartenstapel.h"
+#include "cards/table/CardDrawing.h"
+#include "cards/table/SolitaireTable.h"
+#include "core/time/PerfTimer.h"
+#include "engine/OstrelEngine.h"
+#include "engine/display/D3DInterface.h"
+#include "engine/display/MainWindow.h"
+#include "engine/input/DirectInputInterface.h"
+#include "game/SolitaireGame2.h"
+#include "game/TableMouseAdapter.h"
+#include "gui/GUISystem.h"
+#include "gui/GUIWindow.h"
+#include "gui/controls/GUIButton.h"
+#include "gui/controls/GUILabel.h"
+#include "platform/win32/Display.h"
+#include "platform/win32/Window.h"
+#include "progress/story/StoryManager.h"
+#include "tests/game/GameTestAccess.h"
+#include "tests/game/GameTestStart.h"
+#include "tests/support/EngineDevice.h"
+#include "tests/support/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Solitaire::Karte;
+using Solitaire::Kartenstapel;
+using Solitaire::SolitaireGame2;
+
+// The game with the player's first input of a game at hand: it sends the
+// game's name and help away, as a first key does.
+class MotionGame : public SolitaireGame2 {
+public:
+    using SolitaireGame2::endStartDisplays;
+    using SolitaireGame2::releaseHeldBackTutorials;
+};
+
+struct MotionScreenSize {
+    UINT width, height;
+};
+
+void offerMotionTestModes() {
+    win32::TestDisplay display;
+    display.desktop = {1280, 1024, 60, 32};
+    display.workAreaWidth = 1280;
+    display.workAreaHeight = 1024;
+    display.modes = {{1024, 768, 60, 32}, {1280, 1024, 60, 32}};
+    win32::setTestDisplay(display);
+}
+
+// What a card or pile showed, as far as the test can tell from the outside:
+// the screen rectangle it stands in (turned, with room for its shadow, which
+// reaches up to 9 pixels away and is blurred by up to 5) and what it looks like.
+struct ObjectSeen {
+    RECT place{0, 0, 0, 0};
+    FRECT exact{0.0f, 0.0f, 0.0f, 0.0f};
+    float rotation = 0.0f, alpha = 0.0f, flip = 0.0f;
+    int32_t lift = 0, highlight = 0;
+    D3DXCOLOR highlightColour{0.0f, 0.0f, 0.0f, 0.0f};
+    bool operator==(const ObjectSeen& o) const {
+        return exact.left == o.exact.left && exact.top == o.exact.top && exact.right == o.exact.right &&
+               exact.bottom == o.exact.bottom && rotation == o.rotation && alpha == o.alpha && flip == o.flip &&
+               lift == o.lift && highlight == o.highlight && highlightColour == o.highlightColour;
+    }
+};
+
+constexpr LONG kShadowRoom = 16;
+
+RECT turnedPlace(const FRECT& r, float degrees, LONG margin) {
+    const float a = std::fabs(degrees) * 3.14159265f / 180.0f;
+    const float hw = (r.right - r.left) * 0.5f, hh = (r.bottom - r.top) * 0.5f;
+    const float cx = (r.left + r.right) * 0.5f, cy = (r.top + r.bottom) * 0.5f;
+    const float ex = hw * std::cos(a) + hh * std::sin(a), ey = hw * std::sin(a) + hh * std::cos(a);
+    return RECT{LONG(std::floor(cx - ex)) - margin, LONG(std::floor(cy - ey)) - margin,
+                LONG(std::ceil(cx + ex)) + margin, LONG(std::ceil(cy + ey)) + margin};
+}
+
+// Every card and pile of the table, and the sparks of its layer, as seen now.
+struct TableSeen {
+    std::vector<ObjectSeen> cards, piles;
+    std::vector<RECT> sparks;
+    D3DXVECTOR2 pointer{0.0f, 0.0f};
+
+    static TableSeen take(SolitaireGame2& game, const D3DXVECTOR2& pointer) {
+        TableSeen seen;
+        seen.pointer = pointer;
+        Solitaire::SolitaireCamera& camera = game.getTableCamera();
+        for (const Karte* c : gametest::cards().getCards()) {
+            ObjectSeen o;
+            o.rotation = c->getDrawnRotation();
+            o.exact = Solitaire::cardScreenRect(*c, &camera, true);
+            o.place = turnedPlace(o.exact, o.rotation, kShadowRoom);
+            o.alpha = c->getAlpha(true);
+            o.flip = c->getFlip(true);
+            o.lift = c->getLift();
+            o.highlight = c->getHighlightMode();
+            o.highlightColour = c->getHighlightColour();
+            seen.cards.push_back(o);
+        }
+        for (const Kartenstapel* p : gametest::cards().getPiles()) {
+            ObjectSeen o;
+            o.exact = Solitaire::pileScreenRect(*p, &camera);
+            o.place = turnedPlace(o.exact, 0.0f, 2);
+            o.highlight = p->getHighlightMode();
+            o.highlightColour = p->getHighlightColour();
+            seen.piles.push_back(o);
+        }
+        const D3DXVECTOR2 pan = camera.getPan();
+        const float zoom = camera.getZoom();
+        for (const Solitaire::SolPartikel* p : Solitaire::PartikelManager::instance().getLiveParticles()) {
+            // The screen's layer over the table (the hint's sparkle) in pixels.
+            FRECT onScreen;
+            if (p->getLayer() == 1 && p->getScreenBounds(D3DXVECTOR2(0.0f, 0.0f), onScreen))
+                seen.sparks.push_back(RECT{LONG(onScreen.left) - 3, LONG(onScreen.top) - 3,
+                                           LONG(onScreen.right) + 3, LONG(onScreen.bottom) + 3});
+            if (p->getLayer() != 0)
+                continue;
+            const D3DXVECTOR2 at = p->getPosition() + pan;
+            const D3DXVECTOR2 size = p->getCurrentSize() * zoom;
+            const float reach = std::max(size.x, size.y) + 2.0f;
+            seen.sparks.push_back(RECT{LONG(at.x - reach), LONG(at.y - reach), LONG(at.x + reach) + 1,
+                                       LONG(at.y + reach) + 1});
+        }
+        return seen;
+    }
+};
+
+// The places a frame may draw again. Places near each other are drawn as
+// one rectangle around them: a rectangle drawn may reach as far as the box
+// around the places it touches, and no further.
+struct AllowedPlaces {
+    std::vector<RECT> places;
+    void allow(const RECT& r) {
+        if (r.right > r.left && r.bottom > r.top)
+            places.push_back(r);
+    }
+    // The pixels of the rectangle beyond the box around the places it touches.
+    int64_t outside(const RECT& r) const {
+        RECT box{0, 0, 0, 0};
+        bool any = false;
+        for (const RECT& p : places) {
+            if (p.right <= r.left || r.right <= p.left || p.bottom <= r.top || r.bottom <= p.top)
+                continue;
+            box = any ? RECT{std::min(box.left, p.left), std::min(box.top, p.top), std::max(box.right, p.right),
+                             std::max(box.bottom, p.bottom)}
+                      : p;
+            any = true;
+        }
+        const int64_t all = int64_t(r.right - r.left) * (r.bottom - r.top);
+        if (!any)
+            return all;
+        const int64_t w = std::max<LONG>(0, std::min(r.right, box.right) - std::max(r.left, box.left));
+        const int64_t h = std::max<LONG>(0, std::min(r.bottom, box.bottom) - std::max(r.top, box.top));
+        return all - w * h;
+    }
+};
+
+// The places a step of the drag may change: each card and pile whose look
+// changed, where it was and where it is; the sparks of both moments; the
+// cursor at both; and the header's own small changes (the clock, the
+// points, the hint bar and its sparkle).
+void allowStep(AllowedPlaces& allowed, const TableSeen& before, const TableSeen& now,
+               const std::vector<RECT>& header) {
+    for (size_t i = 0; i < now.cards.size() && i < before.cards.size(); ++i)
+        if (!(now.cards[i] == before.cards[i])) {
+            allowed.allow(before.cards[i].place);
+            allowed.allow(now.cards[i].place);
+        }
+    for (size_t i = 0; i < now.piles.size() && i < before.piles.size(); ++i)
+        if (!(now.piles[i] == before.piles[i])) {
+            allowed.allow(before.piles[i].place);
+            allowed.allow(now.piles[i].place);
+        }
+    for (const TableSeen* seen : {&before, &now}) {
+        for (const RECT& r : seen->sparks)
+            allowed.allow(r);
+        // The cursor's picture and the arrow beside it.
+        const LONG x = LONG(seen->pointer.x), y = LONG(seen->pointer.y);
+        allowed.allow(RECT{x - 2, y - 2, x + 96, y + 96});
+    }
+    for (const RECT& r : header)
+        allowed.allow(r);
+}
+
+RECT aroundWindow(const wchar_t* name, LONG margin) {
+    Ostrel::GUIWindow* w = gametest::gui().findWindow(name);
+    if (auto* button = dynamic_cast<Ostrel::GUIButton*>(w); button && button->getLabel())
+        w = button->getLabel();
+    if (!w)
+        return RECT{0, 0, 0, 0};
+    const FRECT r = w->getRect();
+    RECT out{LONG(r.left) - margin, LONG(r.top) - margin, LONG(r.right) + margin, LONG(r.bottom) + margin};
+    if (auto* label = dynamic_cast<Ostrel::GUILabel*>(w)) {
+        RECT text{};
+        label->calcTextRect(text);
+        out = RECT{std::min(out.left, text.left - margin), std::min(out.top, text.top - margin),
+                   std::max(out.right, text.right + margin), std::max(out.bottom, text.bottom + margin)};
+    }
+    return out;
+}
+
+// Runs the main loop and acts at given times of the test clock.
+struct MotionLoop : sigslot::has_slots {
+    testsupport::TestClock* clock = nullptr;
+    Ostrel::OstrelEngine* engine = nullptr;
+    uint64_t start = 0, endMs = 0;
+    struct Action {
+        uint64_t atMs;
+        std::function<void()> run;
+        bool done = false;
+    };
+    std::vector<Action> actions;
+    std::function<void()> onFrame;
+
+    uint64_t nowMs() const { return (clock->micros() - start) / 1000u; }
+    void onUpdate() {
+        for (Action& a : actions)
+            if (!a.done && nowMs() >= a.atMs) {
+                a.done = true;
+                a.run();
+            }
+        if (nowMs() >= endMs)
+            engine->quit(0);
+    }
+    void onRender() {
+        if (onFrame)
+            onFrame();
+    }
+};
+
+class MotionFrameTest : public ::testing::TestWithParam<MotionScreenSize>, protected gametest::GameTestRun {
+protected:
+    MotionFrameTest() : GameTestRun("motionframe") {}
+    static void SetUpTestSuite() { gametest::installEngineServices(); }
+
+    void SetUp() override {
+        const MotionScreenSize size = GetParam();
+        ASSERT_NO_FATAL_FAILURE(
+            startRun(gametest::startEngineAt(size.width, size.height, offerMotionTestModes), true));
+        engine->getTimer()->setPause(1, false);
+        // The pointer as the program takes it: from the window's messages.
+        engine->getParams().m_dinput.m_mouseFromWindowMessages = true;
+        game = std::make_unique<MotionGame>();
+        ASSERT_TRUE(game->isLoaded());
+        Solitaire::StoryManager::instance().clear();
+        gametest::addActivePlayer(*game, L"Ruth");
+        gametest::menus().activateMenu(L"HAUPTMENU", -1.0);
+        ASSERT_NO_FATAL_FAILURE(dealFreeGame(*game, L"KLONDIKE", L"KLONDIKE_1"));
+        game->releaseHeldBackTutorials();
+        game->endStartDisplays();
+        loop.clock = &clock;
+        loop.engine = engine;
+        engine->sigUpdatePhase.connect(&loop, &MotionLoop::onUpdate);
+        engine->sigRenderPhase.connect(&loop, &MotionLoop::onRender);
+    }
+
+    void TearDown() override {
+        if (engine) {
+            engine->sigUpdatePhase.disconnect(&loop);
+            engine->sigRenderPhase.disconnect(&loop);
+            engine->setResting(false);
+            engine->setRunState(0);
+            engine->getParams().m_dinput.m_mouseFromWindowMessages = false;
+        }
+        game.reset();
+        stopRun();
+        gametest::clearGameSingletons();
+    }
+
+    void runLoop(uint64_t ms) {
+        loop.start = clock.micros();
+        loop.endMs = ms;
+        EXPECT_EQ(engine->run(), 0);
+    }
+
+    void post(UINT message, WPARAM flags, const D3DXVECTOR2& at) {
+        PostMessageW(engine->getMainWindow()->getHandle(), message, flags,
+                     MAKELPARAM(int(std::lround(at.x)), int(std::lround(at.y))));
+    }
+
+    // A point on the screen where the table picks the card.
+    bool pointOn(const Karte& card, D3DXVECTOR2& out) {
+        const FRECT r = Solitaire::cardScreenRect(card, &game->getTableCamera(), true);
+        for (float fy : {0.12f, 0.06f, 0.5f, 0.8f})
+            for (float fx : {0.5f, 0.35f, 0.65f}) {
+                const D3DXVECTOR2 view(r.left + (r.right - r.left) * fx, r.top + (r.bottom - r.top) * fy);
+                const D3DXVECTOR2 screen = game->getTableRenderer().tableToScreen(view);
+                Karte* hit = nullptr;
+                Kartenstapel* pile = nullptr;
+                game->getGameTable()->table().pickCards(game->getTableRenderer().screenToTable(screen), {}, hit,
+                                                        pile);
+                if (hit == &card) {
+                    out = screen;
+                    return true;
+                }
+            }
+        return false;
+    }
+
+    std::unique_ptr<MotionGame> game;
+    MotionLoop loop;
+};
+
+TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFrameIsAWholeOne) {
+    const MotionScreenSize size = GetParam();
+    Solitaire::Kartenmanager& rules = gametest::cards();
+    rules.collectHints();
+    const Solitaire::MoveHint* move = nullptr;
+    D3DXVECTOR2 from, to;
+    for (const Solitaire::MoveHint& hint : rules.getHints())
+        if (!move && hint.move && hint.card && hint.target && !hint.target->getCards().empty() &&
+            pointOn(*hint.card, from) && pointOn(*hint.target->getCards().back(), to))
+            move = &hint;
+    ASSERT_NE(move, nullptr) << "the dealt table offers no move onto a card";
+    Karte* const card = move->card;
+    Kartenstapel* const target = move->target;
+
+    // The pointer comes to the card, presses, and goes the long way to the
+    // target: down past the piles, across, and up onto it, a step every
+    // 20 ms. It lets go on the target.
+    constexpr uint64_t kPress = 12'000;
+    std::vector<D3DXVECTOR2> path;
+    const float low = std::min(float(size.height) * 0.8f, std::max(from.y, to.y) + 160.0f);
+    const D3DXVECTOR2 corners[] = {from, D3DXVECTOR2(from.x, low), D3DXVECTOR2(to.x, low), to};
+    for (int leg = 0; leg < 3; ++leg)
+        for (int i = 1; i <= 24; ++i)
+            path.push_back(corners[leg] + (corners[leg + 1] - corners[leg]) * (float(i) / 24.0f));
+    loop.actions.push_back({kPress - 500, [&] { post(WM_MOUSEMOVE, 0, from); }});
+    loop.actions.push_back({kPress, [&] { post(WM_LBUTTONDOWN, MK_LBUTTON, from); }});
+    for (size_t i = 0; i < path.size(); ++i) {
+        const D3DXVECTOR2 at = path[i];
+        loop.actions.push_back({kPress + 200 + 20 * i, [this, at] { post(WM_MOUSEMOVE, MK_LBUTTON, at); }});
+    }
+    const uint64_t release = kPress + 200 + 20 * path.size() + 300;
+    loop.actions.push_back({release, [&] { post(WM_LBUTTONUP, 0, to); }});
+
+    const std::vector<RECT> header = {aroundWindow(L"I_TIPP", 80), aroundWindow(L"I_Time", 16),
+                                      aroundWindow(L"I_Points", 16)};
+    IDirect3DDevice9* device = testsupport::engineDevice();
+    uint64_t presents = device->stats().presents, partials = device->stats().partialPresents;
+    TableSeen seen = TableSeen::take(*game, D3DXVECTOR2(0.0f, 0.0f));
+    int dragFrames = 0, wholeFrames = 0, markedTargets = 0, sparkFrames = 0, mismatches = 0;
+    int64_t strayPixels = 0, drawnPixels = 0;
+    loop.onFrame = [&] {
+        const auto& stats = device->stats();
+        const bool presented = stats.presents != presents;
+        const bool partial = stats.partialPresents != partials;
+        presents = stats.presents;
+        partials = stats.partialPresents;
+        if (!presented)
+            return;
+        const Ostrel::MouseState& mouse =
+            engine->getDirectInput()->getInputState()->m_mouseState;
+        const TableSeen now = TableSeen::take(*game, D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY));
+        const TableSeen before = seen;
+        seen = now;
+        // The press and its first frames are drawn whole; the drag is the
+        // pointer's moves after them, up to the release.
+        const uint64_t at = loop.nowMs();
+        if (at < kPress + 150 || at >= release)
+            return;
+        ++dragFrames;
+        if (!partial) {
+            ++wholeFrames;
+            ADD_FAILURE() << "a whole frame at " << at << " ms";
+            return;
+        }
+        AllowedPlaces allowed;
+        allowStep(allowed, before, now, header);
+        for (const RECT& r : stats.lastPartialAreas) {
+            const int64_t stray = allowed.outside(r);
+            if (stray > 0 && strayPixels == 0)
+                ADD_FAILURE() << "the frame at " << at << " ms draws " << r.left << "," << r.top << " - " << r.right
+                              << "," << r.bottom << " again, " << stray << " pixels away from what moved";
+            strayPixels += stray;
+
+            drawnPixels += int64_t(r.right - r.left) * (r.bottom - r.top);
+        }
+        if (rules.m_dropPile)
+            ++markedTargets;
+        for (const Solitaire::SolPartikel* p : Solitaire::PartikelManager::instance().getLiveParticles())
+            if (p->getLayer() == 0) {
+                ++sparkFrames;
+                break;
+            }
+        // What the frame left in the back buffer, against a whole frame of
+        // the same moment.
+        const testsupport::Image shown = testsupport::readBackBuffer(device);
+        game->drawFrame();
+        const testsupport::Image whole = testsupport::readBackBuffer(device);
+        // A level apart at most; the header's texts, drawn again as one
+        // picture of their layers, may round a few levels apart.
+        int differing = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < int(whole.height); ++y)
+            for (int x = 0; x < int(whole.width); ++x) {
+                bool inHeader = false;
+                for (const RECT& r : header)
+                    inHeader = inHeader || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                if (testsupport::near(shown.at(x, y), whole.at(x, y), inHeader ? 4 : 1))
+                    continue;
+                if (differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        if (differing > 0 && mismatches++ < 3) {
+            const std::string name = "motion_drag_" + std::to_string(size.width) + "_" + std::to_string(at);
+            ADD_FAILURE() << "the frame at " << at << " ms differs from a whole one in " << differing
+                          << " pixels, first at " << firstX << "," << firstY << " ("
+                          << testsupport::hex(shown.at(firstX, firstY)) << ", whole "
+                          << testsupport::hex(whole.at(firstX, firstY)) << "; saved "
+                          << testsupport::saveFailedFrame(shown, name) << ", "
+                          << testsupport::saveFailedFrame(whole, name + "-whole") << ")";
+        }
+    };
+    runLoop(release + 1'000);
+    loop.onFrame = nullptr;
+
+    EXPECT_GE(dragFrames, int(path.size()) / 2) << "the drag was drawn at the pace of the pointer";
+    EXPECT_EQ(wholeFrames, 0);
+    EXPECT_EQ(mismatches, 0) << "frames that differ from a whole one";
+    EXPECT_EQ(strayPixels, 0) << "pixels drawn again away from what moved";
+    // Little of the screen is drawn again: a few cards' places a step.
+    EXPECT_LT(drawnPixels / std::max(dragFrames, 1), int64_t(size.width) * size.height / 6);
+    EXPECT_GT(markedTargets, 0) << "the drop target was never marked";
+    EXPECT_GT(sparkFrames, 0) << "the held card left no sparks";
+    // The cards went where the rules let them.
+    EXPECT_EQ(card->getOwnerPile(), target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MotionFrameTest,
+                         ::testing::Values(MotionScreenSize{1024, 768}, MotionScreenSize{1280, 1024}),
+                         [](const ::testing::TestParamInfo<MotionScreenSize>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+} // namespace
