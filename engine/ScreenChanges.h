@@ -44,7 +44,7 @@ inline int64_t screenAreaSize(const RECT& r) {
 // screen between them. Beyond kMost places a new one joins the one it grows
 // least.
 struct ScreenParts {
-    static constexpr size_t kMost = 4;
+    static constexpr size_t kMost = 16;
     std::array<RECT, kMost> rects{};
     size_t count = 0;
 
