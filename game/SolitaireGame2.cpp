@@ -849,7 +849,9 @@ void SolitaireGame2::render() {
     m_partialFrame = false;
     m_wholeFrameShown = !partial;
     if (!partial) {
+        m_tableRenderer.drawPlaceNext(nullptr, m_guiPlaces);
         drawFrame();
+        m_tableRenderer.placesDrawn();
         if (device)
             device->Present(nullptr, nullptr, nullptr, nullptr);
         return;
@@ -858,8 +860,10 @@ void SolitaireGame2::render() {
     // shown changed the last frame stands.
     for (const RECT& r : m_partialAreas) {
         device->setBackBufferClip(&r);
+        m_tableRenderer.drawPlaceNext(&r, m_guiPlaces);
         drawFrame();
     }
+    m_tableRenderer.placesDrawn();
     device->setBackBufferClip(nullptr);
     // Only those places are sent to the window.
     if (m_partialAreas.count > 0)

@@ -411,6 +411,8 @@ protected:
     // apart, such as the clock and a spark, are drawn one by one).
     bool m_partialFrame = false;
     Ostrel::ScreenParts m_partialAreas;
+    // The places among them that the GUI noted.
+    Ostrel::ScreenParts m_guiPlaces;
     // When the last message came (tick count).
     uint32_t m_lastMessageTick = 0;
     // Where the last frame drawn showed moving particles: the next frame

@@ -157,12 +157,13 @@ bool SolitaireGame2::frameWanted() {
     // The table and the cursor are looked at when they may have changed, and
     // before every frame, which shows them as they are now.
     Ostrel::ScreenParts tableParts;
+    Ostrel::ScreenParts beneath;
     bool tablePlaced = true;
     bool looked = false;
     Ostrel::SpriteRecorder::Sum cursor = m_drawnCursor;
     if (mustDraw || drawerNotes > 0 || tableParticles || m_tableParticlesShown || pointerOnly) {
         looked = true;
-        tablePlaced = m_tableRenderer.findChangedPlaces(tableParts);
+        tablePlaced = m_tableRenderer.findChangedPlaces(tableParts, &beneath);
         cursor = cursorLook();
     }
     const bool cursorMoved =
@@ -172,7 +173,10 @@ bool SolitaireGame2::frameWanted() {
     // label's new text, a spark, a card): only those rectangles are drawn
     // again, or nothing when none of them was on the screen.
     m_partialFrame = changed && m_framesAfterInput == 0 && !moves && known && tablePlaced && !cursor.unplaced &&
-                     otherChanges == area.notes - m_drawnAreaNotes;
+                     otherChanges == area.notes - m_drawnAreaNotes && !m_tableRenderer.wantsWholeFrame();
+    // The GUI's own places are drawn in full: what the GUI shows beneath the
+    // table may have changed there.
+    m_guiPlaces = area.parts;
     // The places that changed and the sparks' place; those near each other
     // are drawn as one.
     m_partialAreas = area.parts;

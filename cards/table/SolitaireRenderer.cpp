@@ -3,6 +3,7 @@
 #include "cards/RenderList.h"
 #include "cards/particles/PartikelManager.h"
 #include "cards/rules/Kartenmanager.h"
+#include "cards/rules/Karte.h"
 #include "cards/table/CardDrawing.h"
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/BaseSprite.h"
@@ -10,13 +11,34 @@
 #include "graphics2d/SpriteRecorder.h"
 #include "gui/GUIWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Solitaire {
 
+namespace {
+
+// Looks in a row in which something beneath the split changed before the
+// split is chosen anew among the cards moving then.
+constexpr int kFramesChangedBeneathBeforeNewSplit = 8;
+// Looks without the split moving before the holding ends.
+constexpr int kLooksStillBeforeLettingGo = 120;
+
+bool holds(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool meets(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+} // namespace
+
 SolitaireRenderer::SolitaireRenderer(Ostrel::BaseSprite* sprite, SolitaireCamera* camera)
     : m_sprite(sprite), m_camera(camera) {
     installTablePlacementLookup();
+    Ostrel::D3DInterface::getInstance()->sigBeforeReset.connect(this, &SolitaireRenderer::onDeviceReset);
 }
 
 SolitaireRenderer::~SolitaireRenderer() {
@@ -24,6 +46,8 @@ SolitaireRenderer::~SolitaireRenderer() {
     setParticleWindow(nullptr);
     delete m_target;
     delete m_recorder;
+    letHeldGo();
+    Ostrel::D3DInterface::getInstance()->sigBeforeReset.disconnect(this);
 }
 
 Kartenmanager& SolitaireRenderer::engine() const {
@@ -125,7 +149,26 @@ void SolitaireRenderer::drawList(RenderContext& context) {
     RenderList& list = m_listInUse ? own : m_list;
     m_listInUse = true;
     collectList(context, list);
-    list.render(context);
+    if (m_heldPass == HeldPass::Plain || &list != &m_list || !(context.kinds & RENDER_KIND_CARDS)) {
+        list.render(context);
+    } else {
+        // The held table ends where the split is drawn: what comes before is
+        // taken into it, or its picture is drawn in its stead.
+        const bool over = m_heldPass == HeldPass::DrawOver;
+        bool split = false;
+        for (const RenderList::Entry& entry : list.getEntries()) {
+            if (!split && entry.object == m_heldSplit) {
+                split = true;
+                m_heldPassDone = copyHeld(!over);
+                if (m_heldPassDone && over)
+                    ++m_placesOverHeld;
+            }
+            if ((split || !over) && entry.draw)
+                entry.draw(*entry.object, context);
+        }
+        if (!split)
+            m_heldPassDone = copyHeld(!over);
+    }
     list.clear();
     if (&list == &m_list)
         m_listInUse = false;
@@ -138,11 +181,14 @@ void SolitaireRenderer::drawParticleLayer(const uint16_t& layer, const D3DXVECTO
     PartikelManager::instance().render(context);
 }
 
-bool SolitaireRenderer::findChangedPlaces(Ostrel::ScreenParts& parts) {
+bool SolitaireRenderer::findChangedPlaces(Ostrel::ScreenParts& parts, Ostrel::ScreenParts* beneath) {
     // Drawn into a texture, the table's pixels are not the screen's.
     m_foundShown = false;
+    m_holdFromWholeFrame = false;
+    m_heldBeneath.clear();
     if (m_renderToTexture || m_listInUse) {
         m_looks.forget();
+        m_heldCurrent = false;
         return false;
     }
     const bool shown = (m_tableWindow && m_tableWindow->isShownOnScreen()) ||
@@ -150,6 +196,7 @@ bool SolitaireRenderer::findChangedPlaces(Ostrel::ScreenParts& parts) {
     if (!shown) {
         // Nothing of the table shows; a frame that shows it again is drawn whole.
         m_looks.forget();
+        m_heldCurrent = false;
         return true;
     }
     if (!m_recorder)
@@ -178,9 +225,80 @@ bool SolitaireRenderer::findChangedPlaces(Ostrel::ScreenParts& parts) {
     m_foundShown = placed;
     if (!placed) {
         m_looks.forget();
+        m_heldCurrent = false;
         return false;
     }
-    return m_looks.addChangedPlaces(parts);
+    if (!m_looks.addChangedPlaces(parts)) {
+        m_heldCurrent = false;
+        return false;
+    }
+    findHeldChanges(parts, beneath);
+    return true;
+}
+
+void SolitaireRenderer::findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::ScreenParts* beneath) {
+    const std::vector<TableLooks::Look>& now = m_looks.now();
+    m_lastChanged.swap(m_changedNow);
+    m_changedNow.clear();
+    for (uint32_t i : m_looks.changedNow())
+        m_changedNow.push_back(now[i].object);
+    if (!m_holding)
+        return;
+    size_t split = now.size();
+    for (size_t i = 0; i < now.size() && m_heldSplit; ++i)
+        if (now[i].object == m_heldSplit) {
+            split = i;
+            break;
+        }
+    if (split == now.size()) {
+        chooseSplit();
+        return;
+    }
+    // What lies beneath the split, against what the held picture shows.
+    std::vector<TableLooks::Look>& prefix = m_heldLooks.now();
+    prefix.assign(now.begin(), now.begin() + std::ptrdiff_t(split));
+    if (!m_heldLooks.addChangedPlaces(m_heldBeneath))
+        m_heldCurrent = false;
+    // Changed there, the held picture is taken again where it changed.
+    for (const RECT& r : m_heldBeneath) {
+        parts.add(r);
+        if (beneath)
+            beneath->add(r);
+    }
+    m_framesChangedBeneath = m_heldBeneath.count > 0 ? m_framesChangedBeneath + 1 : 0;
+    const bool splitMoved = std::find(m_changedNow.begin(), m_changedNow.end(), m_heldSplit) != m_changedNow.end();
+    m_looksSplitStill = splitMoved ? 0 : m_looksSplitStill + 1;
+    if (m_looksSplitStill >= kLooksStillBeforeLettingGo) {
+        // The motion is over: the picture's memory goes back.
+        m_heldSplit = nullptr;
+        m_heldLooks.forget();
+        letHeldGo();
+        return;
+    }
+    if (m_framesChangedBeneath >= kFramesChangedBeneathBeforeNewSplit)
+        chooseSplit();
+    m_holdFromWholeFrame = m_heldSplit && !m_heldCurrent;
+}
+
+void SolitaireRenderer::chooseSplit() {
+    const std::vector<TableLooks::Look>& now = m_looks.now();
+    m_heldSplit = nullptr;
+    m_heldCurrent = false;
+    m_framesChangedBeneath = 0;
+    m_heldLooks.forget();
+    // The lowest card in the drawing order that moved in this look and the
+    // last: the cards after it keep moving, those before it stand.
+    for (uint32_t i : m_looks.changedNow()) {
+        const RenderObjekt* object = now[i].object;
+        if (!dynamic_cast<const Karte*>(object) ||
+            std::find(m_lastChanged.begin(), m_lastChanged.end(), object) == m_lastChanged.end())
+            continue;
+        m_heldSplit = object;
+        m_looksSplitStill = 0;
+        m_heldLooks.now().assign(now.begin(), now.begin() + std::ptrdiff_t(i));
+        m_holdFromWholeFrame = true;
+        return;
+    }
 }
 
 void SolitaireRenderer::changesShown() {
@@ -188,6 +306,121 @@ void SolitaireRenderer::changesShown() {
         m_looks.shown();
     else
         m_looks.forget();
+}
+
+void SolitaireRenderer::setHoldingTable(bool on) {
+    m_holding = on;
+    if (!on) {
+        m_heldSplit = nullptr;
+        m_heldCurrent = false;
+        m_heldLooks.forget();
+        letHeldGo();
+    }
+}
+
+void SolitaireRenderer::letHeldGo() {
+    if (m_held)
+        m_held->Release();
+    m_held = nullptr;
+    m_heldCurrent = false;
+}
+
+void SolitaireRenderer::onDeviceReset() {
+    letHeldGo();
+    m_heldLooks.forget();
+}
+
+void SolitaireRenderer::drawPlaceNext(const RECT* place, const Ostrel::ScreenParts& drawnInFull) {
+    m_heldPass = HeldPass::Plain;
+    m_heldPassDone = false;
+    if (!m_holding || !m_heldSplit || m_renderToTexture || !m_tableWindow)
+        return;
+    IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
+    if (!device)
+        return;
+    if (!m_held) {
+        IDirect3DSurface9* back = nullptr;
+        D3DSURFACE_DESC desc{};
+        if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back)
+            return;
+        back->GetDesc(&desc);
+        back->Release();
+        if (FAILED(device->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                              &m_held, nullptr)))
+            m_held = nullptr;
+        m_heldCurrent = false;
+        if (!m_held)
+            return;
+    }
+    if (!place) {
+        // A whole frame takes all of the held picture: anything beneath the
+        // table may have changed.
+        m_heldPass = HeldPass::Take;
+        m_heldWholeTaken = true;
+        return;
+    }
+    if (!m_heldCurrent)
+        return;
+    // A place inside the table's window where nothing beneath the split
+    // changed starts from the held picture; any other is drawn in full and
+    // keeps the held picture up to date.
+    const FRECT w = m_tableWindow->getRect();
+    const RECT window{LONG(std::ceil(w.left)), LONG(std::ceil(w.top)), LONG(std::floor(w.right)),
+                      LONG(std::floor(w.bottom))};
+    bool over = holds(window, *place);
+    for (const RECT& r : drawnInFull)
+        over = over && !meets(r, *place);
+    for (const RECT& r : m_heldBeneath)
+        over = over && !meets(r, *place);
+    m_heldPass = over ? HeldPass::DrawOver : HeldPass::Take;
+}
+
+void SolitaireRenderer::placesDrawn() {
+    // A whole frame that took the held picture makes it current; one that
+    // could not take it (the table not drawn) ends the holding.
+    if (m_heldPass == HeldPass::Take && m_heldWholeTaken) {
+        m_heldCurrent = m_heldPassDone;
+        m_heldTakes += m_heldPassDone ? 1 : 0;
+        if (!m_heldPassDone)
+            m_heldSplit = nullptr;
+    } else if (m_heldPass == HeldPass::Plain && m_heldSplit) {
+        // Drawn without the holding's part in it, the screen may differ
+        // from the held picture.
+        m_heldCurrent = false;
+    }
+    if (m_heldCurrent)
+        m_heldLooks.shown();
+    else
+        m_heldLooks.forget();
+    m_heldWholeTaken = false;
+    m_heldPass = HeldPass::Plain;
+    m_heldPassDone = false;
+}
+
+bool SolitaireRenderer::copyHeld(bool take) {
+    IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
+    if (!device || !m_held || !m_sprite)
+        return false;
+    IDirect3DSurface9* back = nullptr;
+    if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back)
+        return false;
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    RECT area{0, 0, LONG(desc.Width), LONG(desc.Height)};
+    device->drawsClipped(&area);
+    area.left = std::max<LONG>(area.left, 0);
+    area.top = std::max<LONG>(area.top, 0);
+    area.right = std::min<LONG>(area.right, LONG(desc.Width));
+    area.bottom = std::min<LONG>(area.bottom, LONG(desc.Height));
+    bool copied = false;
+    if (area.right > area.left && area.bottom > area.top) {
+        // What the batch holds is drawn first: it lies beneath.
+        m_sprite->Restart(D3DXSPRITE_ALPHABLEND, nullptr);
+        copied = take ? SUCCEEDED(device->StretchRect(back, &area, m_held, &area, D3DTEXF_NONE))
+                      : SUCCEEDED(device->StretchRect(m_held, &area, back, &area, D3DTEXF_NONE));
+    }
+    back->Release();
+    return copied;
 }
 
 void SolitaireRenderer::onDrawTable(Ostrel::GUIWindow& window, const bool& visible) {
@@ -211,7 +444,8 @@ void SolitaireRenderer::onDrawTable(Ostrel::GUIWindow& window, const bool& visib
 }
 
 void SolitaireRenderer::onDrawBackground(Ostrel::GUIWindow&, const bool& visible) {
-    if (!visible)
+    // Drawn over the held table, the background is in its picture.
+    if (!visible || m_heldPass == HeldPass::DrawOver)
         return;
     RenderContext context(m_sprite, m_camera, FRECT(m_renderRect));
     context.kinds = RENDER_KIND_BACKGROUND;

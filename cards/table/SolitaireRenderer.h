@@ -10,6 +10,8 @@
 #include "cards/table/TableLooks.h"
 #include "core/FRect.h"
 #include "core/Sigslot.h"
+#include "engine/ScreenChanges.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/math/D3DXMath.h"
 #include "platform/win32/Win32Types.h"
 
@@ -66,11 +68,36 @@ public:
     // otherwise than the frame shown last; nothing when the table is not on
     // the screen. False when its picture cannot be compared by places
     // (drawn into a texture, or nothing known of what the screen shows).
-    bool findChangedPlaces(Ostrel::ScreenParts& parts);
+    // `beneath` gets the places where the held table (below) changed: they
+    // are among `parts` and are drawn whole.
+    bool findChangedPlaces(Ostrel::ScreenParts& parts, Ostrel::ScreenParts* beneath = nullptr);
     // The table as found last is what the screen now shows.
     void changesShown();
     // A frame showed the table as it was not found.
     void forgetShown() { m_looks.forget(); }
+
+    // The held table: what a frame draws up to the first of the cards in
+    // motion (the split), the GUI beneath the table, the background and the
+    // cards below included, kept in a picture of the back buffer's size. A
+    // place where only the split and what comes after it changed starts from
+    // that picture instead of drawing the table beneath again. It is taken
+    // from a whole frame when a card keeps moving, and kept up to date by
+    // every place drawn in full since.
+    //
+    // The frame about to be drawn should be whole: the held table is taken
+    // from it.
+    bool wantsWholeFrame() const { return m_holdFromWholeFrame; }
+    // Before each draw of a frame: the place it draws (null: all of it), and
+    // places where something other than the table changed beneath the split
+    // (the GUI's notes), which must be drawn in full.
+    void drawPlaceNext(const RECT* place, const Ostrel::ScreenParts& drawnInFull);
+    // After the last draw of a frame.
+    void placesDrawn();
+    // Holds the table at all (on unless set off; off, every place is drawn in full).
+    void setHoldingTable(bool on);
+    // Places drawn so far over the held table, and whole frames that took it.
+    uint64_t getPlacesOverHeld() const { return m_placesOverHeld; }
+    uint64_t getHeldTakes() const { return m_heldTakes; }
 
     Ostrel::RenderToTexture* getRenderTarget() const { return m_target; }
     Ostrel::GUIWindow* getTableWindow() const { return m_tableWindow; }
@@ -105,6 +132,36 @@ private:
     Ostrel::SpriteRecorder* m_recorder = nullptr;
     // The table was found on the screen at the last look.
     bool m_foundShown = false;
+
+    // The held table (see drawPlaceNext).
+    enum class HeldPass { Plain, Take, DrawOver };
+    void findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::ScreenParts* beneath);
+    // Chooses the split among the cards that moved in this look and the last.
+    void chooseSplit();
+    void letHeldGo();
+    // Copies the place drawn now between the back buffer and the held picture.
+    bool copyHeld(bool take);
+    void onDeviceReset();
+    bool m_holding = true;
+    IDirect3DSurface9* m_held = nullptr;
+    // The first object drawn over the held table (compared, never used).
+    const RenderObjekt* m_heldSplit = nullptr;
+    // Every pixel of the held picture is what the table beneath the split draws.
+    bool m_heldCurrent = false;
+    bool m_holdFromWholeFrame = false;
+    HeldPass m_heldPass = HeldPass::Plain;
+    // The held pass took or drew the held picture.
+    bool m_heldPassDone = false;
+    bool m_heldWholeTaken = false;
+    // What lies beneath the split, as the held picture shows it.
+    TableLooks m_heldLooks;
+    Ostrel::ScreenParts m_heldBeneath;
+    int m_framesChangedBeneath = 0;
+    int m_looksSplitStill = 0;
+    uint64_t m_placesOverHeld = 0;
+    uint64_t m_heldTakes = 0;
+    // The objects that changed in the last look, for the next choice.
+    std::vector<const RenderObjekt*> m_lastChanged, m_changedNow;
 };
 
 } // namespace Solitaire

@@ -12,6 +12,7 @@ void TableLooks::shown() {
 }
 
 bool TableLooks::addChangedPlaces(Ostrel::ScreenParts& parts) {
+    m_changedNow.clear();
     if (!m_known)
         return false;
     // Where each object shown stood in the drawing order.
@@ -34,6 +35,7 @@ bool TableLooks::addChangedPlaces(Ostrel::ScreenParts& parts) {
         const auto found = lowerBound(look.object);
         if (found == m_shownIndex.end() || found->first != look.object) {
             parts.add(look.box);
+            m_changedNow.push_back(k);
             continue;
         }
         const uint32_t i = found->second;
@@ -44,6 +46,7 @@ bool TableLooks::addChangedPlaces(Ostrel::ScreenParts& parts) {
         if (before.fingerprint != look.fingerprint) {
             parts.add(before.box);
             parts.add(look.box);
+            m_changedNow.push_back(k);
         }
         m_common.emplace_back(i, k);
     }
@@ -81,7 +84,10 @@ bool TableLooks::addChangedPlaces(Ostrel::ScreenParts& parts) {
         if (!m_kept[c]) {
             parts.add(m_shown[m_common[c].first].box);
             parts.add(m_now[m_common[c].second].box);
+            m_changedNow.push_back(m_common[c].second);
         }
+    std::sort(m_changedNow.begin(), m_changedNow.end());
+    m_changedNow.erase(std::unique(m_changedNow.begin(), m_changedNow.end()), m_changedNow.end());
     return true;
 }
 

@@ -34,6 +34,9 @@ public:
     // Adds to `parts` each place where the looks now differ from those shown;
     // false when what the screen shows of the table is not known.
     bool addChangedPlaces(Ostrel::ScreenParts& parts);
+    // The objects now (their places in `now`, ascending) that came, draw
+    // otherwise or moved in the order, as the last call found them.
+    const std::vector<uint32_t>& changedNow() const { return m_changedNow; }
     // The looks now are what the screen shows.
     void shown();
     // What the screen shows of the table is no longer known.
@@ -48,6 +51,7 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_common; // (shown index, index now), in the order now
     std::vector<uint32_t> m_tails, m_previous;
     std::vector<uint8_t> m_kept;
+    std::vector<uint32_t> m_changedNow;
 };
 
 } // namespace Solitaire

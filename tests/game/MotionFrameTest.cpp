@@ -432,8 +432,10 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
                           << testsupport::saveFailedFrame(whole, name + "-whole") << ")";
         }
     };
+    const uint64_t overHeldBefore = game->getTableRenderer().getPlacesOverHeld();
     runLoop(release + 1'000);
     loop.onFrame = nullptr;
+    const uint64_t overHeld = game->getTableRenderer().getPlacesOverHeld() - overHeldBefore;
 
     EXPECT_GE(dragFrames, int(path.size()) / 2) << "the drag was drawn at the pace of the pointer";
     EXPECT_EQ(wholeFrames, 0);
@@ -442,6 +444,9 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
     // Little of the screen is drawn again: a few cards' places a step.
     EXPECT_LT(drawnPixels / std::max(dragFrames, 1), int64_t(size.width) * size.height / 6);
     EXPECT_GT(markedTargets, 0) << "the drop target was never marked";
+    // The table beneath the held cards was drawn once and copied back where
+    // they had been, in most places of the drag.
+    EXPECT_GT(overHeld, uint64_t(dragFrames) / 2);
     EXPECT_GT(sparkFrames, 0) << "the held card left no sparks";
     // The cards went where the rules let them.
     EXPECT_EQ(card->getOwnerPile(), target);
