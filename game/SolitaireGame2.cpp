@@ -849,7 +849,7 @@ void SolitaireGame2::render() {
     m_partialFrame = false;
     m_wholeFrameShown = !partial;
     if (!partial) {
-        m_tableRenderer.drawPlaceNext(nullptr, m_guiPlaces);
+        m_tableRenderer.drawPlaceNext(nullptr, true);
         drawFrame();
         m_tableRenderer.placesDrawn();
         if (device)
@@ -858,16 +858,20 @@ void SolitaireGame2::render() {
     }
     // The back buffer keeps the last frame outside the clip; where nothing
     // shown changed the last frame stands.
-    for (const RECT& r : m_partialAreas) {
-        device->setBackBufferClip(&r);
-        m_tableRenderer.drawPlaceNext(&r, m_guiPlaces);
-        drawFrame();
-    }
+    std::array<RECT, 2 * Ostrel::ScreenParts::kMost> shown;
+    size_t count = 0;
+    for (const Ostrel::ScreenParts* places : {&m_placesInFull, &m_partialAreas})
+        for (const RECT& r : *places) {
+            device->setBackBufferClip(&r);
+            m_tableRenderer.drawPlaceNext(&r, places == &m_placesInFull);
+            drawFrame();
+            shown[count++] = r;
+        }
     m_tableRenderer.placesDrawn();
     device->setBackBufferClip(nullptr);
     // Only those places are sent to the window.
-    if (m_partialAreas.count > 0)
-        device->presentAreas(m_partialAreas.begin(), m_partialAreas.count);
+    if (count > 0)
+        device->presentAreas(shown.data(), count);
 }
 
 void SolitaireGame2::drawFrame() {

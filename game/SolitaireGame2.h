@@ -273,7 +273,7 @@ protected:
     ParticleMotion particleMotion(RECT& area, bool& onTable) const;
     // The pointer's own replies are all placed: on the table screen, where
     // the cursor, the cards and the GUI's notes say where the screen changed,
-    // and no other window came under the pointer.
+    // over no window that takes input, and no other window came under the pointer.
     bool pointerRepliesArePlaced() const;
     // What the cursor the game draws (its picture, the edge arrow, the badge
     // of an armed power) puts on the screen now.
@@ -400,9 +400,9 @@ protected:
     uint64_t m_drawnAreaNotes = 0;
     uint64_t m_drawnDrawerNotes = 0;
     // The input the last look at the screen had seen: all messages, and
-    // those that only moved the pointer.
+    // those of the pointer.
     uint64_t m_seenMessages = ~uint64_t(0);
-    uint64_t m_seenPointerMoves = 0;
+    uint64_t m_seenPointerMessages = 0;
     // What the last frame drawn showed under the pointer and of the cursor.
     const Ostrel::GUIWindow* m_drawnHover = nullptr;
     Ostrel::SpriteRecorder::Sum m_drawnCursor;
@@ -411,8 +411,9 @@ protected:
     // apart, such as the clock and a spark, are drawn one by one).
     bool m_partialFrame = false;
     Ostrel::ScreenParts m_partialAreas;
-    // The places among them that the GUI noted.
-    Ostrel::ScreenParts m_guiPlaces;
+    // The places it draws in full first, where the GUI or the table beneath
+    // its moving cards changed.
+    Ostrel::ScreenParts m_placesInFull;
     // When the last message came (tick count).
     uint32_t m_lastMessageTick = 0;
     // Where the last frame drawn showed moving particles: the next frame

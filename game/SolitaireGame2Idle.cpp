@@ -86,7 +86,7 @@ SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area, bool& 
 }
 
 bool SolitaireGame2::pointerRepliesArePlaced() const {
-    if (!isMenuActive(L"INGAMEMENU") || (m_minigames && m_minigames->isRunning()))
+    if (!isMenuActive(L"INGAMEMENU") || (m_minigames && m_minigames->isRunning()) || guiTakesInput())
         return false;
     return !m_guiSystem || m_guiSystem->getHoverWindow() == m_drawnHover;
 }
@@ -125,15 +125,15 @@ bool SolitaireGame2::somethingMoves() const {
 
 bool SolitaireGame2::frameWanted() {
     const uint64_t messages = m_engine->getMessageCount();
-    const uint64_t pointerMoves = m_engine->getPointerMoveCount();
+    const uint64_t pointerMessages = m_engine->getPointerMessageCount();
     const uint64_t changes = Ostrel::screenChangeCounter();
     const Ostrel::ScreenArea& area = Ostrel::screenChangeArea();
-    // New input since the last look. The pointer moving over the table is
-    // answered in known places: the cursor, the cards, what the GUI notes.
-    // Other input may be answered a step later without a note.
+    // New input since the last look. The pointer moving or pressing over
+    // the table is answered in known places: the cursor, the cards, what the
+    // GUI notes. Other input may be answered a step later without a note.
     const bool input = messages != m_seenMessages;
     const bool pointerOnly = input && m_seenMessages != ~uint64_t(0) &&
-                             messages - m_seenMessages == pointerMoves - m_seenPointerMoves &&
+                             messages - m_seenMessages == pointerMessages - m_seenPointerMessages &&
                              pointerRepliesArePlaced();
     if (input) {
         if (!pointerOnly)
@@ -141,7 +141,7 @@ bool SolitaireGame2::frameWanted() {
         m_lastMessageTick = crt::getTickCount();
     }
     m_seenMessages = messages;
-    m_seenPointerMoves = pointerMoves;
+    m_seenPointerMessages = pointerMessages;
     RECT particles{0, 0, 0, 0};
     bool tableParticles = false;
     const ParticleMotion sparks = particleMotion(particles, tableParticles);
@@ -168,18 +168,20 @@ bool SolitaireGame2::frameWanted() {
     }
     const bool cursorMoved =
         cursor.fingerprint != m_drawnCursor.fingerprint || cursor.quads != m_drawnCursor.quads;
-    const bool changed = mustDraw || !tablePlaced || tableParts.count > 0 || cursorMoved;
+    const bool changed = mustDraw || !tablePlaced || tableParts.count > 0 || beneath.count > 0 || cursorMoved;
     // Every change since the last frame stayed inside a known rectangle (a
     // label's new text, a spark, a card): only those rectangles are drawn
     // again, or nothing when none of them was on the screen.
     m_partialFrame = changed && m_framesAfterInput == 0 && !moves && known && tablePlaced && !cursor.unplaced &&
                      otherChanges == area.notes - m_drawnAreaNotes && !m_tableRenderer.wantsWholeFrame();
-    // The GUI's own places are drawn in full: what the GUI shows beneath the
-    // table may have changed there.
-    m_guiPlaces = area.parts;
-    // The places that changed and the sparks' place; those near each other
-    // are drawn as one.
-    m_partialAreas = area.parts;
+    // The GUI's own places and those where the table beneath its moving
+    // cards changed are drawn in full, first: what lies beneath may have
+    // changed there. Then the places that changed over it, the sparks' and
+    // the cursor's. Places near each other are drawn as one.
+    m_placesInFull = area.parts;
+    for (const RECT& r : beneath)
+        m_placesInFull.add(r);
+    m_partialAreas.clear();
     RECT sparkArea = particles;
     Ostrel::addToScreenArea(sparkArea, m_drawnParticleArea);
     m_partialAreas.add(sparkArea);

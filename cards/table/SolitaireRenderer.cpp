@@ -18,19 +18,12 @@ namespace Solitaire {
 
 namespace {
 
-// Looks in a row in which something beneath the split changed before the
-// split is chosen anew among the cards moving then.
-constexpr int kFramesChangedBeneathBeforeNewSplit = 8;
 // Looks without the split moving before the holding ends.
 constexpr int kLooksStillBeforeLettingGo = 120;
 
 bool holds(const RECT& outer, const RECT& inner) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
-}
-
-bool meets(const RECT& a, const RECT& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 } // namespace
@@ -157,7 +150,7 @@ void SolitaireRenderer::drawList(RenderContext& context) {
         const bool over = m_heldPass == HeldPass::DrawOver;
         bool split = false;
         for (const RenderList::Entry& entry : list.getEntries()) {
-            if (!split && entry.object == m_heldSplit) {
+            if (!split && !(entry.sortKey < m_heldKey)) {
                 split = true;
                 m_heldPassDone = copyHeld(!over);
                 if (m_heldPassDone && over)
@@ -210,10 +203,12 @@ bool SolitaireRenderer::findChangedPlaces(Ostrel::ScreenParts& parts, Ostrel::Sc
     collectList(context, m_list);
     std::vector<TableLooks::Look>& now = m_looks.now();
     now.clear();
+    m_nowKeys.clear();
     bool placed = true;
     for (const RenderList::Entry& entry : m_list.getEntries()) {
         if (!entry.draw)
             continue;
+        m_nowKeys.push_back(entry.sortKey);
         m_recorder->restart();
         entry.draw(*entry.object, context);
         const Ostrel::SpriteRecorder::Sum& sum = m_recorder->sum();
@@ -244,58 +239,69 @@ void SolitaireRenderer::findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::Scre
         m_changedNow.push_back(now[i].object);
     if (!m_holding)
         return;
-    size_t split = now.size();
-    for (size_t i = 0; i < now.size() && m_heldSplit; ++i)
-        if (now[i].object == m_heldSplit) {
-            split = i;
-            break;
-        }
-    if (split == now.size()) {
+    if (!m_holdsSplit) {
         chooseSplit();
         return;
     }
     // What lies beneath the split, against what the held picture shows.
+    const size_t split = splitIndex();
     std::vector<TableLooks::Look>& prefix = m_heldLooks.now();
     prefix.assign(now.begin(), now.begin() + std::ptrdiff_t(split));
     if (!m_heldLooks.addChangedPlaces(m_heldBeneath))
         m_heldCurrent = false;
-    // Changed there, the held picture is taken again where it changed.
-    for (const RECT& r : m_heldBeneath) {
-        parts.add(r);
-        if (beneath)
-            beneath->add(r);
+    // Changed there, the held picture is taken again where it changed; but
+    // where more changed beneath than on the screen (a card came down among
+    // those beneath) it is given up rather than drawn again.
+    int64_t shownArea = 0, beneathArea = 0;
+    for (const RECT& r : parts)
+        shownArea += Ostrel::screenAreaSize(r);
+    for (const RECT& r : m_heldBeneath)
+        beneathArea += Ostrel::screenAreaSize(r);
+    if (beneathArea > shownArea) {
+        m_heldBeneath.clear();
+        m_holdsSplit = false;
+        m_heldCurrent = false;
+        m_heldLooks.forget();
+        return;
     }
-    m_framesChangedBeneath = m_heldBeneath.count > 0 ? m_framesChangedBeneath + 1 : 0;
-    const bool splitMoved = std::find(m_changedNow.begin(), m_changedNow.end(), m_heldSplit) != m_changedNow.end();
-    m_looksSplitStill = splitMoved ? 0 : m_looksSplitStill + 1;
+    if (beneath)
+        for (const RECT& r : m_heldBeneath)
+            beneath->add(r);
+    bool movedOver = false;
+    for (uint32_t i : m_looks.changedNow())
+        movedOver = movedOver || i >= split;
+    m_looksSplitStill = movedOver ? 0 : m_looksSplitStill + 1;
     if (m_looksSplitStill >= kLooksStillBeforeLettingGo) {
         // The motion is over: the picture's memory goes back.
-        m_heldSplit = nullptr;
+        m_holdsSplit = false;
         m_heldLooks.forget();
         letHeldGo();
         return;
     }
-    if (m_framesChangedBeneath >= kFramesChangedBeneathBeforeNewSplit)
-        chooseSplit();
-    m_holdFromWholeFrame = m_heldSplit && !m_heldCurrent;
+    m_holdFromWholeFrame = !m_heldCurrent;
+}
+
+size_t SolitaireRenderer::splitIndex() const {
+    return size_t(std::lower_bound(m_nowKeys.begin(), m_nowKeys.end(), m_heldKey,
+                                   [](float key, float split) { return key < split; }) -
+                  m_nowKeys.begin());
 }
 
 void SolitaireRenderer::chooseSplit() {
     const std::vector<TableLooks::Look>& now = m_looks.now();
-    m_heldSplit = nullptr;
+    m_holdsSplit = false;
     m_heldCurrent = false;
-    m_framesChangedBeneath = 0;
     m_heldLooks.forget();
-    // The lowest card in the drawing order that moved in this look and the
-    // last: the cards after it keep moving, those before it stand.
+    // The lowest object in the drawing order that moved in this look and
+    // the last: what comes from its place on keeps moving (a card held, the
+    // sparks it leaves), what comes before stands.
     for (uint32_t i : m_looks.changedNow()) {
-        const RenderObjekt* object = now[i].object;
-        if (!dynamic_cast<const Karte*>(object) ||
-            std::find(m_lastChanged.begin(), m_lastChanged.end(), object) == m_lastChanged.end())
+        if (std::find(m_lastChanged.begin(), m_lastChanged.end(), now[i].object) == m_lastChanged.end())
             continue;
-        m_heldSplit = object;
+        m_holdsSplit = true;
+        m_heldKey = m_nowKeys[i];
         m_looksSplitStill = 0;
-        m_heldLooks.now().assign(now.begin(), now.begin() + std::ptrdiff_t(i));
+        m_heldLooks.now().assign(now.begin(), now.begin() + std::ptrdiff_t(splitIndex()));
         m_holdFromWholeFrame = true;
         return;
     }
@@ -311,7 +317,7 @@ void SolitaireRenderer::changesShown() {
 void SolitaireRenderer::setHoldingTable(bool on) {
     m_holding = on;
     if (!on) {
-        m_heldSplit = nullptr;
+        m_holdsSplit = false;
         m_heldCurrent = false;
         m_heldLooks.forget();
         letHeldGo();
@@ -330,10 +336,10 @@ void SolitaireRenderer::onDeviceReset() {
     m_heldLooks.forget();
 }
 
-void SolitaireRenderer::drawPlaceNext(const RECT* place, const Ostrel::ScreenParts& drawnInFull) {
+void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull) {
     m_heldPass = HeldPass::Plain;
     m_heldPassDone = false;
-    if (!m_holding || !m_heldSplit || m_renderToTexture || !m_tableWindow)
+    if (!m_holding || !m_holdsSplit || m_renderToTexture || !m_tableWindow)
         return;
     IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
     if (!device)
@@ -361,18 +367,12 @@ void SolitaireRenderer::drawPlaceNext(const RECT* place, const Ostrel::ScreenPar
     }
     if (!m_heldCurrent)
         return;
-    // A place inside the table's window where nothing beneath the split
-    // changed starts from the held picture; any other is drawn in full and
-    // keeps the held picture up to date.
+    // A place inside the table's window starts from the held picture; any
+    // other, and one drawn in full, keeps the held picture up to date.
     const FRECT w = m_tableWindow->getRect();
     const RECT window{LONG(std::ceil(w.left)), LONG(std::ceil(w.top)), LONG(std::floor(w.right)),
                       LONG(std::floor(w.bottom))};
-    bool over = holds(window, *place);
-    for (const RECT& r : drawnInFull)
-        over = over && !meets(r, *place);
-    for (const RECT& r : m_heldBeneath)
-        over = over && !meets(r, *place);
-    m_heldPass = over ? HeldPass::DrawOver : HeldPass::Take;
+    m_heldPass = !inFull && holds(window, *place) ? HeldPass::DrawOver : HeldPass::Take;
 }
 
 void SolitaireRenderer::placesDrawn() {
@@ -382,8 +382,8 @@ void SolitaireRenderer::placesDrawn() {
         m_heldCurrent = m_heldPassDone;
         m_heldTakes += m_heldPassDone ? 1 : 0;
         if (!m_heldPassDone)
-            m_heldSplit = nullptr;
-    } else if (m_heldPass == HeldPass::Plain && m_heldSplit) {
+            m_holdsSplit = false;
+    } else if (m_heldPass == HeldPass::Plain && m_holdsSplit) {
         // Drawn without the holding's part in it, the screen may differ
         // from the held picture.
         m_heldCurrent = false;

@@ -69,7 +69,7 @@ public:
     // the screen. False when its picture cannot be compared by places
     // (drawn into a texture, or nothing known of what the screen shows).
     // `beneath` gets the places where the held table (below) changed: they
-    // are among `parts` and are drawn whole.
+    // are drawn in full.
     bool findChangedPlaces(Ostrel::ScreenParts& parts, Ostrel::ScreenParts* beneath = nullptr);
     // The table as found last is what the screen now shows.
     void changesShown();
@@ -88,9 +88,11 @@ public:
     // from it.
     bool wantsWholeFrame() const { return m_holdFromWholeFrame; }
     // Before each draw of a frame: the place it draws (null: all of it), and
-    // places where something other than the table changed beneath the split
-    // (the GUI's notes), which must be drawn in full.
-    void drawPlaceNext(const RECT* place, const Ostrel::ScreenParts& drawnInFull);
+    // whether it is drawn in full. A frame draws first the places drawn in
+    // full (where something beneath the split changed: the GUI's notes and
+    // `beneath`), which bring the held picture up to date there, then the
+    // others, which may start from it.
+    void drawPlaceNext(const RECT* place, bool inFull);
     // After the last draw of a frame.
     void placesDrawn();
     // Holds the table at all (on unless set off; off, every place is drawn in full).
@@ -136,7 +138,7 @@ private:
     // The held table (see drawPlaceNext).
     enum class HeldPass { Plain, Take, DrawOver };
     void findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::ScreenParts* beneath);
-    // Chooses the split among the cards that moved in this look and the last.
+    // Chooses the split among the objects that moved in this look and the last.
     void chooseSplit();
     void letHeldGo();
     // Copies the place drawn now between the back buffer and the held picture.
@@ -144,8 +146,13 @@ private:
     void onDeviceReset();
     bool m_holding = true;
     IDirect3DSurface9* m_held = nullptr;
-    // The first object drawn over the held table (compared, never used).
-    const RenderObjekt* m_heldSplit = nullptr;
+    // The split: objects of this sort key and after it are drawn over the
+    // held table.
+    bool m_holdsSplit = false;
+    float m_heldKey = 0.0f;
+    // The sort keys of the looks now.
+    std::vector<float> m_nowKeys;
+    size_t splitIndex() const;
     // Every pixel of the held picture is what the table beneath the split draws.
     bool m_heldCurrent = false;
     bool m_holdFromWholeFrame = false;
@@ -156,7 +163,6 @@ private:
     // What lies beneath the split, as the held picture shows it.
     TableLooks m_heldLooks;
     Ostrel::ScreenParts m_heldBeneath;
-    int m_framesChangedBeneath = 0;
     int m_looksSplitStill = 0;
     uint64_t m_placesOverHeld = 0;
     uint64_t m_heldTakes = 0;

@@ -23,6 +23,7 @@
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUIButton.h"
 #include "gui/controls/GUILabel.h"
+#include "platform/crt/TickCount.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/Window.h"
 #include "progress/story/StoryManager.h"
@@ -75,11 +76,14 @@ struct ObjectSeen {
     FRECT exact{0.0f, 0.0f, 0.0f, 0.0f};
     float rotation = 0.0f, alpha = 0.0f, flip = 0.0f;
     int32_t lift = 0, highlight = 0;
+    // Where it comes in the drawing order.
+    float depth = 0.0f;
     D3DXCOLOR highlightColour{0.0f, 0.0f, 0.0f, 0.0f};
     bool operator==(const ObjectSeen& o) const {
         return exact.left == o.exact.left && exact.top == o.exact.top && exact.right == o.exact.right &&
                exact.bottom == o.exact.bottom && rotation == o.rotation && alpha == o.alpha && flip == o.flip &&
-               lift == o.lift && highlight == o.highlight && highlightColour == o.highlightColour;
+               lift == o.lift && highlight == o.highlight && highlightColour == o.highlightColour &&
+               depth == o.depth;
     }
 };
 
@@ -104,8 +108,9 @@ struct TableSeen {
         TableSeen seen;
         seen.pointer = pointer;
         Solitaire::SolitaireCamera& camera = game.getTableCamera();
-        for (const Karte* c : gametest::cards().getCards()) {
+        for (Karte* c : gametest::cards().getCards()) {
             ObjectSeen o;
+            o.depth = c->getSortDepth(crt::getTickCount());
             o.rotation = c->getDrawnRotation();
             o.exact = Solitaire::cardScreenRect(*c, &camera, true);
             o.place = turnedPlace(o.exact, o.rotation, kShadowRoom);
@@ -358,9 +363,14 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
     IDirect3DDevice9* device = testsupport::engineDevice();
     uint64_t presents = device->stats().presents, partials = device->stats().partialPresents;
     TableSeen seen = TableSeen::take(*game, D3DXVECTOR2(0.0f, 0.0f));
-    int dragFrames = 0, wholeFrames = 0, markedTargets = 0, sparkFrames = 0, mismatches = 0;
+    int dragFrames = 0, wholeFrames = 0, takingFrames = 0, markedTargets = 0, sparkFrames = 0, mismatches = 0;
     int64_t strayPixels = 0, drawnPixels = 0;
+    uint64_t takes = game->getTableRenderer().getHeldTakes();
     loop.onFrame = [&] {
+        // A whole frame that the table took its held picture from.
+        const uint64_t takesNow = game->getTableRenderer().getHeldTakes();
+        const bool taking = takesNow != takes;
+        takes = takesNow;
         const auto& stats = device->stats();
         const bool presented = stats.presents != presents;
         const bool partial = stats.partialPresents != partials;
@@ -373,13 +383,17 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
         const TableSeen now = TableSeen::take(*game, D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY));
         const TableSeen before = seen;
         seen = now;
-        // The press and its first frames are drawn whole; the drag is the
-        // pointer's moves after them, up to the release.
+        // The drag: from the press to the release. Once the card keeps
+        // moving, one whole frame gives the table beneath it to hold.
         const uint64_t at = loop.nowMs();
-        if (at < kPress + 150 || at >= release)
+        if (at < kPress || at >= release)
             return;
         ++dragFrames;
         if (!partial) {
+            if (taking) {
+                ++takingFrames;
+                return;
+            }
             ++wholeFrames;
             ADD_FAILURE() << "a whole frame at " << at << " ms";
             return;
@@ -439,6 +453,7 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
 
     EXPECT_GE(dragFrames, int(path.size()) / 2) << "the drag was drawn at the pace of the pointer";
     EXPECT_EQ(wholeFrames, 0);
+    EXPECT_LE(takingFrames, 1) << "the table beneath the held card was taken more than once";
     EXPECT_EQ(mismatches, 0) << "frames that differ from a whole one";
     EXPECT_EQ(strayPixels, 0) << "pixels drawn again away from what moved";
     // Little of the screen is drawn again: a few cards' places a step.
