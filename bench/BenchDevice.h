@@ -4,14 +4,18 @@
 // (read from the source tree's data folder) as the batched renderer's default.
 
 #include "core/data/XMLNode.h"
+#include "graphics2d/EffectManager.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/Effect.h"
 #include "graphics2d/Sprite.h"
 #include "graphics2d/SpriteSet.h"
+#include "platform/d3d9/Texture.h"
 #include "platform/win32/Window.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace benchsupport {
@@ -49,5 +53,43 @@ inline Ostrel::Sprite* startBenchDevice(UINT width = 1280, UINT height = 720) {
     }();
     return sprite;
 }
+
+// Loads an effect file of the data tree into the effect manager, once per process.
+inline void loadEffectFileOnce(const wchar_t* name) {
+    static std::vector<std::wstring> loaded;
+    for (const std::wstring& n : loaded)
+        if (n == name)
+            return;
+    loaded.push_back(name);
+    Ostrel::XMLNode file;
+    if (file.load(name))
+        Ostrel::EffectManager::instance()->loadEffectFile(file);
+}
+
+// A square render-target texture set as render target 0 while the object
+// lives; the previous target comes back after.
+class FrameTarget {
+public:
+    explicit FrameTarget(UINT size) {
+        dev = Ostrel::D3DInterface::getInstance()->getDevice();
+        dev->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr);
+        texture->GetSurfaceLevel(0, &level);
+        dev->GetRenderTarget(0, &previous);
+        dev->SetRenderTarget(0, level);
+    }
+    ~FrameTarget() {
+        dev->SetRenderTarget(0, previous);
+        previous->Release();
+        level->Release();
+        texture->Release();
+    }
+    FrameTarget(const FrameTarget&) = delete;
+    FrameTarget& operator=(const FrameTarget&) = delete;
+
+    IDirect3DDevice9* dev = nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* previous = nullptr;
+};
 
 } // namespace benchsupport

@@ -37,14 +37,7 @@ void BM_FrameForwardAndFourPostEffects(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        XMLNode file;
-        if (file.load(L"data\\FX\\posteffects.fxf")) {
-            EffectManager::instance()->loadEffectFile(file);
-        }
-    }
+    benchsupport::loadEffectFileOnce(L"data\\FX\\posteffects.fxf");
     const UINT size = UINT(state.range(0));
     auto manager = std::make_unique<RenderManager>(int32_t(size), int32_t(size));
     XMLNode passes;
@@ -61,25 +54,14 @@ void BM_FrameForwardAndFourPostEffects(benchmark::State& state) {
     camera.setNearFar(0.5, 120.0);
     camera.setEyePosition(D3DXVECTOR3(0, 2, -10));
     camera.setLookAt(D3DXVECTOR3(0, 0, 0));
-    IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
-    IDirect3DTexture9* target = nullptr;
-    dev->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr);
-    IDirect3DSurface9* level = nullptr;
-    target->GetSurfaceLevel(0, &level);
-    IDirect3DSurface9* previous = nullptr;
-    dev->GetRenderTarget(0, &previous);
-    dev->SetRenderTarget(0, level);
+    benchsupport::FrameTarget target(size);
     for (auto _ : state) {
         manager->advancePostEffects(0.016);
-        manager->render(&camera, target);
+        manager->render(&camera, target.texture);
         state.PauseTiming();
         glFinish();
         state.ResumeTiming();
     }
-    dev->SetRenderTarget(0, previous);
-    previous->Release();
-    level->Release();
-    target->Release();
 }
 BENCHMARK(BM_FrameForwardAndFourPostEffects)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 

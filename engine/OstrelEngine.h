@@ -189,6 +189,9 @@ public:
     bool parseCommandLine(const char* line);
     bool loadConfig(std::wstring path);
     bool saveConfig(std::wstring path);
+    // Writes the configuration to the file loadConfig was last given; false
+    // when none was.
+    bool saveConfig();
 
     // The in-game console.
     bool isConsoleEnabled() const { return m_consoleEnabled; }
@@ -245,6 +248,7 @@ private:
     std::future<std::shared_ptr<PreparedSplash>> m_preparingSplash;
     std::shared_ptr<PreparedSplash> m_preparedSplash;
     std::wstring m_earlySplashName; // the picture showFirstSplashEarly put up
+    std::wstring m_configPath;      // the file loadConfig was given
     uint32_t m_earlySplashTick = 0;
     AppInfo* m_appInfo = nullptr;
     MeasureManager* m_measures = nullptr;

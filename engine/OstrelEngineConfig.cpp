@@ -119,6 +119,7 @@ bool isWholeConfig(XMLNode& root) {
 } // namespace
 
 bool OstrelEngine::loadConfig(std::wstring path) {
+    m_configPath = path;
     // What a save killed before its rename left behind.
     removeStaleWrites(path);
     XMLNode root;
@@ -149,6 +150,12 @@ bool OstrelEngine::saveConfig(std::wstring path) {
     if (!root.save(path))
         logWarning(L"The configuration file \"" + shownPath(path) + L"\" could not be written.");
     return true;
+}
+
+bool OstrelEngine::saveConfig() {
+    if (m_configPath.empty())
+        return false;
+    return saveConfig(m_configPath);
 }
 
 } // namespace Ostrel

@@ -501,6 +501,18 @@ void SolitaireGame2::saveOnClose() {
     }
 }
 
+void SolitaireGame2::noteSettingsChanged() {
+    if (!m_loaded || m_bindingGui)
+        return;
+    m_settingsSaveIn = 0.5;
+}
+
+void SolitaireGame2::saveSettingsNow() {
+    m_settingsSaveIn = -1.0;
+    saveOnClose();
+    m_engine->saveConfig();
+}
+
 SolitaireGame2::~SolitaireGame2() {
     saveOnClose();
     if (m_loadingScreen)
@@ -561,8 +573,14 @@ void SolitaireGame2::update() {
         m_guiSystem->update(realDt);
     m_menus->update(realDt);
     m_tutorialRegistry->update(realDt);
+    SolTutorialManager::instance()->closeIfRunOut();
     if (const wchar_t* notice = std::exchange(m_queuedNotice, nullptr))
         showNotice(notice);
+    if (m_settingsSaveIn >= 0.0) {
+        m_settingsSaveIn -= clockDt;
+        if (m_settingsSaveIn < 0.0)
+            saveSettingsNow();
+    }
 
     // 2. Texture clock in whole milliseconds (the nudge keeps a product such
     // as 6.9999999 from losing one); idle textures are checked once a second.
@@ -1031,10 +1049,11 @@ void SolitaireGame2::onMouseDown(Ostrel::MouseState& mouse, const Ostrel::Ostrel
         m_skipEvaluationDelay = true;
     if (m_guiSystem)
         m_guiSystem->onMouseDown(mouse, button);
-    if (endStartDisplays())
-        return;
+    // The rules and the game's name leave at the first press, which still
+    // counts: the first drag after a deal is a drag, not a dismissal.
+    endStartDisplays();
     m_tablePressed = false;
-    if (guiTakesInput()) {
+    if (!handsOnPressReachesTable() && guiTakesInput()) {
         playCue(L"KLICK2");
         return;
     }
@@ -1070,7 +1089,8 @@ void SolitaireGame2::onMouseUp(Ostrel::MouseState& mouse, const Ostrel::OstrelMo
 void SolitaireGame2::onMouseMove(Ostrel::MouseState& mouse, const Ostrel::OstrelAchse& axis) {
     if (m_guiSystem)
         m_guiSystem->onMouseMove(mouse, axis);
-    if (guiTakesInput())
+    // A drag that began on the table follows the pointer over windows too.
+    if (guiTakesInput() && !m_tablePressed)
         return;
     if (m_tableCamera.onMouseAxis(mouse, axis))
         return;
@@ -1081,8 +1101,7 @@ void SolitaireGame2::onMouseMove(Ostrel::MouseState& mouse, const Ostrel::Ostrel
 void SolitaireGame2::onMouseDoubleClick(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button) {
     if (releaseHeldBackTutorials())
         return;
-    if (endStartDisplays())
-        return;
+    endStartDisplays();
     // The second press of a double click is a press like any other for the
     // GUI, which sees every press (a list's arrow clicked twice quickly
     // scrolls twice; a mini-game on the GUI takes both clicks); the table

@@ -163,6 +163,13 @@ public:
     // the settings the configuration is written from). Nothing before the
     // data has loaded.
     void saveOnClose();
+    // A setting the player changed is written half a second after the last
+    // change (a slider dragged writes once), with the profiles, so a game
+    // killed afterwards keeps it.
+    void noteSettingsChanged();
+    // Writes the profiles, the style selection and the configuration now.
+    void saveSettingsNow();
+    bool settingsSavePending() const { return m_settingsSaveIn >= 0.0; }
     // The file name the next screenshot is written to ("Screenshot_<n>.png",
     // the first number whose file does not exist yet).
     static std::wstring nextScreenshotName();
@@ -453,6 +460,8 @@ protected:
     Ostrel::GUIWindow* m_borderMenuWindow = nullptr;
     std::array<Ostrel::Texture2D*, 4> m_borderTextures{}; // left, right, top, bottom
     double m_textureTickTime = 0.0;
+    double m_settingsSaveIn = -1.0; // seconds until the changed settings are written; negative: none
+    bool m_bindingGui = false;      // the screens' controls take their stored values
     // The last render step drew the whole screen (not a part, not nothing).
     bool m_wholeFrameShown = true;
     bool m_tablePressed = false;
@@ -522,6 +531,11 @@ public:
     void onCardTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
     void onGodTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
     void onPointsTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
+    // The tooltips of the buttons that cost points (undo, redo, shuffle,
+    // hint) with the cost in the game being played.
+    void onCostTooltipText(Ostrel::GUIWindow& window, Ostrel::GUITooltipParam& param, std::wstring& text);
+    // A file path broken after its separators into lines the label's width holds.
+    static std::wstring pathInLines(Ostrel::GUILabel& label, const std::wstring& path);
     void onAchivementMedalChanged(Achivement& achivement, const AchivementMedal& medal);
 
     // Records: the evaluation after a game, the highscores of the current
@@ -675,6 +689,10 @@ private:
     // the profile they record for while a new one is being made.
     void closeStrip();
     bool tutorialsTakeClick(Ostrel::GUIWindow& window);
+    // A press beside the box of a hands-on tutorial page, on the dimmed
+    // table: the box closes and the press goes to the table (true), as the
+    // page asks for a move there.
+    bool handsOnPressReachesTable();
     void setTutorialProfil(Profil* profil);
 
     void exportWallpaper(Ostrel::GUIWindow& window);

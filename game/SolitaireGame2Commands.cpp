@@ -166,6 +166,17 @@ void SolitaireGame2::onButtonClicked(GUIWindow& window) {
             catalogue->setCurrent(catalogue->getMarkedCategory(), catalogue->getMarkedGame(),
                                   catalogue->getMarkedVariant());
         startGame(true, false, std::wstring(), true, true);
+    } else if (name == L"FG_HIGHSCORES") {
+        // The best list of the game chosen on the free-play screen.
+        if (!catalogue->getMarkedCategory() || !catalogue->getMarkedGame() || !catalogue->getMarkedVariant())
+            return;
+        catalogue->setCurrent(catalogue->getMarkedCategory(), catalogue->getMarkedGame(),
+                              catalogue->getMarkedVariant());
+        m_storyGame = false;
+        activateMenu(L"STATISTIKENGAMEMENU");
+    } else if (name == L"A_HIGHSCORES") {
+        // The best list of the free game just finished.
+        activateMenu(L"STATISTIKENGAMEMENU");
     } else if (name == L"HSE_COPYSEED") {
         // Only with an entry chosen on the highscore list.
         if (!m_editedHighscore)
@@ -334,7 +345,9 @@ void SolitaireGame2::stepUndo(int32_t steps, const wchar_t* extraAchivement) {
         return;
     playStyleCue(ScoreStyle::CUE_UNDO);
     countAchivement(L"UNDO_USED");
-    if (extraAchivement)
+    // A name the data counts into the same achievement counts the press once.
+    AchivementList* list = AchivementList::instance();
+    if (extraAchivement && list->find(extraAchivement) != list->find(L"UNDO_USED"))
         countAchivement(extraAchivement);
 }
 
@@ -375,6 +388,37 @@ void SolitaireGame2::onHighscoreEntryClicked(GUIWindow& entry) {
         activateMenu(L"HIGHSCOREEDITMENU");
 }
 
+std::wstring SolitaireGame2::pathInLines(Ostrel::GUILabel& label, const std::wstring& path) {
+    // The label wraps at spaces only: a path has none, and a long one stood
+    // cut at both ends. It is broken after its separators instead, each line
+    // as long as the label's width allows.
+    const FRECT box = label.getRect();
+    const float width = box.right - box.left;
+    const std::wstring kept = label.getText();
+    const auto fits = [&](const std::wstring& line) {
+        label.setText(line);
+        RECT r{};
+        label.calcTextRect(r);
+        return float(r.right - r.left) <= width;
+    };
+    std::wstring out, line;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find_first_of(L"/\\", start);
+        end = end == std::wstring::npos ? path.size() : end + 1;
+        const std::wstring piece = path.substr(start, end - start);
+        if (!line.empty() && width > 0.0f && !fits(line + piece)) {
+            out += line + L"\n";
+            line.clear();
+        }
+        line += piece;
+        start = end;
+    }
+    out += line;
+    label.setText(kept);
+    return out;
+}
+
 void SolitaireGame2::exportWallpaper(GUIWindow& window) {
     Ostrel::D3DInterface* d3d = Ostrel::D3DInterface::getInstance();
     Ostrel::TextureManager* textures = d3d ? d3d->getTextureManager() : nullptr;
@@ -395,7 +439,7 @@ void SolitaireGame2::exportWallpaper(GUIWindow& window) {
     win32::shellOpen(folder);
     if (Ostrel::GUILabel* status = bindWindow(L"EWS_STATUS", kLabel)) {
         if (Ostrel::Text* t = commandTexts()->getText(status->getTextId()))
-            status->setText(t->format(1, Ostrel::shownPath(file)));
+            status->setText(t->format(1, pathInLines(*status, Ostrel::shownPath(file))));
     }
     activateMenu(L"EXTRASMENUW_SAVED");
 }

@@ -22,6 +22,7 @@
 #include "gui/controls/GUIProgressBar.h"
 #include "progress/Achivement.h"
 #include "progress/CampaignResult.h"
+#include "progress/Figures.h"
 #include "progress/Profil.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolitaireManager.h"
@@ -247,7 +248,8 @@ void SolitaireGame2::updateLevelGoals() {
     // change in one frame; a gain or loss from play shows at once.
     Ostrel::GUILabel* clock = m_timeDisplay && record ? displayLabel(m_timeDisplay) : nullptr;
     Ostrel::Text* clockText = clock ? displayText(*clock, false) : nullptr;
-    const std::wstring clockShows = clockText ? clockText->format(1, double(record->m_time)) : std::wstring();
+    // The time as the results show it: minutes and seconds.
+    const std::wstring clockShows = clockText ? clockText->format(1, durationText(record->m_time)) : std::wstring();
     const bool drainOnly = clockText && clock->isShownOnScreen() && m_cards->getGameState() == 0 &&
                            std::fabs(m_cards->getScore() - m_cards->getDisplayedScore()) < 1.0f &&
                            std::fabs(m_cards->getPoints() - m_cards->getDisplayedPoints()) < 1.0f;

@@ -134,6 +134,11 @@ void SolitaireGame2::clearBinding() {
 }
 
 void SolitaireGame2::bindGui() {
+    struct Binding {
+        bool& flag;
+        explicit Binding(bool& f) : flag(f) { flag = true; }
+        ~Binding() { flag = false; }
+    } binding(m_bindingGui);
     GUISystem* gui = GUISystem::getInstance();
     loggedMissing().clear();
     clearBinding();
@@ -322,6 +327,16 @@ void SolitaireGame2::bindGui() {
         if (Ostrel::GUITooltipParam* tip = m_pointsDisplay->findTooltipParam(L"DEF")) {
             tip->sigTextRequest.disconnect(this);
             tip->sigTextRequest.connect(this, &SolitaireGame2::onPointsTooltipText);
+        }
+    }
+    // The buttons that cost points say what they cost in the game being played.
+    for (const wchar_t* name : {L"I_Undo_Start", L"I_Undo_Step", L"I_Redo_Step", L"I_Redo_End", L"I_Shuffle", L"I_TIPP"}) {
+        GUIWindow* button = bindWindow(name);
+        if (!button)
+            continue;
+        if (Ostrel::GUITooltipParam* tip = button->findTooltipParam(L"DEF")) {
+            tip->sigTextRequest.disconnect(this);
+            tip->sigTextRequest.connect(this, &SolitaireGame2::onCostTooltipText);
         }
     }
 
@@ -600,13 +615,49 @@ void SolitaireGame2::onGodTooltipText(GUIWindow& window, Ostrel::GUITooltipParam
 }
 
 void SolitaireGame2::onPointsTooltipText(GUIWindow&, Ostrel::GUITooltipParam&, std::wstring& text) {
+    Ostrel::LanguageManager* texts = Ostrel::OstrelEngine::getInstance()->getLanguageManager();
     SolVariant* variant = SolitaireManager::instance()->getCurrentVariant();
-    if (!m_storyGame || !variant)
+    if (m_storyGame && variant) {
+        if (Ostrel::Text* t = texts->getText(L"INGAME_POINTS_TIPP_STORY"))
+            text = t->format(3, double(variant->m_points[0]), double(variant->m_points[1]),
+                             double(variant->m_points[2]));
+    }
+    // What gains and costs points in this game, a double click that moves
+    // nothing among them.
+    const ScoreStyle& style = Kartenmanager::instance().gameStyle();
+    if (Ostrel::Text* t = texts->getText(L"INGAME_POINTS_TIPP_SCORING"))
+        text += L"\n" + t->format(7, double(style.m_moveOnZiel), double(style.m_moveFromZielPenalty),
+                                  double(style.m_win), double(style.m_wrongDblPenalty),
+                                  double(style.m_undoPenalty), double(style.m_tippPenalty),
+                                  double(style.m_mischenPenalty));
+}
+
+void SolitaireGame2::onCostTooltipText(GUIWindow& window, Ostrel::GUITooltipParam&, std::wstring& text) {
+    const ScoreStyle& style = Kartenmanager::instance().gameStyle();
+    const std::wstring& name = window.getName();
+    const wchar_t* id = nullptr;
+    float cost = 0.0f;
+    if (name == L"I_Undo_Step") {
+        id = L"I_UNDO_TIPP_KOSTEN";
+        cost = style.m_undoPenalty;
+    } else if (name == L"I_Undo_Start") {
+        id = L"I_UNDO_START_TIPP_KOSTEN";
+        cost = style.m_undoPenalty;
+    } else if (name == L"I_Redo_Step" || name == L"I_Redo_End") {
+        // A redo is free, and it does not give back what the undo cost.
+        id = name == L"I_Redo_Step" ? L"I_REDO_TIPP_KOSTEN" : L"I_REDO_END_TIPP_KOSTEN";
+        cost = style.m_undoPenalty;
+    } else if (name == L"I_Shuffle") {
+        id = L"I_MISCHEN_TIPP_KOSTEN";
+        cost = style.m_mischenPenalty;
+    } else if (name == L"I_TIPP") {
+        id = L"I_TIPP_TIPP_KOSTEN";
+        cost = style.m_tippPenalty;
+    }
+    if (!id || cost == 0.0f)
         return;
-    if (Ostrel::Text* t =
-            Ostrel::OstrelEngine::getInstance()->getLanguageManager()->getText(L"INGAME_POINTS_TIPP_STORY"))
-        text = t->format(3, double(variant->m_points[0]), double(variant->m_points[1]),
-                         double(variant->m_points[2]));
+    if (Ostrel::Text* t = Ostrel::OstrelEngine::getInstance()->getLanguageManager()->getText(id))
+        text = t->format(1, double(-cost));
 }
 
 void SolitaireGame2::onAchivementMedalChanged(Achivement& achivement, const AchivementMedal&) {

@@ -23,11 +23,13 @@
 #include "gui/menus/GUIMenuN.h"
 #include "gui/tutorial/TutorialRegistry.h"
 #include "platform/win32/Shell.h"
+#include "progress/ExtendedTutorial.h"
 #include "progress/Figures.h"
 #include "progress/Profil.h"
 #include "progress/SolTutorialManager.h"
 #include "progress/SolitaireManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Solitaire {
@@ -60,6 +62,28 @@ void SolitaireGame2::closeStrip() {
 
 bool SolitaireGame2::tutorialsTakeClick(GUIWindow& window) {
     return SolTutorialManager::instance()->handleClick(window);
+}
+
+bool SolitaireGame2::handsOnPressReachesTable() {
+    const ExtendedTutorial* running = ExtendedTutorialList::instance()->getRunning();
+    const ExtendedTutorialPage* page = running ? running->getCurrentPage() : nullptr;
+    SolTutorialManager* tutorials = SolTutorialManager::instance();
+    const Ostrel::TutorialStrip* strip = tutorials->getCurrentStrip();
+    if (!page || !tutorials->isShown() || !strip || strip != page->getStrip())
+        return false;
+    Ostrel::GUIMenuN* menu = m_menus->findMenu(tutorials->getTutorialMenuName());
+    if (!menu || !menu->isActive())
+        return false;
+    // Only a press on the tutorial screen's own layer: the box itself takes
+    // its clicks to move on.
+    GUIWindow* hover = m_guiSystem ? m_guiSystem->getHoverWindow() : nullptr;
+    if (hover) {
+        const std::vector<GUIWindow*>& layer = menu->getLinkedWindows();
+        if (std::find(layer.begin(), layer.end(), hover) == layer.end())
+            return false;
+    }
+    tutorials->closeTutorial();
+    return isMenuActive(L"INGAMEMENU");
 }
 
 void SolitaireGame2::setTutorialProfil(Profil* profil) {
@@ -117,7 +141,11 @@ void SolitaireGame2::onMenuOpened(Ostrel::GUIMenuN& menu, Ostrel::GUIMenuN* prev
         else if (now == L"STATISTIKENGAMEMENU")
             showTutorial(m_storyGame ? L"STATISTIKENGAMEMENU_STORY" : L"STATISTIKENGAMEMENU_FG");
         else if (now == L"AUSWERTUNGMENU")
-            showTutorial(m_storyGame ? L"AUSWERTUNGMENU_STORY" : L"AUSWERTUNGMENU_FG");
+            // A level left with its goal missed has no way on: its tip points
+            // at the way to try again.
+            showTutorial(!m_storyGame               ? L"AUSWERTUNGMENU_FG"
+                         : m_campaignResultStored ? L"AUSWERTUNGMENU_STORY"
+                                                  : L"AUSWERTUNGMENU_STORY_VERSUCH");
         else
             showTutorial(now);
     }

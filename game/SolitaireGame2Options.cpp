@@ -67,22 +67,26 @@ void SolitaireGame2::onSoundSlider(Ostrel::GUISlider& slider, const float& value
     if (m_globals)
         m_globals->setSoundVolume(value);
     showPercent(slider, L"O_SOUND_VOLUME_PERC", value);
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onMusicSlider(Ostrel::GUISlider& slider, const float& value) {
     if (m_globals)
         m_globals->setMusicVolume(value);
     showPercent(slider, L"O_MUSIC_VOLUME_PERC", value);
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onScaleSlider(Ostrel::GUISlider& slider, const float& value) {
     StyleManager::instance().setCardScale(fractionOf(value));
     showPercent(slider, L"O_SCALE_PERC", value);
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onRandomSlider(Ostrel::GUISlider& slider, const float& value) {
     StyleManager::instance().setRandomFactor(fractionOf(value));
     showPercent(slider, L"O_RANDOM_PERC", value);
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onResolutionSlider(Ostrel::GUISlider& slider, const float& value) {
@@ -102,55 +106,70 @@ void SolitaireGame2::onResolutionSlider(Ostrel::GUISlider& slider, const float& 
 
 void SolitaireGame2::onFullscreenSlider(Ostrel::GUISlider& slider, const float& value) {
     m_chosenFullscreen = value > 0.5f;
-    Ostrel::GUILabel* label = slider.getLabel();
-    if (!label)
-        return;
-    Ostrel::LanguageManager* texts = Ostrel::OstrelEngine::getInstance()->getLanguageManager();
-    label->setText(texts->getString(label->getTextId()) + texts->getString(m_chosenFullscreen ? L"O_AN" : L"O_AUS"));
+    if (Ostrel::GUILabel* label = slider.getLabel()) {
+        Ostrel::LanguageManager* texts = Ostrel::OstrelEngine::getInstance()->getLanguageManager();
+        label->setText(texts->getString(label->getTextId()) +
+                       texts->getString(m_chosenFullscreen ? L"O_AN" : L"O_AUS"));
+    }
+    // The box beside it says the same.
+    if (auto* box = dynamic_cast<Ostrel::GUICheckboxButton*>(bindWindow(L"O_Fullscreen")))
+        if (box->isChecked() != m_chosenFullscreen)
+            box->setChecked(m_chosenFullscreen);
 }
 
 void SolitaireGame2::onFullscreenCheckbox(Ostrel::GUICheckboxButton& button) {
     m_chosenFullscreen = button.isChecked();
+    // The slider and its label follow the box: unticked is "off" on both.
+    if (Ostrel::GUISlider* slider = bindWindow(L"FullscreenSlider", kSlider))
+        if ((slider->getValue() > 0.5f) != m_chosenFullscreen)
+            slider->setValue(m_chosenFullscreen ? 1.0f : 0.0f);
 }
 
 void SolitaireGame2::onCursorButtonClicked(GUIWindow&) {
     if (m_globals)
         m_globals->setCursor(0);
     applyMouseCursor();
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onCursor1ButtonClicked(GUIWindow&) {
     if (m_globals)
         m_globals->setCursor(1);
     applyMouseCursor();
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onCursor2ButtonClicked(GUIWindow&) {
     if (m_globals)
         m_globals->setCursor(2);
     applyMouseCursor();
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onCursor3ButtonClicked(GUIWindow&) {
     if (m_globals)
         m_globals->setCursor(3);
     applyMouseCursor();
+    noteSettingsChanged();
 }
 
 // An unchecking does nothing: the radio group unchecks the others.
 void SolitaireGame2::onCardSetSet0Checked(Ostrel::GUICheckboxButton& button) {
     if (button.isChecked())
         StyleManager::instance().setCardsetSetByIndex(0);
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onCardSetSet1Checked(Ostrel::GUICheckboxButton& button) {
     if (button.isChecked())
         StyleManager::instance().setCardsetSetByIndex(1);
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onCardSetSet2Checked(Ostrel::GUICheckboxButton& button) {
     if (button.isChecked())
         StyleManager::instance().setCardsetSetByIndex(2);
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::onShowTutorialsCheckbox(Ostrel::GUICheckboxButton& button) {
@@ -170,6 +189,7 @@ void SolitaireGame2::onShowTutorialsCheckbox(Ostrel::GUICheckboxButton& button) 
         if (box && box->getButton())
             box->getButton()->setChecked(checked);
     m_tutorialBoxGuard = false;
+    noteSettingsChanged();
 }
 
 void SolitaireGame2::layoutOptionsPanel(GUIWindow&, Ostrel::GUIAnimationsGoal&) {
@@ -202,6 +222,8 @@ void SolitaireGame2::onDisplayModeCountdown(const float& secondsLeft) {
 
 void SolitaireGame2::onDisplayModeConfirmed(const bool& kept) {
     Ostrel::GUIMenuManagerN* menus = Ostrel::GUIMenuManagerN::getInstance();
+    // The mode in use now, kept or back, is the one a start after a kill finds.
+    noteSettingsChanged();
     if (kept) {
         // Back past the confirmation, the warning and the options themselves;
         // the history is finite, so the walk ends where it stops moving.

@@ -116,12 +116,17 @@ void SolitaireGame2::onScreenSizeChanged(const uint32_t& width, const uint32_t& 
     m_tableCamera.setViewRect(area);
     m_tableCamera.setScreenRect(whole);
 
-    g_screenFactor = view.bottom / 1024.0f;
+    // The cards grow with the screen's height, as far as its width keeps
+    // the tables laid out for 4:3 on the screen: on a screen narrower than
+    // 4:3 (1280 x 1024) the widest tables would reach past its right edge.
+    const float narrower = height > 0u ? float(width) / (float(height) * 4.0f / 3.0f) : 1.0f;
+    const float fitBottom = view.bottom * std::min(1.0f, narrower);
+    g_screenFactor = fitBottom / 1024.0f;
     // Piles drawn at their end size follow the screen, unless the table is
     // drawn into a render target of its own size.
     if (m_gameTable)
         m_gameTable->table().setCardSizeScreenFactor(m_tableRenderer.isRenderToTexture() ? 1.0f
-                                                                                        : view.bottom / 768.0f);
+                                                                                        : fitBottom / 768.0f);
     StyleManager::instance().setCardScale(g_cardScale);
 }
 

@@ -203,6 +203,9 @@ void SolitaireGame2::fillEvaluationScreen(const int32_t& medal, const bool& show
     jump(bindWindow(L"A_BACK"), back);
     jump(bindWindow(L"A_NEXT"), next);
     jump(bindWindow(L"A_RESTART"), restart);
+    // A free game's score goes to the best list of its game, where an entry
+    // deals its game again.
+    jump(bindWindow(L"A_HIGHSCORES"), freePlay ? L"AN" : L"AUS");
 }
 
 void SolitaireGame2::fillHighscoreList() {

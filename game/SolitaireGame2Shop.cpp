@@ -118,7 +118,9 @@ void SolitaireGame2::afterDrawWildcardPreview(GUIWindow& window, const bool& vis
 // --- notices of new extra cards ------------------------------------------------
 
 void SolitaireGame2::showCardNotice(const wchar_t* strip, const Karte& card) {
-    const D3DXVECTOR2 view = m_tableCamera.tableToView(card.getPosition(true), false);
+    // Where the card comes to rest on its pile, not where it was found: the
+    // notice says it now lies with the player's jokers or wildcards.
+    const D3DXVECTOR2 view = m_tableCamera.tableToView(card.getPosition(false), false);
     const D3DXVECTOR2 screen = m_tableRenderer.tableToScreen(view);
     SolTutorialManager::instance()->showTutorial(strip, false, true, screen);
 }

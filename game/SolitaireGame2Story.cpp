@@ -190,6 +190,9 @@ void SolitaireGame2::finishMinispiel() {
     const int32_t number = m_minigameNumber;
     m_minigameNumber = -1;
     finishStoryMinigame(m_profiles->getActiveProfil(), number, *m_storyLink);
+    // Written at once, as after a card game: the next start must not play
+    // the scene and the mini-game again.
+    saveProfiles();
 }
 
 // --- music -------------------------------------------------------------------

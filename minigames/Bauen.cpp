@@ -281,7 +281,10 @@ void Bauen::drawField(Ostrel::GUIWindow& field) {
             for (int32_t j = 0; j < m_gridHeight; ++j) {
                 const FRECT b = getPlacement(gridCellCorner(i, j), 1.0f, 1.0f).getBoundingRect();
                 const RECT cell{int32_t(b.left), int32_t(b.top), int32_t(b.right), int32_t(b.bottom)};
-                globals->drawFrame(cell, 20, 0x40808080, 0, 0xff000000, 2, 0, 0, 0);
+                // The sheet's grid cells (row 2): a grey plate and a black
+                // line along the edge, the solid middle layer left out.
+                const D3DCOLOR plate = 0x40808080, line = 0xff000000, solid = 0;
+                globals->drawFrame(cell, 20, plate, line, solid, 2, 0, 0, 0);
             }
     const uint32_t colour = fieldTint(field);
     for (const BauenTeil* shape : m_teile)

@@ -91,6 +91,12 @@ void Minispiel::reset() {
     m_finishDelay = m_finishDelayTime;
 }
 
+void Minispiel::prepareStart() {
+    if (m_started)
+        restart();
+    m_started = true;
+}
+
 void Minispiel::show() {
     if (m_window)
         m_window->blendToAnimationGoal(L"AN", 1.0, false);

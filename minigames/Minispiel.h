@@ -37,6 +37,14 @@ public:
     // Kinds build their windows, then call their reset and this base part last.
     virtual void buildGUI();
     virtual void reset();
+    // What a fresh start needs: the kind's reset, and whatever that reset
+    // keeps on purpose (the right path's tick after a wrong answer).
+    virtual void restart() { reset(); }
+    // The manager starts the game: every start after the first in a run is
+    // a fresh game (the first has the build's reset behind it), whether the
+    // last one was solved, skipped or cancelled.
+    void prepareStart();
+    bool wasStarted() const { return m_started; }
     virtual void show();
     virtual void hide();
     virtual void setFinished();
@@ -93,6 +101,7 @@ protected:
     bool m_reported = false;
     float m_finishDelay = 1.0f;
     float m_finishDelayTime = 1.0f;
+    bool m_started = false;
 };
 
 // A copy of a template with copies of its children (a window's own copy

@@ -2,6 +2,8 @@
 
 #include "cards/table/CardDrawing.h"
 
+#include "engine/OstrelEngine.h"
+#include "engine/UserGlobals.h"
 #include "engine/input/InputState.h"
 #include "gui/GUIWindow.h"
 
@@ -64,6 +66,25 @@ void slidePiece(PiecePosition& piece, const D3DXVECTOR2& target, float rate) {
 
 D3DXVECTOR2 pointerPixels(const Ostrel::MouseState& mouse) {
     return D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY);
+}
+
+void buildWarningCurve(Ostrel::MultiInterpolation<D3DXCOLOR>& curve) {
+    const float half = 128.0f / 255.0f;
+    curve.addKey(D3DXCOLOR(1, 0, 0, 0), 0.0f, true);
+    curve.addKey(D3DXCOLOR(1, 0, 0, half), 0.25f, true);
+    curve.addKey(D3DXCOLOR(1, 0, 0, half), 0.5f, true);
+    curve.addKey(D3DXCOLOR(1, 0, 0, 0), 0.25f, true);
+}
+
+void drawWarningFrame(const Ostrel::GUIWindow& window, Ostrel::MultiInterpolation<D3DXCOLOR>& curve, float left,
+                      float length, float grow) {
+    curve.setTime(length > 0.0f ? left / length : 0.0f);
+    const D3DXCOLOR c = curve.getValue();
+    const uint32_t colour = colourArgb(c.a, c.r, c.g, c.b);
+    const FRECT r = window.getRect();
+    const RECT target{LONG(r.left - grow), LONG(r.top - grow), LONG(r.right + grow), LONG(r.bottom + grow)};
+    if (Ostrel::UserGlobals* globals = Ostrel::OstrelEngine::getInstance()->getUserGlobals())
+        globals->drawFrame(target, 10, colour, 0, 0, 0, 0, 0, 0);
 }
 
 } // namespace Solitaire

@@ -39,6 +39,13 @@ void jumpPiece(PiecePosition& piece, const D3DXVECTOR2& target);
 // Slides the piece from where it is to the target in 1 / rate seconds.
 void slidePiece(PiecePosition& piece, const D3DXVECTOR2& target, float rate);
 
+// The red warning frame the window games lay over a window after a wrong
+// answer: its curve swells in and out; drawn while `left` of `length`
+// seconds run down, `grow` pixels beyond the window's edges.
+void buildWarningCurve(Ostrel::MultiInterpolation<D3DXCOLOR>& curve);
+void drawWarningFrame(const Ostrel::GUIWindow& window, Ostrel::MultiInterpolation<D3DXCOLOR>& curve, float left,
+                      float length, float grow = 0.0f);
+
 // The pointer in client pixels.
 D3DXVECTOR2 pointerPixels(const Ostrel::MouseState& mouse);
 

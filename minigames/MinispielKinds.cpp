@@ -42,7 +42,7 @@ const MinispielKind kKinds[] = {
     // Swap tiles.
     {L"AUSTAUSCH", L"AUSTAUSCH", &makeAustausch},
     // Washing and cleaning.
-    {L"WASCHEN_PUTZEN", L"WASCHEN", nullptr},
+    {L"WASCHEN_PUTZEN", L"WASCHEN", &makeWaschenPutzen},
     // Sequence.
     {L"SEQUENZ", L"SEQUENZ", &makeSequenz},
     // Click in order.

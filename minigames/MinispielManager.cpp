@@ -290,10 +290,10 @@ void MinispielManager::setActiveGame(Minispiel* game) {
     if (!game) {
         m_running = false;
     } else {
-        // A game that already ended this run starts afresh; without the
-        // reset it would end again unseen in the next update.
-        if (game->isFinished(false))
-            game->reset();
+        // A game started before in this run (ended or cancelled) starts
+        // afresh: an ended one would end again unseen in the next update, a
+        // cancelled one would go on half played.
+        game->prepareStart();
         // Active from here on, so the help screen opens for it.
         game->addRef();
         m_activeGame = game;

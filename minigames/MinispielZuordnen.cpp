@@ -1,9 +1,11 @@
 #include "minigames/MinispielZuordnen.h"
 
+
 #include "core/Logger.h"
 #include "core/Utilities.h"
 #include "core/data/XMLNode.h"
 #include "engine/OstrelEngine.h"
+#include "engine/ScreenChanges.h"
 #include "engine/UserGlobals.h"
 #include "graphics2d/AnimationFrame.h"
 #include "graphics2d/AnimationLibrary.h"
@@ -29,14 +31,6 @@ namespace {
 
 // The item window's slot for its item.
 constexpr uint32_t kItemSlot = 10;
-
-void buildBlinkCurve(Ostrel::MultiInterpolation<D3DXCOLOR>& curve) {
-    const float half = 128.0f / 255.0f;
-    curve.addKey(D3DXCOLOR(1, 0, 0, 0), 0.0f, true);
-    curve.addKey(D3DXCOLOR(1, 0, 0, half), 0.25f, true);
-    curve.addKey(D3DXCOLOR(1, 0, 0, half), 0.5f, true);
-    curve.addKey(D3DXCOLOR(1, 0, 0, 0), 0.25f, true);
-}
 
 Ostrel::Texture2DAnimation* cloneAnimation(const Ostrel::XMLNode& entry, const wchar_t* key = L"ANIMATION") {
     const Ostrel::XMLAttribute* a = entry.findAttribute(key);
@@ -68,17 +62,6 @@ void showAnimationOn(GUIWindow* window, Ostrel::Texture2DAnimation* animation, c
     options.m_useBackSource = true;
     if (stretch)
         options.setBackDrawType(Ostrel::SDP_STRETCH, Ostrel::SDP_STRETCH);
-}
-
-// The red warning frame over a window while its time runs.
-void drawWarningFrame(GUIWindow& window, Ostrel::MultiInterpolation<D3DXCOLOR>& curve, float time, float length) {
-    curve.setTime(length > 0.0f ? time / length : 0.0f);
-    const D3DXCOLOR c = curve.getValue();
-    const uint32_t colour = colourArgb(c.a, c.r, c.g, c.b);
-    const FRECT r = window.getRect();
-    const RECT target{LONG(r.left), LONG(r.top), LONG(r.right), LONG(r.bottom)};
-    if (Ostrel::UserGlobals* globals = Ostrel::OstrelEngine::getInstance()->getUserGlobals())
-        globals->drawFrame(target, 10, colour, 0, 0, 0, 0, 0, 0);
 }
 
 Ostrel::GUIRect readRect(const Ostrel::XMLNode& entry, const wchar_t* key) {
@@ -132,7 +115,7 @@ MinispielZuordnen::Gebiet::Gebiet(Ostrel::XMLNode& entry, bool targetDrop) : Nam
         if (!targetDrop)
             m_gui->sigDrawn.connect(this, &Gebiet::onDrawn);
     }
-    buildBlinkCurve(m_blinkFarbe);
+    buildWarningCurve(m_blinkFarbe);
     if (targetDrop)
         return;
     bool styled = false;
@@ -174,8 +157,11 @@ void MinispielZuordnen::Gebiet::setFound(const bool& found) {
 
 void MinispielZuordnen::Gebiet::update(const double& dt) {
     showAnimationOn(m_gui, m_animation, dt, false);
-    if (m_blinkZeit > 0.0f)
+    if (m_blinkZeit > 0.0f) {
         m_blinkZeit -= float(dt);
+        // The blinking frame fades and goes: a screen at rest must be drawn again for it.
+        Ostrel::noteScreenChange();
+    }
 }
 
 void MinispielZuordnen::Gebiet::onDrawn(GUIWindow& window, const bool& drawn) {
@@ -187,7 +173,7 @@ void MinispielZuordnen::Gebiet::onDrawn(GUIWindow& window, const bool& drawn) {
 
 MinispielZuordnen::Gegenstand::Gegenstand(Ostrel::XMLNode& entry, MinispielZuordnen& spiel, bool targetDrop)
     : NamedObject(entry), m_spiel(&spiel) {
-    buildBlinkCurve(m_blinkFarbe);
+    buildWarningCurve(m_blinkFarbe);
     if (targetDrop) {
         m_guiRect = readRect(entry, L"GUIRECT");
         m_guiRectFound = readRect(entry, L"GUIRECT_FOUND");
@@ -284,8 +270,11 @@ bool MinispielZuordnen::Gegenstand::isZielGebiet(const Gebiet* gebiet) const {
 
 void MinispielZuordnen::Gegenstand::update(const double& dt) {
     showAnimationOn(m_gui, m_animation, dt, true);
-    if (m_blinkZeit > 0.0f)
+    if (m_blinkZeit > 0.0f) {
         m_blinkZeit -= float(dt);
+        // The blinking frame fades and goes: a screen at rest must be drawn again for it.
+        Ostrel::noteScreenChange();
+    }
 }
 
 void MinispielZuordnen::Gegenstand::onDrawn(GUIWindow& window, const bool& drawn) {
@@ -493,6 +482,51 @@ void MinispielZuordnen::keepInside(GUIWindow& item) const {
     }
 }
 
+void MinispielZuordnen::makeRoom(Gegenstand& item, Gebiet& area) {
+    GUIWindow* w = item.m_gui;
+    if (!w || !area.m_gui)
+        return;
+    auto overlap = [](const FRECT& a, const FRECT& b) {
+        const float x = std::min(a.right, b.right) - std::max(a.left, b.left);
+        const float y = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+        return x > 0.0f && y > 0.0f ? x * y : 0.0f;
+    };
+    const FRECT dropped = w->getRect();
+    const float size = (dropped.right - dropped.left) * (dropped.bottom - dropped.top);
+    if (!(size > 0.0f))
+        return;
+    auto free = [&](const FRECT& r) {
+        for (Gegenstand* other : m_gegenstaende)
+            if (other != &item && other->m_gebiet == &area && other->m_gui &&
+                overlap(r, other->m_gui->getRect()) > size / 3.0f)
+                return false;
+        return true;
+    };
+    if (free(dropped))
+        return;
+    // Places round the drop in rings of half the item's size, nearest first;
+    // one that keeps the item on the same area and inside the work area.
+    const float stepX = (dropped.right - dropped.left) * 0.5f, stepY = (dropped.bottom - dropped.top) * 0.5f;
+    const FRECT work = m_arbeitsFlaeche ? m_arbeitsFlaeche->getRect() : area.m_gui->getRect();
+    for (int ring = 1; ring <= 4; ++ring)
+        for (int j = -ring; j <= ring; ++j)
+            for (int i = -ring; i <= ring; ++i) {
+                if (std::max(std::abs(i), std::abs(j)) != ring)
+                    continue;
+                const D3DXVECTOR2 d(float(i) * stepX, float(j) * stepY);
+                const FRECT r(dropped.left + d.x, dropped.top + d.y, dropped.right + d.x, dropped.bottom + d.y);
+                if (r.left < work.left || r.top < work.top || r.right > work.right || r.bottom > work.bottom ||
+                    !free(r))
+                    continue;
+                w->getGUIRect().getPosParams().m_off += d;
+                w->updateLayout();
+                if (chooseGebiet(*w) == &area)
+                    return;
+                w->getGUIRect().getPosParams().m_off -= d;
+                w->updateLayout();
+            }
+}
+
 void MinispielZuordnen::onGegenstandMoved(GUIWindow& window) {
     if (itemOf(window))
         keepInside(window);
@@ -533,6 +567,7 @@ void MinispielZuordnen::onGegenstandDropped(GUIWindow& window, const bool&) {
     Gebiet* area = chooseGebiet(window);
     if (!area)
         return;
+    makeRoom(*item, *area);
     item->setGebiet(area);
     MinispielManager* manager = MinispielManager::getInstance();
     manager->correctStep.emit(*this);

@@ -105,6 +105,11 @@ public:
     Gebiet* chooseGebiet(const Ostrel::GUIWindow& item) const;
     // Pushes an item window back inside the work area.
     void keepInside(Ostrel::GUIWindow& item) const;
+    // An item dropped on an area over another one lying there moves to the
+    // nearest place on the area where it covers no other item by more than a
+    // third, so every item of a basket can still be taken; it stays where it
+    // is when there is no such place.
+    void makeRoom(Gegenstand& item, Gebiet& area);
 
     void onOk(Ostrel::GUIWindow& button);
     virtual void onGegenstandPressed(Ostrel::GUIWindow& window, const bool& flag);

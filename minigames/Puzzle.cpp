@@ -358,8 +358,9 @@ bool Puzzle::pressIsForGame() const {
 }
 
 void Puzzle::onMouseDown(Ostrel::MouseState& mouse, const Ostrel::OstrelMouseButton& button) {
-    // Once solved the picture stays as it is.
-    if (m_dragged || m_solved || button != Ostrel::MOUSE_LEFT || !pressIsForGame())
+    // Once solved the placed pieces stay where they are (closed); what is
+    // still loose (a decoy) can be moved while the picture fades in.
+    if (m_dragged || button != Ostrel::MOUSE_LEFT || !pressIsForGame())
         return;
     const D3DXVECTOR2 pointer = pointerPixels(mouse);
     for (size_t i = m_loseTeile.size(); i-- > 0;) {

@@ -1,14 +1,19 @@
 #include "minigames/RichtigenPfadAnklicken.h"
 
+
 #include "core/data/XMLNode.h"
+#include "engine/ScreenChanges.h"
 #include "graphics2d/AnimationFrame.h"
 #include "graphics2d/AnimationLibrary.h"
 #include "graphics2d/Texture2DAnimation.h"
 #include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUIButton.h"
+#include "minigames/MinispielField.h"
 #include "minigames/MinispielKinds.h"
 #include "minigames/MinispielManager.h"
+
+#include <algorithm>
 
 namespace Solitaire {
 
@@ -39,6 +44,7 @@ RichtigenPfadAnklicken::Gebiet::Gebiet(Ostrel::XMLNode& entry) {
             if (m_guiCheckBox) {
                 m_guiCheckBox->setChecked(false);
                 m_guiCheckBox->sigCheckedChanged.connect(this, &Gebiet::onCheckboxChanged);
+                m_guiCheckBox->sigDrawn.connect(this, &Gebiet::onCheckboxDrawn);
                 m_guiCheckBox->getGUIRect() = rect;
             } else {
                 copy->release();
@@ -46,11 +52,13 @@ RichtigenPfadAnklicken::Gebiet::Gebiet(Ostrel::XMLNode& entry) {
         }
     if (const auto* a = entry.findAttribute(L"RICHTIG"))
         m_richtig = a->asBool();
+    buildWarningCurve(m_warnColour);
 }
 
 RichtigenPfadAnklicken::Gebiet::~Gebiet() {
     if (m_guiCheckBox) {
         m_guiCheckBox->sigCheckedChanged.disconnect(this);
+        m_guiCheckBox->sigDrawn.disconnect(this);
         m_guiCheckBox->release();
     }
 }
@@ -59,6 +67,11 @@ void RichtigenPfadAnklicken::Gebiet::onCheckboxChanged(Ostrel::GUICheckboxButton
     m_ticked = box.isChecked();
     if (m_ticked)
         sigChecked.emit(*this);
+}
+
+void RichtigenPfadAnklicken::Gebiet::onCheckboxDrawn(GUIWindow& box, const bool& drawn) {
+    if (drawn && m_warnTime > 0.0f)
+        drawWarningFrame(box, m_warnColour, m_warnTime, kWarnLength, 6.0f);
 }
 
 RichtigenPfadAnklicken::RichtigenPfadAnklicken(Ostrel::XMLNode& entry) : Minispiel(entry, L"RICHTIGER_WEG") {
@@ -117,7 +130,25 @@ void RichtigenPfadAnklicken::reset() {
     m_arbeit->getDrawOptions().setTexBackground(nullptr);
 }
 
+void RichtigenPfadAnklicken::restart() {
+    for (Gebiet* area : m_gebiete) {
+        area->m_ticked = false;
+        area->m_warnTime = 0.0f;
+        if (area->m_guiCheckBox)
+            area->m_guiCheckBox->setChecked(false);
+    }
+    if (m_goalAnimation)
+        m_goalAnimation->rewind();
+    reset();
+}
+
 void RichtigenPfadAnklicken::update(const double& dt) {
+    for (Gebiet* area : m_gebiete)
+        if (area->m_warnTime > 0.0f) {
+            area->m_warnTime = std::max(0.0f, area->m_warnTime - float(dt));
+            // The red frame fades and goes: a screen at rest must be drawn again for it.
+            Ostrel::noteScreenChange();
+        }
     if (m_animation && m_arbeit) {
         m_animation->update(dt);
         m_arbeit->getDrawOptions().setTexNormal(m_animation->getCurrentFrame().getTexture());
@@ -146,6 +177,8 @@ void RichtigenPfadAnklicken::onOk(GUIWindow&) {
     for (Gebiet* area : m_gebiete) {
         if (area->m_ticked && !area->m_richtig) {
             MinispielManager::getInstance()->wrongAnswer.emit(*this);
+            // The player sees the answer was wrong: the tick stays, framed in red a while.
+            area->m_warnTime = kWarnLength;
             reset();
             return;
         }

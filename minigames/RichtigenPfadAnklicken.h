@@ -3,6 +3,7 @@
 // ticks one path and presses OK. A ticked wrong path is a wrong answer; the
 // right one plays the goal picture through the finish delay.
 
+#include "core/Interpolation.h"
 #include "minigames/Minispiel.h"
 
 #include <vector>
@@ -21,12 +22,20 @@ public:
         explicit Gebiet(Ostrel::XMLNode& entry);
         ~Gebiet() override;
         void onCheckboxChanged(Ostrel::GUICheckboxButton& box);
+        // A red frame round the tick box while a wrong answer's warning runs.
+        void onCheckboxDrawn(Ostrel::GUIWindow& box, const bool& drawn);
 
         Ostrel::GUICheckboxButton* m_guiCheckBox = nullptr;
         sigslot::signal1<Gebiet&> sigChecked;
         bool m_ticked = false;
         bool m_richtig = false;
+        // Seconds the warning still runs.
+        float m_warnTime = 0.0f;
+        Ostrel::MultiInterpolation<D3DXCOLOR> m_warnColour;
     };
+
+    // How long the frame round a wrong path's tick box shows.
+    static constexpr float kWarnLength = 2.0f;
 
     explicit RichtigenPfadAnklicken(Ostrel::XMLNode& entry);
     ~RichtigenPfadAnklicken() override;
@@ -35,6 +44,8 @@ public:
     void render() override {}
     void buildGUI() override;
     void reset() override;
+    // A fresh start: no path ticked, the solved picture from its beginning.
+    void restart() override;
 
     void onGebietChecked(Gebiet& area);
     void onOk(Ostrel::GUIWindow& button);

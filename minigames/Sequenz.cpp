@@ -1,11 +1,13 @@
 #include "minigames/Sequenz.h"
 
+#include "cards/RenderList.h"
 #include "cards/particles/PartikelManager.h"
 #include "cards/particles/SolPartikel.h"
 #include "cards/particles/SolPartikelEmitter.h"
 #include "core/data/XMLNode.h"
 #include "graphics2d/Texture2DAnimation.h"
 #include "graphics2d/VisualRandom.h"
+#include "gui/GUISprite.h"
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUIButton.h"
 #include "minigames/MinispielKinds.h"
@@ -118,12 +120,22 @@ void Sequenz::buildGUI() {
         addCancelAndHelpButtons();
         if (m_foregroundWindow)
             m_window->addChild(m_foregroundWindow, true, true);
+        m_window->sigSubWindowsDrawn.connect(this, &Sequenz::onParticlesDrawn);
     }
     reset();
     Minispiel::buildGUI();
 }
 
 void Sequenz::reset() {
+    Minispiel::reset();
+    endParticle();
+    // A stone lit when the last start ended goes out at once; windows that
+    // are clicked themselves stay.
+    if (m_changeAnimGoal)
+        for (GUIWindow* show : m_showWindows)
+            if (std::find(m_windows.begin(), m_windows.end(), show) == m_windows.end())
+                show->blendToAnimationGoal(L"AUS", 0.0, false);
+    m_inputPos = 0;
     m_length = m_minLength - 1;
     nextStage(2.0f);
 }
@@ -152,7 +164,24 @@ void Sequenz::endParticle() {
     m_particle = nullptr;
 }
 
+void Sequenz::hide() {
+    // What the stones still sparkle ends with the game: nobody steps it later.
+    endParticle();
+    PartikelManager::instance().update(3600.0f, kParticleLayer);
+    Minispiel::hide();
+}
+
+void Sequenz::onParticlesDrawn(GUIWindow& window, const bool& drawn) {
+    Ostrel::BaseSprite* sprite = Ostrel::guiSpriteRenderer();
+    if (!drawn || !sprite)
+        return;
+    RenderContext context(sprite, window.getRect());
+    context.layer = kParticleLayer;
+    PartikelManager::instance().render(context);
+}
+
 void Sequenz::update(const double& dt) {
+    PartikelManager::instance().update(float(dt), kParticleLayer);
     if (!m_inputEnabled && !m_solved && !m_sequence.empty() && !MinispielManager::getInstance()->isHelpShown()) {
         m_showTimer = float(double(m_showTimer) + dt);
         const double v = blendSpeed();

@@ -23,6 +23,7 @@ public:
     void render() override {}
     void buildGUI() override;
     void reset() override;
+    void hide() override;
 
     void onWindowClicked(Ostrel::GUIWindow& window);
     void nextStage(float delay);
@@ -35,9 +36,15 @@ public:
     bool isInputEnabled() const { return m_inputEnabled; }
 
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // The layer of the particles the stones start: screen pixels, a layer of
+    // its own ("IGNORE_CAMERA" 3 in the particle file), stepped and drawn by
+    // the game while it runs, over its windows.
+    static constexpr uint16_t kParticleLayer = 3;
+    const std::vector<SolPartikel*>& getParticleTemplates() const { return m_particles; }
 
 private:
     void endParticle();
+    void onParticlesDrawn(Ostrel::GUIWindow& window, const bool& drawn);
     double blendSpeed() const;
 
     std::vector<Ostrel::GUIWindow*> m_windows;

@@ -114,13 +114,17 @@ void Wegblasen::reset() {
     }
     m_pressTime = 0.0f;
     m_strength = 0.0f;
+    // A button held when the last start ended blows no more.
+    m_blowing = false;
 }
 
 void Wegblasen::hide() {
     // Leaving the screen (cancelled, ended) takes the blowing pointer along.
     MinispielCursor& cursor = MinispielCursor::instance();
-    if (m_mouseAni && cursor.getImage() == m_mouseAni)
+    if (m_mouseAni && cursor.getImage() == m_mouseAni) {
         cursor.setImage(nullptr);
+        cursor.m_useSize = false;
+    }
     MausMinispiel::hide();
 }
 
@@ -218,6 +222,7 @@ void Wegblasen::update(const double& dt) {
 
     MinispielCursor& cursor = MinispielCursor::instance();
     cursor.setImage(nullptr);
+    cursor.m_useSize = false;
     cursor.m_size = D3DXVECTOR2(50.0f, 50.0f);
     cursor.m_centreOffset = D3DXVECTOR2(0.0f, 0.0f);
     if (!m_shown || !m_blowing || m_solved)
@@ -238,6 +243,9 @@ void Wegblasen::update(const double& dt) {
     }
     cursor.m_size = base * (1.0f + ramp);
     cursor.m_centreOffset = -cursor.m_size / 2.0f;
+    // The gust grows with the hold and stands centred on the pointer: the
+    // size and offset count only with the size switch on.
+    cursor.m_useSize = cursor.getImage() != nullptr;
 }
 
 void Wegblasen::drawField(Ostrel::GUIWindow& field) {

@@ -215,8 +215,11 @@ void ExtendedTutorialPage::placeArrows() {
                 SolTutorialManager::instance()->sigMapPoint.emit(point);
                 addArrow(*entry.m_tutorialPage, *startTemplate, *endTemplate, point);
             }
+        // A card is pointed at only where the player can take it: an arrow
+        // on a face-down or covered card would give away where it lies.
         for (Karte* card : rules.getCards())
-            if (listed(*card)) {
+            if (listed(*card) && card->isVisible() && card->getOwnerPile() &&
+                card->getOwnerPile()->canPickUp(card)) {
                 D3DXVECTOR2 point = card->getPosition(true);
                 SolTutorialManager::instance()->sigMapPoint.emit(point);
                 addArrow(*entry.m_tutorialPage, *startTemplate, *endTemplate, point);

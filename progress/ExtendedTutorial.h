@@ -102,6 +102,7 @@ public:
 
     ExtendedTutorialPage* findPage(const std::wstring& name) const;
     ExtendedTutorialPage* getCurrentPage() const { return m_current; }
+    const std::map<std::wstring, ExtendedTutorialPage*>& getPages() const { return m_pages; }
     const std::wstring& getStartPage() const { return m_startPage; }
     const std::vector<std::wstring>& getCancelledTutorials() const { return m_cancelled; }
 

@@ -360,6 +360,12 @@ bool SolTutorialManager::handleClick(Ostrel::GUIWindow& window) {
     return true;
 }
 
+void SolTutorialManager::closeIfRunOut() {
+    // Strips without pages (a frame the game closes itself) never run out.
+    if (m_shown && m_currentStrip && !m_currentStrip->getPages().empty() && m_currentStrip->isFinished())
+        closeTutorial();
+}
+
 std::wstring SolTutorialManager::getTutorialText(const std::wstring& name, const bool& longMode) const {
     for (const UserTutorial* tutorial : m_userTutorials)
         if (tutorial->getName() == name)

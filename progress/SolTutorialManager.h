@@ -122,6 +122,10 @@ public:
     void closeTutorial();
     // True when the window is a click-to-continue window (the click is consumed).
     bool handleClick(Ostrel::GUIWindow& window);
+    // Called every frame after the strips moved on: a shown strip whose pages
+    // ran out by their own clock (no click) is closed as a click on its last
+    // page would close it, so the screen under it takes input again.
+    void closeIfRunOut();
     // The user tutorial's text (long or short); empty without such a tutorial.
     std::wstring getTutorialText(const std::wstring& name, const bool& longMode) const;
 

@@ -5,7 +5,12 @@
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
 #include "platform/d3d9/d3d9.h"
+#include "render3d/camera/FocalData.h"
+#include "render3d/passes/CubeMapPass.h"
+#include "render3d/passes/DepthPasses.h"
+#include "render3d/passes/MirrorPasses.h"
 #include "render3d/passes/RenderPass.h"
+#include "render3d/passes/ShadowPasses.h"
 #include "render3d/posteffects/SpecialPostEffects.h"
 
 #include <algorithm>
@@ -26,6 +31,9 @@ RenderManager::RenderManager(const int32_t& width, const int32_t& height)
 }
 
 RenderManager::~RenderManager() {
+    if (m_ownsFocalProbe) {
+        focalDepthProbe() = nullptr;
+    }
     m_forwardRenderer.clearPasses(0);
     m_forwardRenderer.clearPasses(1);
     for (RenderPass* p : m_renderPasses) {
@@ -169,8 +177,31 @@ void RenderManager::dropRenderPass(RenderPass* pass) {
 }
 
 RenderPass* RenderManager::createRenderPass(XMLNode& node, RenderManager* manager) {
-    // The pass kinds with targets of their own read their keys on top of these;
-    // until they exist every TYPE draws as a plain pass.
+    // The pass kinds read their own keys on top of the plain pass's; any
+    // other TYPE draws as a plain pass.
+    const XMLAttribute* type = node.findAttribute(L"TYPE");
+    const std::wstring kind = type ? type->getValue() : std::wstring();
+    if (kind == L"DEPTH_LINEAR") {
+        return new RenderPassDepthLinear(node, manager);
+    }
+    if (kind == L"TO_TEXTURE") {
+        return new RenderPassToTexture(node, manager);
+    }
+    if (kind == L"SHADOW") {
+        return new RenderPassShadow(node, manager);
+    }
+    if (kind == L"SHADOW_MAP") {
+        return new RenderPassPSSMShadowMap(node, manager);
+    }
+    if (kind == L"CUBE_MAP") {
+        return new RenderPassCubeMap(node, manager);
+    }
+    if (kind == L"REFLECTION") {
+        return new RenderPassReflection(node, manager);
+    }
+    if (kind == L"WATER") {
+        return new RenderPassWater(node, manager);
+    }
     return new RenderPass(node, manager);
 }
 
@@ -226,9 +257,13 @@ void RenderManager::addOverlayPass(RenderPass* pass) {
 }
 
 void RenderManager::setShadowQuality(const MyQuality& level) {
-    // The shadow passes and deferred lights follow the level once they exist.
     const MyQuality old = m_shadowQuality;
     m_shadowQuality = level;
+    for (RenderPass* p : m_renderPasses) {
+        if (auto* shadow = dynamic_cast<RenderPassShadow*>(p)) {
+            shadow->setQuality(int32_t(level));
+        }
+    }
     if (old != level) {
         sigShadowQualityChanged(level);
     }
@@ -237,6 +272,13 @@ void RenderManager::setShadowQuality(const MyQuality& level) {
 void RenderManager::setWaterQuality(const MyQuality& level) {
     const MyQuality old = m_waterQuality;
     m_waterQuality = level;
+    for (RenderPass* p : m_renderPasses) {
+        if (auto* reflection = dynamic_cast<RenderPassReflection*>(p)) {
+            reflection->setQuality(int32_t(level));
+        } else if (auto* water = dynamic_cast<RenderPassWater*>(p)) {
+            water->setQuality(int32_t(level));
+        }
+    }
     if (old != level) {
         sigWaterQualityChanged(level);
     }
@@ -251,6 +293,9 @@ void RenderManager::setSceneGraph(SceneGraph* graph) {
     m_sceneGraph = graph;
     for (RenderPass* p : m_renderPasses) {
         p->setSceneGraph(graph);
+    }
+    if (m_zBufferPass) {
+        m_zBufferPass->setSceneGraph(graph);
     }
     for (PostEffect* e : getActivePostEffects()) {
         e->bindEffect();
@@ -270,8 +315,7 @@ void RenderManager::getRenderSize(int32_t& width, int32_t& height) const {
 
 RenderPass* RenderManager::getZBufferPass() {
     if (!m_zBufferPass) {
-        m_zBufferPass = new RenderPass(L"ZBUFFER", T_DEPTH_LINEAR, 3, this);
-        m_zBufferPass->setDueRule(1, 250);
+        m_zBufferPass = new RenderPassZBuffer(L"ZBUFFER", this);
         m_zBufferPass->setSceneGraph(m_sceneGraph);
         m_zBufferPass->activate();
     }
@@ -295,7 +339,26 @@ void RenderManager::onDeferredActiveChanged(const bool& active) {
     }
 }
 
+void RenderManager::installFocalDepthProbe() {
+    m_ownsFocalProbe = true;
+    focalDepthProbe() = [this](D3DXVECTOR3& out, Camera& camera, const D3DXVECTOR2& uv, const int& request) {
+        auto* pass = static_cast<RenderPassZBuffer*>(getZBufferPass());
+        return pass->getWorldPosition(out, camera, uv, request);
+    };
+}
+
+void RenderManager::rebuildPassTargets() {
+    for (RenderPass* p : m_renderPasses) {
+        p->rebuildTargets();
+    }
+    if (m_zBufferPass) {
+        m_zBufferPass->rebuildTargets();
+    }
+}
+
 void RenderManager::onBackBufferResized(const uint32_t&, const uint32_t&) {
+    // Targets that follow the display are made again at the new size.
+    rebuildPassTargets();
     if (m_width == -1 || m_height == -1) {
         sigRenderSizeChanged(*this);
     }

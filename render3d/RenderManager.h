@@ -82,7 +82,13 @@ public:
     void setSceneGraph(SceneGraph* graph);
     SceneGraph* getSceneGraph() const { return m_sceneGraph; }
     void getRenderSize(int32_t& width, int32_t& height) const;
+    // The "ZBUFFER" pass (a RenderPassZBuffer), made and activated on first request.
     RenderPass* getZBufferPass();
+    // Cameras that focus on the depth under a screen point measure it with
+    // this manager's z-buffer pass (the engine's manager does this).
+    void installFocalDepthProbe();
+    // Every pass with targets of its own releases and makes them again.
+    void rebuildPassTargets();
     void setDepthStencil(const bool& create, const uint32_t& format);
 
     DeferredRenderer* getDeferredRenderer() { return &m_deferredRenderer; }
@@ -101,6 +107,7 @@ public:
 
     void handleCommand(ConsoleCommand& command, TypedConsoleCommand& line) override;
     void completeArguments(const TypedConsoleCommand& line, std::vector<std::wstring>& candidates) override;
+    void handleHDRCommand(ConsoleCommand& command, TypedConsoleCommand& line);
 
     void onHDRModeChanged(const int32_t& mode);
     void onDeferredActiveChanged(const bool& active);
@@ -126,6 +133,7 @@ private:
     std::vector<RenderPass*> m_renderPasses;
     std::vector<RenderPass*> m_overlayPasses;
     RenderPass* m_zBufferPass = nullptr;
+    bool m_ownsFocalProbe = false;
     std::vector<PostEffect*> m_postEffects;
     std::unordered_map<std::wstring, std::vector<PostEffectParamMapping>> m_stringMappings;
     SceneGraph* m_sceneGraph = nullptr;

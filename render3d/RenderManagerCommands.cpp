@@ -64,7 +64,6 @@ bool startsWith(const std::wstring& text, const std::wstring& prefix) {
 
 } // namespace
 
-const wchar_t* const kReplyHDRMissing = L"HDR-Renderer ist nicht vorhanden";
 const wchar_t* const kReplyDeferredMissing = L"Deferred-Renderer ist nicht vorhanden";
 const wchar_t* const kReplyBadFolder = L"ungültiger Ordnername, nur ein einfacher Name ist erlaubt";
 
@@ -135,12 +134,14 @@ void RenderManager::handleCommand(ConsoleCommand& command, TypedConsoleCommand& 
         std::wstring folder;
         if (line.getArgCount() > 0 && !dumpFolderFor(line.getArg(0), folder)) {
             reply = kReplyBadFolder;
+        } else if (command.isNamed(L"RP_HDR_SaveAll")) {
+            m_hdrRenderer.saveAll(folder);
+            reply = L"gespeichert!";
         } else {
-            reply = command.isNamed(L"RP_HDR_SaveAll") ? kReplyHDRMissing : kReplyDeferredMissing;
+            reply = kReplyDeferredMissing;
         }
     } else if (startsWith(command.getNameLowerCase(), L"rp_hdr")) {
-        // The HDR stage draws nothing yet: its settings would change nothing.
-        reply = kReplyHDRMissing;
+        handleHDRCommand(command, line);
     } else if (startsWith(command.getNameLowerCase(), L"rp_def")) {
         reply = kReplyDeferredMissing;
     }

@@ -6,7 +6,12 @@
 namespace Ostrel {
 
 void installRenderServices(EngineServiceHooks& hooks) {
-    hooks.createRenderManager = [](int32_t width, int32_t height) { return new RenderManager(width, height); };
+    hooks.createRenderManager = [](int32_t width, int32_t height) {
+        auto* manager = new RenderManager(width, height);
+        // The engine's manager is the one whose z-buffer pass cameras focus with.
+        manager->installFocalDepthProbe();
+        return manager;
+    };
     hooks.deleteRenderManager = [](RenderManager* manager) { delete manager; };
     hooks.setSceneGraph = [](RenderManager& manager, SceneGraph* graph) { manager.setSceneGraph(graph); };
 }

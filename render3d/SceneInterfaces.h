@@ -45,6 +45,20 @@ public:
     static const void* s_lastBoundGeometry;
 };
 
+// What a water surface of the world adds to its world object: the plane that
+// mirrors the scene above it and the plane below which the scene shows
+// through it (both in world space). The passes find it beside BaseObjekt.
+class WaterObjekt {
+public:
+    virtual ~WaterObjekt() = default;
+    virtual D3DXPLANE getReflectionPlane() = 0;
+    virtual D3DXPLANE getRefractionPlane() = 0;
+    virtual float getMaxRefractDepth() = 0;
+};
+
+// A water object that is only a mirror.
+class ReflektionObjekt : public WaterObjekt {};
+
 class SunLightSystem {
 public:
     virtual ~SunLightSystem() = default;

@@ -9,7 +9,7 @@ pkgs=(build-essential cmake ninja-build pkg-config clang lld libclang-rt-dev
       libfreetype-dev libpng-dev libjpeg62-turbo-dev libvorbis-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
       libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xdotool
-      fonts-liberation2)
+      fonts-liberation2 openbox)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

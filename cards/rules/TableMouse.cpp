@@ -244,6 +244,8 @@ void Kartenmanager::onMouseUp(const TableMouseState&, const int32_t& button, con
 
     const float rate = m_look.anordnenSpeed;
     Kartenstapel* source = m_sourcePile;
+    Karte* dropped = m_dragCard;
+    bool reported = false, moved = false;
     // A tutorial may allow only some cards and piles; a game that was decided
     // while the cards were held takes no more moves. Both return the cards silently.
     const bool enabled = hit ? (isCardEnabled(hit) || isPileEnabled(target)) : isPileEnabled(target);
@@ -259,7 +261,9 @@ void Kartenmanager::onMouseUp(const TableMouseState&, const int32_t& button, con
                 owner->arrange(&rate, {});
     } else if (!enabled || m_state != 0) {
         source->arrange(&rate, {});
+        reported = m_state == 0 && target != source;
     } else if (target->canAccept(m_dragList, hit)) {
+        reported = moved = target != source;
         const bool toWildcards = isWildcardPileType(target->m_pileType);
         for (const auto& entry : m_dragList) {
             if (source)
@@ -286,6 +290,7 @@ void Kartenmanager::onMouseUp(const TableMouseState&, const int32_t& button, con
             m_dragCard->setHighlight(HIGHLIGHT_ERROR, 1.0f);
             playSoundCue(m_gameStyle->getCue(ScoreStyle::CUE_ERROR_MOVE));
             m_hooks->raiseAchievement(L"KARTEN_MOVE_ERROR", 1.0f);
+            reported = true;
         }
         if (source)
             source->arrange(&rate, {});
@@ -296,6 +301,11 @@ void Kartenmanager::onMouseUp(const TableMouseState&, const int32_t& button, con
     m_dragCard = nullptr;
     m_dragList.clear();
     m_hooks->finishDragParticle();
+    // A card dropped on another pile is reported as a double click on it
+    // would be: the hands-on tutorial follows the player's moves by hand as
+    // well as by double click. A card put back where it lay is no move.
+    if (reported)
+        sigObjectClicked.emit(*dropped, moved);
 }
 
 bool Kartenmanager::moveToPile(Karte* card, Kartenstapel* source, CardList& list, bool goalOnly,
@@ -354,13 +364,15 @@ bool Kartenmanager::sendToGoal(Kartenstapel* pile) {
     uint32_t moves = 0;
     const size_t maxMoves = m_cards.size();
     bool movedAny = false;
+    std::vector<Karte*> sent;
     for (bool moved = true; moved && moves < maxMoves && m_state == 0;) {
         moved = false;
         for (Kartenstapel* p : piles) {
             std::vector<Karte*> faceUp;
             p->getCards(faceUp, false, true);
             for (Karte* c : faceUp) {
-                if (c->isLocked())
+                // A tutorial that holds a card back holds it back here too.
+                if (c->isLocked() || !isCardEnabled(c))
                     continue;
                 CardList list;
                 c->collectLinked(list, false, 0, p->getMaxMovable());
@@ -371,6 +383,7 @@ bool Kartenmanager::sendToGoal(Kartenstapel* pile) {
                 ++moves;
                 scheduleRecheck();
                 pushState();
+                sent.push_back(c);
                 moved = movedAny = true;
                 break;
             }
@@ -378,6 +391,10 @@ bool Kartenmanager::sendToGoal(Kartenstapel* pile) {
                 break;
         }
     }
+    // Each card sent home is reported as its double click would be, once
+    // every move is made (a report may change what a tutorial allows).
+    for (Karte* c : sent)
+        sigObjectClicked.emit(*c, true);
     return movedAny;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/NamedObject.h"
 #include "engine/display/MainWindow.h"
+#include "engine/display/MeshResource.h"
 #include "engine/OstrelEngine.h"
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/SpriteSet.h"
@@ -44,15 +45,76 @@ NamedObjectPool::~NamedObjectPool() {
     clear();
 }
 
-void NamedObjectPool::clear() {
-    for (auto* list : {&m_meshes, &m_animatedMeshes}) {
-        for (NamedObject*& o : *list) {
-            if (o) {
-                o->release();
-                o = nullptr;
-            }
+void NamedObjectPool::addMesh(MeshResource* mesh) {
+    if (mesh) {
+        mesh->addRef();
+        m_meshes.push_back(mesh);
+    }
+}
+
+void NamedObjectPool::addAnimatedMesh(AnimatedMeshResource* mesh) {
+    if (mesh) {
+        mesh->addRef();
+        m_animatedMeshes.push_back(mesh);
+    }
+}
+
+MeshResource* NamedObjectPool::findMesh(const std::wstring& name) const {
+    for (MeshResource* m : m_meshes) {
+        if (m && m->getName() == name) {
+            return m;
         }
-        list->clear();
+    }
+    return nullptr;
+}
+
+AnimatedMeshResource* NamedObjectPool::findAnimatedMesh(const std::wstring& name) const {
+    for (AnimatedMeshResource* m : m_animatedMeshes) {
+        if (m && m->getName() == name) {
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+void NamedObjectPool::clear() {
+    for (MeshResource*& m : m_meshes) {
+        if (m) {
+            m->release();
+        }
+    }
+    m_meshes.clear();
+    for (AnimatedMeshResource*& m : m_animatedMeshes) {
+        if (m) {
+            m->release();
+        }
+    }
+    m_animatedMeshes.clear();
+}
+
+void NamedObjectPool::onBeforeReset() {
+    for (MeshResource* m : m_meshes) {
+        if (m) {
+            m->onBeforeReset();
+        }
+    }
+    for (AnimatedMeshResource* m : m_animatedMeshes) {
+        if (m) {
+            m->onBeforeReset();
+        }
+    }
+}
+
+void NamedObjectPool::onAfterReset() {
+    for (MeshResource* m : m_meshes) {
+        if (m) {
+            m->onAfterReset();
+        }
+    }
+    for (AnimatedMeshResource* m : m_animatedMeshes) {
+        if (m) {
+            m->onAfterReset();
+        }
     }
 }
 
@@ -94,6 +156,8 @@ D3DInterface::D3DInterface() {
     registerCommand(new ConsoleCommand(
         L"D3D_autodegrade", 2, L"D3D_autodegrade 0/1 0/1; autmatisches anpassen der max. Auflösung an /aus"));
     m_namedObjectPool = new NamedObjectPool();
+    sigBeforeReset.connect(m_namedObjectPool, &NamedObjectPool::onBeforeReset);
+    sigAfterReset.connect(m_namedObjectPool, &NamedObjectPool::onAfterReset);
     m_textureManager = new TextureManager();
     m_effectManager = EffectManager::instance();
     m_sprites = new SpriteSet(this);

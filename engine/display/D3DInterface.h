@@ -13,24 +13,38 @@
 
 namespace Ostrel {
 
-class NamedObject;
+class MeshResource;
+class AnimatedMeshResource;
 class TextureManager;
 class EffectManager;
 class SpriteSet;
 
-// Meshes and animated meshes found by name; nothing in this game adds any.
-class NamedObjectPool {
+// Meshes and animated meshes found by name; nothing in this game adds any
+// (the developers' viewer and the tests do). The pool holds one reference
+// per entry until it is cleared, and carries its entries' meshes through
+// device resets.
+class NamedObjectPool : public sigslot::has_slots {
 public:
     NamedObjectPool() = default;
-    ~NamedObjectPool();
+    ~NamedObjectPool() override;
     NamedObjectPool(const NamedObjectPool&) = delete;
     NamedObjectPool& operator=(const NamedObjectPool&) = delete;
+
+    // Adds an entry at the end of its list with a reference of the pool's own.
+    void addMesh(MeshResource* mesh);
+    void addAnimatedMesh(AnimatedMeshResource* mesh);
+    // The first entry of exactly that name, or null; no reference is taken.
+    MeshResource* findMesh(const std::wstring& name) const;
+    AnimatedMeshResource* findAnimatedMesh(const std::wstring& name) const;
 
     // Releases every entry and empties both lists.
     void clear();
 
-    std::vector<NamedObject*> m_meshes;
-    std::vector<NamedObject*> m_animatedMeshes;
+    void onBeforeReset();
+    void onAfterReset();
+
+    std::vector<MeshResource*> m_meshes;
+    std::vector<AnimatedMeshResource*> m_animatedMeshes;
 };
 
 // The order of the display-mode list: width, height ascending, format code

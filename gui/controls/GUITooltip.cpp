@@ -204,8 +204,10 @@ void GUITooltip::update(const double& dt) {
             std::wstring text;
             m_activeParam->getText(text);
             m_label->setText(text);
+            // A text that changed (one the game writes as the pointer enters)
+            // sizes the tip anew, and a larger one is kept on the screen.
             if (text != old)
-                placeAndSize(false, true);
+                placeAndSize(true, true);
         }
     } else if (m_shown) {
         m_shown = false;

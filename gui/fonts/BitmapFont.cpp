@@ -233,20 +233,26 @@ void BitmapFont::createResources() {
     if (m_scaleWithScreen)
         m_scaledHeight = float(m_height) * displayScale();
     if (m_createData) {
-        if (m_data) {
-            m_data->release();
-            m_data = nullptr;
-        }
+        dropData();
         createBitmapFontData();
     }
 }
 
 void BitmapFont::releaseResources() {
-    if (m_createData && m_data) {
-        m_data->release();
-        m_data = nullptr;
-    }
+    if (m_createData)
+        dropData();
     m_created = false;
+}
+
+void BitmapFont::dropData() {
+    if (!m_data)
+        return;
+    // Texts laid out with this atlas point at its glyphs, and a new atlas can
+    // be made at the old one's address, where a kept layout would be taken
+    // for one of the new atlas: they go with it.
+    D3DXFontInterface::getInstance()->getBitmapInterface().forgetLayouts();
+    m_data->release();
+    m_data = nullptr;
 }
 
 float BitmapFont::getHeight(const bool& scaled) {
@@ -267,10 +273,7 @@ void BitmapFont::onAfterReset() {
         return;
     if (!m_createData)
         return;
-    if (m_data) {
-        m_data->release();
-        m_data = nullptr;
-    }
+    dropData();
     if (m_created) {
         m_created = false;
         createResources();

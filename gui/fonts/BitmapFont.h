@@ -98,6 +98,8 @@ public:
     float getScaledHeight() const { return m_scaledHeight; }
 
 private:
+    // Lets the atlas this font made go, and every text laid out with it.
+    void dropData();
     float displayScale() const;
 
     BitmapFontData* m_data = nullptr;

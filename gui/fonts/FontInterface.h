@@ -88,6 +88,10 @@ public:
     // Layouts kept from earlier calls and texts composed into pictures (for the tests).
     size_t keptLayoutCount() const { return m_layouts.size(); }
     size_t pictureCount() const { return m_pictures.count(); }
+    // The layouts and the pictures made of them; pictures a batch may still
+    // hold are let go later. A font whose atlas goes calls it: its kept
+    // layouts point at the atlas's glyphs.
+    void forgetLayouts();
 
 private:
     // A text drawn again with the same font, flags and rectangle (a label in
@@ -112,9 +116,6 @@ private:
                    const BitmapFontText* kept = nullptr);
     bool composePicture(const BitmapFontText& laid, const std::vector<D3DXTextLayer>& layers, size_t shadows,
                         D3DXTextImage& image);
-    // The layouts and the pictures made of them; pictures a batch may still
-    // hold are let go later.
-    void forgetLayouts();
 
     // A kept layout drawn in the same layers again: one picture.
     struct PictureKey {

@@ -132,6 +132,15 @@ HRESULT IDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD
     if ((usage & D3DUSAGE_DEPTHSTENCIL) && !f->depth) {
         return D3DERR_NOTAVAILABLE;
     }
+    if ((usage & D3DUSAGE_QUERY_SRGBREAD) && !d3d9::srgbViewFormat(checkFormat)) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    if ((usage & D3DUSAGE_QUERY_SRGBWRITE) && !d3d9::isSrgbWritable(checkFormat)) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    if ((usage & D3DUSAGE_QUERY_VERTEXTEXTURE) && f->depth) {
+        return D3DERR_NOTAVAILABLE;
+    }
     return D3D_OK;
 }
 
@@ -253,7 +262,7 @@ void fillDeviceCaps(D3DCAPS9& c, const IDirect3DDevice9* device) {
     c.VertexProcessingCaps = D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
                              D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
     c.MaxActiveLights = 8;
-    c.MaxUserClipPlanes = 0;
+    c.MaxUserClipPlanes = 6;
     c.MaxPointSize = 64.f;
     c.MaxPrimitiveCount = 0xFFFFFF;
     c.MaxVertexIndex = 0xFFFFFF;

@@ -14,12 +14,14 @@
 namespace d3d9 {
 
 struct VertexElement {
-    GLuint location;
+    int location; // fixed location (GLState.h), -1 for usages without one
     GLint components; // GL_BGRA for D3DCOLOR
     GLenum type;
     bool normalized;
     UINT offset;
     UINT stream;
+    BYTE usage;
+    BYTE usageIndex;
 };
 
 struct DrawSetup {
@@ -34,22 +36,27 @@ struct DrawSetup {
     size_t indexOffset = 0;
     GLint baseVertex = 0;
     GLint first = 0;
+    // Instancing (indexed draws): how many times the geometry is drawn, and
+    // per stream after how many instances its element advances (0: per vertex).
+    UINT instances = 1;
+    std::array<UINT, kMaxStreams> divisors{};
 };
 
 namespace {
 
-void addElement(DrawSetup& s, GLuint location, GLint components, GLenum type, bool normalized, UINT offset,
-                UINT stream) {
-    s.elements.push_back(VertexElement{location, components, type, normalized, offset, stream});
+void addElement(DrawSetup& s, BYTE usage, BYTE usageIndex, GLint components, GLenum type, bool normalized,
+                UINT offset, UINT stream) {
+    const int location = fixedAttributeLocation(usage, usageIndex);
+    s.elements.push_back(VertexElement{location, components, type, normalized, offset, stream, usage, usageIndex});
     VertexInputs& in = s.inputs;
-    if (location == attrib::NORMAL) {
+    if (location == int(attrib::NORMAL)) {
         in.normal = true;
-    } else if (location == attrib::COLOR0) {
+    } else if (location == int(attrib::COLOR0)) {
         in.color0 = true;
-    } else if (location == attrib::COLOR1) {
+    } else if (location == int(attrib::COLOR1)) {
         in.color1 = true;
-    } else if (location >= attrib::TEXCOORD0 && location < attrib::TEXCOORD0 + 8) {
-        const size_t i = location - attrib::TEXCOORD0;
+    } else if (location >= int(attrib::TEXCOORD0) && location < int(attrib::TEXCOORD0 + 8)) {
+        const size_t i = size_t(location) - attrib::TEXCOORD0;
         in.texCoordCount = uint8_t(std::max<size_t>(in.texCoordCount, i + 1));
         in.texCoordSize[i] = uint8_t(components == GL_BGRA ? 4 : components);
     }
@@ -62,16 +69,16 @@ bool layoutFromFvf(DWORD fvf, DrawSetup& s) {
     int betas = 0;
     switch (pos) {
     case D3DFVF_XYZ:
-        addElement(s, attrib::POSITION, 3, GL_FLOAT, false, off, 0);
+        addElement(s, D3DDECLUSAGE_POSITION, 0, 3, GL_FLOAT, false, off, 0);
         off += 12;
         break;
     case D3DFVF_XYZRHW:
-        addElement(s, attrib::POSITION, 4, GL_FLOAT, false, off, 0);
+        addElement(s, D3DDECLUSAGE_POSITIONT, 0, 4, GL_FLOAT, false, off, 0);
         s.inputs.pretransformed = true;
         off += 16;
         break;
     case D3DFVF_XYZW:
-        addElement(s, attrib::POSITION, 4, GL_FLOAT, false, off, 0);
+        addElement(s, D3DDECLUSAGE_POSITION, 0, 4, GL_FLOAT, false, off, 0);
         off += 16;
         break;
     case D3DFVF_XYZB1:
@@ -79,9 +86,9 @@ bool layoutFromFvf(DWORD fvf, DrawSetup& s) {
     case D3DFVF_XYZB3:
     case D3DFVF_XYZB4:
     case D3DFVF_XYZB5:
-        addElement(s, attrib::POSITION, 3, GL_FLOAT, false, off, 0);
+        addElement(s, D3DDECLUSAGE_POSITION, 0, 3, GL_FLOAT, false, off, 0);
         off += 12;
-        betas = int((pos - D3DFVF_XYZ) / 2);
+        betas = int((pos - D3DFVF_XYZRHW) / 2); // XYZB1 carries one
         break;
     default:
         return false;
@@ -90,29 +97,29 @@ bool layoutFromFvf(DWORD fvf, DrawSetup& s) {
         const bool lastIsIndices = (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR)) != 0;
         const int weights = lastIsIndices ? betas - 1 : betas;
         if (weights > 0) {
-            addElement(s, attrib::BLENDWEIGHT, std::min(weights, 4), GL_FLOAT, false, off, 0);
+            addElement(s, D3DDECLUSAGE_BLENDWEIGHT, 0, std::min(weights, 4), GL_FLOAT, false, off, 0);
             off += UINT(weights) * 4;
         }
         if (lastIsIndices) {
             const bool color = (fvf & D3DFVF_LASTBETA_D3DCOLOR) != 0;
-            addElement(s, attrib::BLENDINDICES, color ? GL_BGRA : 4, GL_UNSIGNED_BYTE, false, off, 0);
+            addElement(s, D3DDECLUSAGE_BLENDINDICES, 0, color ? GL_BGRA : 4, GL_UNSIGNED_BYTE, false, off, 0);
             off += 4;
         }
     }
     if (fvf & D3DFVF_NORMAL) {
-        addElement(s, attrib::NORMAL, 3, GL_FLOAT, false, off, 0);
+        addElement(s, D3DDECLUSAGE_NORMAL, 0, 3, GL_FLOAT, false, off, 0);
         off += 12;
     }
     if (fvf & D3DFVF_PSIZE) {
-        addElement(s, attrib::PSIZE, 1, GL_FLOAT, false, off, 0);
+        addElement(s, D3DDECLUSAGE_PSIZE, 0, 1, GL_FLOAT, false, off, 0);
         off += 4;
     }
     if (fvf & D3DFVF_DIFFUSE) {
-        addElement(s, attrib::COLOR0, GL_BGRA, GL_UNSIGNED_BYTE, true, off, 0);
+        addElement(s, D3DDECLUSAGE_COLOR, 0, GL_BGRA, GL_UNSIGNED_BYTE, true, off, 0);
         off += 4;
     }
     if (fvf & D3DFVF_SPECULAR) {
-        addElement(s, attrib::COLOR1, GL_BGRA, GL_UNSIGNED_BYTE, true, off, 0);
+        addElement(s, D3DDECLUSAGE_COLOR, 1, GL_BGRA, GL_UNSIGNED_BYTE, true, off, 0);
         off += 4;
     }
     const DWORD count = std::min<DWORD>(8, (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
@@ -122,7 +129,7 @@ bool layoutFromFvf(DWORD fvf, DrawSetup& s) {
                         : format == D3DFVF_TEXTUREFORMAT3 ? 3
                         : format == D3DFVF_TEXTUREFORMAT4 ? 4
                                                           : 2;
-        addElement(s, GLuint(attrib::TEXCOORD0 + i), n, GL_FLOAT, false, off, 0);
+        addElement(s, D3DDECLUSAGE_TEXCOORD, BYTE(i), n, GL_FLOAT, false, off, 0);
         off += UINT(n) * 4;
     }
     return true;
@@ -130,43 +137,12 @@ bool layoutFromFvf(DWORD fvf, DrawSetup& s) {
 
 bool layoutFromDeclaration(const IDirect3DVertexDeclaration9& decl, DrawSetup& s) {
     bool position = false;
+    // Every element is kept: the fixed-function pipeline reads those with a
+    // fixed location, a program whichever its inputs name (binormals too).
     for (const D3DVERTEXELEMENT9& e : decl.elements()) {
-        GLuint loc = ~0u;
-        switch (e.Usage) {
-        case D3DDECLUSAGE_POSITION:
-        case D3DDECLUSAGE_POSITIONT:
-            if (e.UsageIndex == 0) {
-                loc = attrib::POSITION;
-                position = true;
-                s.inputs.pretransformed = e.Usage == D3DDECLUSAGE_POSITIONT;
-            }
-            break;
-        case D3DDECLUSAGE_NORMAL:
-            loc = e.UsageIndex == 0 ? attrib::NORMAL : ~0u;
-            break;
-        case D3DDECLUSAGE_COLOR:
-            loc = e.UsageIndex == 0 ? attrib::COLOR0 : e.UsageIndex == 1 ? attrib::COLOR1 : ~0u;
-            break;
-        case D3DDECLUSAGE_TEXCOORD:
-            loc = e.UsageIndex < 8 ? GLuint(attrib::TEXCOORD0 + e.UsageIndex) : ~0u;
-            break;
-        case D3DDECLUSAGE_PSIZE:
-            loc = attrib::PSIZE;
-            break;
-        case D3DDECLUSAGE_BLENDWEIGHT:
-            loc = attrib::BLENDWEIGHT;
-            break;
-        case D3DDECLUSAGE_BLENDINDICES:
-            loc = attrib::BLENDINDICES;
-            break;
-        case D3DDECLUSAGE_TANGENT:
-            loc = attrib::TANGENT;
-            break;
-        default:
-            break;
-        }
-        if (loc == ~0u) {
-            continue;
+        if ((e.Usage == D3DDECLUSAGE_POSITION || e.Usage == D3DDECLUSAGE_POSITIONT) && e.UsageIndex == 0) {
+            position = true;
+            s.inputs.pretransformed = e.Usage == D3DDECLUSAGE_POSITIONT;
         }
         GLint n = 0;
         GLenum type = GL_FLOAT;
@@ -212,7 +188,7 @@ bool layoutFromDeclaration(const IDirect3DVertexDeclaration9& decl, DrawSetup& s
         default:
             continue;
         }
-        addElement(s, loc, n, type, norm, e.Offset, e.Stream);
+        addElement(s, e.Usage, e.UsageIndex, n, type, norm, e.Offset, e.Stream);
     }
     return position;
 }
@@ -390,7 +366,9 @@ void applyRenderStates(GLState& gl, const DeviceState& s) {
     if (bias != 0.f || slope != 0.f) {
         gl.polygonOffset(slope, bias * 16777216.f);
     }
-    gl.enable(GL_FRAMEBUFFER_SRGB, rs[D3DRS_SRGBWRITEENABLE] != 0);
+    // sRGB writes are the programs' work (see srgbWriteMask): GL's own
+    // conversion would need targets of an sRGB format.
+    gl.enable(GL_FRAMEBUFFER_SRGB, false);
 
     gl.enable(GL_SCISSOR_TEST, rs[D3DRS_SCISSORTESTENABLE] != 0);
     if (rs[D3DRS_SCISSORTESTENABLE]) {
@@ -503,29 +481,38 @@ void setLighting(const DeviceState& s, const ProgramUniforms& u) {
     }
 }
 
-GLenum glPrimitive(D3DPRIMITIVETYPE type, UINT primitives, GLsizei& count) {
+// The GL primitive of a Direct3D one and its vertex count; false for an
+// unknown type (GL_POINTS is 0, so the mode alone cannot say).
+bool glPrimitive(D3DPRIMITIVETYPE type, UINT primitives, GLsizei& count, GLenum& mode) {
     switch (type) {
     case D3DPT_POINTLIST:
         count = GLsizei(primitives);
-        return GL_POINTS;
+        mode = GL_POINTS;
+        return true;
     case D3DPT_LINELIST:
         count = GLsizei(primitives * 2);
-        return GL_LINES;
+        mode = GL_LINES;
+        return true;
     case D3DPT_LINESTRIP:
         count = GLsizei(primitives + 1);
-        return GL_LINE_STRIP;
+        mode = GL_LINE_STRIP;
+        return true;
     case D3DPT_TRIANGLELIST:
         count = GLsizei(primitives * 3);
-        return GL_TRIANGLES;
+        mode = GL_TRIANGLES;
+        return true;
     case D3DPT_TRIANGLESTRIP:
         count = GLsizei(primitives + 2);
-        return GL_TRIANGLE_STRIP;
+        mode = GL_TRIANGLE_STRIP;
+        return true;
     case D3DPT_TRIANGLEFAN:
         count = GLsizei(primitives + 2);
-        return GL_TRIANGLE_FAN;
+        mode = GL_TRIANGLE_FAN;
+        return true;
     default:
         count = 0;
-        return 0;
+        mode = 0;
+        return false;
     }
 }
 
@@ -624,11 +611,63 @@ bool IDirect3DDevice9::alphaTestMatters() const {
     }
 }
 
+void IDirect3DDevice9::applyClipPlanes(const d3d9::ProgramUniforms& u, bool pretransformed) {
+    using namespace d3d9;
+    const DeviceState& s = *m_state;
+    // Planes are in clip space for programs, in world space for the
+    // fixed-function pipeline (whose program measures object-space
+    // positions: the plane p becomes World x p). Pretransformed vertices and
+    // programs that do not measure positions are not cut.
+    DWORD active = 0;
+    if (s.renderStates[D3DRS_CLIPPING] && u.clipPlanes >= 0 && !(pretransformed && !s.program)) {
+        active = s.renderStates[D3DRS_CLIPPLANEENABLE] & ((1u << kClipPlanes) - 1);
+    }
+    if (u.clipPlanes >= 0) {
+        // Planes that are off measure zero everywhere (kept), so no driver
+        // that holds on to a switched-off clip distance cuts with it.
+        std::array<float, kClipPlanes * 4> planes{};
+        const D3DMATRIX& w = s.transforms[kTransformWorld];
+        for (size_t i = 0; i < kClipPlanes; ++i) {
+            if (!((active >> i) & 1u)) {
+                continue;
+            }
+            const auto& p = s.clipPlanes[i];
+            for (size_t r = 0; r < 4; ++r) {
+                planes[i * 4 + r] = s.program ? p[r]
+                                              : w.m[r][0] * p[0] + w.m[r][1] * p[1] + w.m[r][2] * p[2] +
+                                                    w.m[r][3] * p[3];
+            }
+        }
+        if (planes != u.lastClipPlanes) {
+            glUniform4fv(u.clipPlanes, GLsizei(kClipPlanes), planes.data());
+            u.lastClipPlanes = planes;
+        }
+    }
+    for (size_t i = 0; i < kClipPlanes; ++i) {
+        m_gl->enable(GLenum(GL_CLIP_DISTANCE0 + i), (active >> i) & 1u);
+    }
+}
+
+int32_t IDirect3DDevice9::srgbWriteMask() const {
+    if (!m_state->renderStates[D3DRS_SRGBWRITEENABLE]) {
+        return 0;
+    }
+    // Direct3D converts for the formats of eight bits a colour channel and
+    // ignores the state for the others.
+    int32_t mask = 0;
+    for (size_t i = 0; i < m_renderTargets.size(); ++i) {
+        if (m_renderTargets[i] && d3d9::isSrgbWritable(m_renderTargets[i]->m_desc.Format)) {
+            mask |= int32_t(1) << i;
+        }
+    }
+    return mask;
+}
+
 HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, const d3d9::DrawSetup& setup) {
     using namespace d3d9;
     GLsizei count = 0;
-    const GLenum mode = glPrimitive(type, primitiveCount, count);
-    if (!mode) {
+    GLenum mode = 0;
+    if (!glPrimitive(type, primitiveCount, count, mode)) {
         return D3DERR_INVALIDCALL;
     }
     if (count == 0 || m_lost) {
@@ -664,6 +703,14 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
             }
             name = 0;
         }
+        if (name && s.samplerStates[i][D3DSAMP_SRGBTEXTURE]) {
+            // The texture seen through an sRGB format: texels are read back
+            // to linear values before filtering. Formats without such a view
+            // read as they are, as Direct3D ignores the state for them.
+            if (const GLuint view = t->srgbView()) {
+                name = view;
+            }
+        }
         if (!name) {
             // An effect sampling an empty stage reads black, as on Direct3D,
             // not whatever texture that unit held before.
@@ -691,7 +738,7 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
             u = &m_fixedFunction->uniformsOf(program);
         }
     } else {
-        program = m_fixedFunction->program(s, setup.inputs, targets, *m_gl, &u);
+        program = m_fixedFunction->program(s, setup.inputs, targets, (srgbWriteMask() & 1) != 0, *m_gl, &u);
     }
     if (!program || !u) {
         return D3DERR_INVALIDCALL;
@@ -708,6 +755,7 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     if (u->depthRange >= 0) {
         glUniform2f(u->depthRange, vp.MinZ, vp.MaxZ);
     }
+    applyClipPlanes(*u, setup.inputs.pretransformed);
     if (!s.program) {
         const D3DMATRIX worldView = mul(s.transforms[kTransformWorld], s.transforms[kTransformView]);
         const D3DMATRIX wvp = mul(worldView, s.transforms[kTransformProjection]);
@@ -755,11 +803,22 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
         if (!buffer) {
             continue;
         }
+        // A program places its inputs itself; an element it does not read is left out.
+        const int location = s.program ? s.program->attributeLocation(e.usage, e.usageIndex) : e.location;
+        if (location < 0 || location >= int(attrib::COUNT) || (enabled & (1u << location))) {
+            continue;
+        }
+        const GLuint loc = GLuint(location);
         m_gl->bindBuffer(GL_ARRAY_BUFFER, buffer);
         const auto* ptr = reinterpret_cast<const void*>(uintptr_t(setup.offsets[e.stream] + e.offset));
-        glVertexAttribPointer(e.location, e.components, e.type, e.normalized ? GL_TRUE : GL_FALSE,
+        glVertexAttribPointer(loc, e.components, e.type, e.normalized ? GL_TRUE : GL_FALSE,
                               GLsizei(setup.strides[e.stream]), ptr);
-        enabled |= 1u << e.location;
+        const GLuint divisor = setup.divisors[e.stream];
+        if (m_attribDivisors[loc] != divisor) {
+            glVertexAttribDivisor(loc, divisor);
+            m_attribDivisors[loc] = divisor;
+        }
+        enabled |= 1u << loc;
     }
     for (GLuint i = 0; i < attrib::COUNT; ++i) {
         const uint32_t bit = 1u << i;
@@ -778,8 +837,13 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, setup.indexBuffer);
             m_boundElementBuffer = setup.indexBuffer;
         }
-        glDrawElementsBaseVertex(mode, count, setup.indexType,
-                                 reinterpret_cast<const void*>(setup.indexOffset), setup.baseVertex);
+        const auto* indices = reinterpret_cast<const void*>(setup.indexOffset);
+        if (setup.instances == 1) {
+            glDrawElementsBaseVertex(mode, count, setup.indexType, indices, setup.baseVertex);
+        } else {
+            glDrawElementsInstancedBaseVertex(mode, count, setup.indexType, indices, GLsizei(setup.instances),
+                                              setup.baseVertex);
+        }
     } else {
         glDrawArrays(mode, setup.first, count);
     }
@@ -836,7 +900,8 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
         return D3DERR_INVALIDCALL;
     }
     GLsizei count = 0;
-    if (!d3d9::glPrimitive(type, primitiveCount, count)) {
+    GLenum mode = 0;
+    if (!d3d9::glPrimitive(type, primitiveCount, count, mode)) {
         return D3DERR_INVALIDCALL;
     }
     if (count == 0) {
@@ -866,7 +931,8 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
         return D3DERR_INVALIDCALL;
     }
     GLsizei count = 0;
-    if (!d3d9::glPrimitive(type, primitiveCount, count)) {
+    GLenum mode = 0;
+    if (!d3d9::glPrimitive(type, primitiveCount, count, mode)) {
         return D3DERR_INVALIDCALL;
     }
     if (count == 0) {
@@ -923,5 +989,22 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
     setup.indexBuffer = m_state->indices->prepareForDraw();
     setup.indexOffset = size_t(startIndex) * (wide ? 4 : 2);
     setup.baseVertex = baseVertexIndex;
+    // Instancing: the geometry's streams say how many instances
+    // (D3DSTREAMSOURCE_INDEXEDDATA | count), the instance data's streams
+    // after how many instances their element advances
+    // (D3DSTREAMSOURCE_INSTANCEDATA | divider). Base vertex and the index
+    // range apply to the geometry only.
+    constexpr UINT kCount = ~(D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+    for (size_t i = 0; i < d3d9::kMaxStreams; ++i) {
+        const UINT f = m_state->streams[i].frequency;
+        if (f & D3DSTREAMSOURCE_INDEXEDDATA) {
+            setup.instances = f & kCount;
+        } else if (f & D3DSTREAMSOURCE_INSTANCEDATA) {
+            setup.divisors[i] = std::max<UINT>(1, f & kCount);
+        }
+    }
+    if (setup.instances == 0) {
+        return D3D_OK;
+    }
     return drawCore(type, primitiveCount, setup);
 }

@@ -11,16 +11,36 @@ namespace d3d9 {
 const char* glslVertexPrelude() {
     return R"(uniform vec4 ostrel_Viewport;
 uniform vec2 ostrel_DepthRange;
+uniform vec4 ostrel_ClipPlane[6];
 // Direct3D 9 samples pixels at integer coordinates, GL at half-integer ones;
 // the 1/256 pixel upwards makes edges through pixel centres fall as Direct3D's
 // top-left rule has them (GL's rule sees the flipped rows the other way up).
 const float ostrel_TieBreak = 1.0 / 256.0;
+// A point is kept on the side of each user clip plane where the plane's
+// equation gives zero or more; the device enables the planes it asks for.
+void ostrelClipDistances(vec4 p) {
+    gl_ClipDistance[0] = dot(ostrel_ClipPlane[0], p);
+    gl_ClipDistance[1] = dot(ostrel_ClipPlane[1], p);
+    gl_ClipDistance[2] = dot(ostrel_ClipPlane[2], p);
+    gl_ClipDistance[3] = dot(ostrel_ClipPlane[3], p);
+    gl_ClipDistance[4] = dot(ostrel_ClipPlane[4], p);
+    gl_ClipDistance[5] = dot(ostrel_ClipPlane[5], p);
+}
 vec4 ostrelFromD3D(vec4 clip) {
+#ifndef OSTREL_CLIP_IN_OBJECT_SPACE
+    ostrelClipDistances(clip);
+#endif
     clip.x += clip.w / ostrel_Viewport.z;
     clip.y -= clip.w * (1.0 - 2.0 * ostrel_TieBreak) / ostrel_Viewport.w;
     return clip;
 }
 vec4 ostrelPretransformed(vec4 p) {
+    gl_ClipDistance[0] = 0.0;
+    gl_ClipDistance[1] = 0.0;
+    gl_ClipDistance[2] = 0.0;
+    gl_ClipDistance[3] = 0.0;
+    gl_ClipDistance[4] = 0.0;
+    gl_ClipDistance[5] = 0.0;
     float w = (p.w > 0.0) ? 1.0 / p.w : 1.0;
     vec2 ndc = vec2((p.x + 0.5 - ostrel_Viewport.x) * 2.0 / ostrel_Viewport.z - 1.0,
                     1.0 - (p.y + 0.5 - ostrel_TieBreak - ostrel_Viewport.y) * 2.0 / ostrel_Viewport.w);
@@ -29,6 +49,43 @@ vec4 ostrelPretransformed(vec4 p) {
     return vec4(ndc * w, z * w, w);
 }
 )";
+}
+
+const char* glslPixelPrelude() {
+    return R"(// Linear colour to sRGB by the published conversion (alpha stays linear).
+vec3 ostrelToSrgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+)";
+}
+
+int fixedAttributeLocation(BYTE usage, BYTE usageIndex) {
+    switch (usage) {
+    case D3DDECLUSAGE_POSITION:
+    case D3DDECLUSAGE_POSITIONT:
+        return usageIndex == 0 ? int(attrib::POSITION) : -1;
+    case D3DDECLUSAGE_NORMAL:
+        return usageIndex == 0 ? int(attrib::NORMAL) : -1;
+    case D3DDECLUSAGE_COLOR:
+        return usageIndex == 0 ? int(attrib::COLOR0) : usageIndex == 1 ? int(attrib::COLOR1) : -1;
+    case D3DDECLUSAGE_TEXCOORD:
+        return usageIndex < 8 ? int(attrib::TEXCOORD0 + usageIndex) : -1;
+    case D3DDECLUSAGE_PSIZE:
+        return usageIndex == 0 ? int(attrib::PSIZE) : -1;
+    case D3DDECLUSAGE_BLENDWEIGHT:
+        return usageIndex == 0 ? int(attrib::BLENDWEIGHT) : -1;
+    case D3DDECLUSAGE_BLENDINDICES:
+        return usageIndex == 0 ? int(attrib::BLENDINDICES) : -1;
+    case D3DDECLUSAGE_TANGENT:
+        return usageIndex == 0 ? int(attrib::TANGENT) : -1;
+    default:
+        return -1;
+    }
+}
+
+int ShaderProgram::attributeLocation(BYTE usage, BYTE usageIndex) const {
+    return fixedAttributeLocation(usage, usageIndex);
 }
 
 namespace {
@@ -178,9 +235,10 @@ struct Key {
     size_t stages = 0;
 };
 
-Key makeKey(const DeviceState& s, const VertexInputs& in, const std::array<GLenum, 8>& targets) {
+Key makeKey(const DeviceState& s, const VertexInputs& in, const std::array<GLenum, 8>& targets, bool srgbWrite) {
     Key k;
     auto& w = k.words;
+    w.push_back(srgbWrite ? 1u : 0u);
     uint32_t inputBits = (in.pretransformed ? 1u : 0u) | (in.normal ? 2u : 0u) | (in.color0 ? 4u : 0u) |
                          (in.color1 ? 8u : 0u) | (uint32_t(in.texCoordCount) << 4);
     w.push_back(inputBits);
@@ -225,9 +283,11 @@ Key makeKey(const DeviceState& s, const VertexInputs& in, const std::array<GLenu
 
 std::string vertexSource(const DeviceState& s, const VertexInputs& in, const Key& key) {
     const auto& rs = s.renderStates;
-    const bool lighting = (key.words[2] & 1u) != 0;
+    const bool lighting = (key.words[3] & 1u) != 0;
     std::ostringstream o;
-    o << "#version 330 core\n" << glslVertexPrelude();
+    // User clip planes reach the fixed-function pipeline in world space: the
+    // device hands them over in the object space of the draw.
+    o << "#version 330 core\n#define OSTREL_CLIP_IN_OBJECT_SPACE 1\n" << glslVertexPrelude();
     o << "layout(location = 0) in vec4 aPosition;\n";
     if (in.normal) {
         o << "layout(location = 1) in vec3 aNormal;\n";
@@ -261,6 +321,7 @@ std::string vertexSource(const DeviceState& s, const VertexInputs& in, const Key
         o << "    gl_Position = ostrelPretransformed(aPosition);\n";
     } else {
         o << "    gl_Position = ostrelFromD3D(uWorldViewProj * aPosition);\n";
+        o << "    ostrelClipDistances(aPosition);\n";
     }
     o << "    gl_PointSize = uPointSize;\n";
     o << "    vec4 c0 = " << (in.color0 ? "aColor0" : "vec4(1.0)") << ";\n";
@@ -368,8 +429,9 @@ std::string vertexSource(const DeviceState& s, const VertexInputs& in, const Key
 }
 
 std::string fragmentSource(const DeviceState& s, const Key& key, const std::array<GLenum, 8>& targets) {
+    const bool srgbWrite = key.words[0] != 0;
     std::ostringstream o;
-    o << "#version 330 core\n";
+    o << "#version 330 core\n" << glslPixelPrelude();
     o << "in vec4 vColor0;\nin vec4 vColor1;\n";
     const size_t stages = key.stages;
     for (size_t i = 0; i < stages; ++i) {
@@ -442,7 +504,11 @@ std::string fragmentSource(const DeviceState& s, const Key& key, const std::arra
             o << "    if (!(floor(current.a * 255.0 + 0.5) " << op << " uAlphaRef)) discard;\n";
         }
     }
-    o << "    fragColor = current;\n}\n";
+    o << "    fragColor = current;\n";
+    if (srgbWrite) {
+        o << "    fragColor.rgb = ostrelToSrgb(fragColor.rgb);\n";
+    }
+    o << "}\n";
     return o.str();
 }
 
@@ -522,13 +588,14 @@ const ProgramUniforms& FixedFunction::uniformsOf(GLuint program) {
     u.lightAttenuation = loc("uLightAttenuation");
     u.lightSpot = loc("uLightSpot");
     u.pointSize = loc("uPointSize");
+    u.clipPlanes = loc("ostrel_ClipPlane");
     return m_uniforms.emplace(program, u).first->second;
 }
 
 GLuint FixedFunction::program(const DeviceState& state, const VertexInputs& inputs,
-                              const std::array<GLenum, 8>& stageTargets, GLState& gl,
+                              const std::array<GLenum, 8>& stageTargets, bool srgbWrite, GLState& gl,
                               const ProgramUniforms** uniforms) {
-    const Key key = makeKey(state, inputs, stageTargets);
+    const Key key = makeKey(state, inputs, stageTargets, srgbWrite);
     auto it = m_programs.find(key.words);
     GLuint p = 0;
     if (it != m_programs.end()) {

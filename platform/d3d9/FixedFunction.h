@@ -40,6 +40,8 @@ struct ProgramUniforms {
     GLint lightType = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1,
           lightDirection = -1, lightAttenuation = -1, lightSpot = -1;
     GLint pointSize = -1;
+    GLint clipPlanes = -1; // the program measures vertices against user clip planes
+    mutable std::array<float, 24> lastClipPlanes{}; // the planes the program holds (GL starts at zero)
 };
 
 class FixedFunction {
@@ -49,9 +51,11 @@ public:
     FixedFunction(const FixedFunction&) = delete;
     FixedFunction& operator=(const FixedFunction&) = delete;
 
-    // The program for the current state; 0 when it cannot be built (logged once).
+    // The program for the current state (writing its colour as sRGB when
+    // asked); 0 when it cannot be built (logged once).
     GLuint program(const DeviceState& state, const VertexInputs& inputs,
-                   const std::array<GLenum, 8>& stageTargets, GLState& gl, const ProgramUniforms** uniforms);
+                   const std::array<GLenum, 8>& stageTargets, bool srgbWrite, GLState& gl,
+                   const ProgramUniforms** uniforms);
     // Uniform locations of any program (effects included), cached.
     const ProgramUniforms& uniformsOf(GLuint program);
     // Drops the cached locations of a program that is being deleted (GL reuses names).

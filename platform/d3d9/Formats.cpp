@@ -103,6 +103,38 @@ const FormatInfo* formatInfo(D3DFORMAT format) {
     return nullptr;
 }
 
+bool isSrgbWritable(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+GLenum srgbViewFormat(D3DFORMAT format) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+        return GL_SRGB8_ALPHA8;
+    case D3DFMT_DXT1:
+        return GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT;
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+        return GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT;
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5:
+        return GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT;
+    default:
+        return 0;
+    }
+}
+
 UINT rowPitch(D3DFORMAT format, UINT width) {
     const FormatInfo* f = formatInfo(format);
     if (!f) {

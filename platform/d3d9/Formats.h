@@ -25,6 +25,12 @@ struct FormatInfo {
 
 // Null for formats GL cannot hold.
 const FormatInfo* formatInfo(D3DFORMAT format);
+// Formats Direct3D writes as sRGB under D3DRS_SRGBWRITEENABLE (eight bits a colour channel).
+bool isSrgbWritable(D3DFORMAT format);
+// The GL format that reads a texture of this format as sRGB (through a view
+// of its storage); 0 for formats Direct3D does not linearise.
+GLenum srgbViewFormat(D3DFORMAT format);
+
 // Bytes of one row of `width` pixels (whole blocks for DXT).
 UINT rowPitch(D3DFORMAT format, UINT width);
 // Rows of blocks or pixels for `height` pixels.

@@ -75,7 +75,7 @@ public:
     GLuint readFramebuffer() const { return m_readFbo; }
 
 private:
-    static constexpr int kCaps = 8;
+    static constexpr int kCaps = 13;
     int capIndex(GLenum cap) const;
 
     std::array<int8_t, kCaps> m_caps{}; // -1 unknown

@@ -383,13 +383,21 @@ HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** depthStenci
 
 HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
                                               IDirect3DSurface9* destination) {
-    if (!renderTarget || !destination || destination->glTarget() != 0) {
+    if (!renderTarget || !destination) {
         return D3DERR_INVALIDCALL;
+    }
+    // The copy goes to a system-memory surface: a plain one, or a level of a
+    // system-memory texture (the CPU's copy of a target, locked afterwards).
+    IDirect3DBaseTexture9* container = destination->container();
+    const bool textureLevel = container != nullptr;
+    if (container) {
+        container->Release();
     }
     D3DSURFACE_DESC s, d;
     renderTarget->GetDesc(&s);
     destination->GetDesc(&d);
-    if (s.Width != d.Width || s.Height != d.Height || s.Format != d.Format) {
+    if ((textureLevel ? d.Pool != D3DPOOL_SYSTEMMEM : destination->glTarget() != 0) || s.Width != d.Width ||
+        s.Height != d.Height || s.Format != d.Format) {
         return D3DERR_INVALIDCALL;
     }
     const d3d9::FormatInfo* f = d3d9::formatInfo(s.Format);
@@ -403,13 +411,29 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
     m_gl->bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     m_gl->pixelStore(GL_PACK_ALIGNMENT, 1);
     m_gl->pixelStore(GL_PACK_ROW_LENGTH, 0);
-    std::vector<uint8_t>& mem = destination->systemMemory();
+    const size_t rowBytes = size_t(s.Width) * f->bytesPerPixel;
+    std::vector<uint8_t> levelCopy;
+    std::vector<uint8_t>& mem = textureLevel ? levelCopy : destination->systemMemory();
+    if (textureLevel) {
+        levelCopy.resize(rowBytes * s.Height);
+    }
     glReadPixels(0, 0, GLsizei(s.Width), GLsizei(s.Height), f->glFormat, f->glType, mem.data());
     if (!f->hasAlpha && f->glType == GL_UNSIGNED_INT_8_8_8_8_REV) {
         // The unused byte of X8 formats reads as opaque (float formats of four bytes have none).
         for (size_t i = 3; i < mem.size(); i += 4) {
             mem[i] = 0xFF;
         }
+    }
+    if (textureLevel) {
+        D3DLOCKED_RECT locked;
+        if (FAILED(destination->LockRect(&locked, nullptr, 0))) {
+            return D3DERR_INVALIDCALL;
+        }
+        for (UINT y = 0; y < s.Height; ++y) {
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
+                        levelCopy.data() + y * rowBytes, rowBytes);
+        }
+        destination->UnlockRect();
     }
     return D3D_OK;
 }

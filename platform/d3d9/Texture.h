@@ -56,6 +56,8 @@ public:
     uint32_t glTarget() const override;
     // The GL texture with every CPU change uploaded; 0 without a device.
     uint32_t prepareForDraw() override;
+    // A view of the GL texture's storage in the sRGB form of its format.
+    uint32_t srgbView() override;
 
     D3DFORMAT format() const { return m_format; }
     DWORD usage() const { return m_usage; }
@@ -138,6 +140,9 @@ private:
     void noteUniformColour();
 
     uint32_t m_glName = 0;
+    bool m_immutable = false; // storage made at once (views of it can be made)
+    uint32_t m_srgbView = 0;
+    bool m_srgbViewTried = false;
     bool m_mipsStale = false;
     bool m_uniformKnown = false;
     D3DCOLOR m_uniformColour = 0;

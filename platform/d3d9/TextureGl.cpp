@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace d3d9 {
@@ -88,8 +89,18 @@ bool TextureBase::makeGlTexture() {
     const GLint swizzle[4] = {GLint(f->swizzle[0]), GLint(f->swizzle[1]), GLint(f->swizzle[2]),
                               GLint(f->swizzle[3])};
     glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    // Storage of every level, contents uploaded below.
-    for (UINT level = 0; level < m_levelCount; ++level) {
+    // Storage of every level, contents uploaded below: made at once where GL
+    // can, so views of it (sRGB reads) can be made.
+    m_immutable = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+    if (m_immutable) {
+        if (target == GL_TEXTURE_3D)
+            glTexStorage3D(target, GLsizei(m_levelCount), f->internalFormat, GLsizei(m_width),
+                           GLsizei(m_height), GLsizei(m_depth));
+        else
+            glTexStorage2D(target, GLsizei(m_levelCount), f->internalFormat, GLsizei(m_width),
+                           GLsizei(m_height));
+    }
+    for (UINT level = 0; level < m_levelCount && !m_immutable; ++level) {
         const GLsizei w = GLsizei(std::max(1u, m_width >> level)),
                       h = GLsizei(std::max(1u, m_height >> level));
         const GLsizei d = GLsizei(std::max(1u, m_depth >> level));
@@ -193,6 +204,13 @@ void TextureBase::deleteGlTexture() {
     if (!m_glName || !device())
         return;
     device()->makeCurrent();
+    if (m_srgbView) {
+        device()->gl().forgetTexture(m_srgbView);
+        const GLuint view = m_srgbView;
+        glDeleteTextures(1, &view);
+        m_srgbView = 0;
+    }
+    m_srgbViewTried = false;
     device()->gl().forgetTexture(m_glName);
     const GLuint name = m_glName;
     glDeleteTextures(1, &name);
@@ -299,6 +317,48 @@ uint32_t TextureBase::prepareForDraw() {
     m_mipsStale = false;
     releaseUploadedCopies();
     return m_glName;
+}
+
+uint32_t TextureBase::srgbView() {
+    if (m_srgbView || m_srgbViewTried || !m_glName)
+        return m_srgbView;
+    m_srgbViewTried = true;
+    const GLenum format = srgbViewFormat(m_format);
+    const bool compressed = formatInfo(m_format)->blockBytes != 0;
+    const bool views = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_texture_view");
+    if (!format || !m_immutable || !views ||
+        (compressed && !epoxy_has_gl_extension("GL_EXT_texture_sRGB") &&
+         !epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc_srgb"))) {
+        static bool reported = false;
+        if (format && !reported) {
+            reported = true;
+            std::fprintf(stderr, "ERROR sRGB texture reads are not available here; textures read as stored\n");
+        }
+        return 0;
+    }
+    IDirect3DDevice9* dev = device();
+    dev->makeCurrent();
+    clearGlErrors();
+    GLuint view = 0;
+    glGenTextures(1, &view);
+    const GLenum target = glTarget();
+    glTextureView(view, target, m_glName, format, 0, m_levelCount, 0, m_faces);
+    GLState& gl = dev->gl();
+    gl.bindTexture(kScratchTextureUnit, target, view);
+    gl.activeTexture(kScratchTextureUnit);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(m_levelCount) - 1);
+    const FormatInfo* f = formatInfo(m_format);
+    const GLint swizzle[4] = {GLint(f->swizzle[0]), GLint(f->swizzle[1]), GLint(f->swizzle[2]),
+                              GLint(f->swizzle[3])};
+    glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    if (glGetError() != GL_NO_ERROR) {
+        gl.forgetTexture(view);
+        glDeleteTextures(1, &view);
+        std::fprintf(stderr, "ERROR an sRGB view of a texture could not be made; it reads as stored\n");
+        return 0;
+    }
+    m_srgbView = view;
+    return m_srgbView;
 }
 
 void TextureBase::releaseUploadedCopies() {

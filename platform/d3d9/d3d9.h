@@ -38,6 +38,7 @@ using LPDIRECT3DSTATEBLOCK9 = IDirect3DStateBlock9*;
 namespace d3d9 {
 class GLState;
 struct DeviceState;
+struct ProgramUniforms;
 struct StateMask;
 class FixedFunction;
 class ShaderProgram;
@@ -151,6 +152,10 @@ public:
     // device's GL state object to bind anything).
     virtual uint32_t glTarget() const = 0;
     virtual uint32_t prepareForDraw() = 0;
+    // The texture seen through an sRGB format (D3DSAMP_SRGBTEXTURE: texels
+    // read as linear values), after prepareForDraw; 0 where the format has
+    // no such view.
+    virtual uint32_t srgbView() { return 0; }
 
 protected:
     using IDirect3DResource9::IDirect3DResource9;
@@ -428,6 +433,9 @@ public:
     // one target of at most eight bits a channel, with no depth or stencil
     // written. Programs leave the test out where it cannot matter.
     bool alphaTestMatters() const;
+    // Bit i: the next draw writes render target i as sRGB
+    // (D3DRS_SRGBWRITEENABLE, for the formats Direct3D converts).
+    int32_t srgbWriteMask() const;
 
     // Counters for tests and benchmarks.
     struct Stats {
@@ -460,6 +468,8 @@ private:
     // Render target 0 is set and no other.
     bool drawsIntoFirstTargetOnly() const;
     HRESULT drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, const d3d9::DrawSetup& setup);
+    // Uploads and enables the user clip planes a draw's program measures against.
+    void applyClipPlanes(const d3d9::ProgramUniforms& uniforms, bool pretransformed);
     bool vertexLayout(d3d9::DrawSetup& setup);
     bool streamsFromState(d3d9::DrawSetup& setup);
     size_t streamUpload(uint32_t buffer, size_t& capacity, size_t& offset, const void* data, size_t size,
@@ -513,6 +523,7 @@ private:
     uint32_t m_blitFramebuffer = 0;
     uint32_t m_boundElementBuffer = 0;
     uint32_t m_enabledAttribs = 0;
+    std::array<uint32_t, 16> m_attribDivisors{}; // per attribute location, as the vertex array holds them
     std::array<Attachment, 5> m_attached{};
     Attachment m_readAttached{};
     bool m_feedbackReported = false;

@@ -157,6 +157,11 @@ constexpr DWORD D3DUSAGE_NPATCHES = 0x00000100;
 constexpr DWORD D3DUSAGE_DYNAMIC = 0x00000200;
 constexpr DWORD D3DUSAGE_AUTOGENMIPMAP = 0x00000400;
 constexpr DWORD D3DUSAGE_DMAP = 0x00004000;
+// CheckDeviceFormat queries.
+constexpr DWORD D3DUSAGE_QUERY_SRGBREAD = 0x00010000;
+constexpr DWORD D3DUSAGE_QUERY_FILTER = 0x00020000;
+constexpr DWORD D3DUSAGE_QUERY_SRGBWRITE = 0x00040000;
+constexpr DWORD D3DUSAGE_QUERY_VERTEXTEXTURE = 0x00100000;
 
 enum D3DRESOURCETYPE : DWORD {
     D3DRTYPE_SURFACE = 1,
@@ -572,6 +577,11 @@ constexpr DWORD D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x00030000;
 constexpr DWORD D3DTSS_TCI_SPHEREMAP = 0x00040000;
 
 // Sampler numbers for the vertex texture samplers and the displacement map.
+// SetStreamSourceFreq: geometry drawn count times, or instance data that
+// advances every divider instances; the low 30 bits hold the number.
+constexpr UINT D3DSTREAMSOURCE_INDEXEDDATA = 1u << 30;
+constexpr UINT D3DSTREAMSOURCE_INSTANCEDATA = 2u << 30;
+
 constexpr DWORD D3DDMAPSAMPLER = 256;
 constexpr DWORD D3DVERTEXTEXTURESAMPLER0 = D3DDMAPSAMPLER + 1;
 constexpr DWORD D3DVERTEXTEXTURESAMPLER1 = D3DDMAPSAMPLER + 2;

@@ -57,7 +57,68 @@ uint8_t fromUnit(float f) {
         return 0;
     return f >= 1.0f ? 255 : uint8_t(f * 255.0f + 0.5f);
 }
+void writeHalf(uint8_t* o, uint8_t v) {
+    wr16(o, floatToHalf(unit(v)));
+}
+uint8_t readHalf(const uint8_t* p) {
+    return fromUnit(halfToFloat(uint16_t(rd16(p))));
+}
 } // namespace
+
+uint16_t floatToHalf(float value) {
+    uint32_t x;
+    std::memcpy(&x, &value, 4);
+    const uint32_t sign = (x >> 16) & 0x8000u;
+    const uint32_t exponent = (x >> 23) & 0xFFu;
+    uint32_t mantissa = x & 0x7FFFFFu;
+    if (exponent == 0xFFu) // infinity, or a NaN that stays one
+        return uint16_t(sign | 0x7C00u | (mantissa ? 0x200u | (mantissa >> 13) : 0u));
+    const int e = int(exponent) - 127 + 15;
+    if (e >= 31)
+        return uint16_t(sign | 0x7C00u);
+    if (e <= 0) {
+        if (e < -10)
+            return uint16_t(sign);
+        mantissa |= 0x800000u;
+        const uint32_t shift = uint32_t(14 - e);
+        uint32_t half = mantissa >> shift;
+        const uint32_t rest = mantissa & ((1u << shift) - 1u), middle = 1u << (shift - 1u);
+        if (rest > middle || (rest == middle && (half & 1u)))
+            ++half;
+        return uint16_t(sign | half);
+    }
+    uint32_t half = (uint32_t(e) << 10) | (mantissa >> 13);
+    const uint32_t rest = mantissa & 0x1FFFu;
+    if (rest > 0x1000u || (rest == 0x1000u && (half & 1u)))
+        ++half; // a carry into the exponent is the right result
+    return uint16_t(sign | half);
+}
+
+float halfToFloat(uint16_t half) {
+    const uint32_t sign = uint32_t(half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    uint32_t mantissa = half & 0x3FFu;
+    uint32_t bits;
+    if (exponent == 0) {
+        if (mantissa == 0) {
+            bits = sign;
+        } else {
+            int e = -14;
+            while (!(mantissa & 0x400u)) {
+                mantissa <<= 1;
+                --e;
+            }
+            bits = sign | (uint32_t(e + 127) << 23) | ((mantissa & 0x3FFu) << 13);
+        }
+    } else if (exponent == 31) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else {
+        bits = sign | ((exponent - 15 + 127) << 23) | (mantissa << 13);
+    }
+    float out;
+    std::memcpy(&out, &bits, 4);
+    return out;
+}
 
 const std::string& lastImageError() {
     return t_lastError;
@@ -129,6 +190,28 @@ bool packPixel(D3DFORMAT f, const uint8_t* c, uint8_t* o) {
         std::memcpy(o, v, 16);
         return true;
     }
+    case D3DFMT_G32R32F: {
+        const float v[2] = {unit(uint8_t(r)), unit(uint8_t(g))};
+        std::memcpy(o, v, 8);
+        return true;
+    }
+    case D3DFMT_G16R16:
+        wr16(o, r * 257u);
+        wr16(o + 2, g * 257u);
+        return true;
+    case D3DFMT_R16F:
+        writeHalf(o, uint8_t(r));
+        return true;
+    case D3DFMT_G16R16F:
+        writeHalf(o, uint8_t(r));
+        writeHalf(o + 2, uint8_t(g));
+        return true;
+    case D3DFMT_A16B16G16R16F:
+        writeHalf(o, uint8_t(r));
+        writeHalf(o + 2, uint8_t(g));
+        writeHalf(o + 4, uint8_t(b));
+        writeHalf(o + 6, uint8_t(a));
+        return true;
     default:
         return false;
     }
@@ -227,6 +310,34 @@ bool unpackPixel(D3DFORMAT f, const uint8_t* p, uint8_t* c) {
         a = fromUnit(v[3]);
         break;
     }
+    // Two-channel formats read as Direct3D samples them: blue 1.
+    case D3DFMT_G32R32F: {
+        float v[2];
+        std::memcpy(v, p, 8);
+        r = fromUnit(v[0]);
+        g = fromUnit(v[1]);
+        b = 255;
+        break;
+    }
+    case D3DFMT_G16R16:
+        r = (rd16(p) + 128) / 257;
+        g = (rd16(p + 2) + 128) / 257;
+        b = 255;
+        break;
+    case D3DFMT_R16F:
+        r = g = b = readHalf(p);
+        break;
+    case D3DFMT_G16R16F:
+        r = readHalf(p);
+        g = readHalf(p + 2);
+        b = 255;
+        break;
+    case D3DFMT_A16B16G16R16F:
+        r = readHalf(p);
+        g = readHalf(p + 2);
+        b = readHalf(p + 4);
+        a = readHalf(p + 6);
+        break;
     default:
         return false;
     }
@@ -254,6 +365,7 @@ bool hasAlphaChannel(D3DFORMAT f) {
     case D3DFMT_A8:
     case D3DFMT_A8L8:
     case D3DFMT_A16B16G16R16:
+    case D3DFMT_A16B16G16R16F:
     case D3DFMT_A32B32G32R32F:
         return true;
     default:
@@ -405,7 +517,7 @@ void fillInfo(const ImageHeader& h, D3DXIMAGE_INFO* info) {
 }
 
 bool decodeToLayers(const void* data, UINT size, D3DCOLOR colorKey, ImageHeader& header,
-                    std::vector<Layer>& layers) {
+                    std::vector<Layer>& layers, StoredLevels* stored = nullptr) {
     DecodedImage img;
     std::string error;
     try {
@@ -426,6 +538,8 @@ bool decodeToLayers(const void* data, UINT size, D3DCOLOR colorKey, ImageHeader&
             }
             applyColorKey(layers[i], colorKey);
         }
+        if (stored)
+            *stored = std::move(img.stored);
     } catch (const std::bad_alloc&) {
         t_lastError = "out of memory";
         return false;
@@ -451,6 +565,58 @@ bool fillChain(Layer top, UINT width, UINT height, DWORD filter, UINT levels, D3
         if (!written)
             return false;
     }
+    return true;
+}
+
+// A texture made in the file's own format at the file's size takes the
+// file's texels as stored (no colour key) for the levels the file has.
+template <class LockFn, class UnlockFn>
+bool writeStored(const StoredLevels& stored, UINT layer, D3DFORMAT format, UINT width, UINT height, D3DCOLOR colorKey,
+                 UINT levels, LockFn lock, UnlockFn unlock) {
+    if (stored.format != format || format == D3DFMT_UNKNOWN || colorKey != 0)
+        return true;
+    for (UINT m = 0; m < levels && m < stored.mips; ++m) {
+        const std::vector<uint8_t>& bytes = stored.levels[size_t(layer) * stored.mips + m];
+        const UINT rows = std::max(1u, height >> m);
+        if (m == 0 && (ddsLevelBytes(format, width, height) != bytes.size()))
+            return true; // the texture has another size
+        const size_t rowBytes = bytes.size() / rows;
+        D3DLOCKED_RECT lr;
+        if (FAILED(lock(m, &lr)))
+            return false;
+        for (UINT y = 0; y < rows; ++y)
+            std::memcpy(static_cast<uint8_t*>(lr.pBits) + size_t(lr.Pitch) * y, bytes.data() + rowBytes * y, rowBytes);
+        unlock(m);
+    }
+    return true;
+}
+
+// The texels of a rectangle of a surface as stored, rows packed; DXT
+// surfaces only whole.
+bool readStoredRect(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc, const RECT& r,
+                    std::vector<uint8_t>& out) {
+    const UINT w = UINT(r.right - r.left), h = UINT(r.bottom - r.top);
+    const bool blocks = d3d9::formatInfo(desc.Format) && d3d9::formatInfo(desc.Format)->blockBytes;
+    if (blocks && (w != desc.Width || h != desc.Height)) {
+        t_lastError = "a compressed surface is saved whole";
+        return false;
+    }
+    const uint64_t total = ddsLevelBytes(desc.Format, w, h);
+    if (total == 0) {
+        t_lastError = "no DDS form for the surface format";
+        return false;
+    }
+    const UINT rows = blocks ? (h + 3u) / 4u : h;
+    const size_t rowBytes = size_t(total / rows);
+    D3DLOCKED_RECT lr;
+    if (FAILED(surface->LockRect(&lr, blocks ? nullptr : &r, D3DLOCK_READONLY))) {
+        t_lastError = "cannot read the surface";
+        return false;
+    }
+    out.resize(size_t(total));
+    for (UINT y = 0; y < rows; ++y)
+        std::memcpy(out.data() + rowBytes * y, static_cast<const uint8_t*>(lr.pBits) + size_t(lr.Pitch) * y, rowBytes);
+    surface->UnlockRect();
     return true;
 }
 
@@ -546,7 +712,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
     *texture = nullptr;
     ImageHeader h;
     std::vector<Layer> layers;
-    if (!decodeToLayers(data, size, colorKey, h, layers))
+    StoredLevels stored;
+    if (!decodeToLayers(data, size, colorKey, h, layers, &stored))
         return D3DERR_INVALIDCALL;
     if (h.kind != ImageKind::Texture2D)
         return fail(D3DERR_INVALIDCALL, "a cube or volume image is no 2D texture");
@@ -561,10 +728,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
         return fail(hr, "cannot create a texture for the image");
     bool filled = false;
     try {
-        filled = fillChain(
-            std::move(layers[0]), w, hh, filter, tex->GetLevelCount(), fmt,
-            [&](UINT l, D3DLOCKED_RECT* lr) { return tex->LockRect(l, lr, nullptr, 0); },
-            [&](UINT l) { tex->UnlockRect(l); });
+        auto lock = [&](UINT l, D3DLOCKED_RECT* lr) { return tex->LockRect(l, lr, nullptr, 0); };
+        auto unlock = [&](UINT l) { tex->UnlockRect(l); };
+        filled = fillChain(std::move(layers[0]), w, hh, filter, tex->GetLevelCount(), fmt, lock, unlock) &&
+                 writeStored(stored, 0, fmt, w, hh, colorKey, tex->GetLevelCount(), lock, unlock);
     } catch (const std::bad_alloc&) {
         filled = false;
     }
@@ -594,7 +761,8 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
     *texture = nullptr;
     ImageHeader h;
     std::vector<Layer> layers;
-    if (!decodeToLayers(data, dataSize, colorKey, h, layers))
+    StoredLevels stored;
+    if (!decodeToLayers(data, dataSize, colorKey, h, layers, &stored))
         return D3DERR_INVALIDCALL;
     if (h.kind != ImageKind::Cube || layers.size() != 6)
         return fail(D3DERR_INVALIDCALL, "the image is no cube map");
@@ -610,10 +778,11 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
     try {
         for (UINT face = 0; face < 6 && filled; ++face) {
             const auto f = static_cast<D3DCUBEMAP_FACES>(face);
-            filled = fillChain(
-                std::move(layers[face]), edge, edge, filter, tex->GetLevelCount(), fmt,
-                [&](UINT l, D3DLOCKED_RECT* lr) { return tex->LockRect(f, l, lr, nullptr, 0); },
-                [&](UINT l) { tex->UnlockRect(f, l); });
+            auto lock = [&](UINT l, D3DLOCKED_RECT* lr) { return tex->LockRect(f, l, lr, nullptr, 0); };
+            auto unlock = [&](UINT l) { tex->UnlockRect(f, l); };
+            filled =
+                fillChain(std::move(layers[face]), edge, edge, filter, tex->GetLevelCount(), fmt, lock, unlock) &&
+                writeStored(stored, face, fmt, edge, edge, colorKey, tex->GetLevelCount(), lock, unlock);
         }
     } catch (const std::bad_alloc&) {
         filled = false;
@@ -682,8 +851,8 @@ HRESULT D3DXSaveSurfaceToFileW(const wchar_t* path, D3DXIMAGE_FILEFORMAT format,
                                const PALETTEENTRY*, const RECT* srcRect) {
     if (!path || !surface)
         return fail(D3DERR_INVALIDCALL, "no path or surface");
-    if (format != D3DXIFF_PNG)
-        return fail(D3DERR_INVALIDCALL, "only PNG files are written");
+    if (format != D3DXIFF_PNG && format != D3DXIFF_DDS)
+        return fail(D3DERR_INVALIDCALL, "only PNG and DDS files are written");
     D3DSURFACE_DESC desc;
     if (FAILED(surface->GetDesc(&desc)))
         return fail(D3DERR_INVALIDCALL, "no surface description");
@@ -693,29 +862,42 @@ HRESULT D3DXSaveSurfaceToFileW(const wchar_t* path, D3DXIMAGE_FILEFORMAT format,
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || UINT(r.right) > desc.Width ||
         UINT(r.bottom) > desc.Height)
         return fail(D3DERR_INVALIDCALL, "rectangle outside the surface");
-    if (!isConvertibleFormat(desc.Format))
-        return fail(D3DERR_INVALIDCALL, "the surface format cannot be saved");
     const UINT w = UINT(r.right - r.left), h = UINT(r.bottom - r.top);
-    std::vector<uint8_t> bgra, png;
-    try {
-        bgra.resize(size_t(w) * h * 4);
-    } catch (const std::bad_alloc&) {
-        return fail(E_OUTOFMEMORY, "out of memory");
-    }
-    D3DLOCKED_RECT lr;
-    if (FAILED(surface->LockRect(&lr, &r, D3DLOCK_READONLY)))
-        return fail(D3DERR_INVALIDCALL, "cannot read the surface");
-    const uint32_t bpp = bytesPerPixel(desc.Format);
-    for (UINT y = 0; y < h; ++y)
-        for (UINT x = 0; x < w; ++x)
-            unpackPixel(desc.Format,
-                        static_cast<const uint8_t*>(lr.pBits) + size_t(lr.Pitch) * y + size_t(x) * bpp,
-                        &bgra[(size_t(y) * w + x) * 4]);
-    surface->UnlockRect();
+    std::vector<uint8_t> file;
     std::string error;
-    if (!encodePng(bgra.data(), w, h, size_t(w) * 4, hasAlphaChannel(desc.Format), png, error))
-        return fail(E_FAIL, error);
-    if (!writeFileAtomically(path, png))
+    if (format == D3DXIFF_DDS) {
+        std::vector<std::vector<uint8_t>> levels(1);
+        try {
+            if (!readStoredRect(surface, desc, r, levels[0]))
+                return D3DERR_INVALIDCALL;
+        } catch (const std::bad_alloc&) {
+            return fail(E_OUTOFMEMORY, "out of memory");
+        }
+        if (!encodeDds(desc.Format, w, h, levels, file, error))
+            return fail(D3DERR_INVALIDCALL, error);
+    } else {
+        if (!isConvertibleFormat(desc.Format))
+            return fail(D3DERR_INVALIDCALL, "the surface format cannot be saved");
+        std::vector<uint8_t> bgra;
+        try {
+            bgra.resize(size_t(w) * h * 4);
+        } catch (const std::bad_alloc&) {
+            return fail(E_OUTOFMEMORY, "out of memory");
+        }
+        D3DLOCKED_RECT lr;
+        if (FAILED(surface->LockRect(&lr, &r, D3DLOCK_READONLY)))
+            return fail(D3DERR_INVALIDCALL, "cannot read the surface");
+        const uint32_t bpp = bytesPerPixel(desc.Format);
+        for (UINT y = 0; y < h; ++y)
+            for (UINT x = 0; x < w; ++x)
+                unpackPixel(desc.Format,
+                            static_cast<const uint8_t*>(lr.pBits) + size_t(lr.Pitch) * y + size_t(x) * bpp,
+                            &bgra[(size_t(y) * w + x) * 4]);
+        surface->UnlockRect();
+        if (!encodePng(bgra.data(), w, h, size_t(w) * 4, hasAlphaChannel(desc.Format), file, error))
+            return fail(E_FAIL, error);
+    }
+    if (!writeFileAtomically(path, file))
         return E_FAIL;
     return ok();
 }
@@ -724,12 +906,41 @@ HRESULT D3DXSaveTextureToFileW(const wchar_t* path, D3DXIMAGE_FILEFORMAT format,
                                IDirect3DBaseTexture9* texture, const PALETTEENTRY* palette) {
     if (!texture || texture->GetType() != D3DRTYPE_TEXTURE)
         return fail(D3DERR_INVALIDCALL, "only 2D textures are saved");
-    IDirect3DSurface9* surface = nullptr;
-    if (FAILED(static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(0, &surface)))
-        return fail(D3DERR_INVALIDCALL, "no level 0");
-    const HRESULT hr = D3DXSaveSurfaceToFileW(path, format, surface, palette, nullptr);
-    surface->Release();
-    return hr;
+    auto* tex = static_cast<IDirect3DTexture9*>(texture);
+    if (format != D3DXIFF_DDS) {
+        IDirect3DSurface9* surface = nullptr;
+        if (FAILED(tex->GetSurfaceLevel(0, &surface)))
+            return fail(D3DERR_INVALIDCALL, "no level 0");
+        const HRESULT hr = D3DXSaveSurfaceToFileW(path, format, surface, palette, nullptr);
+        surface->Release();
+        return hr;
+    }
+    if (!path)
+        return fail(D3DERR_INVALIDCALL, "no path");
+    // Every level, as stored.
+    std::vector<std::vector<uint8_t>> levels(tex->GetLevelCount());
+    try {
+        for (UINT l = 0; l < levels.size(); ++l) {
+            IDirect3DSurface9* surface = nullptr;
+            D3DSURFACE_DESC desc;
+            if (FAILED(tex->GetSurfaceLevel(l, &surface)))
+                return fail(D3DERR_INVALIDCALL, "a level cannot be read");
+            surface->GetDesc(&desc);
+            const bool read = readStoredRect(surface, desc, RECT{0, 0, LONG(desc.Width), LONG(desc.Height)}, levels[l]);
+            surface->Release();
+            if (!read)
+                return D3DERR_INVALIDCALL;
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(E_OUTOFMEMORY, "out of memory");
+    }
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!encodeDds(tex->format(), tex->width(), tex->height(), levels, file, error))
+        return fail(D3DERR_INVALIDCALL, error);
+    if (!writeFileAtomically(path, file))
+        return E_FAIL;
+    return ok();
 }
 
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dst, const PALETTEENTRY*, const RECT* dstRect,

@@ -97,9 +97,12 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, cons
                                                   DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
                                                   PALETTEENTRY* palette, IDirect3DVolumeTexture9** texture);
 
-// Level 0 of a 2D texture (or a surface) as a PNG file; only D3DXIFF_PNG is
-// written. The file is written to a temporary name and renamed, so an
-// existing file is never left half-written. Paths may use backslashes.
+// A 2D texture or a surface as a PNG file (level 0, converted to 8 bits a
+// channel) or a DDS file (D3DXIFF_DDS: every level of a texture, the texels
+// as stored, in the texture's own format: floats, 16-bit channels, the 8-bit
+// and 16-bit colour formats, DXT blocks). Other file formats are refused. The
+// file is written to a temporary name and renamed, so an existing file is
+// never left half-written. Paths may use backslashes.
 HRESULT D3DXSaveTextureToFileW(const wchar_t* path, D3DXIMAGE_FILEFORMAT format,
                                IDirect3DBaseTexture9* texture, const PALETTEENTRY* palette);
 HRESULT D3DXSaveSurfaceToFileW(const wchar_t* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,
@@ -131,4 +134,8 @@ const std::string& lastImageError();
 bool isConvertibleFormat(D3DFORMAT format);
 bool packPixel(D3DFORMAT format, const uint8_t* bgra, uint8_t* out);
 bool unpackPixel(D3DFORMAT format, const uint8_t* in, uint8_t* bgra);
+
+// 16-bit floats (1 sign, 5 exponent, 10 mantissa bits), rounded to nearest even.
+uint16_t floatToHalf(float value);
+float halfToFloat(uint16_t half);
 } // namespace d3dx

@@ -21,6 +21,16 @@
 //                 VertexShader = VS2D; PixelShader = PS2D; }
 //   }
 //
+// THE MATRIX RULE. Matrices are Direct3D's: row vectors, transformed on the
+// right (v × World × View × Projection), set with SetMatrix as the D3DX
+// matrix is. In GLSL write the vector first:
+//     gl_Position = ostrelFromD3D(vec4(inPosition, 1.0) * g_WorldViewProjection);
+//     vec3 n = (vec4(inNormal, 0.0) * g_WorldTransposeInv).xyz;
+// M * v would transform by the transposed matrix and puts every vertex in
+// the wrong place. (The device's fixed-function programs upload the same
+// matrices as they are and write M * v, which GLSL reads as the same
+// product: that is the device's business, not an effect's.)
+//
 // Types: float, float2..4, floatRxC (R, C 1..4), int, int2..4, bool,
 // bool2..4, half* and double* as float, matrix (float4x4), vector (float4),
 // string, texture, texture1D/2D/3D/CUBE, sampler, sampler1D/2D/3D/CUBE.
@@ -30,14 +40,24 @@
 // vector times a matrix, v * M, is Direct3D's v × M), ints as int/ivecN,
 // bools as bool/bvecN, structures as GLSL structures of the same name, samplers as sampler2D/sampler3D/samplerCube bound to
 // unit i for the i-th sampler of the effect (a sampler bound to a device
-// stage with register(sN) samples unit N, and the others skip those units). Vertex shaders read attributes
-// at the locations OSTREL_POSITION, OSTREL_NORMAL, OSTREL_COLOR0,
-// OSTREL_COLOR1, OSTREL_TEXCOORD0..7, OSTREL_PSIZE, OSTREL_BLENDWEIGHT,
-// OSTREL_BLENDINDICES and OSTREL_TANGENT, and end with
-// gl_Position = ostrelFromD3D(clip) or ostrelPretransformed(position).
+// stage with register(sN) samples unit N, and the others skip those units;
+// vertex shaders sample textures too, float ones included). Vertex shaders
+// read the vertex elements of a declaration at the locations
+// OSTREL_<USAGE>[<index>], for every usage: OSTREL_POSITION, OSTREL_NORMAL,
+// OSTREL_COLOR0, OSTREL_TEXCOORD0..15, OSTREL_TANGENT, OSTREL_BINORMAL,
+// OSTREL_BLENDWEIGHT, OSTREL_BLENDINDICES, OSTREL_PSIZE, OSTREL_FOG,
+// OSTREL_DEPTH, OSTREL_SAMPLE, OSTREL_TESSFACTOR, OSTREL_NORMAL1, ...
+// (a name without an index means index 0; at most sixteen in one shader,
+// as in Direct3D 9).
+// Instanced draws feed per-instance elements the same way. Vertex shaders
+// end with gl_Position = ostrelFromD3D(clip), which also measures the
+// position against the user clip planes (given in clip space, as Direct3D 9
+// gives them to shaders), or ostrelPretransformed(position).
 // Pixel shaders write COLOR0 (COLOR1..3 for more targets); the pass's alpha
 // test (AlphaTestEnable, AlphaFunc, AlphaRef) is applied to COLOR0.a after
-// main. A pass without shaders draws with the fixed-function pipeline.
+// main, and with SRGBWriteEnable the colours are written as sRGB (samplers
+// with SRGBTexture read sRGB textures as linear values). A pass without
+// shaders draws with the fixed-function pipeline.
 // Pass states are the render states by their Direct3D names without D3DRS_
 // (any case), with values as numbers, true/false, the names of the
 // Direct3D enumerations without their prefix (SrcAlpha, LessEqual, CCW,

@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,94 @@ uint32_t floatAsWord(float f) {
     return w;
 }
 
+// Where a vertex shader reads each declaration usage and usage index;
+// -1 where it reads none.
+using InputTable = std::array<int8_t, size_t(14) * 16>;
+size_t inputSlot(BYTE usage, BYTE usageIndex) {
+    return size_t(usage) * 16 + usageIndex;
+}
+
+// The vertex inputs a vertex shader names (OSTREL_<USAGE>[<index>], as
+// OSTREL_BINORMAL or OSTREL_TEXCOORD9) get attribute locations: the fixed
+// ones of the device where they have one, the locations this shader leaves
+// free for the others. Gives the #define lines; false when more than the
+// sixteen locations are asked for, or an index past 15.
+bool placeVertexInputs(const std::string& code, InputTable& table, std::string& defines, std::string& error) {
+    static const char* const kUsages[14] = {"POSITION",  "BLENDWEIGHT", "BLENDINDICES", "NORMAL",   "PSIZE",
+                                            "TEXCOORD",  "TANGENT",     "BINORMAL",     "TESSFACTOR",
+                                            "POSITIONT", "COLOR",       "FOG",          "DEPTH",    "SAMPLE"};
+    struct Input {
+        std::string name;
+        BYTE usage;
+        BYTE index;
+    };
+    std::vector<Input> inputs;
+    const std::string prefix = "OSTREL_";
+    for (size_t at = code.find(prefix); at != std::string::npos; at = code.find(prefix, at + 1)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_')) {
+            continue;
+        }
+        size_t end = at + prefix.size();
+        while (end < code.size() && (std::isalnum(static_cast<unsigned char>(code[end])) || code[end] == '_')) {
+            ++end;
+        }
+        const std::string name = code.substr(at, end - at);
+        size_t digits = name.size();
+        while (digits > prefix.size() && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) {
+            --digits;
+        }
+        const std::string base = name.substr(prefix.size(), digits - prefix.size());
+        for (BYTE u = 0; u < 14; ++u) {
+            if (base != kUsages[u]) {
+                continue;
+            }
+            const unsigned long index = digits < name.size() ? std::stoul(name.substr(digits)) : 0;
+            if (index > 15) {
+                error += "vertex input " + name + " has an index past 15\n";
+                return false;
+            }
+            // Pretransformed positions are read where positions are.
+            const BYTE usage = u == D3DDECLUSAGE_POSITIONT ? BYTE(D3DDECLUSAGE_POSITION) : u;
+            if (std::none_of(inputs.begin(), inputs.end(), [&](const Input& i) { return i.name == name; })) {
+                inputs.push_back(Input{name, usage, BYTE(index)});
+            }
+            break;
+        }
+    }
+    table.fill(-1);
+    uint32_t taken = 0;
+    for (const Input& in : inputs) {
+        const int fixed = d3d9::fixedAttributeLocation(in.usage, in.index);
+        if (fixed >= 0) {
+            table[inputSlot(in.usage, in.index)] = int8_t(fixed);
+            taken |= 1u << fixed;
+        }
+    }
+    for (const Input& in : inputs) {
+        int8_t& slot = table[inputSlot(in.usage, in.index)];
+        if (slot >= 0) {
+            continue;
+        }
+        int free = 0;
+        while (free < int(d3d9::attrib::COUNT) && (taken & (1u << free))) {
+            ++free;
+        }
+        if (free == int(d3d9::attrib::COUNT)) {
+            error += "a vertex shader reads more than " + std::to_string(d3d9::attrib::COUNT) + " inputs\n";
+            return false;
+        }
+        slot = int8_t(free);
+        taken |= 1u << free;
+    }
+    for (BYTE i = 0; i < 16; ++i) {
+        table[inputSlot(D3DDECLUSAGE_POSITIONT, i)] = table[inputSlot(D3DDECLUSAGE_POSITION, i)];
+    }
+    for (const Input& in : inputs) {
+        defines += "#define " + in.name + " " + std::to_string(table[inputSlot(in.usage, in.index)]) + "\n";
+    }
+    return true;
+}
+
 } // namespace
 
 // One parameter's value; shared parameters of a pool share one.
@@ -114,27 +203,48 @@ struct LinkedProgram {
     int64_t lastAlpha = -1;
 };
 
-// A pass's shaders, linked twice over: without the alpha test, and with it
-// for the draws where it can drop a pixel. A pixel shader that may discard
-// costs a software rasteriser far more per pixel than one that cannot, so
-// only draws that need the test pay for it; that variant is linked at the
-// first such draw.
+// A pass's shaders, linked in variants: the plain one, and those for draws
+// where the alpha test can drop a pixel or colours go out as sRGB. A pixel
+// shader that may discard costs a software rasteriser far more per pixel
+// than one that cannot, so only draws that need the test pay for it; each
+// variant is linked at the first draw that needs it.
 class PassProgram : public d3d9::ShaderProgram {
 public:
+    // Variant keys: the alpha test, and bit i of the targets written as sRGB.
+    static constexpr int kTested = 16;
+    static constexpr int kVariants = 32;
+
     PassProgram(EffectRuntime& owner, std::string vsText, std::string psText)
         : m_owner(owner), m_vsText(std::move(vsText)), m_psText(std::move(psText)) {}
-    uint32_t glProgram() override { return m_plain.program; }
+    uint32_t glProgram() override { return m_variants[0].program; }
     uint32_t glProgramFor(IDirect3DDevice9& device) override;
     void onDraw(IDirect3DDevice9& device) override;
+    int attributeLocation(BYTE usage, BYTE usageIndex) const override {
+        return usage < 14 && usageIndex < 16 ? m_inputs[inputSlot(usage, usageIndex)] : -1;
+    }
+    // The pixel shader's main of a variant.
+    static std::string mainOf(int variant) {
+        std::string m = "void main() {\n    ostrel_PixelMain();\n";
+        if (variant & kTested) {
+            m += "    if (!ostrelAlphaPasses(COLOR0.a)) discard;\n";
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (variant & (1 << i)) {
+                const std::string c = "COLOR" + std::to_string(i);
+                m += "    " + c + ".rgb = ostrelToSrgb(" + c + ".rgb);\n";
+            }
+        }
+        return m + "}\n";
+    }
 
     EffectRuntime& m_owner;
     // The shaders' text; the pixel shader's ends in the alpha test's
     // function, and each variant adds its own main.
     std::string m_vsText, m_psText;
-    LinkedProgram m_plain;
-    LinkedProgram m_tested; // program 0 until a draw needs it
-    bool m_testedFailed = false;
-    LinkedProgram* m_current = &m_plain;
+    std::array<LinkedProgram, kVariants> m_variants; // [0] linked with the effect, the others program 0 until needed
+    std::array<bool, kVariants> m_failed{};
+    LinkedProgram* m_current = &m_variants[0];
+    InputTable m_inputs{};
 };
 
 struct HandleTarget {
@@ -197,10 +307,10 @@ struct EffectRuntime {
                 if (device->shaderProgram() == p.get()) {
                     device->setShaderProgram(nullptr);
                 }
-                for (const LinkedProgram* linked : {&p->m_plain, &p->m_tested}) {
-                    if (linked->program) {
-                        device->forgetProgram(linked->program);
-                        glDeleteProgram(linked->program);
+                for (const LinkedProgram& linked : p->m_variants) {
+                    if (linked.program) {
+                        device->forgetProgram(linked.program);
+                        glDeleteProgram(linked.program);
                     }
                 }
             }
@@ -618,12 +728,6 @@ struct EffectRuntime {
         return out;
     }
 
-    static constexpr const char* kPlainMain = "void main() {\n    ostrel_PixelMain();\n}\n";
-    static constexpr const char* kTestedMain = "void main() {\n"
-                                               "    ostrel_PixelMain();\n"
-                                               "    if (!ostrelAlphaPasses(COLOR0.a)) discard;\n"
-                                               "}\n";
-
     // Links one variant of a pass and finds its uniforms; false with the log.
     bool link(LinkedProgram& out, const std::string& vsText, const std::string& psText, std::string& log) {
         const GLuint program = d3d9::linkProgram(vsText, psText, &log);
@@ -696,15 +800,16 @@ struct EffectRuntime {
                         "pass '" + pass.name + "' of technique '" + tech.name + "' names no such shader\n";
                     return false;
                 }
+                InputTable inputs{};
+                std::string inputDefines;
+                std::string inputError;
+                if (!placeVertexInputs(desc.commonCode + "\n" + vs->code, inputs, inputDefines, inputError)) {
+                    errors += "shader '" + vs->name + "' of technique '" + tech.name + "': " + inputError;
+                    return false;
+                }
                 std::string vsText = "#version 330 core\n#define OSTREL_VERTEX_SHADER 1\n";
                 vsText += d3d9::glslVertexPrelude();
-                vsText +=
-                    "#define OSTREL_POSITION 0\n#define OSTREL_NORMAL 1\n#define OSTREL_COLOR0 2\n"
-                    "#define OSTREL_COLOR1 3\n#define OSTREL_TEXCOORD0 4\n#define OSTREL_TEXCOORD1 5\n"
-                    "#define OSTREL_TEXCOORD2 6\n#define OSTREL_TEXCOORD3 7\n#define OSTREL_TEXCOORD4 8\n"
-                    "#define OSTREL_TEXCOORD5 9\n#define OSTREL_TEXCOORD6 10\n#define OSTREL_TEXCOORD7 11\n"
-                    "#define OSTREL_PSIZE 12\n#define OSTREL_BLENDWEIGHT 13\n#define OSTREL_BLENDINDICES 14\n"
-                    "#define OSTREL_TANGENT 15\n";
+                vsText += inputDefines;
                 vsText +=
                     uniforms + desc.commonCode + "#line " + std::to_string(vs->line) + "\n" + vs->code + "\n";
                 std::string psText =
@@ -712,6 +817,7 @@ struct EffectRuntime {
                     "layout(location = 0) out vec4 COLOR0;\nlayout(location = 1) out vec4 COLOR1;\n"
                     "layout(location = 2) out vec4 COLOR2;\nlayout(location = 3) out vec4 COLOR3;\n"
                     "uniform int ostrel_AlphaFunc;\nuniform float ostrel_AlphaRef;\n";
+                psText += d3d9::glslPixelPrelude();
                 psText += uniforms + desc.commonCode + "#define main ostrel_PixelMain\n#line " +
                           std::to_string(ps->line) + "\n" + ps->code +
                           "\n#undef main\n"
@@ -729,8 +835,9 @@ struct EffectRuntime {
                           "    }\n"
                           "}\n";
                 auto pp = std::make_unique<PassProgram>(*this, std::move(vsText), std::move(psText));
+                pp->m_inputs = inputs;
                 std::string log;
-                if (!link(pp->m_plain, pp->m_vsText, pp->m_psText + kPlainMain, log)) {
+                if (!link(pp->m_variants[0], pp->m_vsText, pp->m_psText + PassProgram::mainOf(0), log)) {
                     errors += "shaders '" + vs->name + "' and '" + ps->name + "' of technique '" + tech.name +
                               "' do not compile:\n" + log + "\n";
                     return false;
@@ -897,21 +1004,24 @@ struct EffectRuntime {
 };
 
 uint32_t PassProgram::glProgramFor(IDirect3DDevice9& device) {
-    m_current = &m_plain;
-    if (!device.alphaTestMatters()) {
-        return m_plain.program;
+    const int variant = (device.alphaTestMatters() ? kTested : 0) | (device.srgbWriteMask() & 15);
+    m_current = &m_variants[0];
+    if (variant == 0) {
+        return m_current->program;
     }
-    if (!m_tested.program && !m_testedFailed) {
+    LinkedProgram& linked = m_variants[size_t(variant)];
+    if (!linked.program && !m_failed[size_t(variant)]) {
         std::string log;
-        if (!m_owner.link(m_tested, m_vsText, m_psText + EffectRuntime::kTestedMain, log)) {
-            m_testedFailed = true;
+        if (!m_owner.link(linked, m_vsText, m_psText + mainOf(variant), log)) {
+            m_failed[size_t(variant)] = true;
             std::fprintf(stderr,
-                         "ERROR an effect's pass does not link with the alpha test; it draws without:\n%s\n",
+                         "ERROR an effect's pass does not link with the alpha test or sRGB writes; it draws "
+                         "without:\n%s\n",
                          log.c_str());
         }
     }
-    if (m_tested.program) {
-        m_current = &m_tested;
+    if (linked.program) {
+        m_current = &linked;
     }
     return m_current->program;
 }
@@ -919,7 +1029,7 @@ uint32_t PassProgram::glProgramFor(IDirect3DDevice9& device) {
 void PassProgram::onDraw(IDirect3DDevice9& device) {
     LinkedProgram& p = *m_current;
     m_owner.upload(p);
-    if (&p != &m_tested) {
+    if (p.alphaFunc < 0 && p.alphaRef < 0) {
         return;
     }
     const auto& rs = device.currentState().renderStates;
@@ -1376,7 +1486,7 @@ BOOL ID3DXEffect::IsParameterUsed(D3DXHANDLE parameter, D3DXHANDLE technique) {
         if (!pp) {
             continue;
         }
-        if (pp->m_plain.locations[p] >= 0) {
+        if (pp->m_variants[0].locations[p] >= 0) {
             return TRUE;
         }
         // Samplers are always bound; a texture is used through the samplers that name it.

@@ -31,13 +31,25 @@ struct ImageHeader {
     ImageFileType fileType = ImageFileType::Bmp;
 };
 
+// The texels of a DDS file as stored, for a file whose pixel format is one
+// Direct3D format (floats, 16-bit channels, the usual masks): every level of
+// every layer (2D image or cube face), rows packed, levels[layer * mips + level].
+struct StoredLevels {
+    D3DFORMAT format = D3DFMT_UNKNOWN; // UNKNOWN: nothing stored
+    uint32_t mips = 0;
+    std::vector<std::vector<uint8_t>> levels;
+};
+
 // Top level of every face (cube) or slice (volume), one after the other, as
 // B, G, R, A bytes per pixel (A8R8G8B8 in memory), rows top-down, no padding.
-// Images without alpha come out with alpha 255.
+// Images without alpha come out with alpha 255. DDS files of a Direct3D
+// format also keep their texels as stored, so a texture of that format gets
+// them bit for bit.
 struct DecodedImage {
     ImageHeader header;
     uint32_t layers = 1;
     std::vector<uint8_t> pixels;
+    StoredLevels stored;
 
     size_t layerBytes() const { return size_t(header.width) * header.height * 4u; }
 };
@@ -52,6 +64,13 @@ bool decodeImage(const void* data, size_t size, DecodedImage& out, std::string& 
 // PNG from B, G, R, A rows (pitch in bytes). Without alpha an RGB PNG is written.
 bool encodePng(const uint8_t* bgra, uint32_t width, uint32_t height, size_t pitch, bool withAlpha,
                std::vector<uint8_t>& out, std::string& error);
+
+// A DDS file of a 2D texture in a Direct3D format, from its levels with
+// rows packed (level 0 first). False for a format DDS files here do not hold.
+bool encodeDds(D3DFORMAT format, uint32_t width, uint32_t height, const std::vector<std::vector<uint8_t>>& levels,
+               std::vector<uint8_t>& out, std::string& error);
+// Bytes of a level of that format with rows packed (DXT in 4x4 blocks); 0 for other formats.
+uint64_t ddsLevelBytes(D3DFORMAT format, uint32_t width, uint32_t height);
 
 // The decoders behind decodeImage; each returns false with a reason.
 bool decodePng(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& out, std::string& error);

@@ -1,5 +1,11 @@
 #include "platform/d3dx9/ImageCodec.h"
 
+#include "platform/d3dx9/D3DXTexture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace d3dx {
 namespace {
 
@@ -10,15 +16,91 @@ uint32_t dds32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+constexpr uint32_t kFlagCaps = 0x1;
+constexpr uint32_t kFlagHeight = 0x2;
+constexpr uint32_t kFlagWidth = 0x4;
+constexpr uint32_t kFlagPitch = 0x8;
+constexpr uint32_t kFlagPixelFormat = 0x1000;
+constexpr uint32_t kFlagLinearSize = 0x80000;
 constexpr uint32_t kFlagDepth = 0x800000;
 constexpr uint32_t kFlagMipCount = 0x20000;
+constexpr uint32_t kCapsComplex = 0x8;
+constexpr uint32_t kCapsTexture = 0x1000;
+constexpr uint32_t kCapsMipmap = 0x400000;
 constexpr uint32_t kPfAlphaPixels = 0x1;
+constexpr uint32_t kPfAlphaOnly = 0x2;
 constexpr uint32_t kPfFourCC = 0x4;
 constexpr uint32_t kPfRgb = 0x40;
 constexpr uint32_t kPfLuminance = 0x20000;
 constexpr uint32_t kCaps2Cube = 0x200;
 constexpr uint32_t kCaps2AllFaces = 0xFC00;
 constexpr uint32_t kCaps2Volume = 0x200000;
+constexpr uint32_t kPfKinds = kPfRgb | kPfLuminance | kPfAlphaOnly;
+
+// Formats a DDS file describes by channel masks.
+struct MaskedFormat {
+    D3DFORMAT format;
+    uint32_t kind; // kPfRgb, kPfLuminance or kPfAlphaOnly
+    uint32_t bits;
+    uint32_t masks[4]; // red (or luminance), green, blue, alpha
+};
+const MaskedFormat kMaskedFormats[] = {
+    {D3DFMT_A8R8G8B8, kPfRgb, 32, {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}},
+    {D3DFMT_X8R8G8B8, kPfRgb, 32, {0xFF0000u, 0xFF00u, 0xFFu, 0}},
+    {D3DFMT_A8B8G8R8, kPfRgb, 32, {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u}},
+    {D3DFMT_X8B8G8R8, kPfRgb, 32, {0xFFu, 0xFF00u, 0xFF0000u, 0}},
+    {D3DFMT_R8G8B8, kPfRgb, 24, {0xFF0000u, 0xFF00u, 0xFFu, 0}},
+    {D3DFMT_R5G6B5, kPfRgb, 16, {0xF800u, 0x7E0u, 0x1Fu, 0}},
+    {D3DFMT_X1R5G5B5, kPfRgb, 16, {0x7C00u, 0x3E0u, 0x1Fu, 0}},
+    {D3DFMT_A1R5G5B5, kPfRgb, 16, {0x7C00u, 0x3E0u, 0x1Fu, 0x8000u}},
+    {D3DFMT_A4R4G4B4, kPfRgb, 16, {0xF00u, 0xF0u, 0xFu, 0xF000u}},
+    {D3DFMT_X4R4G4B4, kPfRgb, 16, {0xF00u, 0xF0u, 0xFu, 0}},
+    {D3DFMT_A2R10G10B10, kPfRgb, 32, {0x3FF00000u, 0xFFC00u, 0x3FFu, 0xC0000000u}},
+    {D3DFMT_A2B10G10R10, kPfRgb, 32, {0x3FFu, 0xFFC00u, 0x3FF00000u, 0xC0000000u}},
+    {D3DFMT_G16R16, kPfRgb, 32, {0xFFFFu, 0xFFFF0000u, 0, 0}},
+    {D3DFMT_A8, kPfAlphaOnly, 8, {0, 0, 0, 0xFFu}},
+    {D3DFMT_L8, kPfLuminance, 8, {0xFFu, 0, 0, 0}},
+    {D3DFMT_A8L8, kPfLuminance, 16, {0xFFu, 0, 0, 0xFF00u}},
+    {D3DFMT_L16, kPfLuminance, 16, {0xFFFFu, 0, 0, 0}},
+};
+
+// Formats a DDS file names by their Direct3D number in the four-character code.
+struct NumberedFormat {
+    D3DFORMAT format;
+    uint32_t bits;
+};
+const NumberedFormat kNumberedFormats[] = {
+    {D3DFMT_A16B16G16R16, 64}, {D3DFMT_R16F, 16}, {D3DFMT_G16R16F, 32},       {D3DFMT_A16B16G16R16F, 64},
+    {D3DFMT_R32F, 32},         {D3DFMT_G32R32F, 64}, {D3DFMT_A32B32G32R32F, 128},
+};
+
+bool isDxt(uint32_t fourCC) {
+    return fourCC == MAKEFOURCC('D', 'X', 'T', '1') || fourCC == MAKEFOURCC('D', 'X', 'T', '2') ||
+           fourCC == MAKEFOURCC('D', 'X', 'T', '3') || fourCC == MAKEFOURCC('D', 'X', 'T', '4') ||
+           fourCC == MAKEFOURCC('D', 'X', 'T', '5');
+}
+
+const NumberedFormat* numbered(uint32_t fourCC) {
+    for (const NumberedFormat& f : kNumberedFormats)
+        if (uint32_t(f.format) == fourCC)
+            return &f;
+    return nullptr;
+}
+
+// The Direct3D format a pixel format describes exactly, or UNKNOWN.
+D3DFORMAT maskedFormat(uint32_t pfFlags, uint32_t bpp, const uint32_t masks[4]) {
+    const uint32_t alpha = (pfFlags & (kPfAlphaPixels | kPfAlphaOnly)) ? masks[3] : 0u;
+    for (const MaskedFormat& f : kMaskedFormats)
+        if ((pfFlags & kPfKinds) == f.kind && bpp == f.bits && f.masks[0] == masks[0] && f.masks[1] == masks[1] &&
+            f.masks[2] == masks[2] && f.masks[3] == alpha)
+            return f.format;
+    return D3DFMT_UNKNOWN;
+}
+
+void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
 
 struct DdsField {
     uint32_t mask = 0, shift = 0, bits = 0;
@@ -112,6 +194,75 @@ uint64_t levelBytes(uint32_t w, uint32_t h, bool compressed, uint32_t blockBytes
 
 } // namespace
 
+uint64_t ddsLevelBytes(D3DFORMAT format, uint32_t width, uint32_t height) {
+    if (isDxt(uint32_t(format)))
+        return levelBytes(width, height, true, format == D3DFMT_DXT1 ? 8u : 16u, 0);
+    if (const NumberedFormat* n = numbered(uint32_t(format)))
+        return levelBytes(width, height, false, 0, n->bits);
+    for (const MaskedFormat& f : kMaskedFormats)
+        if (f.format == format)
+            return levelBytes(width, height, false, 0, f.bits);
+    return 0;
+}
+
+bool encodeDds(D3DFORMAT format, uint32_t width, uint32_t height, const std::vector<std::vector<uint8_t>>& levels,
+               std::vector<uint8_t>& out, std::string& error) {
+    if (ddsLevelBytes(format, 1, 1) == 0) {
+        error = "DDS: no DDS form for this format";
+        return false;
+    }
+    if (width == 0 || height == 0 || levels.empty()) {
+        error = "DDS: empty image";
+        return false;
+    }
+    uint64_t total = 128;
+    for (size_t m = 0; m < levels.size(); ++m) {
+        const uint32_t w = std::max(1u, width >> m), h = std::max(1u, height >> m);
+        if (levels[m].size() != ddsLevelBytes(format, w, h)) {
+            error = "DDS: a level of the wrong size";
+            return false;
+        }
+        total += levels[m].size();
+    }
+    const bool compressed = isDxt(uint32_t(format));
+    out.assign(128, 0);
+    out.reserve(size_t(total));
+    put32(out, 0, MAKEFOURCC('D', 'D', 'S', ' '));
+    put32(out, 4, 124);
+    uint32_t flags = kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat;
+    flags |= compressed ? kFlagLinearSize : kFlagPitch;
+    if (levels.size() > 1)
+        flags |= kFlagMipCount;
+    put32(out, 8, flags);
+    put32(out, 12, height);
+    put32(out, 16, width);
+    put32(out, 20, uint32_t(compressed ? levels[0].size() : levels[0].size() / height));
+    put32(out, 28, uint32_t(levels.size()));
+    put32(out, 76, 32);
+    uint32_t pfFlags = 0, fourCC = 0, bits = 0;
+    uint32_t masks[4] = {0, 0, 0, 0};
+    if (compressed || numbered(uint32_t(format))) {
+        pfFlags = kPfFourCC;
+        fourCC = uint32_t(format);
+    } else {
+        for (const MaskedFormat& f : kMaskedFormats)
+            if (f.format == format) {
+                pfFlags = f.kind | ((f.masks[3] && f.kind != kPfAlphaOnly) ? kPfAlphaPixels : 0u);
+                bits = f.bits;
+                std::copy(std::begin(f.masks), std::end(f.masks), masks);
+            }
+    }
+    put32(out, 80, pfFlags);
+    put32(out, 84, fourCC);
+    put32(out, 88, bits);
+    for (int i = 0; i < 4; ++i)
+        put32(out, 92 + size_t(i) * 4, masks[i]);
+    put32(out, 108, kCapsTexture | (levels.size() > 1 ? kCapsMipmap | kCapsComplex : 0u));
+    for (const std::vector<uint8_t>& level : levels)
+        out.insert(out.end(), level.begin(), level.end());
+    return true;
+}
+
 bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& out, std::string& error) {
     out.header.fileType = ImageFileType::Dds;
     if (size < 128 || dds32(data) != MAKEFOURCC('D', 'D', 'S', ' ') || dds32(data + 4) != 124 ||
@@ -127,31 +278,37 @@ bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
     const uint32_t mipField = dds32(h + 24);
     const uint32_t pfFlags = dds32(h + 76);
     const uint32_t fourCC = dds32(h + 80);
-    const uint32_t bpp = dds32(h + 84);
+    uint32_t bpp = dds32(h + 84);
     const uint32_t masks[4] = {dds32(h + 88), dds32(h + 92), dds32(h + 96), dds32(h + 100)};
     const uint32_t caps2 = dds32(h + 108);
 
-    const bool compressed = (pfFlags & kPfFourCC) != 0;
+    const NumberedFormat* number = (pfFlags & kPfFourCC) ? numbered(fourCC) : nullptr;
+    const bool compressed = (pfFlags & kPfFourCC) != 0 && !number;
     uint32_t blockBytes = 16;
     bool alpha = false;
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    if (compressed) {
+    // The one Direct3D format the file's texels are stored in, if any.
+    D3DFORMAT exact = D3DFMT_UNKNOWN;
+    if (number) {
+        bpp = number->bits;
+        format = exact = number->format;
+    } else if (compressed) {
         if (fourCC == MAKEFOURCC('D', 'X', 'T', '1'))
             blockBytes = 8;
-        else if (fourCC != MAKEFOURCC('D', 'X', 'T', '2') && fourCC != MAKEFOURCC('D', 'X', 'T', '3') &&
-                 fourCC != MAKEFOURCC('D', 'X', 'T', '4') && fourCC != MAKEFOURCC('D', 'X', 'T', '5')) {
+        else if (!isDxt(fourCC)) {
             error = "DDS: unsupported compression";
             return false;
         }
         format = static_cast<D3DFORMAT>(fourCC);
         alpha = true;
     } else {
-        if (!(pfFlags & (kPfRgb | kPfLuminance)) || !(bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32)) {
+        if (!(pfFlags & kPfKinds) || !(bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32)) {
             error = "DDS: unsupported pixel format";
             return false;
         }
-        alpha = (pfFlags & kPfAlphaPixels) != 0 && masks[3] != 0;
-        format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        alpha = (pfFlags & (kPfAlphaPixels | kPfAlphaOnly)) != 0 && masks[3] != 0;
+        exact = maskedFormat(pfFlags, bpp, masks);
+        format = exact != D3DFMT_UNKNOWN ? exact : alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     }
     const bool cube = (caps2 & kCaps2Cube) != 0;
     const bool volume = (caps2 & kCaps2Volume) != 0 && (flags & kFlagDepth) != 0 && depthField > 1;
@@ -231,6 +388,10 @@ bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
             for (uint32_t y = 0; y < height; ++y) {
                 for (uint32_t x = 0; x < width; ++x) {
                     const uint8_t* p = src + pitch * y + size_t(x) * bytes;
+                    if (number) {
+                        unpackPixel(exact, p, dst + (size_t(y) * width + x) * 4u);
+                        continue;
+                    }
                     uint32_t v = 0;
                     for (uint32_t b = 0; b < bytes; ++b)
                         v |= uint32_t(p[b]) << (8 * b);
@@ -245,6 +406,20 @@ bool decodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage& 
                     }
                     d[3] = fa.extract(v, 0xFF);
                 }
+            }
+        }
+    }
+    // The texels as stored, for a texture made in the file's own format.
+    if (exact != D3DFMT_UNKNOWN && !volume) {
+        out.stored.format = exact;
+        out.stored.mips = mips;
+        for (uint32_t layer = 0; layer < layers; ++layer) {
+            const uint8_t* src = data + 128 + faceChain * layer;
+            for (uint32_t m = 0; m < mips; ++m) {
+                const uint32_t w = std::max(1u, width >> m), hh = std::max(1u, height >> m);
+                const size_t bytes = size_t(levelBytes(w, hh, false, 0, bpp));
+                out.stored.levels.emplace_back(src, src + bytes);
+                src += bytes;
             }
         }
     }

@@ -182,18 +182,59 @@ void applyGeometry(HWND hwnd) {
         SDL_SetWindowFullscreen(hwnd->sdl, 0);
         hwnd->sdlFullscreen = false;
     }
-    SDL_SetWindowSize(hwnd->sdl, cw, ch);
-    // A window as large as the screen cannot have its frame on the screen
-    // too: its picture is kept whole on the screen rather than the frame,
-    // whose caption would push the bottom of the picture off it.
+    // Under a window manager a framed window as large as the screen cannot
+    // show its frame and its whole picture at once: the manager keeps the
+    // caption on the screen and the picture's bottom (the button bar) went
+    // off it. Such a window is shown smaller, its picture scaled into it
+    // (the device's present and the pointer's coordinates follow the
+    // window's real size), so frame and picture fit the usable area.
+    int showW = cw, showH = ch;
     int left = c.left;
     int top = c.top;
-    if (bordered) {
+    if (bordered && win32::hasRealDisplay()) {
+        SDL_Rect usable{0, 0, sw, sh};
+        const int index = std::max(0, SDL_GetWindowDisplayIndex(hwnd->sdl));
+        if (SDL_GetDisplayUsableBounds(index, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+            usable = SDL_Rect{0, 0, sw, sh};
+        // The manager's own frame where it has said how wide it is, else the
+        // frame this layer assumes; without a manager there is none.
+        int frameTop = 0, frameLeft = 0, frameBottom = 0, frameRight = 0;
+        if (SDL_GetWindowBordersSize(hwnd->sdl, &frameTop, &frameLeft, &frameBottom, &frameRight) != 0 ||
+            frameTop + frameLeft + frameBottom + frameRight == 0) {
+            if (win32::x11::windowManagerDoesFullscreen(hwnd->sdl)) {
+                const RECT in = frameInsets(hwnd->style);
+                frameTop = in.top;
+                frameLeft = in.left;
+                frameBottom = in.bottom;
+                frameRight = in.right;
+            } else {
+                frameTop = frameLeft = frameBottom = frameRight = 0;
+            }
+        }
+        const int roomW = usable.w - frameLeft - frameRight;
+        const int roomH = usable.h - frameTop - frameBottom;
+        if (roomW > 0 && roomH > 0 && (cw > roomW || ch > roomH)) {
+            const double fit = std::min(double(roomW) / cw, double(roomH) / ch);
+            showW = std::max(1, int(cw * fit));
+            showH = std::max(1, int(ch * fit));
+            // Managers take the place asked for as the frame's or as the
+            // picture's: either way the frame's share of the room is left
+            // below and right of it, so both fit.
+            left = usable.x + (roomW - showW) / 2;
+            top = usable.y + (roomH - showH) / 2;
+        } else {
+            if (left + cw > usable.x + usable.w)
+                left = std::max(usable.x, usable.x + usable.w - cw);
+            if (top + ch > usable.y + usable.h)
+                top = std::max(usable.y, usable.y + usable.h - ch);
+        }
+    } else if (bordered) {
         if (left + cw > sw)
             left = std::max(0, sw - cw);
         if (top + ch > sh)
             top = std::max(0, sh - ch);
     }
+    SDL_SetWindowSize(hwnd->sdl, showW, showH);
     SDL_SetWindowPosition(hwnd->sdl, left, top);
 }
 
@@ -576,6 +617,7 @@ void releaseSdlRef(SDL_Window* w) {
     }
     if (--it->second <= 0) {
         s.sdlRefs.erase(it);
+        win32::x11::forgetWindow(w);
         SDL_DestroyWindow(w);
     }
 }
@@ -944,7 +986,9 @@ BOOL DestroyWindow(HWND hwnd) {
         return FALSE;
     }
     hwnd->destroying = true;
-    if (hwnd->sdl) {
+    // A window another program destroyed is hidden already; SDL would wait
+    // for the server to say so.
+    if (hwnd->sdl && !hwnd->lost) {
         SDL_HideWindow(hwnd->sdl);
     }
     hwnd->proc(hwnd, WM_DESTROY, 0, 0);

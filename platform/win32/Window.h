@@ -126,8 +126,9 @@ bool hasRealDisplay();
 // What to save when the display itself goes away (the X server ended or the
 // connection broke). Nothing can be drawn or pumped after that, so the
 // program does not return to its loop: the handler runs once, on the thread
-// that found the connection gone, and the program then ends with exit code 1.
-// An empty handler ends the program without saving.
+// that found the connection gone, and the program then ends with exit code 1,
+// or 0 where the server still runs and closed the connection itself (the
+// window was killed). An empty handler ends the program without saving.
 void setDisplayLostHandler(std::function<void()> handler);
 
 // The SDL window behind a window handle (null for a bad handle).

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <poll.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,27 +23,78 @@ namespace {
 
 XErrorHandler g_previous = nullptr;
 bool g_installed = false;
-std::vector<unsigned long> g_watched; // every X window the program made
+Display* g_display = nullptr;         // the display of the watched windows
+int g_glxErrors = -1;                 // the first error code of GLX on it
+std::vector<unsigned long> g_watched; // every X window the program made and still has
 std::vector<unsigned long> g_gone;    // of those, the ones found destroyed
 std::vector<unsigned long> g_lost;    // found destroyed, not yet reported
+bool g_checkDue = false;              // an error about a window not known as ours came
 
 bool watched(unsigned long id) {
     return std::find(g_watched.begin(), g_watched.end(), id) != g_watched.end();
 }
 
+bool gone(unsigned long id) {
+    return std::find(g_gone.begin(), g_gone.end(), id) != g_gone.end();
+}
+
+// Errors that say a window or a drawable is gone: the core ones, and GLX's
+// for a drawable or a window it no longer knows.
+bool aboutAGoneDrawable(int code) {
+    if (code == BadWindow || code == BadDrawable)
+        return true;
+    if (g_glxErrors < 0)
+        return false;
+    const int glx = code - g_glxErrors;
+    return glx == 2 /* GLXBadDrawable */ || glx == 5 /* GLXBadCurrentWindow */ ||
+           glx == 11 /* GLXBadCurrentDrawable */ || glx == 12 /* GLXBadWindow */;
+}
+
 // Called by Xlib on the thread of the failed request (the main thread).
+// Xlib's own default ends the process; none of these errors may.
 int onError(Display* display, XErrorEvent* error) {
     const int code = error->error_code;
-    const bool aboutGoneWindow = code == BadWindow || code == BadDrawable || code == BadMatch || code == BadPixmap;
-    if (aboutGoneWindow && watched(error->resourceid)) {
-        if (std::find(g_gone.begin(), g_gone.end(), error->resourceid) == g_gone.end()) {
+    const bool aboutGoneWindow =
+        code == BadWindow || code == BadDrawable || code == BadMatch || code == BadPixmap || aboutAGoneDrawable(code);
+    if (aboutGoneWindow && (watched(error->resourceid) || gone(error->resourceid))) {
+        if (!gone(error->resourceid)) {
             g_gone.push_back(error->resourceid);
             g_lost.push_back(error->resourceid);
             std::fprintf(stderr, "WARNING the window 0x%lx was destroyed by another program\n", error->resourceid);
         }
         return 0;
     }
+    if (aboutAGoneDrawable(code)) {
+        // Such an error often names no window of ours (a window manager's
+        // frame, a request about the window's parent after it went): whether
+        // one of ours is gone is asked of the server at the next pump.
+        char text[160] = "";
+        XGetErrorText(display, code, text, sizeof text);
+        std::fprintf(stderr, "WARNING X error \"%s\" (request %d, resource 0x%lx) taken as a sign of a lost window\n",
+                     text, int(error->request_code), error->resourceid);
+        g_checkDue = true;
+        return 0;
+    }
     return g_previous ? g_previous(display, error) : 0;
+}
+
+// Asks the server for each watched window not yet known as gone; a window
+// that is gone answers with an error, which onError records.
+void checkWatchedWindows() {
+    if (!g_display)
+        return;
+    const std::vector<unsigned long> ids = g_watched;
+    for (unsigned long id : ids) {
+        if (gone(id))
+            continue;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(g_display, Window(id), &attributes) && !gone(id)) {
+            // Failed without an error about it reaching the handler.
+            g_gone.push_back(id);
+            g_lost.push_back(id);
+            std::fprintf(stderr, "WARNING the window 0x%lx was destroyed by another program\n", id);
+        }
+    }
 }
 
 // Never destroyed: the connection can break while static objects are destroyed.
@@ -65,13 +117,24 @@ int onConnectionLost(Display* display) {
         _exit(1); // the handler itself ran into the broken connection
     }
     g_endingThread = std::this_thread::get_id();
-    std::fprintf(stderr, "ERROR the connection to the X server \"%s\" was lost\n",
-                 display ? DisplayString(display) : "");
+    const std::string name = display ? DisplayString(display) : "";
+    std::fprintf(stderr, "ERROR the connection to the X server \"%s\" was lost\n", name.c_str());
     std::fflush(stderr);
     if (const std::function<void()>& handler = lostHandler())
         handler();
+    // A server that still takes connections closed this one itself: another
+    // program killed the game's window the hard way (a window manager's
+    // kill, `xdotool windowkill`). The game ended as a closed window ends.
+    int code = 1;
+    if (!name.empty()) {
+        if (Display* again = XOpenDisplay(name.c_str())) {
+            XCloseDisplay(again);
+            std::fprintf(stderr, "The X server still runs: it closed the game's connection (its window was killed)\n");
+            code = 0;
+        }
+    }
     std::fflush(nullptr);
-    _exit(1);
+    _exit(code);
 }
 
 } // namespace
@@ -92,6 +155,10 @@ unsigned long watchWindow(SDL_Window* window) {
         // After SDL's own handler, which it keeps for errors that are not ours.
         g_previous = XSetErrorHandler(onError);
         g_installed = true;
+        g_display = info.info.x11.display;
+        int opcode = 0, firstEvent = 0, firstError = 0;
+        if (XQueryExtension(g_display, "GLX", &opcode, &firstEvent, &firstError))
+            g_glxErrors = firstError;
     }
     const unsigned long id = info.info.x11.window;
     if (!watched(id))
@@ -99,7 +166,34 @@ unsigned long watchWindow(SDL_Window* window) {
     return id;
 }
 
+void forgetWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    const unsigned long id = info.info.x11.window;
+    g_watched.erase(std::remove(g_watched.begin(), g_watched.end(), id), g_watched.end());
+    g_lost.erase(std::remove(g_lost.begin(), g_lost.end(), id), g_lost.end());
+    if (gone(id)) {
+        // SDL hides a window it still takes for shown before destroying it,
+        // and then waits for the server's notice that it was unmapped: for a
+        // window another program destroyed that notice may have been taken
+        // already, or, under a window manager, never come. One is put first
+        // in the queue, so the wait ends at once.
+        XEvent unmapped{};
+        unmapped.xunmap.type = UnmapNotify;
+        unmapped.xunmap.display = info.info.x11.display;
+        unmapped.xunmap.event = Window(id);
+        unmapped.xunmap.window = Window(id);
+        XPutBackEvent(info.info.x11.display, &unmapped);
+    }
+}
+
 unsigned long takeLostWindow() {
+    if (g_checkDue) {
+        g_checkDue = false;
+        checkWatchedWindows();
+    }
     if (g_lost.empty())
         return 0;
     const unsigned long id = g_lost.front();
@@ -273,6 +367,8 @@ namespace win32::x11 {
 unsigned long watchWindow(SDL_Window*) {
     return 0;
 }
+
+void forgetWindow(SDL_Window*) {}
 
 unsigned long takeLostWindow() {
     return 0;

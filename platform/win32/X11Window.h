@@ -5,9 +5,14 @@
 // Xlib's default answer to an error is to end the process. Once windows
 // exist, errors about one of the program's own windows that has gone away
 // (BadWindow, BadDrawable and the like, from drawing into it or destroying
-// it) are recorded instead; every other error goes to the handler that was
-// there before. A connection that breaks (the server ended) cannot be
-// survived; the program's handler gets to save before the process ends.
+// it) are recorded instead. A BadWindow, BadDrawable or GLX drawable error
+// about another resource (under a window manager the requests that meet a
+// destroyed window often name its parent or none) ends nothing either: the
+// program's windows are looked up at the next takeLostWindow. Every other
+// error goes to the handler that was there before. A connection that breaks
+// (the server ended, or it closed the connection as a window manager's kill
+// does) cannot be survived; the program's handler gets to save before the
+// process ends.
 
 #include <SDL2/SDL.h>
 
@@ -19,7 +24,10 @@ namespace win32::x11 {
 // The X window behind an SDL window (0 when it is not an X11 window); the
 // first call also installs the error handler on its display.
 unsigned long watchWindow(SDL_Window* window);
-// The next watched window found to be gone (0 for none); each is reported once.
+// The window is the program's own no more (it destroys it itself).
+void forgetWindow(SDL_Window* window);
+// The next watched window found to be gone (0 for none); each is reported
+// once. After an error that named no watched window, asks the server first.
 unsigned long takeLostWindow();
 // False when the window's X display runs no window manager that handles full
 // screen (no _NET_SUPPORTING_WM_CHECK, or _NET_WM_STATE_FULLSCREEN not among

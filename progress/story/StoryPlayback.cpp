@@ -76,8 +76,12 @@ bool StoryPlayback::endPart() {
     m_running = nullptr;
     m_commands = nullptr;
     // Closing the frame steps the menus back; their reactions may start the
-    // next due scene now.
+    // next due scene now, unless this scene hands over to a mini-game: the
+    // next scene waits until the player is back on the map (a scene started
+    // under the mini-game would be lost, and its own mini-game with it).
+    m_starting = commands && commands->startsMinigame();
     m_game.closeStoryFrame();
+    m_starting = false;
     if (scene)
         scene->applyPostPostUnlocks(activeProfile());
     if (!commands)

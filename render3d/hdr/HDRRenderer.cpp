@@ -7,6 +7,7 @@
 #include "render3d/ForwardRenderer.h"
 #include "render3d/RenderManager.h"
 #include "render3d/StageRenderers.h"
+#include "render3d/hdr/HDRRenderer.h"
 #include "render3d/posteffects/PostEffectRenderer.h"
 
 namespace Ostrel {
@@ -125,6 +126,13 @@ void HDRRenderer::configure(XMLNode& node) {
     }
     if (XMLAttribute* a = node.findAttribute(L"GLARE_TYPE")) {
         m_glareType = a->asInt();
+    }
+}
+
+void HDRRenderer::setGlareType(int32_t type) {
+    m_glareType = type;
+    if (uint32_t(type) < kGlareLibrarySize) {
+        m_glare = glareLibrary()[type];
     }
 }
 
@@ -265,6 +273,7 @@ bool HDRRenderer::initHDR(const bool& on) {
                           uint32_t(Bloom2)}) {
         clearTexture(m_textures[slot]);
     }
+    setGlareType(m_glareType);
     m_created = true;
     setHDRMode(remembered);
     return true;
@@ -285,11 +294,7 @@ void HDRRenderer::beforeForward(ForwardRenderer&) {
 void HDRRenderer::applyHDR(IDirect3DTexture9* texture, IDirect3DSurface9* surface) {
     m_textures[Source] = texture;
     m_surfaces[Source] = surface;
-    // Until the luminance chain draws, the scene target takes the image as it is.
-    IDirect3DDevice9* dev = device();
-    if (dev && surface && m_sceneSurface) {
-        dev->StretchRect(surface, nullptr, m_sceneSurface, nullptr, D3DTEXF_NONE);
-    }
+    makeHDR();
     m_resultTexture = m_sceneTexture;
     m_resultSurface = m_sceneSurface;
 }

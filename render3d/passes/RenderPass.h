@@ -55,10 +55,16 @@ public:
     virtual int32_t getActiveCount() const { return m_activeCount; }
     // Pass kinds create their targets on true and release them on false.
     virtual void setResourcesCreated(const bool& created);
+    // Pass kinds with targets of their own release and make them again (the
+    // display or render size changed); plain passes have none.
+    virtual void rebuildTargets() {}
 
     SceneGraph* getSceneGraph() const { return m_sceneGraph; }
     RenderManager* getManager() const { return m_manager; }
     const std::vector<std::wstring>& getPassNames() const { return m_passNames; }
+    // The names an object's pass list is asked about; the pass's own name first.
+    void setPassNames(const std::vector<std::wstring>& names) { m_passNames = names; }
+    void setTechnique(const int32_t& technique) { m_technique = technique; }
     uint32_t getEveryFrame() const { return m_everyFrame; }
     uint32_t getEveryTick() const { return m_everyTick; }
     int32_t getTechnique() const { return m_technique; }

@@ -359,6 +359,7 @@ TEST_F(EndToEndTest, WithoutADisplayItSaysSoAndFails) {
 class XvfbTest : public EndToEndTest {
 protected:
     void TearDown() override {
+        stopWindowManager();
         if (m_display)
             XCloseDisplay(m_display);
         if (m_server > 0) {
@@ -368,7 +369,7 @@ protected:
         EndToEndTest::TearDown();
     }
 
-    bool startServer() {
+    bool startServer(const char* screen = "1280x1024x24") {
         const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
         std::string xvfb;
         for (const char* c : candidates)
@@ -385,8 +386,8 @@ protected:
         if (m_server == 0) {
             close(number[0]);
             const std::string fd = std::to_string(number[1]);
-            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
+            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(number[1]);
@@ -404,6 +405,57 @@ protected:
                 std::this_thread::sleep_for(50ms);
         }
         return m_display != nullptr;
+    }
+
+    // Starts openbox on the server and waits until it manages the screen;
+    // false where it is not installed.
+    bool startWindowManager() {
+        const char* candidates[] = {"/usr/bin/openbox", "/usr/local/bin/openbox"};
+        std::string openbox;
+        for (const char* c : candidates)
+            if (access(c, X_OK) == 0)
+                openbox = c;
+        if (openbox.empty() || !m_display)
+            return false;
+        m_manager = fork();
+        if (m_manager == 0) {
+            setenv("DISPLAY", m_name.c_str(), 1);
+            // Its own settings folder: nothing of the machine's user is read.
+            setenv("XDG_CONFIG_HOME", (root / "wm").c_str(), 1);
+            if (FILE* quiet = std::freopen("/dev/null", "w", stderr))
+                (void)quiet;
+            execl(openbox.c_str(), openbox.c_str(), "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 600; ++i) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW, &type,
+                                   &format, &count, &after, &data) == Success &&
+                data) {
+                XFree(data);
+                if (count == 1)
+                    return true;
+            }
+            int status = 0;
+            if (waitpid(m_manager, &status, WNOHANG) == m_manager) {
+                m_manager = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    void stopWindowManager() {
+        if (m_manager > 0) {
+            kill(m_manager, SIGTERM);
+            waitpid(m_manager, nullptr, 0);
+            m_manager = -1;
+        }
     }
 
     Window findWindow(Window w, const std::string& title) {
@@ -510,6 +562,7 @@ protected:
 
     Display* m_display = nullptr;
     pid_t m_server = -1;
+    pid_t m_manager = -1;
     std::string m_name;
 };
 
@@ -654,17 +707,189 @@ TEST_F(XvfbTest, AWindowDestroyedByAnotherProgramEndsTheGameCleanly) {
     EXPECT_EQ(readFile(run / "stderr.txt").find("X Error"), std::string::npos);
 }
 
+// The player's files as a player of some standing has them: a profile with
+// points and a configuration with a volume of its own, windowed or not.
+void writePlayersFiles(const fs::path& userDir, bool fullscreen) {
+    fs::create_directories(userDir);
+    writeUtf16(userDir / "profile.prf", "<PROFILE ACTIVE_PROFIL=\"Erika\">\n"
+                                        "\t<PROFIL NAME=\"Erika\" POINTS=\"1234\">\n"
+                                        "\t\t<TUTORIAL SHOW=\"0\"/>\n"
+                                        "\t</PROFIL>\n"
+                                        "\t<HIGHSCORES/>\n"
+                                        "</PROFILE>\n");
+    writeUtf16(userDir / "config.cfg",
+               std::string("<OstrelParams><API_PARAMS><VOLUME SOUNDVOLUME=\"7\"/></API_PARAMS>"
+                           "<ENGINE_PARAMS><D3DINITPARAMS><WINDOW SIZE_X=\"1024\" SIZE_Y=\"768\"/>"
+                           "<DISP_MODE RES_X=\"1024\" RES_Y=\"768\" FORMAT=\"D3DFMT_X8R8G8B8\" REFRESH_RATE=\"0\"/>"
+                           "<PRESENTER_PARAMS FULLSCREEN=\"") +
+                   (fullscreen ? "1" : "0") +
+                   "\" BACKBUFFER_COUNT=\"1\" SWAP_EFFECT=\"1\"/>"
+                   "</D3DINITPARAMS><TEXINITPARAMS/></ENGINE_PARAMS></OstrelParams>");
+}
+
+// The files a close writes are whole and hold what the game read from them.
+void expectPlayersFilesKept(const fs::path& userDir, bool fullscreen) {
+    const std::string cfg = readConfig(userDir / "config.cfg");
+    EXPECT_EQ(cfg.find("<OstrelParams>"), 0u) << cfg;
+    EXPECT_NE(cfg.find("</OstrelParams>"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("SOUNDVOLUME=\"7\""), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find(fullscreen ? "FULLSCREEN=\"1\"" : "FULLSCREEN=\"0\""), std::string::npos) << cfg;
+    const std::string profile = readConfig(userDir / "profile.prf");
+    EXPECT_EQ(profile.find("<PROFILE ACTIVE_PROFIL=\"Erika\">"), 0u) << profile;
+    EXPECT_NE(profile.find("<PROFIL NAME=\"Erika\" POINTS=\"1234\""), std::string::npos) << profile;
+    EXPECT_NE(profile.find("</PROFILE>"), std::string::npos) << profile;
+    // Written the way a close writes them: no temporary file is left.
+    for (const auto& entry : fs::directory_iterator(userDir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "config.cfg" || name == "profile.prf" || name == "profile.prf.bak") << name;
+    }
+}
+
+// With a window manager and without, full screen and windowed: another
+// program destroying the window, or cutting the game's connection as a
+// window manager's kill does, ends the game with its files saved; each start
+// goes on from the files the one before wrote, and a last start reads them.
+TEST_F(XvfbTest, AWindowDestroyedOrKilledUnderAWindowManagerOrNoneSavesTheGame) {
+    struct Case {
+        bool fullscreen;
+        bool killClient; // the connection cut (XKillClient, as `xdotool windowkill`), else XDestroyWindow
+    };
+    const Case cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    bool managerMissing = false;
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "openbox" : "no window manager");
+        if (!startServer())
+            GTEST_SKIP() << "no Xvfb";
+        if (managed && !startWindowManager()) {
+            managerMissing = true;
+            break;
+        }
+        fs::remove_all(userDir);
+        writePlayersFiles(userDir, true);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fullscreen ? "full screen, " : "windowed, ") +
+                         (c.killClient ? "connection killed" : "window destroyed"));
+            // The full-screen flag is all that changes in the file the last
+            // run wrote, and the size with it: a full-screen run keeps the
+            // screen's own, the only mode the server offers.
+            std::string cfg = readConfig(config);
+            const auto replace = [&cfg](const std::string& from, const std::string& to) {
+                if (const size_t at = cfg.find(from); at != std::string::npos)
+                    cfg.replace(at, from.size(), to);
+            };
+            if (c.fullscreen) {
+                replace("FULLSCREEN=\"0\"", "FULLSCREEN=\"1\"");
+            } else {
+                replace("FULLSCREEN=\"1\"", "FULLSCREEN=\"0\"");
+                replace("SIZE_X=\"1280\" SIZE_Y=\"1024\"", "SIZE_X=\"1024\" SIZE_Y=\"768\"");
+                replace("RES_X=\"1280\" RES_Y=\"1024\"", "RES_X=\"1024\" RES_Y=\"768\"");
+            }
+            writeUtf16(config, cfg);
+            Game game;
+            const Window window = startAndFindWindow(game);
+            ASSERT_NE(window, 0u);
+            XWindowAttributes a;
+            ASSERT_TRUE(XGetWindowAttributes(m_display, window, &a));
+            EXPECT_EQ(a.width, c.fullscreen ? 1280 : 1024);
+            if (c.killClient)
+                XKillClient(m_display, window);
+            else
+                XDestroyWindow(m_display, window);
+            XSync(m_display, False);
+            // Both end as a closed window ends, never through Xlib's own
+            // handler, which saves nothing.
+            EXPECT_EQ(game.wait(60s), 0);
+            const std::string errors = readFile(run / "stderr.txt");
+            EXPECT_EQ(errors.find("X Error of failed request"), std::string::npos) << errors;
+            expectPlayersFilesKept(userDir, c.fullscreen);
+        }
+        // The next start reads them: a close by the window's own button.
+        Game game;
+        const Window window = startAndFindWindow(game);
+        ASSERT_NE(window, 0u);
+        closeWindow(window);
+        EXPECT_EQ(game.wait(60s), 0);
+        expectPlayersFilesKept(userDir, false);
+        stopWindowManager();
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+        kill(m_server, SIGTERM);
+        waitpid(m_server, nullptr, 0);
+        m_server = -1;
+    }
+    if (managerMissing)
+        GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh): only the runs without a window manager ran";
+}
+
+// A windowed game as large as the screen, under a window manager whose frame
+// needs room too: frame and picture both on the screen, the picture whole
+// (scaled into the window), from the header's cloth to the button bar.
+TEST_F(XvfbTest, AWindowAsLargeAsTheScreenShowsItsWholePictureUnderAWindowManager) {
+    if (!startServer("1024x768x24"))
+        GTEST_SKIP() << "no Xvfb";
+    if (!startWindowManager())
+        GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh)";
+    writePlayersFiles(userDir, false); // windowed at 1024 x 768
+    Game game;
+    const Window window = startAndFindWindow(game);
+    ASSERT_NE(window, 0u);
+    // The window manager's frame: the top-level window holding the game's.
+    Window frame = window;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(m_display, frame, &root, &parent, &children, &n))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        frame = parent;
+    }
+    EXPECT_NE(frame, window) << "no frame around the window: is the window manager running?";
+    for (const Window w : {frame, window}) {
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(m_display, w, &a));
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, w, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+        EXPECT_GE(x, 0) << (w == frame ? "frame" : "picture");
+        EXPECT_GE(y, 0) << (w == frame ? "frame" : "picture");
+        EXPECT_LE(x + a.width, 1024) << (w == frame ? "frame" : "picture");
+        EXPECT_LE(y + a.height, 768) << (w == frame ? "frame" : "picture");
+    }
+    // The picture whole: the cloth at every corner of what the window shows
+    // (read from the screen, so only once it lies on it).
+    ASSERT_FALSE(HasFailure());
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(m_display, window, &a));
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+    expectWholeFrame(window, x, y, a.width, a.height);
+    EXPECT_GE(a.height, 700) << "shown much smaller than it fits";
+    closeWindow(window);
+    EXPECT_EQ(game.wait(60s), 0);
+    // The configuration keeps the mode, not the shown size.
+    const std::string cfg = readConfig(config);
+    EXPECT_NE(cfg.find("SIZE_X=\"1024\" SIZE_Y=\"768\""), std::string::npos) << cfg;
+}
+
 // The X server going away cannot be lived through, but the game keeps what a
 // close keeps: the configuration always, the profiles once the data has loaded.
 TEST_F(XvfbTest, TheDisplayGoingAwaySavesAndEndsTheGame) {
     struct Case {
         const char* waitFor; // the moment the server ends
         bool profileSaved;
+        bool managed; // under openbox
     };
-    for (const Case& c : {Case{"Splash image", false}, Case{"Main loop running", true}}) {
-        SCOPED_TRACE(c.waitFor);
+    for (const Case& c : {Case{"Splash image", false, false}, Case{"Main loop running", true, false},
+                          Case{"Main loop running", true, true}}) {
+        SCOPED_TRACE(std::string(c.waitFor) + (c.managed ? ", openbox" : ""));
         if (!startServer())
             GTEST_SKIP() << "no Xvfb";
+        if (c.managed && !startWindowManager())
+            GTEST_SKIP() << "openbox is not installed (tools/install-deps.sh)";
         fs::remove_all(userDir);
         Game game;
         game.start(run, {"-LOG_MISC", "0"}, onServer());
@@ -674,6 +899,7 @@ TEST_F(XvfbTest, TheDisplayGoingAwaySavesAndEndsTheGame) {
         kill(m_server, SIGTERM);
         waitpid(m_server, nullptr, 0);
         m_server = -1;
+        stopWindowManager();
 
         EXPECT_EQ(game.wait(60s), 1);
         const std::string text = readFile(log);

@@ -95,7 +95,7 @@ const Expected kShippedGames[] = {
     {L"Strategy.dat", 13, 52, 52},
     {L"Whitehead.dat", 14, 52, 52}, {L"Thoughtful.dat", 13, 52, 52}, {L"Tens.dat", 14, 36, 36},
     {L"Elevens.dat", 11, 52, 52},
-    {L"Kampagne1.dat", 16, 54, 54}, {L"Kampagne2.dat", 16, 56, 56},
+    {L"Kampagne1.dat", 16, 56, 56}, {L"Kampagne2.dat", 16, 56, 56},
     {L"PussInTheCorner.dat", 9, 52, 52},
 };
 
@@ -182,7 +182,7 @@ TEST_F(ShippedGames, NestedLayouts) {
     XMLNode camp;
     ASSERT_TRUE(camp.load(L"data\\Spiele\\Kampagne1.dat"));
     k.loadGameDefinition(camp);
-    EXPECT_EQ(k.m_starCount, 2u);
+    EXPECT_EQ(k.m_starCount, 4u);
     EXPECT_EQ(k.findWildcardPile()->getName(), L"STAPEL_WILDCARD");
     EXPECT_EQ(k.findJokerPile()->getName(), L"STAPEL_JOKER");
     EXPECT_EQ(k.getDynamicPilePoses().size(), 2u);

@@ -294,6 +294,63 @@ TEST_F(TableMouseRules, ADropIsJudgedByTheTargetAndATutorialKeepsDisabledPilesCl
     EXPECT_EQ(e.m_dragCard, nullptr);
 }
 
+// The hands-on tutorial follows the player's moves by the click report: a
+// card dropped on another pile is reported as its double click would be,
+// moved or not; a card put back where it lay is no move and says nothing.
+TEST_F(TableMouseRules, ADropOnAnotherPileIsReportedAsTheCardsClick) {
+    struct Reports : sigslot::has_slots {
+        std::vector<std::pair<std::wstring, bool>> seen;
+        void onClicked(KartenObjekt& object, bool acted) { seen.emplace_back(object.getTutorialName(), acted); }
+    } reports;
+    start();
+    e.sigObjectClicked.connect(&reports, &Reports::onClicked);
+    Karte* ace = top(L"A");
+    const std::wstring name = ace->getTutorialName();
+    const struct {
+        const char* what;
+        std::vector<std::wstring> enabledPiles;
+        const wchar_t* over;
+        std::vector<std::pair<std::wstring, bool>> reported;
+    } drops[] = {
+        {"back onto its own pile", {}, L"A", {}},
+        {"refused by the king", {}, L"B", {{name, false}}},
+        {"onto a pile the tutorial keeps closed", {L"B"}, L"Z1", {{name, false}}},
+        {"home", {}, L"Z1", {{name, true}}},
+    };
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.what);
+        reports.seen.clear();
+        e.getEnabledPiles() = d.enabledPiles;
+        clock.advanceMs(500);
+        pressOn(ace);
+        releaseOver(pile(d.over));
+        EXPECT_EQ(reports.seen, d.reported);
+    }
+    EXPECT_EQ(ace->getOwnerPile(), pile(L"Z1"));
+}
+
+// A right click sends home only what a tutorial lets move, and reports each
+// card it sent as the card's double click would.
+TEST_F(TableMouseRules, ARightClickSendsHomeWhatATutorialAllowsAndReportsIt) {
+    struct Reports : sigslot::has_slots {
+        std::vector<std::pair<std::wstring, bool>> seen;
+        void onClicked(KartenObjekt& object, bool acted) { seen.emplace_back(object.getTutorialName(), acted); }
+    } reports;
+    start();
+    e.sigObjectClicked.connect(&reports, &Reports::onClicked);
+    Karte* ace = top(L"A");
+    e.getEnabledCards() = {L"PIK KÖNIG"};
+    pressOn(ace, kTableMouseRight);
+    EXPECT_EQ(ace->getOwnerPile(), pile(L"A")) << "the tutorial holds the ace back";
+    EXPECT_TRUE(reports.seen.empty());
+    e.getEnabledCards().clear();
+    clock.advanceMs(500);
+    pressOn(ace, kTableMouseRight);
+    EXPECT_EQ(ace->getOwnerPile(), pile(L"Z1"));
+    const std::vector<std::pair<std::wstring, bool>> sent = {{ace->getTutorialName(), true}};
+    EXPECT_EQ(reports.seen, sent);
+}
+
 TEST_F(TableMouseRules, CardsThatLeaveTheirPileWhileHeldAreNotDroppedAgain) {
     start();
     Karte* ace = top(L"A");

@@ -33,6 +33,30 @@
 //                                                  changed), "points FILE MIN" (as differs) or
 //                                                  "colours LEFT TOP RIGHT BOTTOM MIN" (as busy);
 //                                                  1 with what was seen last when it times out
+//   screenprobe lights SECONDS QUIET X Y [X Y]...  watches lamps at points of the screen (the
+//                                                  middles of pictures that light up) for at most
+//                                                  SECONDS and prints, one a line, the number
+//                                                  (from 1) of each lamp as it lights up: grows
+//                                                  clearly brighter than the darkest it was seen
+//                                                  (after a first look of 0.6 s, while a screen
+//                                                  fades in; one lit then counts only once it has
+//                                                  gone dark and lit again); ends once a lamp has
+//                                                  lit and all have stood dark for QUIET tenths of
+//                                                  a second; 1 when none lit
+//   screenprobe arrow FILE LEFT TOP RIGHT BOTTOM FROMX FROMY
+//                                                  where a tutorial arrow (warm yellow with an
+//                                                  orange rim) ends in a rectangle of a PNG file:
+//                                                  prints "X Y" of its pixel farthest from the
+//                                                  arrow's start FROMX FROMY; 1 when none
+//   screenprobe runs FILE X TOP BOTTOM RRGGBB TOL  the runs of pixels of a colour down the column
+//                                                  X of a PNG file (the rims of buttons): prints
+//                                                  "TOP BOTTOM" of each run (bottom exclusive)
+//   screenprobe buttons FILE LEFT TOP RIGHT BOTTOM  the buttons a rectangle of a PNG file shows,
+//                                                  found by their gold rims: one line each,
+//                                                  "LEFT TOP RIGHT BOTTOM RRGGBB" (right and bottom
+//                                                  exclusive; the colour of the face a quarter
+//                                                  down its middle), top to bottom, left to right;
+//                                                  dimmed buttons (under a tip) are not listed
 //   screenprobe bar LEFT TOP RIGHT BOTTOM SECONDS  watches a progress bar (a dark groove filled
 //                                                  from the left in light green) for SECONDS and
 //                                                  prints each new filled share in percent, one
@@ -48,6 +72,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +235,71 @@ int watchBar(int left, int top, int right, int bottom, int seconds) {
     return seen ? 0 : 1;
 }
 
+// The brightness of a lamp: the mean over a small square of each pixel's
+// brightest channel (coloured lamps light up in their own channel).
+int lampLevel(Display* display, int x, int y) {
+    constexpr int half = 3;
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), x - half, y - half, 2 * half + 1, 2 * half + 1, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int sum = 0;
+    for (int j = 0; j <= 2 * half; ++j)
+        for (int i = 0; i <= 2 * half; ++i) {
+            const uint32_t c = uint32_t(XGetPixel(image, i, j) & 0xFFFFFF);
+            sum += std::max({int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF});
+        }
+    XDestroyImage(image);
+    return sum / ((2 * half + 1) * (2 * half + 1));
+}
+
+int watchLights(int seconds, int quietTenths, const std::vector<std::pair<int, int>>& lamps) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    // A lamp lights when it stands this far above the darkest it was seen,
+    // and goes dark again once it has fallen this far below the brightest of
+    // its light. The first moments only look: a screen fading in shows its
+    // lamps darker than they rest.
+    constexpr int kLit = 60, kFall = 40;
+    const Clock::time_point looking = Clock::now() + std::chrono::milliseconds(600);
+    std::vector<int> darkest(lamps.size(), 256), peak(lamps.size(), 0);
+    std::vector<bool> lit(lamps.size(), false);
+    bool any = false;
+    Clock::time_point quietSince = Clock::now();
+    while (Clock::now() < end) {
+        bool allDark = true;
+        const bool watching = Clock::now() >= looking;
+        for (size_t k = 0; k < lamps.size(); ++k) {
+            const int level = lampLevel(display, lamps[k].first, lamps[k].second);
+            if (level < 0 || !watching)
+                continue;
+            darkest[k] = std::min(darkest[k], level);
+            if (!lit[k] && level > darkest[k] + kLit) {
+                lit[k] = true;
+                peak[k] = level;
+                any = true;
+                std::printf("%zu\n", k + 1);
+                std::fflush(stdout);
+            } else if (lit[k]) {
+                peak[k] = std::max(peak[k], level);
+                if (level < peak[k] - kFall)
+                    lit[k] = false;
+            }
+            allDark = allDark && !lit[k];
+        }
+        if (!allDark || !any)
+            quietSince = Clock::now();
+        else if (Clock::now() - quietSince > std::chrono::milliseconds(100 * quietTenths))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    XCloseDisplay(display);
+    return any ? 0 : 1;
+}
+
 // Two pixels differ by more than 8 in some channel.
 bool pixelsDiffer(uint32_t p, uint32_t q) {
     for (int shift : {16, 8, 0})
@@ -268,6 +358,86 @@ struct Condition {
         return seen >= least;
     }
 };
+
+// LEFT TOP RIGHT BOTTOM from four arguments, kept inside the picture.
+std::array<int, 4> areaOf(const Picture& picture, char** args) {
+    return {std::max(0, std::atoi(args[0])), std::max(0, std::atoi(args[1])),
+            std::min(picture.width, std::atoi(args[2])), std::min(picture.height, std::atoi(args[3]))};
+}
+
+// A pixel of a tutorial arrow: its warm yellow body or its orange rim, not
+// the paler gold of a button's rim nor the red of a card's suit.
+bool isArrowPixel(uint32_t c) {
+    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+    return r > 190 && g > 90 && g < 215 && b < 80 && r - b > 130;
+}
+
+bool nearColour(uint32_t p, uint32_t colour, int tolerance) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((p >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// A pixel of a button's gold rim as drawn at full light.
+bool isRimPixel(uint32_t c) {
+    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+    return r > 170 && g > 140 && b > 55 && b < 140 && r - b > 80 && r >= g;
+}
+
+// The bounding boxes of the rims (8-connected runs of rim pixels) that are
+// the size of a button.
+std::vector<std::array<int, 4>> findButtons(const Picture& picture, int left, int top, int right, int bottom) {
+    left = std::max(0, left);
+    top = std::max(0, top);
+    right = std::min(picture.width, right);
+    bottom = std::min(picture.height, bottom);
+    const int w = right - left, h = bottom - top;
+    std::vector<std::array<int, 4>> found;
+    if (w <= 0 || h <= 0)
+        return found;
+    std::vector<uint8_t> seen(size_t(w) * size_t(h), 0);
+    std::vector<std::pair<int, int>> stack;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const size_t at = size_t(y - top) * size_t(w) + size_t(x - left);
+            if (seen[at] || !isRimPixel(picture.pixel(x, y)))
+                continue;
+            int l = x, t = y, r = x + 1, b = y + 1;
+            size_t count = 0;
+            seen[at] = 1;
+            stack.assign(1, {x, y});
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                ++count;
+                l = std::min(l, px);
+                t = std::min(t, py);
+                r = std::max(r, px + 1);
+                b = std::max(b, py + 1);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx < left || ny < top || nx >= right || ny >= bottom)
+                            continue;
+                        const size_t n = size_t(ny - top) * size_t(w) + size_t(nx - left);
+                        if (!seen[n] && isRimPixel(picture.pixel(nx, ny))) {
+                            seen[n] = 1;
+                            stack.push_back({nx, ny});
+                        }
+                    }
+            }
+            // A rim runs round its button: about as many pixels as its outline is long.
+            const int bw = r - l, bh = b - t;
+            const bool buttonSized = bw >= 20 && bh >= 20 && bw <= 700 && bh <= 120;
+            if (buttonSized && count >= size_t(bw + bh) && count <= size_t(8 * (bw + bh)))
+                found.push_back({l, t, r, b});
+        }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a[1] != b[1] ? a[1] < b[1] : a[0] < b[0];
+    });
+    return found;
+}
 
 int usage();
 
@@ -365,6 +535,7 @@ int usage() {
                " | changed FILE LEFT TOP RIGHT BOTTOM [MIN] | busy FILE LEFT TOP RIGHT BOTTOM MIN"
                " | settle OUT SECONDS MINCOLOURS [region FILE LEFT TOP RIGHT BOTTOM MIN | points FILE MIN"
                " | colours LEFT TOP RIGHT BOTTOM MIN]..."
+               " | lights SECONDS QUIET X Y [X Y]... | buttons FILE LEFT TOP RIGHT BOTTOM"
                " | bar LEFT TOP RIGHT BOTTOM SECONDS\n",
                stderr);
     return 2;
@@ -406,9 +577,7 @@ int main(int argc, char** argv) {
         Picture picture;
         if (!readPng(argv[2], picture))
             return 2;
-        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
-        const int right = std::min(picture.width, std::atoi(argv[5]));
-        const int bottom = std::min(picture.height, std::atoi(argv[6]));
+        const auto [left, top, right, bottom] = areaOf(picture, argv + 3);
         const uint32_t level = uint32_t(std::atoi(argv[7]));
         int dark = 0;
         for (int y = top; y < bottom; ++y)
@@ -423,19 +592,13 @@ int main(int argc, char** argv) {
         Picture picture;
         if (!readPng(argv[2], picture))
             return 2;
-        const int left = std::max(0, std::atoi(argv[3])), top = std::max(0, std::atoi(argv[4]));
-        const int right = std::min(picture.width, std::atoi(argv[5]));
-        const int bottom = std::min(picture.height, std::atoi(argv[6]));
+        const auto [left, top, right, bottom] = areaOf(picture, argv + 3);
         const uint32_t colour = uint32_t(std::strtoul(argv[7], nullptr, 16));
         const int tolerance = std::atoi(argv[8]);
         int l = right, t = bottom, r = left, b = top;
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x) {
-                const uint32_t p = picture.pixel(x, y);
-                bool near = true;
-                for (int shift : {16, 8, 0})
-                    near &= std::abs(int((p >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) <= tolerance;
-                if (near) {
+                if (nearColour(picture.pixel(x, y), colour, tolerance)) {
                     l = std::min(l, x);
                     t = std::min(t, y);
                     r = std::max(r, x + 1);
@@ -447,8 +610,73 @@ int main(int argc, char** argv) {
         std::printf("%d %d %d %d\n", l, t, r, b);
         return 0;
     }
+    if (mode == "arrow" && argc == 9) {
+        Picture picture;
+        if (!readPng(argv[2], picture))
+            return 2;
+        const auto [left, top, right, bottom] = areaOf(picture, argv + 3);
+        const double fromX = std::atof(argv[7]), fromY = std::atof(argv[8]);
+        double farthest = -1.0;
+        int tipX = 0, tipY = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                if (!isArrowPixel(picture.pixel(x, y)))
+                    continue;
+                const double d = (x - fromX) * (x - fromX) + (y - fromY) * (y - fromY);
+                if (d > farthest) {
+                    farthest = d;
+                    tipX = x;
+                    tipY = y;
+                }
+            }
+        if (farthest < 0.0)
+            return 1;
+        std::printf("%d %d\n", tipX, tipY);
+        return 0;
+    }
+    if (mode == "buttons" && argc == 7) {
+        Picture picture;
+        if (!readPng(argv[2], picture))
+            return 2;
+        const auto buttons =
+            findButtons(picture, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+        for (const auto& b : buttons)
+            std::printf("%d %d %d %d %06X\n", b[0], b[1], b[2], b[3],
+                        picture.pixel((b[0] + b[2]) / 2, b[1] + (b[3] - b[1]) / 4));
+        return buttons.empty() ? 1 : 0;
+    }
+    if (mode == "runs" && argc == 8) {
+        Picture picture;
+        if (!readPng(argv[2], picture))
+            return 2;
+        const int x = std::atoi(argv[3]);
+        const int top = std::max(0, std::atoi(argv[4])), bottom = std::min(picture.height, std::atoi(argv[5]));
+        const uint32_t colour = uint32_t(std::strtoul(argv[6], nullptr, 16));
+        const int tolerance = std::atoi(argv[7]);
+        if (x < 0 || x >= picture.width)
+            return 2;
+        int runs = 0;
+        for (int y = top; y < bottom;) {
+            if (!nearColour(picture.pixel(x, y), colour, tolerance)) {
+                ++y;
+                continue;
+            }
+            const int start = y;
+            while (y < bottom && nearColour(picture.pixel(x, y), colour, tolerance))
+                ++y;
+            std::printf("%d %d\n", start, y);
+            ++runs;
+        }
+        return runs > 0 ? 0 : 1;
+    }
     if (mode == "settle" && argc >= 5)
         return settle(argc, argv);
+    if (mode == "lights" && argc >= 6 && argc % 2 == 0) {
+        std::vector<std::pair<int, int>> lamps;
+        for (int i = 4; i + 1 < argc; i += 2)
+            lamps.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
+        return watchLights(std::atoi(argv[2]), std::atoi(argv[3]), lamps);
+    }
     if (mode == "bar" && argc == 7)
         return watchBar(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                         std::atoi(argv[6]));

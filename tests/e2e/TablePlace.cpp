@@ -12,6 +12,10 @@
 //   FROM X Y            a card the rules let move
 //   TO X Y              the pile it may move to
 //   STOCK X Y           the stock pile
+//   WASTE X Y           the pile the stock turns its cards onto
+//   HOME X Y            the first goal pile
+//   ACE X Y             an ace the player can take (face up, free), one line each
+//   NEXTACE 0|1         whether the first card the stock turns is an ace
 //   COLOUR NAME X Y RRGGBB   colours of the settled table (felt, a face-down
 //                       card, a face-up card) as the game draws them
 //
@@ -23,6 +27,7 @@
 #include "cards/rules/Karte.h"
 #include "cards/rules/Kartenmanager.h"
 #include "cards/rules/Kartenstapel.h"
+#include "cards/rules/RuleKeywords.h"
 #include "cards/table/CardDrawing.h"
 #include "engine/input/DirectInputInterface.h"
 #include "game/SolitaireGame2.h"
@@ -108,6 +113,21 @@ int main(int argc, char** argv) {
     }
     std::printf("FROM %d %d\nTO %d %d\nSTOCK %d %d\n", int(from.x), int(from.y), int(to.x), int(to.y), int(stock.x),
                 int(stock.y));
+    // The aces the hands-on tutorial asks for, and where they go.
+    D3DXVECTOR2 at;
+    if (const Kartenstapel* waste = rules.findPile(L"STAPEL_MUELL"); waste && probe.pointOn(*waste, at))
+        std::printf("WASTE %d %d\n", int(at.x), int(at.y));
+    for (Kartenstapel* pile : rules.getPiles())
+        if (pile->m_goalKind == 1 && probe.pointOn(*pile, at)) {
+            std::printf("HOME %d %d\n", int(at.x), int(at.y));
+            break;
+        }
+    for (Karte* card : rules.getCards())
+        if (card->getValue() == VALUE_ASS && card->isVisible() && card->getOwnerPile() &&
+            card->getOwnerPile()->canPickUp(card) && probe.pointOn(*card, at))
+            std::printf("ACE %d %d\n", int(at.x), int(at.y));
+    const bool nextAce = !stockPile->getCards().empty() && stockPile->getCards().back()->getValue() == VALUE_ASS;
+    std::printf("NEXTACE %d\n", int(nextAce));
 
     // Colours as drawn (the first read-back of the offscreen driver may be empty).
     e2e::readFrame();

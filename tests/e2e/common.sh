@@ -113,7 +113,9 @@ e2e_start_xvfb() {
     : >"$number"
     # -noreset: a run that closes the game and starts it again must find the
     # server as it was, not in the middle of its reset after the last client.
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
+    # -ardelay: a key that xdotool holds a moment too long on a loaded machine
+    # must not repeat into a typed field ("4711" becoming "47111").
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset -ardelay 30000 -arinterval 30000 3>"$number" >/dev/null 2>&1 &
     xvfb_pid=$!
     xvfb_named() { [ -s "$number" ] && grep -q '^[0-9][0-9]*$' "$number"; }
     wait_for 30 xvfb_named || fail "Xvfb did not start"
@@ -315,6 +317,34 @@ open_campaign_and_skip_scene() {
     click_window T_END_STORY_CLICK "$work/scene_$what.png"
 }
 
+# campaign_player: a new player (new_player) opens the campaign, the
+# opening scene is skipped and the first level dealt ($work/level.png), and
+# the program is closed. Needs the places new_player needs, HM_Kampagne and
+# T_END_STORY_CLICK.
+campaign_player() {
+    step "a new player opens the campaign"
+    start_game
+    new_player
+    open_campaign_and_skip_scene opening "$work/main.png"
+    settled_shot "$work/level.png"
+    stop_game
+}
+
+# first_chapter_player: a campaign_player whose profile is then given the
+# finished first chapter, as playing its levels would, and the program
+# started again to the main menu (a settled $work/main2.png). Needs the
+# places of campaign_player and SM_Weiter.
+first_chapter_player() {
+    campaign_player
+
+    step "the player has finished the first chapter"
+    add_unlock KAPITEL_0_FINISHED
+    start_game
+    settled_shot "$work/start2.png"
+    click_window SM_Weiter "$work/start2.png"
+    settled_shot "$work/main2.png"
+}
+
 # leave_level_for_map LEVEL PAUSE MAP: from a dealt campaign level (the
 # picture LEVEL) through the pause menu (saved as PAUSE) to the map, saved
 # settled as MAP. Needs the place of P_ENDE.
@@ -329,6 +359,48 @@ leave_level_for_map() {
     settled_shot "$pause" "the pause menu"
     click_window P_ENDE "$pause"
     settled_shot "$map" "the map"
+}
+
+# meet_campaign_minigame UNLOCK NUMBER WHICH: a new player opens the campaign
+# (the opening scene skipped) and the program is closed; the profile is given
+# the won level UNLOCK, as playing it would. Then, up to sixteen times from
+# that profile: the campaign opens with the level's scene, skipping it starts
+# MINIGAME_NUMBER behind its help, and the help's OK button (at the middle
+# of the screen less 145, plus 158) is clicked. The game draws one of the
+# slot's alternatives per start: WHICH SHOT names the kind the settled screen
+# SHOT shows, "other" for one the run does not play, and such a start is
+# closed. Ends with the kind in $got, the game's screen in $work/game.png.
+meet_campaign_minigame() {
+    local unlock=$1 number=$2 which=$3 saved="$work/saved_user" attempt
+    local mx=$((width / 2 - 145)) my=$((height / 2 + 158))
+    campaign_player
+
+    step "the player has won the level before MINIGAME_$number"
+    add_unlock "$unlock"
+    cp -a "$user_dir" "$saved"
+    got=other
+    for attempt in $(seq 1 16); do
+        rm -rf "$user_dir"
+        cp -a "$saved" "$user_dir"
+        step "start $attempt: the campaign opens with the level's scene; skipping it starts the mini-game"
+        start_game
+        settled_shot "$work/start2.png"
+        click_window SM_Weiter "$work/start2.png"
+        settled_shot "$work/main2.png"
+        open_campaign_and_skip_scene "level_$attempt" "$work/main2.png"
+        grep -q "There is no mini-game" "$log" && fail "the data have no mini-game MINIGAME_$number"
+        settled_shot "$work/help.png"
+        click_at "$mx" "$my"
+        wait_for 60 "$probe" changed "$work/help.png" $((mx - 200)) $((my - 200)) $((mx + 200)) $((my + 200)) ||
+            fail "clicking the help's OK button at $mx,$my changed nothing there"
+        settled_shot "$work/game.png"
+        got=$("$which" "$work/game.png")
+        [ "$got" != other ] && break
+        step "this start drew another alternative; the program is closed and started again"
+        stop_game
+    done
+    [ "$got" != other ] || fail "sixteen starts never drew the kind this run plays"
+    step "this start plays the $got"
 }
 
 # A picture the build generated ($gendata/PATH.png).

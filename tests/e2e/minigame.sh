@@ -53,20 +53,7 @@ which_game() {
     if [ "$hits" -ge 2 ]; then echo lanterns; else echo stars; fi
 }
 
-step "a new player opens the campaign"
-start_game
-new_player
-open_campaign_and_skip_scene opening "$work/main.png"
-sleep 2
-settled_shot "$work/level.png"
-stop_game
-
-step "the player has finished the first chapter"
-add_unlock KAPITEL_0_FINISHED
-start_game
-settled_shot "$work/start2.png"
-click_window SM_Weiter "$work/start2.png"
-settled_shot "$work/main2.png"
+first_chapter_player
 step "the map opens with the scene that closes the chapter; skipping it starts the mini-game"
 open_campaign_and_skip_scene chapter "$work/main2.png"
 sleep 3

@@ -84,7 +84,14 @@ play_path() {
     settled_shot "$work/path_wrong_ticked.png"
     xdotool mousemove "$cx" "$path_ok_y" click 1
     park
-    # The button answers the click; the game stays with the left path ticked.
+    # The wrong answer shows: a red frame round the ticked box for two
+    # seconds; then the game goes on with the left path still ticked.
+    local ticked
+    ticked=$(png_colour "$work/path_wrong_ticked.png" $((path_left + 150)) "$path_box_y")
+    wait_for 10 "$probe" changed "$work/path_wrong_ticked.png" $((path_left + 114)) $((path_box_y - 36)) \
+        $((path_left + 186)) $((path_box_y + 36)) 40 || fail "a wrong path gives no sign"
+    "$probe" grab "$shots/minigame_window_wrong.png" || fail "the screen cannot be read"
+    wait_for 20 "$probe" screen $((path_left + 150)) "$path_box_y" "$ticked" 8 || fail "the sign of the wrong path stays"
     settled_shot "$work/path_wrong.png"
     is_path "$work/path_wrong.png" || fail "a wrong path ended the game"
     "$probe" png "$work/path_wrong.png" $((path_left + 150)) "$path_box_y" \
@@ -286,18 +293,6 @@ play_jigsaw() {
 
 # --- the run ----------------------------------------------------------------------
 
-step "a new player opens the campaign"
-start_game
-new_player
-open_campaign_and_skip_scene opening "$work/main.png"
-settled_shot "$work/level.png"
-stop_game
-
-step "the player has won the level before MINIGAME_$number"
-add_unlock "$unlock"
-saved="$work/saved_user"
-cp -a "$user_dir" "$saved"
-
 which_kind() {
     case $kind in
     window)
@@ -308,28 +303,7 @@ which_kind() {
     esac
 }
 
-got=other
-for attempt in $(seq 1 16); do
-    rm -rf "$user_dir"
-    cp -a "$saved" "$user_dir"
-    step "start $attempt: the campaign opens with the level's scene; skipping it starts the mini-game"
-    start_game
-    settled_shot "$work/start2.png"
-    click_window SM_Weiter "$work/start2.png"
-    settled_shot "$work/main2.png"
-    open_campaign_and_skip_scene "level_$attempt" "$work/main2.png"
-    grep -q "There is no mini-game" "$log" && fail "the data have no mini-game MINIGAME_$number"
-    settled_shot "$work/help.png"
-    # The help screen's OK button.
-    click_seen $((cx - 145)) $((cy + 158)) 200 "the help's OK button"
-    settled_shot "$work/game.png"
-    got=$(which_kind "$work/game.png")
-    [ "$got" != other ] && break
-    step "this start drew another alternative; the program is closed and started again"
-    stop_game
-done
-[ "$got" != other ] || fail "sixteen starts never drew the kind this run plays"
-step "this start plays the $got"
+meet_campaign_minigame "$unlock" "$number" which_kind
 
 "play_$got"
 

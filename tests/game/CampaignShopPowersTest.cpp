@@ -23,6 +23,7 @@
 #include "tests/game/GameTestStart.h"
 #include "graphics2d/Effect.h"
 #include "gui/GUISystem.h"
+#include "gui/GUITooltipParam.h"
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUILabel.h"
 #include "gui/controls/GUIProgressBar.h"
@@ -478,6 +479,47 @@ TEST_F(ShopPrices, AGameWithoutAPileForTheCardSellsNothingAndKeepsThePoints) {
     EXPECT_EQ(currentMenu(), L"SHOPMENU");
     EXPECT_TRUE(log.contains(L"no joker pile")) << narrow(log.text());
     EXPECT_TRUE(log.contains(L"no wildcard pile")) << narrow(log.text());
+}
+
+// The buttons that cost points say what they cost in the game being dealt,
+// and the points display lists every gain and cost, a double click that
+// moves nothing among them; a style that charges nothing says nothing.
+TEST_F(CampaignShopPowersTest, ThePaidButtonsTellTheirCostInTheGameBeingPlayed) {
+    struct Row {
+        const wchar_t* file;
+        const wchar_t* undo;    // in the undo buttons' tips
+        const wchar_t* shuffle; // in the shuffle button's tip
+        const wchar_t* hint;    // in the hint bar's tip
+    };
+    const Row rows[] = {{L"Klondike1.dat", L"100", L"500", L"100"}, {L"Canfield.dat", L"250", L"500", L"250"}};
+    const auto tipOf = [](const wchar_t* name) {
+        GUIWindow* w = window(name);
+        GUITooltipParam* param = w ? w->findTooltipParam(L"DEF") : nullptr;
+        std::wstring text;
+        if (param)
+            param->getText(text);
+        return text;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(narrow(row.file));
+        dealShipped(row.file, 1000.0f);
+        for (const wchar_t* name : {L"I_Undo_Step", L"I_Undo_Start", L"I_Redo_Step", L"I_Redo_End"})
+            EXPECT_NE(tipOf(name).find(row.undo), std::wstring::npos) << narrow(name) << ": " << narrow(tipOf(name));
+        EXPECT_NE(tipOf(L"I_Shuffle").find(row.shuffle), std::wstring::npos) << narrow(tipOf(L"I_Shuffle"));
+        EXPECT_NE(tipOf(L"I_TIPP").find(row.hint), std::wstring::npos) << narrow(tipOf(L"I_TIPP"));
+        const std::wstring points = tipOf(L"I_Points");
+        const float dbl = cards().gameStyle().m_wrongDblPenalty;
+        EXPECT_NE(points.find(std::to_wstring(int(dbl))), std::wstring::npos) << narrow(points);
+        EXPECT_NE(points.find(std::wstring(L"-") + row.shuffle), std::wstring::npos) << narrow(points);
+    }
+    // Free of charge: the plain tip.
+    Solitaire::ScoreStyle& style = cards().gameStyle();
+    const float saved = style.m_mischenPenalty;
+    style.m_mischenPenalty = 0.0f;
+    const std::wstring plain = tipOf(L"I_Shuffle");
+    style.m_mischenPenalty = saved;
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(plain.find(L"500"), std::wstring::npos) << narrow(plain);
 }
 
 TEST_F(CampaignShopPowersTest, TheWildcardChooserRunsThroughAll52Cards) {

@@ -362,15 +362,15 @@ TEST_F(FinishTest, StarBarsMarkTheChapterThresholdsAndAChapterWithoutStarsHidesT
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(bronze, nullptr);
 
-    // The first chapter: six star cards, bronze at two.
+    // The first chapter: eight star cards, bronze at two.
     runLevel(0, 1);
     game().findRunningLevelResult()->m_runStars = 1;
     game().updateProgressBars();
-    EXPECT_FLOAT_EQ(bar->getMaxValue(), 6.0f);
+    EXPECT_FLOAT_EQ(bar->getMaxValue(), 8.0f);
     EXPECT_FLOAT_EQ(bar->getValue(), 1.0f);
     EXPECT_TRUE(bronze->getOptions().m_visible);
     const float size = bronze->getGUIRect().getSizeParams().m_rel.y;
-    EXPECT_NEAR(bronze->getGUIRect().getPosParams().m_rel.y, 1.0f - 2.0f / 6.0f - 0.5f * size, 1e-5f);
+    EXPECT_NEAR(bronze->getGUIRect().getPosParams().m_rel.y, 1.0f - 2.0f / 8.0f - 0.5f * size, 1e-5f);
 
     // A chapter whose levels hold no star cards.
     XMLNode levels = parse(LR"(<LEVELS>
@@ -430,9 +430,12 @@ TEST_F(FinishTest, TheTableFitsTheBackBufferWithRoomForTheDisplays) {
         RECT area;
         float factor, endSizeFactor;
     };
+    // The cards follow the height, but on a screen narrower than 4:3 only as
+    // far as the width keeps a table laid out for 4:3 on it.
     const Case cases[] = {
         {1024, 768, RECT{35, 45, 989, 630}, 0.75f, 1.0f},
-        {1280, 1024, RECT{43, 60, 1236, 841}, 1.0f, 1024.0f / 768.0f},
+        {1280, 1024, RECT{43, 60, 1236, 841}, 960.0f / 1024.0f, 960.0f / 768.0f},
+        {1920, 1080, RECT{65, 63, 1854, 886}, 1080.0f / 1024.0f, 1080.0f / 768.0f},
     };
     Solitaire::SolitaireRenderer& renderer = game().getTableRenderer();
     GUIWindow* table = renderer.getTableWindow();

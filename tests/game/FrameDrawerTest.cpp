@@ -115,7 +115,7 @@ protected:
 TEST_F(FrameDrawerDrawing, TheSheetHasItsBlocks) {
     Texture2D* sheet = m_globals.getFrameTexture();
     EXPECT_EQ(sheet->getWidth(), 700u);
-    EXPECT_EQ(sheet->getHeight(), 100u);
+    EXPECT_EQ(sheet->getHeight(), 300u) << "row 0 for framed labels, row 2 for grid cells";
 }
 
 TEST_F(FrameDrawerDrawing, PauseShadeOverTheWholeScreen) {

@@ -14,6 +14,7 @@
 #include "gui/GUIWindow.h"
 #include "gui/controls/GUIButton.h"
 #include "gui/controls/GUILabel.h"
+#include "gui/controls/GUISlider.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
 #include "platform/win32/Window.h"
@@ -380,6 +381,81 @@ Ostrel::GUILabel* headerLabel(const wchar_t* name) {
 // The clock's and the points' places with room for their outlines.
 RECT clockAndPointsPlace(Ostrel::GUILabel& clock, Ostrel::GUILabel& points) {
     return joined(labelPlace(clock), labelPlace(points), 16);
+}
+
+// Display-mode changes from the options screen with idle stretches between
+// them: whole frames drawn long enough for textures no screen uses to be
+// given back, and rests in which nothing is drawn. The player's path that
+// once ended in a crash: full screen off, the question left to run out, full
+// screen off again and back; then the question answered. The stretches are
+// shifted by a fraction from round to round. Under the sanitizers a texture
+// or a glyph touched after it was given back fails the run.
+TEST_F(IdleFrameTest, ModeChangesBetweenIdleStretchesTouchNothingGivenBack) {
+    Ostrel::D3DInterface* d3d = Ostrel::D3DInterface::getInstance();
+    const uint64_t resetsBefore = d3d->getDevice()->stats().resets;
+    // The options screen's full-screen slider set and the screen left by its
+    // back button, as a player leaves it.
+    const auto chooseAndLeave = [this](bool fullscreen) {
+        if (gametest::currentMenu() != L"OPTIONENMENU")
+            Ostrel::GUIMenuManagerN::getInstance()->activateMenu(L"OPTIONENMENU", -1.0);
+        auto* slider = dynamic_cast<Ostrel::GUISlider*>(gametest::gui().findWindow(L"FullscreenSlider"));
+        Ostrel::GUIWindow* back = gametest::gui().findWindow(L"O_Back");
+        ASSERT_TRUE(slider && back);
+        slider->setValue(fullscreen ? 1.0f : 0.0f);
+        game->onButtonClicked(*back);
+    };
+    // Whole frames between these times: a change on every update.
+    struct Busy : sigslot::has_slots {
+        LoopWatch* watch;
+        std::vector<std::pair<uint64_t, uint64_t>> spans;
+        void onUpdate() {
+            for (const auto& [from, to] : spans)
+                if (watch->nowMs() >= from && watch->nowMs() < to)
+                    Ostrel::noteScreenChange();
+        }
+    } busy;
+    busy.watch = &watch;
+    int changes = 0;
+    uint64_t t = 2'000;
+    watch.actions.push_back({t, [] { Ostrel::GUIMenuManagerN::getInstance()->activateMenu(L"OPTIONENMENU", -1.0); }});
+    for (int round = 0; round < 6; ++round) {
+        const uint64_t shift = uint64_t(round) * 370;
+        const bool fullscreen = round % 2 == 0;
+        t += 1'000;
+        watch.actions.push_back({t, [&, fullscreen] {
+                                     chooseAndLeave(fullscreen);
+                                     ++changes;
+                                 }});
+        // Through the question until it runs out and reverts.
+        busy.spans.push_back({t, t + 11'000 + shift});
+        t += 11'000 + shift;
+        // Right after the revert the same change again, then a short wait.
+        watch.actions.push_back({t, [&, fullscreen] {
+                                     chooseAndLeave(fullscreen);
+                                     ++changes;
+                                 }});
+        busy.spans.push_back({t, t + 2'500});
+        t += 2'500;
+        // Answered: kept on odd rounds, declined on even ones.
+        watch.actions.push_back({t, [d3d, round] {
+                                     if (d3d->getInitParams()->m_confirmPending)
+                                         d3d->confirmDisplayMode(round % 2 == 1);
+                                 }});
+        // A rest, then whole frames long enough for what the screens left
+        // behind to be given back.
+        t += 6'000;
+        busy.spans.push_back({t, t + 6'000 + shift});
+        t += 6'000 + shift;
+    }
+    engine->sigUpdatePhase.connect(&busy, &Busy::onUpdate);
+    runLoop(t + 2'000);
+    engine->sigUpdatePhase.disconnect(&busy);
+    EXPECT_EQ(changes, 12);
+    EXPECT_GE(d3d->getDevice()->stats().resets, resetsBefore + 12);
+    EXPECT_FALSE(d3d->getInitParams()->m_confirmPending);
+    // The display as the suite's other tests find it: windowed.
+    if (!d3d->getPresentParams()->Windowed)
+        d3d->changeDisplayMode(d3d->getInitParams()->m_displayMode, 0, false);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "gui/fonts/FontServices.h"
 #include "gui/menus/GUIMenuManagerN.h"
 #include "gui/menus/GUIMenuN.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 #include "progress/Profil.h"
 #include "progress/SolTutorialManager.h"
@@ -42,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -243,6 +246,22 @@ TEST_F(OptionsHelpTest, FullScreenLabelAndCursorChoice) {
     }
     game().onFullscreenSlider(*full, 0.0f);
 
+    // The box beside the slider and the slider say the same, whichever the
+    // player uses: an unticked box leaves no slider "on".
+    auto* box = window<GUICheckboxButton>(L"O_Fullscreen");
+    ASSERT_NE(box, nullptr);
+    for (const bool on : {true, false, true, false}) {
+        SCOPED_TRACE(on ? "ticked" : "unticked");
+        box->setChecked(on);
+        game().onFullscreenCheckbox(*box);
+        EXPECT_EQ(full->getValue() > 0.5f, on);
+        EXPECT_EQ(full->getLabel()->getText(), on ? L"Vollbild an" : L"Vollbild aus");
+        full->setValue(on ? 0.0f : 1.0f);
+        EXPECT_EQ(box->isChecked(), !on) << "the slider moved the box";
+    }
+    full->setValue(0.0f);
+    EXPECT_FALSE(box->isChecked());
+
     // Cursor 3 is the system's arrow, drawn by the system; 0 to 2 the game's own.
     const struct {
         const wchar_t* button;
@@ -413,6 +432,97 @@ TEST_F(OptionsHelpTest, SettingsAreWrittenAndReadBackAsARestartReadsThem) {
     german.applyLanguage(*texts);
     EXPECT_EQ(texts->getString(L"ZURUECK"), L"Zurück");
     settings().setLanguage(L"");
+}
+
+// Each card-set box deals the set its caption names.
+TEST_F(OptionsHelpTest, EachCardSetBoxChoosesTheSetItsCaptionNames) {
+    open(L"OPTIONENMENU");
+    const struct {
+        const wchar_t* box;
+        const wchar_t* caption;
+        const wchar_t* set;
+    } rows[] = {{L"O_CARDSETSET1", L"Bunt", L"MODERN"},
+                {L"O_CARDSETSET2", L"Groß", L"GROSS"},
+                {L"O_CARDSETSET0", L"Klassisch", L"KLASSISCH"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(narrow(row.box));
+        GUICheckbox* box = window<GUICheckbox>(row.box);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->getLabel(), nullptr);
+        EXPECT_NE(box->getLabel()->getText().find(row.caption), std::wstring::npos)
+            << narrow(box->getLabel()->getText());
+        click(row.box);
+        ASSERT_NE(StyleManager::instance().getCardsetSet(), nullptr);
+        EXPECT_EQ(StyleManager::instance().getCardsetSet()->getName(), row.set);
+    }
+}
+
+// A setting changed on the options screen is on disk half a second after
+// the last change, not only when the game closes: a game killed then keeps it.
+TEST_F(OptionsHelpTest, AChangedSettingIsWrittenHalfASecondAfterTheLastChange) {
+    OstrelEngine* engine = OstrelEngine::getInstance();
+    const std::wstring path = s_start.scratch->name(L"config_on_change.cfg");
+    ASSERT_TRUE(engine->saveConfig(path));
+    ASSERT_TRUE(engine->loadConfig(path)); // the file the game writes from now on
+    // The file as text (UTF-16, ASCII only here).
+    const auto onDisk = [&] {
+        std::string host;
+        EXPECT_TRUE(win32::resolvePath(path, host));
+        std::ifstream in(host, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += bytes[i + 1] == 0 ? bytes[i] : '?';
+        return text;
+    };
+    const auto step = [&](uint32_t ms) {
+        s_start.clock->advanceMs(ms);
+        engine->getTimer()->update();
+        game().update();
+    };
+    // Values none of the cases sets, written.
+    open(L"OPTIONENMENU");
+    slider(L"SoundSlider")->setValue(75.0f);
+    slider(L"ScaleSlider")->setValue(50.0f);
+    click(L"O_Cursor0");
+    click(L"O_CARDSETSET0");
+    step(600);
+    ASSERT_FALSE(game().settingsSavePending());
+    menus().activateMenu(L"HAUPTMENU", 0.0);
+    settle();
+    open(L"OPTIONENMENU");
+    EXPECT_FALSE(game().settingsSavePending()) << "opening the screen changes nothing";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a volume dragged", [&] {
+             for (float v : {60.0f, 50.0f, 40.0f, 35.0f})
+                 slider(L"SoundSlider")->setValue(v);
+         }, "SOUNDVOLUME=\"35\""},
+        {"a cursor", [&] { click(L"O_Cursor2"); }, "MOUSE_CURSOR=\"2\""},
+        {"a card set", [&] { click(L"O_CARDSETSET2"); }, "ACTUAL_CARDSET_SET=\"GROSS\""},
+        {"the card size", [&] { slider(L"ScaleSlider")->setValue(80.0f); }, "SCALE_PARAM=\"0.8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_TRUE(game().settingsSavePending());
+        step(300);
+        EXPECT_EQ(onDisk().find(c.written), std::string::npos) << "written at once";
+        step(300);
+        EXPECT_FALSE(game().settingsSavePending());
+        const std::string text = onDisk();
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        EXPECT_NE(text.find("</OstrelParams>"), std::string::npos);
+    }
+    click(L"O_CARDSETSET0");
+    step(600);
+    slider(L"SoundSlider")->setValue(75.0f);
+    slider(L"ScaleSlider")->setValue(50.0f);
+    click(L"O_Cursor0");
+    step(600);
 }
 
 TEST_F(OptionsHelpTest, BrokenOrUnknownLanguageIsLoggedAndTheTextsOwnIsKept) {

@@ -12,6 +12,7 @@
 #include "cards/table/SolitaireTable.h"
 #include "core/time/PerfTimer.h"
 #include "engine/OstrelEngine.h"
+#include "engine/display/D3DInterface.h"
 #include "engine/OstrelEngineServices.h"
 #include "engine/input/DirectInputInterface.h"
 #include "graphics2d/Effect.h"
@@ -81,9 +82,9 @@ std::vector<std::wstring> layout() {
 
 using gametest::cardsOnPiles;
 
-// The cards the campaign's first chapter deals, 52 and its two star cards;
+// The cards the campaign's first chapter deals, 52 and its four star cards;
 // carried ones come after them.
-constexpr size_t kCampaignDeck = 54;
+constexpr size_t kCampaignDeck = 56;
 
 class PlayStartTest : public ::testing::Test, protected gametest::GameTestRun {
 protected:
@@ -234,8 +235,12 @@ bool tutorialScreenActive() {
 
 class HandsOnTutorialTest : public PlayStartTest {
 protected:
-    // A new player, who sees every tip.
+    // A new player, who sees every tip, on the smallest screen the game is
+    // made for (on a smaller one the tips' box lies over the stock).
     Profil* newPlayer(const std::wstring& name) {
+        gametest::switchToMode(1024, 768);
+        for (int i = 0; i < 3; ++i)
+            frame();
         Profil* profil = addPlayer(name);
         profil->setShowTutorials(true);
         return profil;
@@ -276,6 +281,39 @@ protected:
     }
     FRECT screenRectOf(const Kartenstapel& pile) {
         const FRECT r = Solitaire::pileScreenRect(pile, &game->getTableCamera());
+        const D3DXVECTOR2 a = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.left, r.top));
+        const D3DXVECTOR2 b = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.right, r.bottom));
+        return FRECT(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    }
+};
+
+// The third chapter's last level (Klondike with star cards, a joker in the
+// stock) on the smallest screen the game is made for.
+class CampaignTableTest : public PlayStartTest {
+protected:
+    void startLastLevel(bool tips) {
+        gametest::switchToMode(1024, 768);
+        for (int i = 0; i < 3; ++i)
+            frame();
+        Profil* profil = addPlayer(L"Jola");
+        profil->setShowTutorials(tips);
+        profil->addUnlock(L"STORY_ANFANG", false);
+        for (const wchar_t* seen : {L"STORY_K0_L0", L"STORY_K0_L1", L"STORY_K0_L2", L"STORY_KAPITEL_0_ENDE",
+                                    L"STORY_K1_L0", L"STORY_K1_L1", L"STORY_K1_L2", L"STORY_KAPITEL_1_ENDE",
+                                    L"STORY_ENDE", L"STORY_K2_L0", L"STORY_K2_L1", L"STORY_K2_L2"})
+            profil->addUnlock(seen, false);
+        ASSERT_EQ(game->startCampaignLevel(2, 3, tips), 1);
+        ASSERT_TRUE(inGame());
+        settle();
+        Solitaire::SolTutorialManager* strips = Solitaire::SolTutorialManager::instance();
+        for (int i = 0; i < 8 && strips->isShown(); ++i) {
+            strips->closeTutorial();
+            frame();
+        }
+        ASSERT_FALSE(strips->isShown());
+    }
+    FRECT onScreen(const Karte& card) {
+        const FRECT r = Solitaire::cardScreenRect(card, &game->getTableCamera(), true);
         const D3DXVECTOR2 a = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.left, r.top));
         const D3DXVECTOR2 b = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.right, r.bottom));
         return FRECT(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
@@ -676,10 +714,13 @@ TEST_F(PlayStartTest, TheStockDealsByAClickOnCardsNeverSeenAndTheTableShowsTheCa
     EXPECT_GT(differing, points / 20) << "the waste looks as before the click";
 }
 
+// A deal with no ace free (seed 6): the aces' page waits for the help button,
+// which the player clicks where it shows. Presses on the table while a page's
+// box shows act on the table at once: the box makes way.
 TEST_F(HandsOnTutorialTest, ANewPlayersFirstKlondikeExplainsItselfPageByPage) {
     PlayStartNoPolling noPolling;
     Profil* player = newPlayer(L"Neu");
-    startFreeGame(L"KLONDIKE_1", nullptr);
+    startFreeGame(L"KLONDIKE_1", L"6");
     ASSERT_EQ(scriptedPage(), L"EXT_K1_VORRAT");
     EXPECT_TRUE(player->shouldShowTutorial(L"SOLITAIRE_KLONDIKE_1")) << "the variant's own help stays unseen";
     EXPECT_FALSE(Solitaire::ExtendedTutorialList::instance()->isButtonAllowed(L"I_Undo_Step"));
@@ -704,19 +745,18 @@ TEST_F(HandsOnTutorialTest, ANewPlayersFirstKlondikeExplainsItselfPageByPage) {
     EXPECT_LE(onStock[0].x, stockRect.right);
     EXPECT_GE(onStock[0].y, stockRect.top);
     EXPECT_LE(onStock[0].y, stockRect.bottom);
-    readStrip();
-    ASSERT_TRUE(inGame());
-    settle();
 
-    // Only the stock may be touched: a tableau card stays where it lies.
+    // Only the stock may be touched: a tableau card dragged while the box
+    // shows stays where it lies, and the box makes way for the table.
     Kartenstapel* tableau = cards().findPile(L"STAPEL_TABLEAU_7");
-    if (tableau && !tableau->getCards().empty()) {
-        const std::vector<std::wstring> before = layout();
-        drag(pointOn(*tableau->getCards().back()), pointOn(*stock));
-        settle();
-        EXPECT_EQ(layout(), before);
-        EXPECT_EQ(scriptedPage(), L"EXT_K1_VORRAT");
-    }
+    ASSERT_TRUE(tableau && !tableau->getCards().empty());
+    const std::vector<std::wstring> before = layout();
+    drag(pointOn(*tableau->getCards().back()), pointOn(*stock));
+    settle();
+    EXPECT_EQ(layout(), before);
+    EXPECT_EQ(scriptedPage(), L"EXT_K1_VORRAT");
+    EXPECT_EQ(shownStrip(), L"");
+    ASSERT_TRUE(inGame());
 
     // A real click on the stock turns to the aces, whose strip comes after its delay.
     const size_t stockBefore = stock->getCards().size();
@@ -727,12 +767,22 @@ TEST_F(HandsOnTutorialTest, ANewPlayersFirstKlondikeExplainsItselfPageByPage) {
     EXPECT_NE(shownStrip(), L"EXT_K1_ASS") << "shown before its delay";
     playFor(1.0);
     ASSERT_EQ(shownStrip(), L"EXT_K1_ASS");
-    EXPECT_EQ(arrowEnds().size(), 5u) << "an arrow on each ace and one on the help button";
+    // No ace lies free: the only arrow shows the help button, on the screen where it is drawn.
+    GUIWindow* help = GUISystem::getInstance()->findWindow(L"I_Help_TZ");
+    ASSERT_NE(help, nullptr);
+    const FRECT helpRect = help->getRect();
+    const std::vector<D3DXVECTOR2> onHelp = arrowEnds();
+    ASSERT_EQ(onHelp.size(), 1u) << "an arrow on a face-down ace would give it away";
+    EXPECT_GE(onHelp[0].x, helpRect.left);
+    EXPECT_LE(onHelp[0].x, helpRect.right);
+    EXPECT_GE(onHelp[0].y, helpRect.top);
+    EXPECT_LE(onHelp[0].y, helpRect.bottom);
     readStrip();
     settle();
 
-    // The help button moves on to the last page, which frees the table and ends at the next click.
-    clickWindow(L"I_Help");
+    // The help button, clicked where it shows, moves on to the last page,
+    // which frees the table and ends at the next click.
+    clickOn(D3DXVECTOR2((helpRect.left + helpRect.right) * 0.5f, (helpRect.top + helpRect.bottom) * 0.5f));
     EXPECT_EQ(scriptedPage(), L"EXT_K1_FREI");
     playFor(1.0);
     EXPECT_EQ(shownStrip(), L"EXT_K1_FREI");
@@ -741,6 +791,51 @@ TEST_F(HandsOnTutorialTest, ANewPlayersFirstKlondikeExplainsItselfPageByPage) {
     EXPECT_TRUE(Solitaire::ExtendedTutorialList::instance()->isButtonAllowed(L"I_Undo_Step"));
     clickOn(pointOn(*stock));
     EXPECT_EQ(scriptedPage(), L"") << "the tutorial has ended";
+}
+
+// A deal with an ace free in the fourth column (seed 1): the stock is
+// clicked while the first page's box shows and the ace is dragged home while
+// the second one's does; the last page follows the ace.
+TEST_F(HandsOnTutorialTest, AnAceDraggedHomeLeadsToTheLastPage) {
+    PlayStartNoPolling noPolling;
+    newPlayer(L"Neu");
+    startFreeGame(L"KLONDIKE_1", L"1");
+    for (int i = 0; i < 5 && !shownStrip().empty(); ++i)
+        readStrip();
+    playFor(1.0);
+    for (int i = 0; i < 5 && !shownStrip().empty() && shownStrip() != L"EXT_K1_VORRAT"; ++i)
+        readStrip();
+    ASSERT_EQ(shownStrip(), L"EXT_K1_VORRAT");
+
+    // The first click on the stock counts, with the box still up.
+    Kartenstapel* stock = cards().findPile(L"STAPEL_VORRAT");
+    ASSERT_NE(stock, nullptr);
+    const size_t stockBefore = stock->getCards().size();
+    clickOn(pointOn(*stock));
+    EXPECT_LT(stock->getCards().size(), stockBefore) << "the box took the click";
+    EXPECT_EQ(scriptedPage(), L"EXT_K1_ASS");
+    playFor(1.0);
+    ASSERT_EQ(shownStrip(), L"EXT_K1_ASS");
+
+    // Arrows on the free ace and on the help button.
+    Karte* ace = nullptr;
+    for (Karte* card : cards().getCards())
+        if (card->getValue() == Solitaire::VALUE_ASS && card->isVisible() && card->getOwnerPile() &&
+            card->getOwnerPile()->canPickUp(card))
+            ace = card;
+    ASSERT_NE(ace, nullptr) << "seed 1 deals no free ace any more";
+    EXPECT_EQ(arrowEnds().size(), 2u);
+
+    // Dragged home while the box shows: the last page follows.
+    Kartenstapel* home = cards().findPile(L"STAPEL_BASIS_1");
+    ASSERT_NE(home, nullptr);
+    drag(pointOn(*ace), pointOn(*home));
+    settle();
+    EXPECT_EQ(ace->getOwnerPile(), home);
+    EXPECT_EQ(scriptedPage(), L"EXT_K1_FREI");
+    playFor(1.0);
+    EXPECT_EQ(shownStrip(), L"EXT_K1_FREI");
+    EXPECT_TRUE(Solitaire::ExtendedTutorialList::instance()->isButtonAllowed(L"I_Undo_Step"));
 }
 
 TEST_F(HandsOnTutorialTest, AnAbandonedTutorialEndsWithItsGame) {
@@ -781,6 +876,110 @@ TEST_F(HandsOnTutorialTest, AnAbandonedTutorialEndsWithItsGame) {
     settle();
     EXPECT_EQ(card->getOwnerPile(), source);
     EXPECT_EQ(layout(), turned);
+}
+
+// The joker the last level's stock turns up flies to the player's jokers,
+// which rest beside the columns, never over a column's cards (the key card
+// among them); the notice's arrow points where it comes to rest, not at the
+// waste it was found on.
+TEST_F(CampaignTableTest, TheJokerFromTheStockRestsClearOfTheColumnsAndItsNoticePointsThere) {
+    PlayStartNoPolling noPolling;
+    ASSERT_NO_FATAL_FAILURE(startLastLevel(true));
+    Kartenstapel* stock = cards().findPile(L"STAPEL_VORRAT");
+    Kartenstapel* waste = cards().findPile(L"STAPEL_MUELL");
+    Kartenstapel* jokers = cards().findJokerPile();
+    ASSERT_TRUE(stock && waste && jokers);
+    // The stock is turned until a joker lies on the waste; the rules move it
+    // to the player's jokers a moment later.
+    for (int turned = 0; turned < 25 && !stock->getCards().empty(); ++turned) {
+        ASSERT_TRUE(cards().clickCoveredCard(*stock->getCards().back()));
+        frame();
+        if (!waste->getCards().empty() && waste->getCards().back()->isJoker())
+            break;
+    }
+    for (int i = 0; i < 150 && jokers->getCards().empty(); ++i)
+        frame(20);
+    ASSERT_FALSE(jokers->getCards().empty()) << "no joker came up from the stock";
+    settle();
+
+    const Karte& joker = *jokers->getCards().back();
+    const FRECT rest = onScreen(joker);
+    for (const Kartenstapel* pile : cards().getPiles()) {
+        if (pile->m_pileType != Solitaire::PILE_TABLEAU)
+            continue;
+        for (const Karte* card : pile->getCards()) {
+            const FRECT r = onScreen(*card);
+            const bool overlap = r.left < rest.right && rest.left < r.right && r.top < rest.bottom && rest.top < r.bottom;
+            EXPECT_FALSE(overlap) << std::string(pile->getName().begin(), pile->getName().end());
+        }
+    }
+
+    Solitaire::SolTutorialManager* strips = Solitaire::SolTutorialManager::instance();
+    ASSERT_TRUE(strips->isShown());
+    TutorialStrip* notice = strips->getCurrentStrip();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_EQ(notice->getName(), L"JOKER_FOUND");
+    const Ostrel::TutPoint* end = nullptr;
+    for (const TutorialPage* page : notice->getPages())
+        if (const Ostrel::TutPoint* p = page->findArrowPoint(L"KARTE"))
+            end = p;
+    ASSERT_NE(end, nullptr);
+    EXPECT_GE(end->m_offset.x, rest.left);
+    EXPECT_LE(end->m_offset.x, rest.right);
+    EXPECT_GE(end->m_offset.y, rest.top);
+    EXPECT_LE(end->m_offset.y, rest.bottom);
+}
+
+// In a level with star cards the header shows the stars found beside the
+// star card's picture: words and picture share no column of pixels. Each is
+// drawn alone over the bare header and the columns their ink covers compared.
+TEST_F(CampaignTableTest, TheStarCardsPictureInTheHeaderLeavesItsWordsFree) {
+    PlayStartNoPolling noPolling;
+    ASSERT_NO_FATAL_FAILURE(startLastLevel(false));
+    GUIWindow* item = GUISystem::getInstance()->findWindow(L"I_Item");
+    auto* words = dynamic_cast<GUILabel*>(item);
+    ASSERT_NE(words, nullptr);
+    Ostrel::Texture2D* star = item->getDrawOptions().getTexBackground();
+    ASSERT_NE(star, nullptr) << "a campaign level shows the star card in its header";
+    star->addRef();
+    const FRECT rect = item->getRect();
+
+    // Each look the whole screen as the GUI draws it, on a cleared target.
+    auto draw = [&](bool picture, bool text) {
+        frame();
+        if (!text)
+            words->setText(L"");
+        item->getDrawOptions().setTexBackground(picture ? star : nullptr);
+        IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        if (SUCCEEDED(device->BeginScene())) {
+            GUISystem::getInstance()->draw();
+            device->EndScene();
+        }
+        return testsupport::readBackBuffer(device);
+    };
+    const testsupport::Image bare = draw(false, false);
+    const testsupport::Image pictured = draw(true, false);
+    const testsupport::Image written = draw(false, true);
+    item->getDrawOptions().setTexBackground(star);
+    star->release();
+    // The columns of the label in which a look differs from the bare header.
+    auto inked = [&](const testsupport::Image& look, int& first, int& last) {
+        first = int(rect.right), last = int(rect.left) - 1;
+        for (int x = int(rect.left); x < int(rect.right); ++x)
+            for (int y = int(rect.top); y < int(rect.bottom); ++y)
+                if (!testsupport::near(look.at(x, y), bare.at(x, y), 24)) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+    };
+    int pictureFirst = 0, pictureLast = 0, wordsFirst = 0, wordsLast = 0;
+    inked(pictured, pictureFirst, pictureLast);
+    inked(written, wordsFirst, wordsLast);
+    ASSERT_LE(pictureFirst, pictureLast) << "the picture is not drawn";
+    ASSERT_LE(wordsFirst, wordsLast) << "the words are not drawn";
+    EXPECT_TRUE(wordsLast < pictureFirst || pictureLast < wordsFirst)
+        << "words " << wordsFirst << ".." << wordsLast << ", picture " << pictureFirst << ".." << pictureLast;
 }
 
 } // namespace

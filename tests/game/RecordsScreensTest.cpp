@@ -807,3 +807,90 @@ TEST_F(RecordsScreens, EveryTextOfTheRecordsScreensFitsItsWindowInBothLanguages)
 }
 
 } // namespace
+
+// What the statistics and the achievements both show is one count: a free
+// game played with hints, shuffles, undo and redo and some minutes on the
+// clock leaves the lifetime record and the achievements agreeing on every
+// figure both name. Where the two count different things (moves against
+// cards moved, campaign levels finished against games started, button
+// presses against steps taken back) the achievement says what it counts,
+// not the statistics' words.
+TEST_F(RecordsScreens, WhatStatisticsAndAchievementsBothShowIsOneCount) {
+    begin(L"Tess");
+    AchivementList* achievements = AchivementList::instance();
+    for (Achivement* a : achievements->getAll())
+        a->setValue(0.0f);
+    Statistik* lifetime = StatistikSet::instance()->getDefault();
+    ASSERT_NE(lifetime, nullptr);
+    lifetime->reset();
+
+    ASSERT_TRUE(SolitaireManager::instance()->selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1"));
+    game().startGame(false, false, L"4711", false, true);
+    open(L"INGAMEMENU");
+    gametest::cards().setPoints(100000.0f, true);
+    gametest::cards().addScore(100000.0f);
+    const auto minutes = [&](int n) {
+        for (int i = 0; i < n * 60; ++i) {
+            s_start.clock->advanceMs(1000);
+            OstrelEngine::getInstance()->getTimer()->update();
+            game().update();
+        }
+    };
+    int presses = 0; // undo and redo presses that stepped
+    const auto press = [&](const wchar_t* button) {
+        const int32_t before = gametest::cards().getIndex();
+        click(button);
+        if (gametest::cards().getIndex() != before)
+            ++presses;
+    };
+    minutes(1);
+    click(L"I_TIPP");
+    click(L"I_Shuffle");
+    minutes(1);
+    click(L"I_Shuffle");
+    click(L"I_TIPP");
+    click(L"I_TIPP");
+    press(L"I_Undo_Step");
+    press(L"I_Redo_Step");
+    press(L"I_Undo_Start");
+    press(L"I_Redo_End");
+    minutes(2);
+    ASSERT_EQ(presses, 4);
+
+    const auto value = [&](const wchar_t* name) {
+        Achivement* a = achievements->find(name);
+        EXPECT_NE(a, nullptr) << narrow(name);
+        return a ? double(a->getValue()) : -1.0;
+    };
+    const struct {
+        const char* figure;
+        double statistics, achievement, tolerance;
+    } rows[] = {
+        {"hints", double(lifetime->m_tipps), value(L"TIPP_USED"), 0.0},
+        {"shuffles", double(lifetime->m_mix), value(L"SHUFFLE_USED"), 0.0},
+        {"time played", double(lifetime->m_time), value(L"AC_TIME"), 1.0},
+        {"undo and redo presses", double(presses), value(L"UNDO_USED"), 0.0},
+    };
+    for (const auto& row : rows)
+        EXPECT_NEAR(row.statistics, row.achievement, row.tolerance) << row.figure;
+    EXPECT_EQ(lifetime->m_tipps, 3u);
+    EXPECT_EQ(lifetime->m_mix, 2u);
+    EXPECT_GT(lifetime->m_time, 230.0f);
+
+    // The achievements that count otherwise do not use the statistics' words.
+    LanguageManager* texts = OstrelEngine::getInstance()->getLanguageManager();
+    for (const wchar_t* code : {L"DE", L"EN"}) {
+        useLanguage(code);
+        const std::wstring moved = texts->getString(L"ACH_TIPP_KARTEN_MOVED_ACH_POST_NIX");
+        const std::wstring levels = texts->getString(L"ACH_TIPP_LEVEL_PLAYED_ACH_POST_NIX");
+        const std::wstring undos = texts->getString(L"ACH_TIPP_UNDO_USED_ACH_POST_NIX");
+        for (const wchar_t* word : {L"Bewegte Karten", L"Cards moved"})
+            EXPECT_EQ(moved.find(word), std::wstring::npos) << narrow(moved);
+        for (const wchar_t* word : {L"Spiele:", L"Games"})
+            EXPECT_EQ(levels.find(word), std::wstring::npos) << narrow(levels);
+        for (const wchar_t* word : {L"Rückgängig", L"Undos"})
+            EXPECT_EQ(undos.find(word), std::wstring::npos) << narrow(undos);
+    }
+    useLanguage(L"DE");
+    open(L"HAUPTMENU");
+}

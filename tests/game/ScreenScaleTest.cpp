@@ -8,6 +8,7 @@
 
 #include "core/data/XMLNode.h"
 #include "core/text/LanguageManager.h"
+#include "core/text/Text.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
 #include "game/SolitaireGame2.h"
@@ -22,6 +23,7 @@
 #include "gui/tutorial/TutorialPage.h"
 #include "gui/tutorial/TutorialRegistry.h"
 #include "platform/win32/Display.h"
+#include "progress/Profil.h"
 #include "progress/SolTutorialManager.h"
 #include "progress/Achivement.h"
 #include "progress/Highscore.h"
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,7 @@ class ScaleGame : public Solitaire::SolitaireGame2 {
 public:
     using SolitaireGame2::showHelpPage;
     using SolitaireGame2::startGame;
+    void setCampaignResultStored(bool stored) { m_campaignResultStored = stored; }
 };
 
 class ScreenScale : public ::testing::Test {
@@ -189,6 +193,32 @@ protected:
         return int(shown.size());
     }
 
+    // The header's goal markers and medal stand beside its texts, not on them.
+    static void expectMarkersClearOfTexts() {
+        for (const wchar_t* marker : {L"I_PointsANI", L"I_ComboANI", L"I_ItemANI", L"I_GesMed"}) {
+            GUIWindow* m = gametest::gui().findWindow(marker);
+            if (!m || !m->isShownOnScreen() || m->getEffectiveAlpha() <= 0.01)
+                continue;
+            const FRECT mr = m->getRect();
+            for (const wchar_t* display : {L"I_Points", L"I_Points2", L"I_Time", L"I_Multiplier", L"I_Combo",
+                                           L"I_Item", L"I_GameName", L"I_LevelName"}) {
+                auto* label = dynamic_cast<GUILabel*>(gametest::gui().findWindow(display));
+                if (!label || !label->isShownOnScreen() || label->getEffectiveAlpha() <= 0.01 ||
+                    label->getText().empty())
+                    continue;
+                RECT r{};
+                label->calcTextRect(r);
+                const float across = std::min(mr.right, float(r.right)) - std::max(mr.left, float(r.left));
+                const float down = std::min(mr.bottom, float(r.bottom)) - std::max(mr.top, float(r.top));
+                EXPECT_FALSE(across > 1.0f && down > 1.0f)
+                    << gametest::narrow(marker) << " at " << mr.left << "," << mr.top << "-" << mr.right << ","
+                    << mr.bottom << " covers " << gametest::narrow(display) << " \""
+                    << gametest::narrow(label->getText()) << "\" at " << r.left << "," << r.top << "-" << r.right
+                    << "," << r.bottom;
+            }
+        }
+    }
+
     static void dealFreeCell() {
         ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", L"FREECELL", L"FREECELL"));
         show(L"FREIESSPIELMENU");
@@ -319,6 +349,20 @@ TEST_F(ScreenScale, TextsGrowWithTheScreenAndStayInsideTheirWindows) {
              settle();
          },
          L"I_IngameMenue"},
+        {"campaign level",
+         [] {
+             // A level with goals: the header shows points, combo and stars
+             // against their goals, with their markers.
+             ASSERT_TRUE(gametest::catalogue().selectVariant(L"KAMPAGNE", L"KAPITEL_0", L"LEVEL_1"));
+             game().startGame(false, true, std::wstring(), false, false);
+             show(L"INGAMEMENU");
+             gametest::cards().setPoints(1234567.0f, true);
+             gametest::cards().addScore(123456.0f);
+             for (int i = 0; i < 4; ++i)
+                 game().update();
+             settle();
+         },
+         L"I_IngameMenue"},
         {"pause", [] { show(L"PAUSEMENU"); }, L"P_PauseMenue"},
         {"evaluation",
          [] {
@@ -340,6 +384,7 @@ TEST_F(ScreenScale, TextsGrowWithTheScreenAndStayInsideTheirWindows) {
                              std::to_string(size.width) + "x" + std::to_string(size.height));
                 s.open();
                 EXPECT_GT(expectTextsInside(s.root), 0);
+                expectMarkersClearOfTexts();
             }
         }
         // The main menu's captions stand taller by the ratio of the screen's lines.
@@ -352,12 +397,15 @@ TEST_F(ScreenScale, TextsGrowWithTheScreenAndStayInsideTheirWindows) {
     }
     gametest::switchToMode(1024, 768);
     language(L"DE");
+    // The campaign level left the game in story mode.
+    game().setStoryGame(false);
 }
 
 // The screens behind the main menu at every size and in both languages, with
 // long figures and names where a player's records can make them long.
 TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
     ASSERT_NE(s_start.game, nullptr);
+    game().setStoryGame(false);
     if (!gametest::profiles().getActiveProfil())
         gametest::addActivePlayer(game(), L"Annabelle-Marie")->setShowTutorials(false);
     gametest::addActivePlayer(game(), L"Maximilian-Octavian")->setShowTutorials(false);
@@ -442,6 +490,21 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
         {"help 3b", [] { helpPage(2, 1); }, L"H_Hilfemenue"},
         {"help credits", [] { helpPage(-1, 0); }, L"H_Hilfemenue"},
         {"credits", [] { show(L"CREDITSMENU"); }, L"C_CreditsMenue"},
+        {"wallpaper saved",
+         [] {
+             // A player's folder as long as they come: the path breaks after
+             // its separators and stays inside its box.
+             show(L"EXTRASMENUW_SAVED");
+             auto* status = dynamic_cast<GUILabel*>(gametest::gui().findWindow(L"EWS_STATUS"));
+             ASSERT_NE(status, nullptr);
+             Text* t = OstrelEngine::getInstance()->getLanguageManager()->getText(status->getTextId());
+             ASSERT_NE(t, nullptr);
+             status->setText(t->format(1, ScaleGame::pathInLines(
+                                              *status, L"/home/annabelle-marie.mustermann/.local/share/"
+                                                       L"ostrel-solitaire/Ostrel_Solitaire_Wallpaper_2.png")));
+             settle();
+         },
+         L"EWS_ExtrasSavedFrame"},
         {"display change", [] { show(L"USE_SETTINGS_MENU"); }, L"US_UseSettings"},
         {"display warning", [] { show(L"WARNINGMENU"); }, L"W_WarningMenue"},
         {"won", [&] { outcome(L"SPIEL_GEWONNEN"); }, L"A_Auswertung"},
@@ -527,4 +590,107 @@ TEST_F(ScreenScale, SecondaryScreensKeepTheirTextsInsideAtEverySize) {
     variant->m_highscores.clear();
     for (Solitaire::Achivement* a : Solitaire::AchivementList::instance()->getAll())
         a->setValue(0.0f);
+}
+
+// Every tip of the shipped tutorial file that points at a window points at
+// one the screen it comes with shows: the strip's screen is set up as the
+// game shows it (a free game, a campaign level with its powers, the results
+// of each), at both sizes a player meets first and in both languages.
+TEST_F(ScreenScale, EveryTipPointsAtAWindowItsScreenShows) {
+    ASSERT_NE(s_start.game, nullptr);
+    Solitaire::Profil* player = gametest::profiles().getActiveProfil();
+    if (!player)
+        player = gametest::addActivePlayer(game(), L"Annabelle-Marie");
+    player->setShowTutorials(false);
+    for (const wchar_t* power : {L"GOD0", L"GOD1", L"GOD2", L"GOD3"})
+        player->addUnlock(power, false);
+
+    // The strips and the windows their pages point at, as the file has them.
+    XMLNode file;
+    ASSERT_TRUE(file.load(L"data\\tutorial.tut"));
+    std::vector<std::pair<std::wstring, std::wstring>> tips;
+    std::function<void(XMLNode&, const std::wstring&)> walk = [&](XMLNode& node, const std::wstring& strip) {
+        const std::wstring here = node.getName() == L"STRIP" && node.findAttribute(L"NAME")
+                                      ? node.findAttribute(L"NAME")->getValue()
+                                      : strip;
+        if (node.getName() == L"GOAL")
+            if (XMLAttribute* target = node.findAttribute(L"GUIWINDOW"))
+                tips.emplace_back(here, target->getValue());
+        for (XMLNode* child : node.getChildren())
+            walk(*child, here);
+    };
+    walk(file, L"");
+    ASSERT_GE(tips.size(), 10u);
+
+    const auto freeGame = [] {
+        ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1"));
+        show(L"FREIESSPIELMENU");
+        game().startGame(true, false, std::wstring(), false, true);
+        show(L"INGAMEMENU");
+    };
+    const auto campaignLevel = [](int32_t chapter) {
+        ASSERT_TRUE(gametest::catalogue().selectVariant(L"KAMPAGNE", L"KAPITEL_" + std::to_wstring(chapter),
+                                                        L"LEVEL_0"));
+        game().startGame(false, true, std::wstring(), false, false);
+        show(L"INGAMEMENU");
+    };
+    const auto results = [](bool freePlay, bool stored) {
+        game().setStoryGame(!freePlay);
+        game().setCampaignResultStored(stored);
+        game().fillEvaluationScreen(freePlay ? 5 : (stored ? 2 : 1), !freePlay && stored, freePlay, !stored && !freePlay,
+                                    false, false);
+        show(L"AUSWERTUNGMENU");
+    };
+    // How each strip's screen comes about.
+    const std::map<std::wstring, std::function<void()>> screens = {
+        {L"HAUPTMENU", [] { show(L"HAUPTMENU"); }},
+        {L"FREIESSPIELMENU",
+         [] {
+             ASSERT_TRUE(gametest::catalogue().selectVariant(L"FREIESSPIEL", L"KLONDIKE", L"KLONDIKE_1"));
+             show(L"FREIESSPIELMENU");
+         }},
+        {L"INGAMEMENU_FG", freeGame},
+        {L"INGAMEMENU_STORY", [&] { campaignLevel(0); }},
+        {L"KAPITEL_2_START", [&] { campaignLevel(1); }},
+        {L"EXTRACARD_FOUND", [&] { campaignLevel(0); }},
+        {L"GOD_0_READY", [&] { campaignLevel(0); }},
+        {L"GOD_1_READY", [&] { campaignLevel(0); }},
+        {L"GOD_2_READY", [&] { campaignLevel(0); }},
+        {L"GOD_3_READY", [&] { campaignLevel(0); }},
+        {L"AUSWERTUNGMENU_FG", [&] { results(true, false); }},
+        {L"AUSWERTUNGMENU_STORY", [&] { results(false, true); }},
+        {L"AUSWERTUNGMENU_STORY_VERSUCH", [&] { results(false, false); }},
+    };
+    const struct {
+        UINT width, height;
+    } sizes[] = {{1024, 768}, {1280, 1024}};
+    for (const auto& size : sizes) {
+        ASSERT_NO_FATAL_FAILURE(gametest::switchToMode(size.width, size.height));
+        for (const wchar_t* code : {L"DE", L"EN"}) {
+            ASSERT_NO_FATAL_FAILURE(language(code));
+            for (const auto& [strip, target] : tips) {
+                SCOPED_TRACE(gametest::narrow(strip) + " -> " + gametest::narrow(target) + " " +
+                             gametest::narrow(code) + " at " + std::to_string(size.width) + "x" +
+                             std::to_string(size.height));
+                const auto screen = screens.find(strip);
+                ASSERT_NE(screen, screens.end()) << "a tip on a screen this test does not know: add it";
+                screen->second();
+                Solitaire::SolTutorialManager::instance()->closeTutorial();
+                settle();
+                GUIWindow* w = gametest::gui().findWindow(target);
+                ASSERT_NE(w, nullptr);
+                EXPECT_TRUE(w->isShownOnScreen()) << "hidden";
+                EXPECT_GT(w->getEffectiveAlpha(), 0.5) << "see-through";
+                const FRECT r = w->getRect();
+                EXPECT_TRUE(r.right - r.left >= 8.0f && r.bottom - r.top >= 8.0f && r.left >= -0.5f && r.top >= -0.5f &&
+                            r.right <= float(size.width) + 0.5f && r.bottom <= float(size.height) + 0.5f)
+                    << "at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+            }
+        }
+    }
+    gametest::switchToMode(1024, 768);
+    language(L"DE");
+    game().setStoryGame(false);
+    game().setCampaignResultStored(false);
+    show(L"HAUPTMENU");
 }

@@ -1,7 +1,7 @@
 // Where a dealt table comes to lie on a screen of 1024 x 768, the size the
-// screens are laid out for: every pile of every game starts inside the table
-// window, clear of the header above it and the button bar below it, and its
-// dealt cards end inside it.
+// screens are laid out for, and on one of 1280 x 1024: every pile of every
+// game starts inside the table window, clear of the header above it and the
+// button bar below it, and its dealt cards end inside it.
 
 #include "cards/rules/Karte.h"
 #include "cards/rules/Kartenmanager.h"
@@ -102,39 +102,76 @@ protected:
 
 class TablePlacement : public TableAt1024<PlacementCase> {};
 
-TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
-    deal(GetParam());
+// Every pile of the dealt game starts inside the table window, and its
+// dealt cards end inside it too: no row hides under the button bar or past
+// the screen's edge.
+void expectDealtInsideTheTableWindow(SolitaireGame2& game) {
     GUIWindow* window = GUISystem::getInstance()->findWindow(L"I_RenderWindow");
     ASSERT_NE(window, nullptr);
     const FRECT inside = window->getRect();
-    const Solitaire::SolitaireCamera& camera = game->getTableCamera();
+    const Solitaire::SolitaireCamera& camera = game.getTableCamera();
     for (const Kartenstapel* pile : gametest::cards().getPiles()) {
         // The pile's own place when it is empty, else where its first card lies.
         const FRECT r = pile->getCards().empty()
                             ? Solitaire::pileScreenRect(*pile, &camera)
                             : Solitaire::cardScreenRect(*pile->getCards().front(), &camera, true);
-        const D3DXVECTOR2 corner = game->getTableRenderer().tableToScreen(D3DXVECTOR2(r.left, r.top));
+        const D3DXVECTOR2 corner = game.getTableRenderer().tableToScreen(D3DXVECTOR2(r.left, r.top));
         EXPECT_TRUE(corner.x >= inside.left && corner.x < inside.right && corner.y >= inside.top &&
                     corner.y < inside.bottom)
             << gametest::narrow(pile->getName()) << " at " << corner.x << ", " << corner.y
             << "; the table window spans " << inside.left << ", " << inside.top << " .. " << inside.right
             << ", " << inside.bottom;
-        // And the dealt cards end inside it too: no row hides under the button bar.
         if (pile->getCards().empty())
             continue;
         const FRECT last = Solitaire::cardScreenRect(*pile->getCards().back(), &camera, true);
-        const D3DXVECTOR2 end = game->getTableRenderer().tableToScreen(D3DXVECTOR2(last.right, last.bottom));
+        const D3DXVECTOR2 end = game.getTableRenderer().tableToScreen(D3DXVECTOR2(last.right, last.bottom));
         EXPECT_TRUE(end.x > inside.left && end.x <= inside.right && end.y > inside.top && end.y <= inside.bottom)
             << gametest::narrow(pile->getName()) << " ends at " << end.x << ", " << end.y
             << "; the table window spans " << inside.left << ", " << inside.top << " .. " << inside.right
             << ", " << inside.bottom;
     }
-    // OSTREL_TABLE_SHOTS=<folder> keeps a picture of every dealt table to look at.
+}
+
+// OSTREL_TABLE_SHOTS=<folder> keeps a picture of every dealt table to look at.
+void keepTableShot(const std::string& name) {
     if (const char* folder = std::getenv("OSTREL_TABLE_SHOTS")) {
-        frame();
         const testsupport::Image shot = testsupport::readRenderTarget(D3DInterface::getInstance()->getDevice());
-        EXPECT_TRUE(shot.savePng(std::string(folder) + "/" + GetParam().what + ".png"));
+        EXPECT_TRUE(shot.savePng(std::string(folder) + "/" + name + ".png"));
     }
+}
+
+TEST_P(TablePlacement, EveryPileStartsInsideTheTableWindow) {
+    deal(GetParam());
+    expectDealtInsideTheTableWindow(*game);
+    frame();
+    keepTableShot(GetParam().what);
+}
+
+// The same on a screen of 1280 x 1024, where the texts and the header grow
+// with the screen's lines but the width grows less: the table window is
+// relatively narrower.
+class TablePlacementAt1280 : public TableAt1024<PlacementCase> {
+protected:
+    void SetUp() override {
+        TableAt1024<PlacementCase>::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(gametest::switchToMode(1280, 1024));
+        for (int i = 0; i < 5; ++i)
+            frame();
+    }
+    void TearDown() override {
+        if (D3DInterface::getInstance()->getWidth() != 1024)
+            gametest::switchToMode(1024, 768);
+        TableAt1024<PlacementCase>::TearDown();
+    }
+};
+
+TEST_P(TablePlacementAt1280, EveryPileStartsInsideTheTableWindow) {
+    deal(GetParam());
+    expectDealtInsideTheTableWindow(*game);
+    frame();
+    keepTableShot(std::string("1280-") + GetParam().what);
 }
 
 // A table whose cards fit between the header and the button bar stays where
@@ -390,6 +427,23 @@ INSTANTIATE_TEST_SUITE_P(Set7, TablePlacement,
                          ::testing::Values(PlacementCase{"Tens", L"ZEHNER", L"ZEHNER"},
                                            PlacementCase{"Elevens", L"ELFER", L"ELFER"},
                                            PlacementCase{"PussInTheCorner", L"KATZENECKE", L"KATZENECKE"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+INSTANTIATE_TEST_SUITE_P(Wide1, TablePlacementAt1280,
+                         ::testing::Values(PlacementCase{"GrandfathersClock", L"GRANDFATHERSCLOCK", L"GRANDFATHERSCLOCK"},
+                                           PlacementCase{"Klondike", L"KLONDIKE", L"KLONDIKE_1"},
+                                           PlacementCase{"FreeCell", L"FREECELL", L"FREECELL"},
+                                           PlacementCase{"Spider", L"SPIDER", L"SPIDER_2"},
+                                           PlacementCase{"Yukon", L"YUKON", L"YUKON"},
+                                           PlacementCase{"FortyThieves", L"FORTYTHIEVES", L"FORTYTHIEVES"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Wide2, TablePlacementAt1280,
+                         ::testing::Values(PlacementCase{"SirTommy", L"SIRTOMMY", L"SIRTOMMY"},
+                                           PlacementCase{"Nestor", L"NESTOR", L"NESTOR"},
+                                           PlacementCase{"LaBelleLucie", L"LABELLELUCIE", L"LABELLELUCIE"},
+                                           PlacementCase{"EightOff", L"EIGHTOFF", L"EIGHTOFF"},
+                                           PlacementCase{"Canfield", L"CANFIELD", L"CANFIELD"},
+                                           PlacementCase{"FlowerGarden", L"BLUMENGARTEN", L"BLUMENGARTEN"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -187,11 +187,18 @@ TEST_F(FontSystem, FontsFollowTheDisplayModeAndRebuildAfterAReset) {
         UINT width, height;
         int pixels;
     } modes[] = {{1920, 1080, 21}, {1280, 720, 14}, {1024, 768, 15}};
+    BitmapFontInterface& bitmaps = m_fonts->getBitmapInterface();
+    RECT laid{0, 0, 400, 100};
+    m_fonts->drawText(atlas, L"AB", laid, DT_CALCRECT, m_fonts->findFontStyle(L"default"));
     for (const auto& m : modes) {
         SCOPED_TRACE(std::to_string(m.width) + "x" + std::to_string(m.height));
         const BitmapFontData* before = atlas->getData();
+        ASSERT_GT(bitmaps.keptLayoutCount(), 0u);
         ASSERT_TRUE(d3d->changeDisplayMode(fonttest::mode(m.width, m.height), -1, false));
         ASSERT_EQ(d3d->getHeight(), m.height);
+        // Texts laid out with the old atlas point at its glyphs: they went
+        // with it (a new atlas at the old one's address would find them).
+        EXPECT_EQ(bitmaps.keptLayoutCount(), 0u);
         EXPECT_EQ(scaled->getHeight(true), float(m.pixels));
         EXPECT_EQ(scaled->getHeight(false), 15.f);
         EXPECT_EQ(scaled->scaledWidth(), 0u) << "a width of 0 stays 0";

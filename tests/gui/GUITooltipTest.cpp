@@ -132,6 +132,28 @@ TEST_F(Tooltip, TextRequestAndScreenEdge) {
     EXPECT_EQ(tip->getGUIRect().m_size, GUIRectParams()) << "an empty text gives the window no area";
 }
 
+// The game writes some tips as the pointer enters (a map marker's results):
+// a text that grows after the tip was placed at a screen edge keeps the tip
+// on the screen, at the right and at the bottom.
+TEST_F(Tooltip, ATextThatGrowsAtTheScreenEdgeKeepsTheTipOnTheScreen) {
+    struct Long : sigslot::has_slots {
+        void request(GUIWindow&, GUITooltipParam&, std::wstring& text) {
+            text = L"a much longer text\nwith\nfour\nlines";
+        }
+    } longer;
+    move(950, 120);
+    run(1.5, 0.05);
+    ASSERT_TRUE(tip->isShown());
+    gui().findWindow(L"D")->getFirstTooltipParam()->sigTextRequest.connect(&longer, &Long::request);
+    gui().update(0.05);
+    const FRECT r = tip->getRect();
+    EXPECT_GT(r.right - r.left, 100.0f) << "sized to the longer text";
+    EXPECT_LE(r.right, 1024.0f);
+    EXPECT_GE(r.left, 0.0f);
+    EXPECT_LE(r.bottom, 768.0f);
+    EXPECT_TRUE(tip->getLabel()->getRect().right <= r.right + 0.5f);
+}
+
 TEST_F(Tooltip, CopyIsLive) {
     auto* copy = dynamic_cast<GUITooltip*>(tip->clone());
     ASSERT_NE(copy, nullptr);

@@ -8,6 +8,8 @@
 #include "minigames/MinispielZuordnen.h"
 #include "minigames/MinispielZuordnen2.h"
 
+#include <algorithm>
+
 using namespace minitest;
 using Solitaire::MinispielZuordnen;
 
@@ -224,6 +226,61 @@ TEST_F(Assignment, DropChoosesTheAreaOverlappedMost) {
         MinispielZuordnen::Gebiet* expected = c.expected ? g->findGebiet(c.expected) : nullptr;
         EXPECT_EQ(g->getGegenstaende()[0]->m_gebiet, expected);
         EXPECT_EQ(m_signals.steps, c.signals);
+    }
+}
+
+// Items dropped one after another on the same spot of a basket do not pile
+// up: each moves beside those lying there, stays on the basket, and each can
+// be taken again where it is seen.
+TEST_F(Assignment, ItemsDroppedOnOneSpotLieSideBySideAndEachCanBeTakenAgain) {
+    MinispielZuordnen* g = play(game(threeAreas() + item(L"\"|A|\"") + item(L"\"|A|\"") + item(L"\"|A|\"")));
+    ASSERT_NE(g, nullptr);
+    MinispielZuordnen::Gebiet* a = g->findGebiet(L"A");
+    ASSERT_NE(a, nullptr);
+    const FRECT basket = a->m_gui->getRect();
+    const float x = (basket.left + basket.right) * 0.5f, y = (basket.top + basket.bottom) * 0.5f;
+    for (size_t i = 0; i < 3; ++i)
+        drag(*g->getGegenstaende()[i]->m_gui, x, y);
+    auto overlap = [](const FRECT& p, const FRECT& q) {
+        const float w = std::min(p.right, q.right) - std::max(p.left, q.left);
+        const float h = std::min(p.bottom, q.bottom) - std::max(p.top, q.top);
+        return w > 0.0f && h > 0.0f ? w * h : 0.0f;
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* it = g->getGegenstaende()[i];
+        EXPECT_EQ(it->m_gebiet, a) << "still in the basket it was dropped in";
+        for (size_t k = 0; k < i; ++k)
+            EXPECT_LE(overlap(it->m_gui->getRect(), g->getGegenstaende()[k]->m_gui->getRect()), 60.0f * 60.0f / 3.0f);
+    }
+    // Each is taken where it is seen (the last dropped lies on top) and moves.
+    for (size_t i = 3; i-- > 0;) {
+        SCOPED_TRACE(i);
+        Ostrel::GUIWindow& w = *g->getGegenstaende()[i]->m_gui;
+        const FRECT before = w.getRect();
+        // A point of it no item dropped later covers.
+        D3DXVECTOR2 p((before.left + before.right) * 0.5f, (before.top + before.bottom) * 0.5f);
+        for (const D3DXVECTOR2& c : {D3DXVECTOR2(before.left + 5, before.top + 5), D3DXVECTOR2(before.right - 5, before.top + 5),
+                                     D3DXVECTOR2(before.left + 5, before.bottom - 5),
+                                     D3DXVECTOR2(before.right - 5, before.bottom - 5), p}) {
+            bool covered = false;
+            for (size_t k = i + 1; k < 3; ++k) {
+                const FRECT r = g->getGegenstaende()[k]->m_gui->getRect();
+                covered = covered || (c.x >= r.left && c.x <= r.right && c.y >= r.top && c.y <= r.bottom);
+            }
+            if (!covered)
+                p = c;
+        }
+        Ostrel::MouseState m = mouseAt(p.x, p.y, false);
+        gui().onMouseMove(m, Ostrel::OstrelAchse(0));
+        m = mouseAt(p.x, p.y, true);
+        gui().onMouseDown(m, Ostrel::MOUSE_LEFT);
+        m = mouseAt(p.x, p.y + 150.0f, true);
+        gui().onMouseMove(m, Ostrel::OstrelAchse(0));
+        m = mouseAt(p.x, p.y + 150.0f, false);
+        gui().onMouseUp(m, Ostrel::MOUSE_LEFT);
+        gui().updateAllLayouts();
+        EXPECT_GT(w.getRect().top, before.top + 100.0f) << "taken out of the basket";
     }
 }
 

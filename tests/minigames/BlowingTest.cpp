@@ -301,13 +301,15 @@ TEST_F(Blowing, TheStrengthRampsWithTheHoldTimeAndSizesTheCursor) {
         EXPECT_NEAR(cursor.m_size.y, base.y * c.cursorScale, 0.05f);
         EXPECT_NEAR(cursor.m_centreOffset.x, -cursor.m_size.x / 2.0f, 1e-4f);
         EXPECT_NEAR(cursor.m_centreOffset.y, -cursor.m_size.y / 2.0f, 1e-4f);
-        EXPECT_FALSE(cursor.m_useSize) << "the game leaves the switches alone";
+        EXPECT_EQ(cursor.m_useSize, c.overField) << "the gust's size and offset count while it shows";
+        EXPECT_FALSE(cursor.m_useSecondPosition);
         mouseUp(c.button);
         EXPECT_EQ(game->getStrength(), 0.0f);
         EXPECT_EQ(game->getPressTime(), 0.0f);
         frame(0.1);
         EXPECT_EQ(cursor.getImage(), nullptr) << "released: the pointer is itself again";
         EXPECT_FLOAT_EQ(cursor.m_size.x, 50.0f);
+        EXPECT_FALSE(cursor.m_useSize);
     }
 }
 
@@ -390,5 +392,6 @@ TEST_F(Blowing, LeavingTheGameWhileBlowingTakesThePointerPictureAlong) {
     ASSERT_EQ(m_events.cancels.size(), 1u);
     EXPECT_EQ(manager().getActiveGame(), nullptr);
     EXPECT_EQ(cursor.getImage(), nullptr) << "the gust must not stay on the pointer outside the game";
+    EXPECT_FALSE(cursor.m_useSize) << "nor its size on the next game's picture";
     mouseUp();
 }

@@ -52,20 +52,17 @@ D3DXVECTOR2 buildCellPixel(float column, float row) {
     return kBuildGridCorner + D3DXVECTOR2(column * kBuildCell, row * kBuildCell);
 }
 
-// A frame sheet stand-in that notes every frame the game asks for.
+// A settings stand-in that notes where the game asks for frames.
 class NotingFrames : public Ostrel::UserGlobals {
 public:
     struct Call {
         RECT target;
-        int32_t border;
-        D3DCOLOR c1, c2, c3;
-        int32_t row, k1, k2, k3;
     };
     std::vector<Call>* calls = nullptr;
-    void drawFrame(const RECT& target, int32_t border, D3DCOLOR c1, D3DCOLOR c2, D3DCOLOR c3, int32_t row,
-                   int32_t k1, int32_t k2, int32_t k3) override {
+    void drawFrame(const RECT& target, int32_t, D3DCOLOR, D3DCOLOR, D3DCOLOR, int32_t, int32_t, int32_t,
+                   int32_t) override {
         if (calls)
-            calls->push_back({target, border, c1, c2, c3, row, k1, k2, k3});
+            calls->push_back({target});
     }
 };
 
@@ -431,12 +428,8 @@ TEST_F(Building, TheGridIsFramedOnlyOverAPictureAndShapesAreDrawnInListOrder) {
         EXPECT_EQ(second.left, 312) << "the next cell down, same column";
         EXPECT_NEAR(second.top, 334, 1);
         EXPECT_EQ(calls[3].target.left, 412) << "then the next column";
-        EXPECT_EQ(calls[0].border, 20);
-        EXPECT_EQ(calls[0].c1, 0x40808080u);
-        EXPECT_EQ(calls[0].c2, 0u);
-        EXPECT_EQ(calls[0].c3, 0xff000000u);
-        EXPECT_EQ(calls[0].row, 2);
-        EXPECT_EQ(calls[0].k1 | calls[0].k2 | calls[0].k3, 0);
+        // What the frames look like is read from drawn pixels with the game's
+        // own frame sheet (the game-level mini-game screen tests).
     }
     engine->setUserGlobals(previous);
     delete frames;

@@ -253,11 +253,18 @@ TEST_F(Jigsaw, PlacingEveryTargetWinsAndTheEndPiecesFadeIn) {
     EXPECT_FLOAT_EQ(g->getFinishDelay(), 1.0f) << "the delay starts while the last piece slides";
     frame(0.25);
     EXPECT_NEAR(g->getEndTime(), 0.25f, 1e-4f);
-    // After the win the remaining decoy stays where it lies.
+    // After the win what is still loose (the decoy) can be moved; the
+    // placed pieces cannot, and nothing more snaps.
     PuzzleTeil* decoy = g->getLoseTeile().back();
     const D3DXVECTOR2 at = corner(*g, *decoy);
     drag(at + D3DXVECTOR2(5, 5), D3DXVECTOR2(700, 200));
-    EXPECT_FLOAT_EQ(corner(*g, *decoy).x, at.x);
+    EXPECT_FLOAT_EQ(corner(*g, *decoy).x, 695.0f) << "the decoy follows the pointer";
+    EXPECT_FLOAT_EQ(corner(*g, *decoy).y, 195.0f);
+    PuzzleTeil* placed = g->getLoseTeile().front();
+    frame(0.0);
+    const D3DXVECTOR2 home = corner(*g, *placed);
+    drag(home + D3DXVECTOR2(10, 10), home + D3DXVECTOR2(200, 10));
+    EXPECT_FLOAT_EQ(corner(*g, *placed).x, home.x) << "a placed piece stays";
     EXPECT_TRUE(m_events.finishes.empty());
     frame(0.8);
     ASSERT_EQ(m_events.finishes.size(), 1u);

@@ -16,6 +16,7 @@
 #include "minigames/MausMinispiel.h"
 #include "minigames/Minispiel.h"
 #include "minigames/MinispielManager.h"
+#include "minigames/MinispielRandom.h"
 #include "tests/support/Clock.h"
 #include "tests/support/EngineStart.h"
 #include "tests/support/XmlText.h"
@@ -112,6 +113,26 @@ protected:
         manager().load(root);
         manager().initGUI();
         settle();
+    }
+
+    // The shipped definitions with every file they name, built as at start-up
+    // on the shared screens and the looks the game loads before them (the
+    // archive must be open).
+    bool loadShippedGames() {
+        Solitaire::seedMinispielRandom(17);
+        Ostrel::XMLNode looks;
+        if (!looks.load(L"data\\GUI\\look.gui"))
+            return false;
+        gui().loadGui(looks);
+        Ostrel::XMLNode screens = testsupport::parse(L"<GUI>" + sharedScreens() + L"</GUI>");
+        gui().loadGui(screens);
+        Ostrel::XMLNode root;
+        if (!root.load(L"data\\Games\\minigames.min"))
+            return false;
+        manager().load(root);
+        manager().initGUI();
+        settle();
+        return true;
     }
 
     // Starts the game of that name; false when there is none.

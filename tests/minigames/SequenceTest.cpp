@@ -3,8 +3,11 @@
 
 #include "MinigameHarness.h"
 
+#include "cards/particles/PartikelManager.h"
+#include "cards/particles/SolPartikelEmitter.h"
 #include "graphics2d/VisualRandom.h"
 #include "minigames/Sequenz.h"
+#include "tests/support/ShippedArchive.h"
 
 using namespace minitest;
 using Solitaire::Sequenz;
@@ -120,4 +123,60 @@ TEST_F(Sequence, TimeRunningOutEndsNothingAndWithoutItemsNothingIsShown) {
     frames(50, 0.1);
     EXPECT_TRUE(g->getSequence().empty());
     EXPECT_FALSE(g->isInputEnabled());
+}
+
+// The shipped game's stones reach their particles: each stone has its
+// effect in the shipped particle file, a stone shown starts it on the
+// mini-games' layer, the game steps it, and nothing of it stays once the
+// game has left.
+TEST_F(Sequence, ShippedStonesStartTheirParticlesAndTakeThemAlong) {
+    testsupport::ShippedArchive shipped;
+    ASSERT_TRUE(shipped.ok());
+    Solitaire::PartikelManager& particles = Solitaire::PartikelManager::instance();
+    particles.clear();
+    ASSERT_TRUE(particles.loadFile(L"data\\Level\\Partikel.par"));
+    ASSERT_TRUE(particles.loadFile(L"data\\Partikel.par"));
+    for (const wchar_t* file : {L"data\\GUI\\look.gui", L"data\\GUI\\minigame.gui"}) {
+        Ostrel::XMLNode node;
+        ASSERT_TRUE(node.load(file));
+        gui().loadGui(node);
+    }
+    Ostrel::XMLNode root;
+    ASSERT_TRUE(root.load(L"data\\Games\\minigames.min"));
+    manager().load(root);
+    manager().initGUI();
+    Sequenz* g = nullptr;
+    for (Solitaire::Minispiel* game : manager().getGames())
+        if (auto* found = dynamic_cast<Sequenz*>(game))
+            g = found;
+    ASSERT_NE(g, nullptr);
+    ASSERT_FALSE(g->getWindows().empty());
+    ASSERT_EQ(g->getParticleTemplates().size(), g->getWindows().size());
+    for (Solitaire::SolPartikel* effect : g->getParticleTemplates())
+        ASSERT_NE(effect, nullptr) << "every stone has its effect";
+
+    auto onLayer = [&] {
+        size_t n = 0;
+        for (const auto* e : particles.getLiveEmitters())
+            n += e->getLayer() == Sequenz::kParticleLayer;
+        for (const auto* p : particles.getLiveParticles())
+            n += p->getLayer() == Sequenz::kParticleLayer;
+        return n;
+    };
+    manager().setActiveGame(g);
+    manager().showHelp(false, 0.0f);
+    settle();
+    for (int i = 0; i < 100 && g->getShowPos() == Sequenz::kNone; ++i)
+        frame(0.05);
+    ASSERT_EQ(g->getShowPos(), 0u) << "the first stone is shown";
+    ASSERT_EQ(particles.getLiveEmitters().size(), 1u);
+    const Solitaire::SolPartikelEmitter* effect = particles.getLiveEmitters()[0];
+    EXPECT_EQ(effect->getLayer(), Sequenz::kParticleLayer);
+    frames(3, 0.05);
+    EXPECT_GT(onLayer(), 1u) << "the game steps its effect: it emits";
+    manager().setActiveGame(nullptr);
+    EXPECT_EQ(onLayer(), 0u) << "nothing of it stays behind the game";
+    manager().clear();
+    gui().clear();
+    particles.clear();
 }

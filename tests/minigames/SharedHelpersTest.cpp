@@ -4,6 +4,7 @@
 
 #include "MinigameHarness.h"
 
+#include "graphics2d/Texture2DAnimation.h"
 #include "minigames/MinispielCursor.h"
 #include "minigames/MinispielField.h"
 #include "minigames/MinispielRandom.h"
@@ -143,12 +144,35 @@ TEST(MinigameRandom, OneSeedOneSequenceAndStartUpSeedsOnce) {
 }
 
 TEST(MinigameCursor, HoldsOneReferenceToItsImage) {
-    MinispielCursor& cursor = MinispielCursor::instance();
-    EXPECT_EQ(cursor.getImage(), nullptr);
-    EXPECT_FALSE(cursor.m_useSize);
-    EXPECT_FALSE(cursor.m_useSecondPosition);
-    EXPECT_EQ(cursor.m_size.x, 100.0f);
-    EXPECT_EQ(cursor.m_size.y, 100.0f);
+    // A record of its own: the process-wide one carries what the games
+    // before this test wrote into it.
+    auto* cursor = new MinispielCursor();
+    EXPECT_EQ(cursor->getImage(), nullptr);
+    EXPECT_FALSE(cursor->m_useSize);
+    EXPECT_FALSE(cursor->m_useSecondPosition);
+    EXPECT_EQ(cursor->m_size, D3DXVECTOR2(100.0f, 100.0f));
+    EXPECT_EQ(cursor->m_centreOffset, D3DXVECTOR2(0.0f, 0.0f));
+
+    Ostrel::XMLNode node = testsupport::parse(L"<ANIMATION_2D NAME=\"CURSOR_TEST\"/>");
+    auto* first = new Ostrel::Texture2DAnimation(node);
+    auto* second = new Ostrel::Texture2DAnimation(node);
+    ASSERT_EQ(first->getRefCount(), 1u);
+    cursor->setImage(first);
+    EXPECT_EQ(cursor->getImage(), first);
+    EXPECT_EQ(first->getRefCount(), 2u) << "one reference taken";
+    cursor->setImage(first);
+    EXPECT_EQ(first->getRefCount(), 2u) << "the same image again takes none more";
+    cursor->setImage(second);
+    EXPECT_EQ(first->getRefCount(), 1u) << "the image replaced is given back";
+    EXPECT_EQ(second->getRefCount(), 2u);
+    cursor->setImage(nullptr);
+    EXPECT_EQ(cursor->getImage(), nullptr);
+    EXPECT_EQ(second->getRefCount(), 1u) << "null ends the override and gives the image back";
+    cursor->setImage(first);
+    delete cursor;
+    EXPECT_EQ(first->getRefCount(), 1u) << "the record gives its image back when it goes";
+    first->release();
+    second->release();
 }
 
 TEST_F(PointerFrame, BuildsTheFieldInsideTheMainWindowAndResetsOnce) {

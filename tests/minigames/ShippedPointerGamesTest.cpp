@@ -8,6 +8,7 @@
 #include "minigames/Bauen.h"
 #include "minigames/Ring.h"
 #include "minigames/Wegblasen.h"
+#include "StoneLaying.h"
 #include "tests/support/ShippedArchive.h"
 
 #include <algorithm>
@@ -18,24 +19,7 @@ namespace {
 
 class ShippedPointerGames : public minitest::MinigameTest {
 protected:
-    // The shipped definitions with every file they name, built as at start-up
-    // on the shared screens and the looks the game loads before them.
-    bool loadShipped() {
-        Solitaire::seedMinispielRandom(17);
-        Ostrel::XMLNode looks;
-        if (!looks.load(L"data\\GUI\\look.gui"))
-            return false;
-        gui().loadGui(looks);
-        Ostrel::XMLNode screens = testsupport::parse(L"<GUI>" + minitest::sharedScreens() + L"</GUI>");
-        gui().loadGui(screens);
-        Ostrel::XMLNode root;
-        if (!root.load(L"data\\Games\\minigames.min"))
-            return false;
-        manager().load(root);
-        manager().initGUI();
-        settle();
-        return true;
-    }
+    bool loadShipped() { return loadShippedGames(); }
     // The shipped game of kind T: the kinds share their campaign number
     // with other kinds, so they are told apart by kind.
     template <class T> T* shippedGame() {
@@ -47,36 +31,6 @@ protected:
     testsupport::ShippedArchive m_shipped;
 };
 
-// Whether the stones can be laid so that the game's check passes: every
-// stone tried on every cell where it covers nothing laid before, depth first.
-bool tiles(Solitaire::Bauen& game, size_t next, std::vector<int32_t>& cells) {
-    const std::vector<Solitaire::BauenTeil*>& stones = game.getTeile();
-    if (next == stones.size())
-        return game.checkGrid();
-    Solitaire::BauenTeil& stone = *stones[next];
-    const int32_t width = game.getGridWidth();
-    for (int32_t y = 0; y + stone.m_height <= game.getGridHeight(); ++y)
-        for (int32_t x = 0; x + stone.m_width <= width; ++x) {
-            bool fits = true;
-            for (int32_t r = 0; r < stone.m_height; ++r)
-                for (int32_t c = 0; c < stone.m_width; ++c)
-                    fits = fits && (cells[size_t((y + r) * width + x + c)] & stone.cell(c, r)) == 0;
-            if (!fits)
-                continue;
-            auto lay = [&] {
-                for (int32_t r = 0; r < stone.m_height; ++r)
-                    for (int32_t c = 0; c < stone.m_width; ++c)
-                        cells[size_t((y + r) * width + x + c)] ^= stone.cell(c, r);
-            };
-            lay();
-            stone.m_cellX = x;
-            stone.m_cellY = y;
-            if (tiles(game, next + 1, cells))
-                return true;
-            lay(); // taken off again
-        }
-    return false;
-}
 
 } // namespace
 
@@ -127,7 +81,8 @@ TEST_F(ShippedPointerGames, EachBuildsItsScreenWithItsPictures) {
     }
     EXPECT_EQ(filled, building->getGridWidth() * building->getGridHeight() * 4) << "the stones cover the grid";
     std::vector<int32_t> cells(size_t(building->getGridWidth() * building->getGridHeight()), 0);
-    EXPECT_TRUE(tiles(*building, 0, cells)) << "the stones can be laid on the grid";
+    std::vector<std::pair<int, int>> places;
+    EXPECT_TRUE(minitest::layStones(*building, 0, cells, places)) << "the stones can be laid on the grid";
 }
 
 // A window that clips its children costs every frame a stencil pass: the

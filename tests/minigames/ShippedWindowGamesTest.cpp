@@ -177,3 +177,35 @@ TEST_F(ShippedWindowGames, ATextureTestUnderThePointerReadsTheWindowsOwnCell) {
         gui().clear();
     }
 }
+
+// The differences' "found" pictures: the red ring round each detail lies
+// wholly inside its cell (round in a square cell, an oval in a wide or tall
+// one), so no side of it is cut off where the cell ends.
+TEST_F(ShippedWindowGames, FoundRingsLieWithinTheirCells) {
+    ASSERT_TRUE(m_shipped.ok());
+    ASSERT_TRUE(loadShipped());
+    for (const wchar_t* name : {L"MG_ANI_UNTERSCHIED_SONNE_GEFUNDEN", L"MG_ANI_UNTERSCHIED_VOGEL_GEFUNDEN",
+                                L"MG_ANI_UNTERSCHIED_BLUME_GEFUNDEN", L"MG_ANI_UNTERSCHIED_FENSTER_GEFUNDEN",
+                                L"MG_ANI_UNTERSCHIED_APFEL_GEFUNDEN"}) {
+        SCOPED_TRACE(narrowName(name));
+        Ostrel::Texture2DAnimation* animation = Ostrel::AnimationLibrary::instance().findAnimation(name);
+        ASSERT_NE(animation, nullptr);
+        Ostrel::AnimationFrame& frame = animation->getCurrentFrame();
+        ASSERT_NE(frame.getTexture(), nullptr);
+        const RECT cell = frame.getRect();
+        sheetcells::Sheet sheet;
+        ASSERT_TRUE(sheetcells::readSheet(frame.getTexture()->getD3DTextureRef(), sheet));
+        int edge = 0, red = 0;
+        for (int y = int(cell.top); y < int(cell.bottom); ++y)
+            for (int x = int(cell.left); x < int(cell.right); ++x) {
+                const uint32_t texel = sheet.at(x, y);
+                const bool opaque = (texel >> 24) >= 16;
+                const bool onEdge = x == int(cell.left) || y == int(cell.top) || x == int(cell.right) - 1 ||
+                                    y == int(cell.bottom) - 1;
+                edge += opaque && onEdge;
+                red += opaque && ((texel >> 16) & 0xFF) > 0xC0 && ((texel >> 8) & 0xFF) < 0x40;
+            }
+        EXPECT_EQ(edge, 0) << "the ring reaches the cell's edge";
+        EXPECT_GT(red, 100) << "a red ring";
+    }
+}

@@ -3,6 +3,8 @@
 
 #include "MinigameHarness.h"
 
+#include "engine/UserGlobals.h"
+#include "engine/display/D3DInterface.h"
 #include "gui/controls/GUIButton.h"
 #include "minigames/MinispielRandom.h"
 #include "minigames/RichtigenPfadAnklicken.h"
@@ -13,6 +15,38 @@ using Solitaire::RichtigenPfadAnklicken;
 using Solitaire::RichtigesSymbolAnklicken;
 
 namespace {
+
+// A settings stand-in that notes the frames drawn, in place of the engine's
+// own for as long as it lives.
+class WarnFrames : public Ostrel::UserGlobals {
+public:
+    struct Call {
+        RECT target;
+        D3DCOLOR colour;
+    };
+    explicit WarnFrames(std::vector<Call>& calls) : m_calls(calls) {
+        m_previous = Ostrel::OstrelEngine::getInstance()->getUserGlobals();
+        Ostrel::OstrelEngine::getInstance()->setUserGlobals(this);
+    }
+    ~WarnFrames() override { Ostrel::OstrelEngine::getInstance()->setUserGlobals(m_previous); }
+    void drawFrame(const RECT& target, int32_t, D3DCOLOR c1, D3DCOLOR, D3DCOLOR, int32_t, int32_t, int32_t,
+                   int32_t) override {
+        m_calls.push_back({target, c1});
+    }
+
+private:
+    std::vector<Call>& m_calls;
+    Ostrel::UserGlobals* m_previous = nullptr;
+};
+
+// One frame of the GUI drawn on the device.
+void drawGui() {
+    IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Ostrel::GUISystem::getInstance()->draw();
+    device->EndScene();
+}
 
 // The frame of either game: main window, work area at (50, 50) 900 x 600,
 // the panel in its top 400 pixels, the tray below; OK, cancel, help.
@@ -265,10 +299,29 @@ TEST_F(TickGames, PathOkJudgesTheTickedPath) {
 TEST_F(TickGames, PathWrongOkKeepsTheTickAndTimeRunningOutEndsNothing) {
     auto* g = playTick<RichtigenPfadAnklicken>(L"RICHTIGER_WEG", pathGame(pathArea(false, 100) + pathArea(true, 300)));
     ASSERT_NE(g, nullptr);
+    std::vector<WarnFrames::Call> drawn;
+    WarnFrames noting(drawn);
     click(*g->getGebiete()[0]->m_guiCheckBox);
+    drawGui();
+    EXPECT_TRUE(drawn.empty()) << "no warning before an answer";
     pressOk(*g, L"RICHTIGER_WEG");
     EXPECT_EQ(m_answers.wrong, 1);
     EXPECT_TRUE(g->getGebiete()[0]->m_guiCheckBox->isChecked()) << "the wrong tick stays";
+    // The sign: a red frame round the wrong path's tick box, for two seconds.
+    frames(2, 0.5);
+    drawGui();
+    ASSERT_EQ(drawn.size(), 1u);
+    const FRECT box = g->getGebiete()[0]->m_guiCheckBox->getRect();
+    EXPECT_LE(drawn[0].target.left, LONG(box.left));
+    EXPECT_GE(drawn[0].target.right, LONG(box.right));
+    EXPECT_LE(drawn[0].target.top, LONG(box.top));
+    EXPECT_GE(drawn[0].target.bottom, LONG(box.bottom));
+    EXPECT_EQ(drawn[0].colour & 0x00FFFFFFu, 0x00FF0000u) << "red";
+    EXPECT_GT(drawn[0].colour >> 24, 0u);
+    drawn.clear();
+    frames(2, 0.6);
+    drawGui();
+    EXPECT_TRUE(drawn.empty()) << "the warning is over";
     frames(125, 1.0);
     EXPECT_EQ(g->getTimeLeft(), 0.0);
     EXPECT_TRUE(m_events.finishes.empty());

@@ -213,8 +213,11 @@ TEST_F(ShippedTutorialsTest, TheHandsOnTutorialPlaysThroughOnItsVariant) {
     EXPECT_EQ(tutorial->getCurrentPage()->getName(), L"EXT_K1_ASS");
     EXPECT_EQ(rules.getEnabledCards().size(), 4u);
 
-    // The help button moves on; the last page frees the table and the next click ends it.
+    // The help button (the "?" that takes clicks, not the rules label it
+    // shows) moves on; the last page frees the table and the next click ends it.
     EXPECT_TRUE(list.onButtonClicked(L"I_Help"));
+    EXPECT_EQ(tutorial->getCurrentPage()->getName(), L"EXT_K1_ASS");
+    EXPECT_TRUE(list.onButtonClicked(L"I_Help_TZ"));
     EXPECT_EQ(tutorial->getCurrentPage()->getName(), L"EXT_K1_FREI");
     EXPECT_TRUE(rules.getEnabledCards().empty());
     EXPECT_TRUE(rules.getEnabledPiles().empty());

@@ -314,6 +314,35 @@ TEST_F(StoryPlaybackTest, StartingFromInsideItsOwnStartAndChainedScenes) {
     EXPECT_FALSE(game.playback.isRunning());
 }
 
+// Two scenes due at once, both ending in a mini-game: the first's end goes
+// to its mini-game, and the second waits for the map rather than start under
+// it (where it would be marked seen and never shown); back on the map it
+// plays and starts its own mini-game.
+TEST_F(StoryPlaybackTest, ASceneAfterAMiniGameWaitsForTheMap) {
+    load(L"<STORY_PART NAME=\"A\"><SWITCH SWITCH_AT=\"2\"/>"
+         L"<START_END_PARAM START_MINIGAME=\"1\" MINIGAME=\"0\"/></STORY_PART>"
+         L"<STORY_PART NAME=\"B\"><SWITCH SWITCH_AT=\"2\"/>"
+         L"<START_END_PARAM START_MINIGAME=\"1\" MINIGAME=\"0\"/></STORY_PART>");
+    StoryGame game(manager);
+    // Closing a scene's frame steps back to the map, whose reactions ask for a scene.
+    std::vector<bool> asked;
+    game.onClose = [&] { asked.push_back(game.playback.startIfDue()); };
+    ASSERT_TRUE(game.playback.startIfDue());
+    EXPECT_EQ(game.playback.getRunningPart()->getName(), L"A");
+    game.log.clear();
+    game.playback.click(0.5f, 0.5f);
+    EXPECT_EQ(asked, (std::vector<bool>{false})) << "no scene under the mini-game";
+    EXPECT_FALSE(game.playback.isRunning());
+    EXPECT_FALSE(profile->hasUnlock(L"B")) << "the second scene is not taken as seen";
+    EXPECT_EQ(game.log, (Log{L"music stop", L"screen music on", L"frame closed", L"minigame MINIGAME_0"}));
+    // The mini-game ends: the map asks again and the second scene plays.
+    ASSERT_TRUE(game.playback.startIfDue());
+    EXPECT_EQ(game.playback.getRunningPart()->getName(), L"B");
+    game.log.clear();
+    game.playback.click(0.5f, 0.5f);
+    EXPECT_EQ(game.log, (Log{L"music stop", L"screen music on", L"frame closed", L"minigame MINIGAME_0"}));
+}
+
 TEST_F(StoryPlaybackTest, HostileScenesPlayToTheirEndAndUnlockNothing) {
     struct Case {
         const wchar_t* scene;

@@ -201,6 +201,42 @@ TEST_F(TutorialManagerTest, ClickToContinueWindowsStepTheStripAndCloseItAfterThe
     EXPECT_FALSE(tutorials().isShown());
 }
 
+// A page that moves its strip on by its own clock can end the strip with no
+// click: the manager closes it at the next look, as a click on the last
+// page would, so the screen under it takes input again. A strip without
+// pages (a frame the game closes itself) is never taken for run out.
+TEST_F(TutorialManagerTest, AStripThatRunsOutByItsClockClosesWithoutAClick) {
+    Ostrel::XMLNode more = parse(L"<TUTORIAL><STRIP NAME=\"UHR\"><PAGE NAME=\"U1\" VORLAGE=\"SEITE\"/>"
+                                 L"<PAGE NAME=\"U2\" VORLAGE=\"SEITE\" MAX_TIME_SHOWN=\"2\"/></STRIP>"
+                                 L"<STRIP NAME=\"RAHMEN\">\"|BOX|\"</STRIP></TUTORIAL>");
+    registry().load(more);
+    Signals signals;
+    Ostrel::GUIWindow* next = window(L"T_BUTTON", L"WEITER");
+    menus().activateMenu(L"HAUPTMENU", 0.0);
+    ASSERT_TRUE(tutorials().showTutorial(L"UHR", false));
+    EXPECT_TRUE(tutorials().handleClick(*next));
+    ASSERT_EQ(tutorials().getCurrentStrip()->getPageIndex(), 1);
+
+    double step = 1.0;
+    registry().update(step);
+    tutorials().closeIfRunOut();
+    EXPECT_TRUE(tutorials().isShown()) << "the last page still shows";
+    EXPECT_EQ(currentMenu(), L"TUTORIALMENU");
+    step = 1.5;
+    registry().update(step);
+    tutorials().closeIfRunOut();
+    EXPECT_FALSE(tutorials().isShown());
+    EXPECT_EQ(currentMenu(), L"HAUPTMENU");
+    EXPECT_EQ(signals.closed, 1);
+
+    ASSERT_TRUE(tutorials().showTutorial(L"RAHMEN", true));
+    registry().update(step);
+    tutorials().closeIfRunOut();
+    EXPECT_TRUE(tutorials().isShown());
+    EXPECT_EQ(currentStrip(), L"RAHMEN");
+    tutorials().closeTutorial();
+}
+
 TEST_F(TutorialManagerTest, PointPlacementPinsTheNamedArrowPoint) {
     ASSERT_TRUE(tutorials().showTutorial(L"ZWEI", true, true, D3DXVECTOR2(300.0f, 200.0f)));
     Ostrel::TutPoint* goal = registry().findStrip(L"ZWEI")->getPages()[1]->findArrowPoint(L"ZIEL");

@@ -153,14 +153,49 @@ TEST_F(RenderCommands, QualitySkipAndPassReplies) {
     EXPECT_EQ(run(L"RP_printActiveRefCnts"), L"A 2\nB 0\nC 0\n");
 }
 
-TEST_F(RenderCommands, CommandsOfStagesNotThereSaySo) {
-    const wchar_t* hdr[] = {L"RP_HDR 2", L"rp_hdr 2", L"RP_HDR_MiddleGray 0.5", L"RP_HDR_Tonemapping 1",
-                            L"RP_HDR_Blueshift 1", L"RP_HDR_BloomStarScale 1 2", L"RP_HDR_GlareType 3",
-                            L"RP_HDR_MinMaxLuminace 0 1", L"RP_HDR_BrightPassParams 5 10", L"RP_HDR_SaveAll",
-                            L"RP_HDR_SaveAll Bilder"};
-    for (const wchar_t* line : hdr) {
-        EXPECT_EQ(run(line), L"HDR-Renderer ist nicht vorhanden") << line;
+// The HDR commands reach the HDR stage's settings; every one answers "gesetzt"
+// and the dump "gespeichert!". Without a device no texture can be made, so
+// the stage's mode falls back to 0 while the process-wide switch keeps it.
+TEST_F(RenderCommands, HdrCommandsSetTheStagesSettings) {
+    HDRRenderer& hdr = m.getHDRRenderer();
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* reply;
+    };
+    const Case cases[] = {{L"RP_HDR 2", L"gesetzt"},
+                          {L"RP_HDR_MiddleGray 0.5", L"gesetzt"},
+                          {L"rp_hdr_tonemapping 2", L"gesetzt"},
+                          {L"RP_HDR_Blueshift 1", L"gesetzt"},
+                          {L"RP_HDR_BloomStarScale 1.5 2", L"gesetzt"},
+                          {L"RP_HDR_GlareType 8", L"gesetzt"},
+                          {L"RP_HDR_MinMaxLuminace 0.25 4", L"gesetzt"},
+                          {L"RP_HDR_BrightPassParams 3 7", L"gesetzt"},
+                          {L"RP_HDR_SaveAll", L"gespeichert!"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.reply) << c.line;
     }
+    EXPECT_EQ(HDRRenderer::s_globalHDRMode, 2);
+    EXPECT_EQ(hdr.getHDRMode(), 0) << "no device, no textures, mode back to 0";
+    EXPECT_FLOAT_EQ(hdr.getMiddleGray(), 0.5f);
+    EXPECT_EQ(hdr.getToneMapping(), 2);
+    EXPECT_TRUE(hdr.getBlueShift());
+    EXPECT_FLOAT_EQ(hdr.getBloomScale(), 1.5f);
+    EXPECT_FLOAT_EQ(hdr.getStarScale(), 2.f);
+    EXPECT_EQ(hdr.getGlareType(), 8);
+    EXPECT_EQ(hdr.getGlareDefinition().name, L"Sunny Cross Filter");
+    EXPECT_FLOAT_EQ(hdr.getMinLuminance(), 0.25f);
+    EXPECT_FLOAT_EQ(hdr.getMaxLuminance(), 4.f);
+    EXPECT_FLOAT_EQ(hdr.getBrightThreshold(), 3.f);
+    EXPECT_FLOAT_EQ(hdr.getBrightOffset(), 7.f);
+    // A type outside the library is stored and keeps the definition.
+    EXPECT_EQ(run(L"RP_HDR_GlareType 12"), L"gesetzt");
+    EXPECT_EQ(hdr.getGlareType(), 12);
+    EXPECT_EQ(hdr.getGlareDefinition().name, L"Sunny Cross Filter");
+    EXPECT_EQ(run(L"rp_hdr 0"), L"gesetzt");
+    EXPECT_EQ(HDRRenderer::s_globalHDRMode, 0);
+}
+
+TEST_F(RenderCommands, DeferredCommandsSayTheStageIsNotThere) {
     const wchar_t* deferred[] = {L"RP_DEF 1", L"RP_DEF_SaveAll", L"RP_DEF_addPointLight L FF0000FF 1 2 3 4 5",
                                  L"RP_DEF_addDirectionalLight L FFFFFFFF 0 -1 0 1",
                                  L"RP_DEF_addSpotLight L FFFFFFFF 0 0 0 0 -1 0 5 30 1", L"RP_DEF_removeLight L",

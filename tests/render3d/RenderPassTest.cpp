@@ -4,11 +4,20 @@
 #include "graphics2d/Effect.h"
 #include "platform/crt/TickCount.h"
 #include "render3d/RenderManager.h"
+#include "render3d/passes/CubeMapPass.h"
+#include "render3d/passes/DepthPasses.h"
+#include "render3d/passes/MirrorPasses.h"
 #include "render3d/passes/RenderPass.h"
+#include "render3d/passes/ShadowPasses.h"
 #include "tests/render3d/SceneDoubles.h"
 #include "tests/support/XmlText.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <cwchar>
+#include <string>
+#include <typeinfo>
 
 using namespace Ostrel;
 using render3dtest::RecordingObjekt;
@@ -178,18 +187,108 @@ TEST(RenderPassDrawing, ADuePassDrawsItsObjectsInTheSceneGraphsOrder) {
 }
 
 TEST(RenderPassDrawing, ThePassesTechniqueAndQualityReachTheObjects) {
-    std::vector<std::wstring> drawn;
-    Effect fx(false);
-    RecordingObjekt o(L"o", drawn, &fx);
+    // The manager's z-buffer pass draws with the linear-depth kind at quality
+    // 3 and is due every frame or after 250 ms; what it draws on the device
+    // is checked against a ray cast in PassKindsFrameTest.
     RecordingSceneGraph scene;
-    scene.objects = {&o};
     RenderManager manager(64, 64);
-    RenderPass* z = manager.getZBufferPass();
-    o.m_passes = {L"ZBUFFER"};
     manager.setSceneGraph(&scene);
-    z->setSceneGraph(&scene); // the z-buffer pass takes the scene graph it was made with
-    z->render(nullptr);
-    EXPECT_EQ(drawn, std::vector<std::wstring>{L"o"});
-    EXPECT_EQ(o.m_kind, T_DEPTH_LINEAR);
-    EXPECT_EQ(o.m_quality, 3);
+    RenderPass* z = manager.getZBufferPass();
+    EXPECT_EQ(z, manager.getZBufferPass()) << "made once";
+    EXPECT_EQ(z->getActiveCount(), 1);
+    EXPECT_EQ(z->getSceneGraph(), &scene);
+    EXPECT_EQ(z->getTechnique(), T_DEPTH_LINEAR);
+    EXPECT_EQ(z->getQuality(), 3);
+    EXPECT_EQ(z->getEveryFrame(), 1u);
+    EXPECT_EQ(z->getEveryTick(), 250u);
+}
+
+// The render-pass file's TYPEs build their kinds, which read their own keys.
+TEST(RenderPassKinds, TheFilesTypesBuildTheirKinds) {
+    struct Case {
+        const wchar_t* xml;
+        std::function<bool(RenderPass*)> check;
+    };
+    const Case cases[] = {
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"DEPTH_LINEAR\" FROMCAMERA=\"0\" MIN=\"1\" MAX=\"200\"/>",
+         [](RenderPass* p) {
+             auto* d = dynamic_cast<RenderPassDepthLinear*>(p);
+             return d && !d->isFromCamera() && d->getMin() == 1.0f && d->getMax() == 200.0f;
+         }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"TO_TEXTURE\" SIZE_TEXTURE=\"300 200\"/>",
+         [](RenderPass* p) {
+             auto* t = dynamic_cast<RenderPassToTexture*>(p);
+             return t && t->getRequestedWidth() == 300 && t->getRequestedHeight() == 200;
+         }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"TO_TEXTURE\" SIZE_TEXTURE=\"64\"/>",
+         [](RenderPass* p) {
+             auto* t = dynamic_cast<RenderPassToTexture*>(p);
+             return t && t->getRequestedWidth() == 64 && t->getRequestedHeight() == 64;
+         }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"SHADOW\" TECHNIQUE=\"T_DIFFUSE\" SHADOW_QUALITY=\"LOW\"><PSSM LAMBDA=\"2\" "
+         L"SPLITS=\"-1\"/></RENDERPASS>",
+         [](RenderPass* p) {
+             auto* s = dynamic_cast<RenderPassShadow*>(p);
+             return s && s->getTechnique() == T_SHADOW && s->getQuality() == 1 && s->getSettings().splits == 0 &&
+                    s->getPassNames() == std::vector<std::wstring>{L"P", L"RECEIVE"} &&
+                    s->getCasterPass().getPassNames() == std::vector<std::wstring>{L"P", L"CAST"} &&
+                    s->getCasterPass().getTechnique() == T_DEPTH;
+         }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"SHADOW\" SHADOW_QUALITY=\"NONE\"/>",
+         [](RenderPass* p) { return p->getQuality() == 0 && dynamic_cast<RenderPassShadow*>(p); }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"SHADOW_MAP\"/>",
+         [](RenderPass* p) {
+             auto* s = dynamic_cast<RenderPassPSSMShadowMap*>(p);
+             return s && s->getTechnique() == T_SHADOW && s->getSplits() == 2 && s->getSettings().toggleCull &&
+                    s->getPassNames() == std::vector<std::wstring>{L"P"};
+         }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"CUBE_MAP\" OBJEKT=\"Kugel\"><CLEAR_PARAMS CLEAR=\"\"/></RENDERPASS>",
+         [](RenderPass* p) {
+             auto* c = dynamic_cast<RenderPassCubeMap*>(p);
+             return c && c->getSource() == CMS_OBJEKT && c->getClearFlags() == 0;
+         }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"CUBE_MAP\" OBJEKT=\"Kugel\" USE_POSITION=\"CAMERA\"/>",
+         [](RenderPass* p) {
+             auto* c = dynamic_cast<RenderPassCubeMap*>(p);
+             return c && c->getSource() == CMS_CAMERA && c->getClearFlags() == DWORD(D3DCLEAR_ZBUFFER);
+         }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"REFLECTION\" QUALITY=\"LOW\"/>",
+         [](RenderPass* p) {
+             auto* r = dynamic_cast<RenderPassReflection*>(p);
+             return r && r->getQuality() == 1 && r->getPassNames() == std::vector<std::wstring>{L"P", L"COMPOSE"} &&
+                    r->getMirrorPass().getPassNames() == std::vector<std::wstring>{L"P", L"REFLECTION"};
+         }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"WATER\" TECHNIQUE=\"T_DEPTH\"/>",
+         [](RenderPass* p) {
+             auto* w = dynamic_cast<RenderPassWater*>(p);
+             return w && w->getQuality() == 0 && w->getTechnique() == T_DIFFUSE &&
+                    w->getPassNames() == std::vector<std::wstring>{L"P", L"WATER"};
+         }},
+        {L"<RENDERPASS NAME=\"P\" TYPE=\"ANDERS\"/>",
+         [](RenderPass* p) { return typeid(*p) == typeid(RenderPass); }},
+    };
+    for (const Case& c : cases) {
+        XMLNode node = testsupport::parse(c.xml);
+        RenderPass* pass = RenderManager::createRenderPass(node, nullptr);
+        ASSERT_NE(pass, nullptr);
+        EXPECT_TRUE(c.check(pass)) << std::string(c.xml, c.xml + std::wcslen(c.xml));
+        pass->release();
+    }
+}
+
+// Target edges: integer powers of two, and the display's edge by quality.
+TEST(RenderPassKinds, TargetEdgesArePowersOfTwo) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 1},       {1, 1},       {300, 512},    {512, 512},
+                                                   {640, 1024},  {1280, 2048}, {8192, 8192},  {32768, 32768},
+                                                   {8193, 16384}};
+    for (const auto& [in, want] : cases) {
+        EXPECT_EQ(nextPowerOfTwo(in), want) << in;
+    }
+    EXPECT_EQ(passQualityFromWord(L"HIGH"), 3);
+    EXPECT_EQ(passQualityFromWord(L"MEDIUM"), 2);
+    EXPECT_EQ(passQualityFromWord(L"NONE"), 0);
+    EXPECT_EQ(passQualityFromWord(L"LOW"), 1);
+    EXPECT_EQ(passQualityFromWord(L"high"), 1) << "compared exactly";
+    EXPECT_EQ(displayEdgeForQuality(0), 0);
+    EXPECT_EQ(displayEdgeForQuality(7), 1024);
 }

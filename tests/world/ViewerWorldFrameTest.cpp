@@ -11,8 +11,10 @@
 #include "platform/win32/FileSystem.h"
 #include "tests/support/EngineStart.h"
 #include "tests/support/Image.h"
+#include "tests/support/RayCast.h"
 #include "tests/support/ShippedArchive.h"
 #include "tests/support/XmlText.h"
+#include "tests/world/SunReference.h"
 #include "tools/render3dview/ViewFrame.h"
 #include "tools/render3dview/ViewerBox.h"
 #include "world/OstrelObjekt/ObjektManager.h"
@@ -34,54 +36,20 @@ using namespace Ostrel;
 
 namespace {
 
-using Vec = std::array<double, 3>;
-
-Vec vAdd(const Vec& a, const Vec& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-Vec vSub(const Vec& a, const Vec& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-Vec vMul(const Vec& a, double k) {
-    return {a[0] * k, a[1] * k, a[2] * k};
-}
-double vDot(const Vec& a, const Vec& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-Vec vCross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-Vec vUnit(const Vec& a) {
-    return vMul(a, 1.0 / std::sqrt(vDot(a, a)));
-}
-
-// Rows of a rotation for row vectors (v * R), left-handed as Direct3D's.
-using Rotation = std::array<Vec, 3>;
-
-Rotation rotTimes(const Rotation& a, const Rotation& b) {
-    Rotation out{};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
-    return out;
-}
-
-// Roll about z first, then pitch about x, then yaw about y; degrees.
-Rotation yawPitchRoll(double yaw, double pitch, double roll) {
-    const double d = M_PI / 180.0;
-    const double cy = std::cos(yaw * d), sy = std::sin(yaw * d), cp = std::cos(pitch * d),
-                 sp = std::sin(pitch * d), cr = std::cos(roll * d), sr = std::sin(roll * d);
-    const Rotation z{{{cr, sr, 0}, {-sr, cr, 0}, {0, 0, 1}}};
-    const Rotation x{{{1, 0, 0}, {0, cp, sp}, {0, -sp, cp}}};
-    const Rotation y{{{cy, 0, -sy}, {0, 1, 0}, {sy, 0, cy}}};
-    return rotTimes(rotTimes(z, x), y);
-}
-
-Rotation fromQuaternion(double x, double y, double z, double w) {
-    return {{{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
-             {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
-             {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}}};
-}
+using testsupport::BoxHit;
+using testsupport::Comparison;
+using testsupport::compareFrame;
+using testsupport::Expected;
+using testsupport::fromQuaternion;
+using testsupport::Rotation;
+using testsupport::Sample;
+using testsupport::Vec;
+using testsupport::vAdd;
+using testsupport::vDot;
+using testsupport::vMul;
+using testsupport::vSub;
+using testsupport::vUnit;
+using testsupport::yawPitchRoll;
 
 // One entry of data\World\Kisten.xml as the viewer draws it: a box of half
 // size 1 scaled, turned and moved, p = p_local * S * R + T.
@@ -112,33 +80,9 @@ std::vector<RefBox> fileBoxes() {
 // Kept out of the scene graph by its own flag; added by "OBJ_LoadFile ... 1".
 const RefBox kAbseits{"Abseits", {0, 1.5, 0}, {1, 1, 1}, kNone, 0xFFFF00FF, 1.0};
 
-struct Rgb {
-    double r, g, b;
-};
-
-// The sun at a time of day with the default phase table: direction towards
-// the sun, diffuse and ambient colours.
-struct Sun {
-    Vec direction;
-    Rgb diffuse, ambient;
-};
-
-Sun sunAt(int hour, int minute) {
-    const Vec dirs[4] = {{0, -1, 0}, {-1, 0, -1}, {0, 1, 0}, {1, 0, 1}};
-    const Rgb diffuse[4] = {
-        {0, 0, 0}, {1, 213 / 255.0, 112 / 255.0}, {1, 242 / 255.0, 199 / 255.0}, {1, 97 / 255.0, 97 / 255.0}};
-    const Rgb ambient[4] = {{0, 0, 0}, {0.4, 0.4, 0.4}, {0.4, 0.4, 0.4}, {0.4, 0.4, 0.4}};
-    const double f = (hour * 3600.0 + minute * 60.0) / 86400.0;
-    const int phase = std::min(3, int(f / 0.25));
-    const int next = (phase + 1) % 4;
-    const double progress = (f - phase * 0.25) / 0.25;
-    const double blend = phase % 2 == 0 ? std::pow(progress, 4.0) : 1.0 - std::pow(1.0 - progress, 4.0);
-    auto lerp = [](const Rgb& a, const Rgb& b, double t) {
-        return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-    };
-    return {vUnit(vAdd(dirs[phase], vMul(vSub(dirs[next], dirs[phase]), progress))),
-            lerp(diffuse[phase], diffuse[next], blend), lerp(ambient[phase], ambient[next], blend)};
-}
+using worldtest::Rgb;
+using worldtest::Sun;
+using worldtest::sunAt;
 
 struct RefCamera {
     Vec eye, at;
@@ -151,70 +95,22 @@ struct Hit {
     double t = 0;
 };
 
-// The nearest front face of the box along the ray (back faces are culled).
-std::optional<Hit> hitBox(const RefBox& box, const Vec& origin, const Vec& dir) {
-    // Into the box's unit space: undo T, then R (orthonormal), then S.
-    Vec o{}, d{};
-    const Vec rel = vSub(origin, box.position);
-    for (int k = 0; k < 3; ++k) {
-        o[k] = vDot(rel, box.rotation[k]) / box.scale[k];
-        d[k] = vDot(dir, box.rotation[k]) / box.scale[k];
-    }
-    double tNear = -1e30, tFar = 1e30;
-    int face = -1;
-    for (int k = 0; k < 3; ++k) {
-        if (std::fabs(d[k]) < 1e-12) {
-            if (o[k] < -1 || o[k] > 1)
-                return std::nullopt;
-            continue;
-        }
-        double t1 = (-1 - o[k]) / d[k], t2 = (1 - o[k]) / d[k];
-        int f1 = k * 2, f2 = k * 2 + 1;
-        if (t1 > t2) {
-            std::swap(t1, t2);
-            std::swap(f1, f2);
-        }
-        if (t1 > tNear) {
-            tNear = t1;
-            face = f1;
-        }
-        tFar = std::min(tFar, t2);
-    }
-    if (tNear > tFar || tNear <= 0)
-        return std::nullopt;
-    return Hit{0, face, tNear};
-}
-
-// What the frame shows along one ray, with an identity of the surfaces seen.
-struct Sample {
-    uint32_t colour;
-    int id;
-};
-
 class Reference {
 public:
     Reference(std::vector<RefBox> boxes, const RefCamera& camera, const Sun& sun, uint32_t clear, int width,
               int height)
-        : m_boxes(std::move(boxes)), m_camera(camera), m_sun(sun), m_clear(clear), m_width(width),
-          m_height(height) {
-        m_forward = vUnit(vSub(camera.at, camera.eye));
-        m_right = vUnit(vCross({0, 1, 0}, m_forward));
-        m_up = vCross(m_forward, m_right);
-        m_tan = std::tan(camera.fovDegrees * M_PI / 360.0);
-    }
+        : m_boxes(std::move(boxes)), m_rays(camera.eye, camera.at, camera.fovDegrees, width, height), m_sun(sun),
+          m_clear(clear) {}
 
-    // Direct3D puts a pixel's centre at its whole coordinates on the viewport.
-    Sample at(double x, double y) const {
-        const double ndcX = 2.0 * x / m_width - 1.0, ndcY = 1.0 - 2.0 * y / m_height;
-        const double aspect = double(m_width) / double(m_height);
-        const Vec dir =
-            vUnit(vAdd(vAdd(vMul(m_right, ndcX * m_tan * aspect), vMul(m_up, ndcY * m_tan)), m_forward));
+    Sample operator()(double x, double y) const {
+        const Vec dir = m_rays.direction(x, y);
         std::optional<Hit> opaque, glass;
         for (size_t i = 0; i < m_boxes.size(); ++i) {
-            std::optional<Hit> h = hitBox(m_boxes[i], m_camera.eye, dir);
-            if (!h)
+            const RefBox& box = m_boxes[i];
+            const std::optional<BoxHit> b = testsupport::hitBox(box.position, box.scale, box.rotation, m_rays.eye(), dir);
+            if (!b)
                 continue;
-            h->box = int(i);
+            std::optional<Hit> h = Hit{int(i), b->face, b->t};
             std::optional<Hit>& slot = m_boxes[i].alpha < 1.0 ? glass : opaque;
             if (!slot || h->t < slot->t)
                 slot = h;
@@ -252,93 +148,13 @@ private:
     }
 
     std::vector<RefBox> m_boxes;
-    RefCamera m_camera;
+    testsupport::CameraRays m_rays;
     Sun m_sun;
     uint32_t m_clear;
-    int m_width, m_height;
-    Vec m_forward{}, m_right{}, m_up{};
-    double m_tan = 1;
 };
-
-struct Comparison {
-    int strictMismatches = 0; // pixels away from every edge that differ
-    int edgeMismatches = 0;   // edge pixels matching none of the sides
-    int edgePixels = 0;
-};
-
-// What each pixel may show: the reference at its centre, and when its
-// neighbourhood (a third of a pixel around the centre) sees other surfaces,
-// any of them. Computed once per frame, for the comparisons of a test.
-struct Expected {
-    uint32_t width = 0, height = 0;
-    std::vector<std::vector<uint32_t>> colours; // the centre first; more than one at an edge
-
-    Expected(const Reference& ref, uint32_t w, uint32_t h) : width(w), height(h), colours(size_t(w) * h) {
-        const double o = 0.35;
-        const double offsets[9][2] = {{0, 0},   {-o, 0}, {o, 0},  {0, -o}, {0, o},
-                                      {-o, -o}, {o, o},  {-o, o}, {o, -o}};
-        for (uint32_t y = 0; y < h; ++y) {
-            for (uint32_t x = 0; x < w; ++x) {
-                std::vector<uint32_t>& c = colours[size_t(y) * w + x];
-                const Sample centre = ref.at(x, y);
-                c.push_back(centre.colour);
-                for (int i = 1; i < 9; ++i) {
-                    const Sample s = ref.at(x + offsets[i][0], y + offsets[i][1]);
-                    if (s.id != centre.id)
-                        c.push_back(s.colour);
-                }
-            }
-        }
-    }
-
-    testsupport::Image centres() const {
-        testsupport::Image img{width, height, std::vector<uint32_t>(colours.size())};
-        for (size_t i = 0; i < colours.size(); ++i)
-            img.px[i] = colours[i][0];
-        return img;
-    }
-};
-
-Comparison compareFrame(const testsupport::Image& got, const Expected& want, int tolerance) {
-    Comparison out;
-    for (size_t i = 0; i < want.colours.size() && i < got.px.size(); ++i) {
-        const std::vector<uint32_t>& c = want.colours[i];
-        if (c.size() == 1) {
-            out.strictMismatches += !testsupport::near(got.px[i], c[0], tolerance);
-            continue;
-        }
-        ++out.edgePixels;
-        bool any = false;
-        for (uint32_t colour : c)
-            any = any || testsupport::near(got.px[i], colour, tolerance);
-        out.edgeMismatches += !any;
-    }
-    return out;
-}
 
 testsupport::Image imageOf(const ViewFrame& frame) {
     return testsupport::Image{frame.width, frame.height, frame.pixels};
-}
-
-testsupport::Image shiftedFrame(const testsupport::Image& in, int dx, int dy) {
-    testsupport::Image out = in;
-    for (int y = 0; y < int(in.height); ++y)
-        for (int x = 0; x < int(in.width); ++x) {
-            const int sx = std::clamp(x - dx, 0, int(in.width) - 1),
-                      sy = std::clamp(y - dy, 0, int(in.height) - 1);
-            out.px[size_t(y) * in.width + size_t(x)] = in.px[size_t(sy) * in.width + size_t(sx)];
-        }
-    return out;
-}
-
-testsupport::Image flippedFrame(const testsupport::Image& in, bool vertical) {
-    testsupport::Image out = in;
-    for (uint32_t y = 0; y < in.height; ++y)
-        for (uint32_t x = 0; x < in.width; ++x) {
-            const uint32_t sx = vertical ? x : in.width - 1 - x, sy = vertical ? in.height - 1 - y : y;
-            out.px[size_t(y) * in.width + x] = in.px[size_t(sy) * in.width + sx];
-        }
-    return out;
 }
 
 constexpr int kWidth = 320, kHeight = 240;
@@ -397,18 +213,7 @@ TEST_F(ViewerWorld, TheExampleWorldMatchesTheFrameComputedHere) {
     expectMatches(got, want, "viewer-world");
 
     // The comparison sees a frame one pixel off or turned over.
-    struct Case {
-        const char* what;
-        testsupport::Image image;
-    };
-    const Case wrong[] = {
-        {"one pixel right", shiftedFrame(got, 1, 0)}, {"one pixel left", shiftedFrame(got, -1, 0)},
-        {"one pixel down", shiftedFrame(got, 0, 1)},  {"one pixel up", shiftedFrame(got, 0, -1)},
-        {"upside down", flippedFrame(got, true)},     {"mirrored", flippedFrame(got, false)}};
-    for (const Case& c : wrong) {
-        const Comparison result = compareFrame(c.image, want, kTolerance);
-        EXPECT_GT(result.strictMismatches, 100) << c.what;
-    }
+    testsupport::expectShiftsAndFlipsFail(got, want, kTolerance, 100);
 }
 
 // The console reaches the viewer's world: lines of the view run before the

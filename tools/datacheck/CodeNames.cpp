@@ -21,7 +21,8 @@ const Group kGroups[] = {
     {L"window", L"LoadingScreens LS_SplashProgress L_SplashScreen"},
     // Free play.
     {L"window",
-     L"FG_FreiesSpielFrame FG_KategoriePanel FG_GamePanel FG_VariantenPanel FG_Preview FG_StartButton FG_SEED"},
+     L"FG_FreiesSpielFrame FG_KategoriePanel FG_GamePanel FG_VariantenPanel FG_Preview FG_StartButton FG_HIGHSCORES "
+     L"FG_SEED"},
     {L"template",
      L"FG_KategorieVorlage FG_KategorieBannerVorlage FG_GameVorlage FG_GameVorlage2 FG_GameBannerVorlage "
      L"FG_GameBannerVorlage2 FG_VarianteVorlage FG_VarianteBannerVorlage"},
@@ -45,7 +46,7 @@ const Group kGroups[] = {
     {L"window",
      L"A_STORY A_FREIES_SPIEL A_ST_Zeit A_ST_Points A_ST_Points_Lose A_ST_Undos A_ST_Combo A_ST_Combo_Lose "
      L"A_ST_Combo2 A_ST_Multi A_ST_Rohstoff A_ST_Rohstoff_Lose A_ST_Rohstoffbild A_FG_Zeit A_FG_Points "
-     L"A_FG_Undos A_FG_Mix A_AUSWERTUNG_RESULT A_BACK A_NEXT A_RESTART A_Titel"},
+     L"A_FG_Undos A_FG_Mix A_AUSWERTUNG_RESULT A_BACK A_NEXT A_RESTART A_HIGHSCORES A_Titel"},
     // Statistics and highscores.
     {L"window",
      L"ST_STATISTIKEN ST_RESET STG_StatistikenGameFrame STG_HIGHSCORE_SCROLL STG_GAMESTATISTIKEN STG_RESET "
@@ -100,7 +101,7 @@ const Group kGroups[] = {
     // Tutorial strips the game asks for by name.
     {L"strip",
      L"TUTORIALMENU INGAMEMENU_STORY INGAMEMENU_FG STATISTIKENGAMEMENU_STORY STATISTIKENGAMEMENU_FG "
-     L"AUSWERTUNGMENU_STORY AUSWERTUNGMENU_FG STORY GOD_0_READY GOD_1_READY GOD_2_READY GOD_3_READY EXTRACARD_FOUND "
+     L"AUSWERTUNGMENU_STORY AUSWERTUNGMENU_STORY_VERSUCH AUSWERTUNGMENU_FG STORY GOD_0_READY GOD_1_READY GOD_2_READY GOD_3_READY EXTRACARD_FOUND "
      L"JOKER_FOUND WILDCARD_FOUND"},
     // The campaign.
     {L"category", L"KAMPAGNE"},
@@ -122,7 +123,7 @@ const Group kGroups[] = {
      L"I_ABSCHLUSS_SILBER:AUS I_ABSCHLUSS_GOLD:AN I_ABSCHLUSS_GOLD:WEG I_ABSCHLUSS_GOLD:AUS "
      L"I_ABSCHLUSS_PERFEKT:AN I_ABSCHLUSS_PERFEKT:WEG I_ABSCHLUSS_PERFEKT:AUS A_AUSWERTUNG_RESULT:NEUTRAL "
      L"A_AUSWERTUNG_RESULT:BRONZE A_AUSWERTUNG_RESULT:SILBER A_AUSWERTUNG_RESULT:GOLD A_BACK:AN A_BACK:AN_C "
-     L"A_BACK:AUS SOLITAIRE_ACHIVEMENT:AN SOLITAIRE_ACHIVEMENT:AUS LA_LEVELAUSWAHL:AUS I_Multiplier:ST "
+     L"A_BACK:AUS A_HIGHSCORES:AN A_HIGHSCORES:AUS SOLITAIRE_ACHIVEMENT:AN SOLITAIRE_ACHIVEMENT:AUS LA_LEVELAUSWAHL:AUS I_Multiplier:ST "
      L"I_Multiplier:FG I_Shuffle:ST I_Shuffle:FG I_Undo_Step:ST I_Undo_Step:FG I_Redo_Step:ST I_Redo_Step:FG "
      L"I_Undo_Start:ST I_Undo_Start:FG I_Redo_End:ST I_Redo_End:FG I_Load:ST I_Load:FG I_Save:ST I_Save:FG"},
     // The effect everything 2D is drawn with.
@@ -150,6 +151,13 @@ const CodeName kTexts[] = {
     {L"text", L"INGAME_LEVELNAME_STORY", L"ss"},
     {L"text", L"INGAME_LEVELNAME_FG", L"ss"},
     {L"text", L"INGAME_POINTS_TIPP_STORY", L"ddd"},
+    {L"text", L"INGAME_POINTS_TIPP_SCORING", L"ddddddd"},
+    {L"text", L"I_UNDO_TIPP_KOSTEN", L"d"},
+    {L"text", L"I_UNDO_START_TIPP_KOSTEN", L"d"},
+    {L"text", L"I_REDO_TIPP_KOSTEN", L"d"},
+    {L"text", L"I_REDO_END_TIPP_KOSTEN", L"d"},
+    {L"text", L"I_MISCHEN_TIPP_KOSTEN", L"d"},
+    {L"text", L"I_TIPP_TIPP_KOSTEN", L"d"},
     {L"text", L"O_SOUND_VOLUME_PERC", L"i"},
     {L"text", L"O_MUSIC_VOLUME_PERC", L"i"},
     {L"text", L"O_SCALE_PERC", L"i"},
@@ -177,6 +185,8 @@ const CodeName kTexts[] = {
     {L"text", L"A_ST_Rohstoff", L"ii"},
     {L"text", L"A_ST_Rohstoff_Lose", L"ii"},
     {L"text", L"A_FG_Zeit", L"s"},
+    // The in-game clock, its label's own text id.
+    {L"text", L"I_ZEIT", L"s"},
     {L"text", L"A_FG_Points", L"s"},
     {L"text", L"A_FG_Undos", L"ii"},
     {L"text", L"A_FG_Mix", L"i"},

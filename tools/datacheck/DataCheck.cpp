@@ -1,4 +1,5 @@
 #include "tools/datacheck/DataCheck.h"
+#include "tools/datacheck/GoalCheck.h"
 
 #include "cards/particles/PartikelManager.h"
 #include "cards/rules/Kartenmanager.h"
@@ -30,6 +31,7 @@
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 #include "progress/Achivement.h"
+#include "progress/ExtendedTutorial.h"
 #include "progress/SolCatalogue.h"
 #include "progress/SolTutorialManager.h"
 #include "progress/SolitaireManager.h"
@@ -82,7 +84,7 @@ bool isDataText(const std::wstring& path) {
 
 std::wstring DataMiss::line() const {
     // A complaint of a reader or loader is its own line of text.
-    if (kind == L"parse" || kind == L"load")
+    if (kind == L"parse" || kind == L"load" || kind == L"goal")
         return file + L": " + kind + L": " + name;
     return file + L": " + kind + L" \"" + name + L"\" not found";
 }
@@ -253,6 +255,52 @@ void DataCheck::loadGameDefinitions() {
             }
     }
     rules.clear();
+}
+
+namespace {
+
+// A window takes clicks in some state it is shown in: its own or one of its goals.
+bool clickable(GUIWindow& w) {
+    auto takes = [](const WindowOptions& o) { return o.m_visible && o.m_inputIgnore == 0; };
+    if (takes(w.getDefaultGoal().m_options))
+        return true;
+    for (const GUIAnimationsGoal* goal : w.getAnimationGoals())
+        if (takes(goal->m_options))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void DataCheck::checkGoals() {
+    // Every level's goals against what its game deals, over a few seeds; a
+    // chapter's goals against its levels. Free games set no goals.
+    const std::wstring from = L"data\\Level\\Level.dat";
+    const std::vector<std::wstring> seeds = {L"1", L"2", L"3", L"Ostrel", L"4294967295"};
+    for (SolCategorie* category : SolitaireManager::instance()->getCategories())
+        for (SolSolitaire* game : category->m_games) {
+            ChapterGoals chapter = goalsOf(*game);
+            for (SolVariant* v : game->m_variants) {
+                const LevelGoals goals = goalsOf(*v);
+                const bool setsGoals = goals.starsNamed != 0 || goals.stars != std::array<uint32_t, 3>{} ||
+                                       goals.restCards != std::array<uint32_t, 3>{0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                                                  0xFFFFFFFFu};
+                if (v->m_file.empty() || (!setsGoals && !category->m_isStory))
+                    continue;
+                XMLNode* root = readFile(v->m_file, from, true);
+                if (!root)
+                    continue;
+                LogCapture capture;
+                const DealFacts deal = dealGame(*root, seeds);
+                (void)capture;
+                chapter.starsDealt += deal.fewestStars;
+                for (const std::wstring& problem : levelGoalProblems(goals, deal))
+                    addMiss(from, L"goal", game->getName() + L"/" + v->getName() + L": " + problem);
+            }
+            if (category->m_isStory)
+                for (const std::wstring& problem : chapterGoalProblems(chapter))
+                    addMiss(from, L"goal", game->getName() + L": " + problem);
+        }
 }
 
 void DataCheck::collectNames() {
@@ -464,6 +512,13 @@ void DataCheck::checkDerivedNames() {
         if (!v->m_extendedTutorial.empty() && !exists(L"scripted tutorial", v->m_extendedTutorial))
             addMiss(levels, L"scripted tutorial", v->m_extendedTutorial);
     }
+    // A hands-on tutorial page that moves on when a window is clicked waits
+    // for a window the player can click: one that ignores input never ends it.
+    for (const ExtendedTutorial* tutorial : ExtendedTutorialList::instance()->getTutorials())
+        for (const auto& page : tutorial->getPages())
+            for (const auto& next : page.second->m_nextGui)
+                if (GUIWindow* w = GUISystem::getInstance()->findWindow(next.first); w && !clickable(*w))
+                    addMiss(L"data\\exttutorial.tut", L"clickable window", next.first);
     // Each point placement pins an arrow point on a page of its strip.
     for (const SolTutorialManager::UserCoords& c : SolTutorialManager::instance()->getUserCoords()) {
         TutorialStrip* strip = TutorialRegistry::getInstance().findStrip(c.m_strip);
@@ -566,6 +621,7 @@ bool DataCheck::run() {
     if (!load(1024, 768))
         return false;
     loadGameDefinitions();
+    checkGoals();
     collectNames();
     followReferences();
     collectNames();

@@ -72,6 +72,9 @@ private:
     void runLoader(const std::wstring& path, bool required, const std::function<void(Ostrel::XMLNode&)>& read);
     void loadAll();
     void loadGameDefinitions();
+    // Each level's star-card and cards-left goals against its deal, and each
+    // chapter's goals against its levels.
+    void checkGoals();
     void followReferences();
     void checkCodeNames();
     void checkDerivedNames();

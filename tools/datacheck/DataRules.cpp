@@ -121,6 +121,14 @@ const Rule kRules[] = {
 
     // Sounds.
     {L"snd", L"SOUNDS", L"DEFAULT_SOUNDBANK", L"soundbank", Take::Value},
+
+    // The washing game's layers: their masks, images, tools, pictures and messages.
+    {L"min", L"PASS", L"MASK_NAME", L"texture", Take::Value},
+    {L"min", L"PASS", L"BLEND_NAME", L"texture", Take::Value},
+    {L"min", L"PASS", L"TOOL", L"template", Take::Value},
+    {L"min", L"PASS", L"ANIMATION", L"animation", Take::Value},
+    {L"min", L"PASS", L"TEXT_FERTIG", L"text", Take::Value},
+    {L"min", L"PASS", L"TEXT_NFERTIG", L"text", Take::Value},
 };
 
 std::wstring lower(std::wstring s) {

@@ -132,12 +132,18 @@ constexpr int kTile = 128;
 
 Canvas paintPaving(int kind) {
     const Rgba tones[4] = {rgb(0x8a7f72), rgb(0x6e7a5e), rgb(0xb59a6a), rgb(0x9a5a48)};
-    Canvas c(kTile, kTile, rgb(0x2a241e));
-    c.roundRect(3, 3, kTile - 3, kTile - 3, 10, tones[kind]);
-    for (int y = 3; y < kTile - 3; ++y)
-        for (int x = 3; x < kTile - 3; ++x) {
+    // The joints around a stone are clear: the board, or the lantern's
+    // light under a stone, shows between the stones.
+    Canvas c(kTile, kTile, Rgba{0, 0, 0, 0});
+    c.roundRect(5, 5, kTile - 5, kTile - 5, 12, tones[kind]);
+    for (int y = 5; y < kTile - 5; ++y)
+        for (int x = 5; x < kTile - 5; ++x) {
+            const float cover = c.at(x, y).a;
+            if (cover <= 0.0f)
+                continue;
             const float n = fbm(float(x) * 0.05f, float(y) * 0.05f, 17 + uint32_t(kind), 4);
             c.blend(x, y, n > 0.5f ? rgb(0xffffff) : rgb(0x000000), std::abs(n - 0.5f) * 0.35f);
+            c.at(x, y).a = cover;
         }
     switch (kind) {
     case 0: // cobbles
@@ -168,6 +174,13 @@ Canvas paintPaving(int kind) {
 
 Canvas paintGoalLantern() {
     Canvas c(kTile, kTile, rgb(0x120e0a));
+    // Its light fills the cell out to the edges, so it shines through the
+    // joints of a stone lying over it.
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+            const float edge = float(std::min(std::min(x, kTile - 1 - x), std::min(y, kTile - 1 - y)));
+            c.blend(x, y, rgb(0xffc050), 0.3f + 0.65f * std::clamp(1.0f - edge / 16.0f, 0.0f, 1.0f));
+        }
     c.glow(64, 64, 64, rgb(0xffc050), 0.9f);
     c.roundRect(48, 34, 80, 94, 6, rgb(0x3a2c1c));
     c.roundRect(53, 40, 75, 88, 4, rgb(0xfff0b0));
@@ -349,24 +362,38 @@ Canvas paintEntrance() {
     return c;
 }
 
+// The start and goal share their border cell with a marker: each is a ring
+// of light round the cell's edge and a small picture in its top-left
+// corner, which the marker's arrow (in the middle, turned to any side)
+// never reaches.
+void paintCellRing(Canvas& c, const Rgba& colour) {
+    c.shape(0, 0, float(kTile), float(kTile), colour, [](float x, float y) {
+        const float half = float(kTile) / 2.0f - 3.0f, r = 16.0f;
+        const float qx = std::max(std::abs(x - float(kTile) / 2.0f) - (half - r), 0.0f);
+        const float qy = std::max(std::abs(y - float(kTile) / 2.0f) - (half - r), 0.0f);
+        const float d = std::sqrt(qx * qx + qy * qy) - r;
+        return std::abs(d + 3.0f) - 3.0f;
+    });
+}
+
 Canvas paintStartFlag() {
     Canvas c(kTile, kTile, Rgba{0, 0, 0, 0});
-    c.glow(64, 64, 62, rgb(0x60ff80), 0.55f);
-    c.roundRect(40, 22, 46, 106, 2, rgb(0x4a3020));
-    c.triangle(46, 24, 46, 60, 96, 42, rgb(0x30c040));
-    c.ellipse(43, 106, 18, 5, 0.0f, rgb(0x203020, 0.6f));
+    paintCellRing(c, rgb(0x40e060, 0.95f));
+    c.ellipse(14, 46, 10, 3, 0.0f, rgb(0x203020, 0.6f));
+    c.roundRect(11, 6, 15, 46, 1, rgb(0x4a3020));
+    c.triangle(15, 8, 15, 30, 46, 19, rgb(0x30c040));
     return c;
 }
 
 Canvas paintGoalChest() {
     Canvas c(kTile, kTile, Rgba{0, 0, 0, 0});
-    c.glow(64, 64, 62, rgb(0xffd040), 0.65f);
-    c.roundRect(26, 56, 102, 100, 6, rgb(0x7a4a22));
-    c.roundRect(26, 38, 102, 62, 12, rgb(0x96602e));
-    c.roundRect(26, 58, 102, 64, 1, rgb(0xd8b040));
-    c.roundRect(58, 56, 70, 74, 2, rgb(0xf0d060));
-    c.circle(48, 34, 6, rgb(0xfff0a0));
-    c.circle(80, 30, 4, rgb(0xfff0a0));
+    paintCellRing(c, rgb(0xffc840, 0.95f));
+    c.roundRect(6, 24, 46, 46, 3, rgb(0x7a4a22));
+    c.roundRect(6, 14, 46, 27, 6, rgb(0x96602e));
+    c.roundRect(6, 25, 46, 28, 1, rgb(0xd8b040));
+    c.roundRect(23, 24, 29, 33, 1, rgb(0xf0d060));
+    c.circle(16, 12, 3, rgb(0xfff0a0));
+    c.circle(34, 10, 2, rgb(0xfff0a0));
     return c;
 }
 

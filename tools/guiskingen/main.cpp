@@ -211,32 +211,50 @@ bool writeText(const std::filesystem::path& path, const std::string& text) {
 // rounded plate (its centre cell solid, so a border of 0 fills a rectangle),
 // block 3 a plain inner fill, block 6 a rounded outline.
 Picture drawFrameSheet() {
-    Picture sheet(700, 100);
-    const auto block = [&](int column, const std::function<Rgba(float, float)>& f) {
+    // Rows of 100 pixels: row 0 the framed labels' rounded plates, row 2 the
+    // square cells of a grid, laid edge to edge (row 1 is free).
+    Picture sheet(700, 300);
+    const auto block = [&](int column, int row, const std::function<Rgba(float, float)>& f) {
         Picture b(90, 90);
         b.paint(f);
         for (int y = 0; y < 90; ++y)
             for (int x = 0; x < 90; ++x)
-                sheet.px[size_t(y) * sheet.w + column * 100 + x] = b.px[size_t(y) * 90 + x];
+                sheet.px[size_t(row * 100 + y) * sheet.w + column * 100 + x] = b.px[size_t(y) * 90 + x];
     };
     const Rgba white{1, 1, 1, 1};
-    block(0, [&](float x, float y) {
+    block(0, 0, [&](float x, float y) {
         // The plate reaches the block's edge with a soft rim of 6 pixels.
         const float d = roundedBox(x, y, 45, 45, 45, 45, 28);
         Rgba c = white;
         c.a = std::clamp(-d / 6.0f, 0.0f, 1.0f);
         return c;
     });
-    block(3, [&](float x, float y) {
+    block(3, 0, [&](float x, float y) {
         const float d = roundedBox(x, y, 45, 45, 37, 37, 20);
         Rgba c = white;
         c.a = coverage(d);
         return c;
     });
-    block(6, [&](float x, float y) {
+    block(6, 0, [&](float x, float y) {
         const float d = roundedBox(x, y, 45, 45, 43, 43, 26);
         Rgba c = white;
         c.a = coverage(std::fabs(d + 1.5f) - 1.5f);
+        return c;
+    });
+    // A grid cell: its plate shaded deeper towards the edges, as if sunk in;
+    // a solid square; a thin line along the edge, so two cells side by side
+    // share a joint.
+    block(0, 2, [&](float x, float y) {
+        const float edge = std::min(std::min(x, 90.0f - x), std::min(y, 90.0f - y));
+        Rgba c = white;
+        c.a = 0.6f + 0.4f * std::clamp(1.0f - edge / 12.0f, 0.0f, 1.0f);
+        return c;
+    });
+    block(3, 2, [&](float, float) { return white; });
+    block(6, 2, [&](float x, float y) {
+        const float d = roundedBox(x, y, 45, 45, 45, 45, 2);
+        Rgba c = white;
+        c.a = coverage(std::fabs(d + 1.25f) - 1.25f);
         return c;
     });
     return sheet;

@@ -5,6 +5,7 @@
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/Texture.h"
+#include "graphics2d/TextureManager.h"
 #include "platform/d3d9/Texture.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/FileSystem.h"
@@ -13,8 +14,12 @@
 #include "render3d/SceneInterfaces.h"
 #include "render3d/SceneSource.h"
 #include "render3d/camera/LookAtCamera.h"
+#include "render3d/passes/CubeMapPass.h"
 #include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tools/render3dview/ViewerBox.h"
+#include "tools/render3dview/ViewerMeshes.h"
+#include "world/OstrelObjekt/HeightMapObjekt.h"
+#include "world/OstrelObjekt/StreetObjekt.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <algorithm>
@@ -55,6 +60,40 @@ int32_t numberOf(XMLNode& node, const wchar_t* key, int32_t fallback) {
     return a ? a->asInt() : fallback;
 }
 
+// The six faces of the cube side by side as a cross: +Y above +Z, -Y below
+// it, -X, +Z, +X and -Z in the middle row, so neighbouring edges meet.
+bool layOutCube(TextureCube& cube, ViewFrame& out) {
+    IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
+    IDirect3DCubeTexture9* faces = cube.getD3DCubeTexture();
+    if (!dev || !faces) {
+        return false;
+    }
+    const uint32_t edge = cube.getSize();
+    // Column and row of each face, in Direct3D's face order (+X, -X, +Y, -Y, +Z, -Z).
+    const uint32_t place[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
+    out.width = edge * 4;
+    out.height = edge * 3;
+    out.pixels.assign(size_t(out.width) * out.height, 0xFF202020);
+    for (uint32_t f = 0; f < 6; ++f) {
+        IDirect3DSurface9* surface = nullptr;
+        faces->GetCubeMapSurface(D3DCUBEMAP_FACES(f), 0, &surface);
+        std::vector<uint32_t> pixels;
+        UINT w = 0, h = 0;
+        const bool read = surface && dev->readPixels(surface, pixels, w, h);
+        if (surface) {
+            surface->Release();
+        }
+        if (!read || w != edge || h != edge) {
+            return false;
+        }
+        for (uint32_t y = 0; y < edge; ++y) {
+            std::copy(pixels.begin() + std::ptrdiff_t(y * edge), pixels.begin() + std::ptrdiff_t((y + 1) * edge),
+                      out.pixels.begin() + std::ptrdiff_t((place[f][1] * edge + y) * out.width + place[f][0] * edge));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool viewSize(XMLNode& view, int32_t& width, int32_t& height) {
@@ -67,7 +106,7 @@ bool viewSize(XMLNode& view, int32_t& width, int32_t& height) {
     return true;
 }
 
-bool drawView(XMLNode& view, ViewFrame& out) {
+bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& beforeFrames) {
     int32_t width = 0, height = 0;
     if (!viewSize(view, width, height)) {
         return false;
@@ -83,6 +122,17 @@ bool drawView(XMLNode& view, ViewFrame& out) {
                 EffectManager::instance()->loadEffectFile(effects);
             } else {
                 std::fprintf(stderr, "%s: cannot read the effect file %s\n", kTool,
+                             win32::wideToHost(name->getValue()).c_str());
+            }
+        }
+        // Textures the scene's objects name, into the device's texture manager.
+        if (child->getName() == L"TEXTURE_FILE" && name) {
+            XMLNode textures;
+            TextureManager* manager = D3DInterface::getInstance()->getTextureManager();
+            if (manager && textures.load(name->getValue())) {
+                manager->load(textures, TextureSizeLimits());
+            } else {
+                std::fprintf(stderr, "%s: cannot read the texture file %s\n", kTool,
                              win32::wideToHost(name->getValue()).c_str());
             }
         }
@@ -103,8 +153,12 @@ bool drawView(XMLNode& view, ViewFrame& out) {
         camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
     }
 
-    // World scenes draw every mesh entry as a box while the view is drawn.
+    // World scenes draw every mesh entry as a box and build their heightmap
+    // terrains while the view is drawn; the pool holds the view's own meshes meanwhile.
     ViewerBoxScope boxes;
+    HeightMapKindScope terrains;
+    StreetKindScope streets;
+    ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
     std::unique_ptr<SceneGraph> scene;
     if (XMLNode* s = view.findChild(L"SCENE")) {
@@ -120,7 +174,25 @@ bool drawView(XMLNode& view, ViewFrame& out) {
     if (XMLNode* passes = view.findChild(L"RENDERPASSES")) {
         manager->load(*passes);
     }
+    // A cube target of the view's own for every cube-map pass that found none by name.
+    TextureCube* cube = nullptr;
+    if (XMLNode* c = view.findChild(L"CUBE_TEXTURE")) {
+        const int32_t edge = numberOf(*c, L"SIZE", 128);
+        cube = new TextureCube();
+        if (edge <= 0 || edge > 2048 ||
+            !cube->create(uint32_t(edge), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)) {
+            std::fprintf(stderr, "%s: no cube target of edge %d\n", kTool, edge);
+            cube->release();
+            cube = nullptr;
+        }
+    }
     manager->setSceneGraph(scene.get());
+    for (RenderPass* p : manager->getRenderPasses()) {
+        auto* cubePass = dynamic_cast<RenderPassCubeMap*>(p);
+        if (cube && cubePass && !cubePass->getCubeTexture()) {
+            cubePass->setCubeTexture(cube);
+        }
+    }
 
     for (XMLNode* child : view.getChildren()) {
         if (child->getName() != L"STATIC_TEXTURE") {
@@ -155,11 +227,17 @@ bool drawView(XMLNode& view, ViewFrame& out) {
         out.console.push_back(line->getValue() + L" -> " + typed.m_reply);
     }
 
+    if (beforeFrames) {
+        beforeFrames();
+    }
     IDirect3DDevice9* dev = D3DInterface::getInstance()->getDevice();
     IDirect3DTexture9* target = nullptr;
     if (dev->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
                            D3DPOOL_DEFAULT, &target, nullptr) < 0) {
         std::fprintf(stderr, "%s: no target of %dx%d\n", kTool, width, height);
+        if (cube) {
+            cube->release();
+        }
         return false;
     }
     IDirect3DSurface9* level = nullptr;
@@ -179,13 +257,20 @@ bool drawView(XMLNode& view, ViewFrame& out) {
     level->Release();
 
     bool drawn = false;
+    manager->getHDRRenderer().setFixedFrameTime(float(seconds));
     for (int32_t f = 0; f < frames; ++f) {
         manager->advancePostEffects(seconds);
         drawn = renderFrameInto(*manager, &camera, target, out.pixels, out.width, out.height);
     }
     target->Release();
-    // The passes let go of the scene before it goes.
+    if (cube && drawn) {
+        drawn = layOutCube(*cube, out);
+    }
+    // The passes let go of the scene and the cube before they go.
     manager.reset();
+    if (cube) {
+        cube->release();
+    }
     scene.reset();
     if (!drawn) {
         std::fprintf(stderr, "%s: the frame could not be drawn\n", kTool);

@@ -3,6 +3,7 @@
 // developers' viewer writes as PNG, and what the pixel tests check.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct ViewFrame {
 
 // The frame size the view asks for; false (with a message) outside 1 to 4096.
 bool viewSize(XMLNode& view, int32_t& width, int32_t& height);
-// False when the frame could not be drawn.
-bool drawView(XMLNode& view, ViewFrame& out);
+// False when the frame could not be drawn. `beforeFrames` runs once the
+// scene, the passes and the console lines are in place, just before the
+// frames are drawn (the tests reset the device there).
+bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& beforeFrames = {});
 
 } // namespace Ostrel

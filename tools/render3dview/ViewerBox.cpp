@@ -164,14 +164,46 @@ void ViewerBoxObjekt::render(Camera* camera) {
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 24, 0, 12);
 }
 
+template <class Surface>
+ViewerSurfaceObjekt<Surface>::ViewerSurfaceObjekt(XMLNode& node, ObjektManager* manager)
+    : ViewerBoxObjekt(node, manager) {
+    if (XMLNode* base = node.findChild(L"BASE_DATA")) {
+        if (XMLAttribute* a = base->findAttribute(L"MAX_REFRACT_DEPTH")) {
+            m_maxRefractDepth = a->asFloat();
+        }
+    }
+}
+
+template <class Surface>
+D3DXPLANE ViewerSurfaceObjekt<Surface>::getReflectionPlane() {
+    // The top of the box, facing up: what lies above it is mirrored.
+    return D3DXPLANE(0, 1, 0, -getBoundingBox().m_max.y);
+}
+
+template <class Surface>
+D3DXPLANE ViewerSurfaceObjekt<Surface>::getRefractionPlane() {
+    return D3DXPLANE(0, -1, 0, getBoundingBox().m_max.y);
+}
+
 ViewerBoxScope::ViewerBoxScope() {
     ObjektManager::setCreator(L"MESH", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
         return new ViewerBoxObjekt(entry, manager);
+    });
+    ObjektManager::setCreator(L"WATER", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
+        return new ViewerWaterObjekt(entry, manager);
+    });
+    ObjektManager::setCreator(L"REFLECTION", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
+        return new ViewerMirrorObjekt(entry, manager);
     });
 }
 
 ViewerBoxScope::~ViewerBoxScope() {
     ObjektManager::setCreator(L"MESH", nullptr);
+    ObjektManager::setCreator(L"WATER", nullptr);
+    ObjektManager::setCreator(L"REFLECTION", nullptr);
 }
+
+template class ViewerSurfaceObjekt<WaterObjekt>;
+template class ViewerSurfaceObjekt<ReflektionObjekt>;
 
 } // namespace Ostrel

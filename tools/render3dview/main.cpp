@@ -11,11 +11,15 @@
 //     <SCENE TYPE="..."/>                                a scene graph a maker of that type builds
 //     <RENDERPASSES> ... </RENDERPASSES>                 the render-pass node
 //     <CONSOLE LINE="SUN_SetTime 9 0 0"/>                console lines, any number, run before the frames
+//     <MESH NAME="Kugel" SHAPE="SPHERE" RADIUS="1"/>     pool meshes built in code (ViewerMeshes.h)
+//     <CUBE_TEXTURE SIZE="96"/>                          a cube target for the view's cube-map passes;
+//                                                        the picture then shows its six faces as a cross
 //   </VIEW>
 // Without a SCENE (or with a type no maker knows) the passes draw nothing and
 // the frame shows what the stages do without them. A SCENE of the type
 // "WORLD" is a world loaded from an object file (world/scene/WorldSceneSource.h);
-// its mesh entries are drawn as boxes (ViewerBox.h).
+// its mesh entries are drawn as boxes, its "WATER" and "REFLECTION" entries as
+// mirroring water surfaces (ViewerBox.h).
 
 #include "core/data/XMLNode.h"
 #include "core/files/File.h"

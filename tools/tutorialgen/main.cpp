@@ -21,7 +21,9 @@ float arrowDistance(float x, float y) {
     const float cy = kArrowH / 2.0f;
     const float shaftHalf = 15.0f;
     const float headStart = 150.0f;
-    const float tip = kArrowW - 10.0f;
+    // The tip touches the picture's right edge: stretched from start to goal,
+    // the arrow ends on its goal at every length.
+    const float tip = kArrowW - 1.0f;
     const float headHalf = kArrowH / 2.0f - 8.0f;
     // Shaft: a box from x 10 to the head.
     const float dxShaft = std::max(10.0f - x, x - (headStart + 2.0f));

@@ -115,10 +115,16 @@ KindArt paintUnterschiede() {
         paintDetail(alone, i, 0, 0);
         Canvas ringed(d.w + 24, d.h + 24, Rgba{0, 0, 0, 0});
         paintDetail(ringed, i, 12, 12);
+        // The ring fits its cell: round in a square one, an oval in a wide or
+        // a tall one, never cut by the cell's edge.
         const float cx = float(d.w + 24) * 0.5f, cy = float(d.h + 24) * 0.5f;
-        const float r = std::max(cx, cy) - 4.0f;
+        const float rx = cx - 4.0f, ry = cy - 4.0f;
         ringed.shape(0, 0, float(d.w + 24), float(d.h + 24), rgb(0xe02020), [=](float x, float y) {
-            return std::abs(std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) - r) - 2.5f;
+            // The distance to the oval: its level divided by the level's slope.
+            const float u = (x - cx) / rx, v = (y - cy) / ry;
+            const float level = std::sqrt(u * u + v * v);
+            const float slope = std::sqrt((u / rx) * (u / rx) + (v / ry) * (v / ry)) / std::max(level, 1e-4f);
+            return std::abs((level - 1.0f) / std::max(slope, 1e-4f)) - 2.5f;
         });
         sheet.cells.emplace_back(d.name, alone);
         found.emplace_back(std::string(d.name) + "_gefunden", ringed);

@@ -9,6 +9,7 @@
 #include "engine/display/D3DInterface.h"
 #include "world/scene/SceneGraph.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -26,6 +27,11 @@ std::map<std::wstring, ObjektManager::Creator>& creators() {
     return table;
 }
 
+std::vector<ObjektManager*>& liveManagers() {
+    static std::vector<ObjektManager*> managers;
+    return managers;
+}
+
 std::wstring& saveFolderSetting() {
     static std::wstring folder;
     return folder;
@@ -38,6 +44,7 @@ constexpr DWORD kBoxFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 } // namespace
 
 ObjektManager::ObjektManager() {
+    liveManagers().push_back(this);
     m_d3d = D3DInterface::getInstance();
     struct Entry {
         const wchar_t* name;
@@ -96,6 +103,8 @@ ObjektManager::ObjektManager() {
 }
 
 ObjektManager::~ObjektManager() {
+    std::vector<ObjektManager*>& live = liveManagers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     releaseBoxBuffers();
     if (m_editObjekt) {
         m_editObjekt->release();
@@ -142,6 +151,8 @@ std::wstring ObjektManager::saveFolder() {
 }
 
 // Factory and object files.
+
+ObjektManager* ObjektManager::getActive() { return liveManagers().empty() ? nullptr : liveManagers().back(); }
 
 void ObjektManager::setCreator(const std::wstring& className, Creator creator) {
     if (creator)

@@ -187,6 +187,9 @@ public:
     // The class behind one "TYPE" class name ("MESH", "HEIGHTMAP", ...); each
     // object class installs its own when it lands.
     static void setCreator(const std::wstring& className, Creator creator);
+    // The manager made last of those alive, where parameters find the terrain
+    // objects they name; null while none lives.
+    static ObjektManager* getActive();
     static WorldObjekt* createObjekt(XMLNode& entry, ObjektManager* manager);
     // Registered objects of the file in file order, then the arrangements' instances.
     std::vector<WorldObjekt*> loadFile(XMLNode& top);

@@ -1,7 +1,8 @@
 // A box of the world lit by the sun: flat faces in the object's mask colour,
 //   colour = mask.rgb * (ambient + diffuse * max(0, n . l)), alpha = mask.a * g_Alpha,
 // with n the face normal turned into the world and l the direction towards
-// the sun. Matrices are Direct3D's row-vector matrices (v * M).
+// the sun. Matrices are Direct3D's row-vector matrices (v * M). The cull
+// mode is the device's, so mirror passes can turn it.
 
 float4x4 g_WorldViewProjection;
 float4x4 g_WorldTransposeInv;
@@ -37,7 +38,6 @@ technique Render {
         ZEnable = true;
         ZWriteEnable = true;
         ZFunc = LessEqual;
-        CullMode = CCW;
         AlphaTestEnable = false;
         VertexShader = VSKiste;
         PixelShader = PSKiste;
