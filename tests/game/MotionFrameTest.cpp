@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -325,6 +326,10 @@ protected:
     MotionLoop loop;
 };
 
+// The pointer comes to a card, drags it the long way to a pile that takes
+// it and lets go; the card settles there, and the undo button sends it
+// flying back. Each frame of it is checked: what it draws again and sends,
+// and its pixels against a whole frame's.
 TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFrameIsAWholeOne) {
     const MotionScreenSize size = GetParam();
     Solitaire::Kartenmanager& rules = gametest::cards();
@@ -337,34 +342,77 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
             move = &hint;
     ASSERT_NE(move, nullptr) << "the dealt table offers no move onto a card";
     Karte* const card = move->card;
+    Kartenstapel* const source = card->getOwnerPile();
     Kartenstapel* const target = move->target;
+    Ostrel::GUIWindow* undo = gametest::gui().findWindow(L"I_Undo_Step");
+    ASSERT_NE(undo, nullptr);
+    const FRECT undoRect = undo->getRect();
+    const D3DXVECTOR2 undoAt((undoRect.left + undoRect.right) * 0.5f, (undoRect.top + undoRect.bottom) * 0.5f);
 
-    // The pointer comes to the card, presses, and goes the long way to the
-    // target: down past the piles, across, and up onto it, a step every
-    // 20 ms. It lets go on the target.
-    constexpr uint64_t kPress = 12'000;
+    // The pointer comes over the table to the card in steps, presses, and
+    // goes the long way to the target: down past the piles, across, and up
+    // onto it, a step every 20 ms. It lets go on the target. A second later
+    // it comes over the undo button, which is pressed.
+    constexpr uint64_t kApproach = 11'000, kPress = 12'000;
     std::vector<D3DXVECTOR2> path;
     const float low = std::min(float(size.height) * 0.8f, std::max(from.y, to.y) + 160.0f);
     const D3DXVECTOR2 corners[] = {from, D3DXVECTOR2(from.x, low), D3DXVECTOR2(to.x, low), to};
     for (int leg = 0; leg < 3; ++leg)
         for (int i = 1; i <= 24; ++i)
             path.push_back(corners[leg] + (corners[leg + 1] - corners[leg]) * (float(i) / 24.0f));
-    loop.actions.push_back({kPress - 500, [&] { post(WM_MOUSEMOVE, 0, from); }});
+    const D3DXVECTOR2 approachFrom(from.x + 150.0f, low);
+    for (int i = 0; i <= 10; ++i) {
+        const D3DXVECTOR2 at = approachFrom + (from - approachFrom) * (float(i) / 10.0f);
+        loop.actions.push_back({kApproach + 60 * uint64_t(i), [this, at] { post(WM_MOUSEMOVE, 0, at); }});
+    }
     loop.actions.push_back({kPress, [&] { post(WM_LBUTTONDOWN, MK_LBUTTON, from); }});
     for (size_t i = 0; i < path.size(); ++i) {
         const D3DXVECTOR2 at = path[i];
         loop.actions.push_back({kPress + 200 + 20 * i, [this, at] { post(WM_MOUSEMOVE, MK_LBUTTON, at); }});
     }
     const uint64_t release = kPress + 200 + 20 * path.size() + 300;
+    const uint64_t undoClick = release + 1'000, end = undoClick + 1'500;
     loop.actions.push_back({release, [&] { post(WM_LBUTTONUP, 0, to); }});
+    // Where the drop left the card, and how often the drag drew over the held table.
+    Kartenstapel* ownerAfterDrop = nullptr;
+    uint64_t overHeld = 0;
+    const uint64_t overHeldBefore = game->getTableRenderer().getPlacesOverHeld();
+    loop.actions.push_back({undoClick, [&] {
+                                ownerAfterDrop = card->getOwnerPile();
+                                overHeld = game->getTableRenderer().getPlacesOverHeld() - overHeldBefore;
+                                post(WM_MOUSEMOVE, 0, undoAt);
+                            }});
+    loop.actions.push_back({undoClick + 100, [&] { game->onButtonClicked(*undo); }});
 
     const std::vector<RECT> header = {aroundWindow(L"I_TIPP", 80), aroundWindow(L"I_Time", 16),
                                       aroundWindow(L"I_Points", 16)};
+    // The undo button's own looks (hovered, pressed) besides.
+    std::vector<RECT> headerAndUndo = header;
+    headerAndUndo.push_back(aroundWindow(L"I_Undo_Step", 24));
     IDirect3DDevice9* device = testsupport::engineDevice();
     uint64_t presents = device->stats().presents, partials = device->stats().partialPresents;
     TableSeen seen = TableSeen::take(*game, D3DXVECTOR2(0.0f, 0.0f));
-    int dragFrames = 0, wholeFrames = 0, takingFrames = 0, markedTargets = 0, sparkFrames = 0, mismatches = 0;
-    int64_t strayPixels = 0, drawnPixels = 0;
+    // The pointer coming over the table, the drag (from the press to the
+    // release), the card settling after it, and its flight back.
+    enum Phase { Approach, Drag, Drop, Flight, kPhases };
+    static const char* const kPhaseNames[kPhases] = {"approach", "drag", "drop", "flight"};
+    // The pointer's first move over the table changes the window under it,
+    // which is answered whole; the approach is the moves after it.
+    const auto phaseAt = [&](uint64_t at) {
+        return at < kApproach + 60 ? kPhases
+               : at < kPress  ? Approach
+               : at < release ? Drag
+               : at < undoClick ? Drop
+               : at < end ? Flight
+                          : kPhases;
+    };
+    struct PhaseFrames {
+        int frames = 0, partial = 0, whole = 0, taking = 0;
+        int64_t drawnPixels = 0;
+    };
+    PhaseFrames phases[kPhases];
+    int markedTargets = 0, sparkFrames = 0, mismatches = 0;
+    int64_t strayPixels = 0;
     uint64_t takes = game->getTableRenderer().getHeldTakes();
     loop.onFrame = [&] {
         // A whole frame that the table took its held picture from.
@@ -383,51 +431,51 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
         const TableSeen now = TableSeen::take(*game, D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY));
         const TableSeen before = seen;
         seen = now;
-        // The drag: from the press to the release. Once the card keeps
-        // moving, one whole frame gives the table beneath it to hold.
         const uint64_t at = loop.nowMs();
-        if (at < kPress || at >= release)
+        const Phase phase = phaseAt(at);
+        if (phase == kPhases)
             return;
-        ++dragFrames;
+        PhaseFrames& counts = phases[phase];
+        ++counts.frames;
         if (!partial) {
-            if (taking) {
-                ++takingFrames;
-                return;
+            // Once the card keeps moving, one whole frame gives the table
+            // beneath it to hold; a click on a button is answered whole.
+            ++(taking ? counts.taking : counts.whole);
+        } else {
+            AllowedPlaces allowed;
+            allowStep(allowed, before, now, phase == Flight ? headerAndUndo : header);
+            for (const RECT& r : stats.lastPartialAreas) {
+                const int64_t stray = allowed.outside(r);
+                if (stray > 0 && strayPixels == 0)
+                    ADD_FAILURE() << "the " << kPhaseNames[phase] << " frame at " << at << " ms draws " << r.left
+                                  << "," << r.top << " - " << r.right << "," << r.bottom << " again, " << stray
+                                  << " pixels away from what moved";
+                strayPixels += stray;
+                counts.drawnPixels += int64_t(r.right - r.left) * (r.bottom - r.top);
             }
-            ++wholeFrames;
-            ADD_FAILURE() << "a whole frame at " << at << " ms";
-            return;
+            ++counts.partial;
         }
-        AllowedPlaces allowed;
-        allowStep(allowed, before, now, header);
-        for (const RECT& r : stats.lastPartialAreas) {
-            const int64_t stray = allowed.outside(r);
-            if (stray > 0 && strayPixels == 0)
-                ADD_FAILURE() << "the frame at " << at << " ms draws " << r.left << "," << r.top << " - " << r.right
-                              << "," << r.bottom << " again, " << stray << " pixels away from what moved";
-            strayPixels += stray;
-
-            drawnPixels += int64_t(r.right - r.left) * (r.bottom - r.top);
-        }
-        if (rules.m_dropPile)
+        if (phase == Drag && rules.m_dropPile)
             ++markedTargets;
-        for (const Solitaire::SolPartikel* p : Solitaire::PartikelManager::instance().getLiveParticles())
-            if (p->getLayer() == 0) {
-                ++sparkFrames;
-                break;
-            }
+        if (phase == Drag)
+            for (const Solitaire::SolPartikel* p : Solitaire::PartikelManager::instance().getLiveParticles())
+                if (p->getLayer() == 0) {
+                    ++sparkFrames;
+                    break;
+                }
         // What the frame left in the back buffer, against a whole frame of
         // the same moment.
         const testsupport::Image shown = testsupport::readBackBuffer(device);
         game->drawFrame();
         const testsupport::Image whole = testsupport::readBackBuffer(device);
         // A level apart at most; the header's texts, drawn again as one
-        // picture of their layers, may round a few levels apart.
+        // picture of their layers, and the undo button lighting up under the
+        // pointer (in whole frames too), may round a few levels apart.
         int differing = 0, firstX = -1, firstY = -1;
         for (int y = 0; y < int(whole.height); ++y)
             for (int x = 0; x < int(whole.width); ++x) {
                 bool inHeader = false;
-                for (const RECT& r : header)
+                for (const RECT& r : headerAndUndo)
                     inHeader = inHeader || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
                 if (testsupport::near(shown.at(x, y), whole.at(x, y), inHeader ? 4 : 1))
                     continue;
@@ -437,8 +485,10 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
                 }
             }
         if (differing > 0 && mismatches++ < 3) {
-            const std::string name = "motion_drag_" + std::to_string(size.width) + "_" + std::to_string(at);
-            ADD_FAILURE() << "the frame at " << at << " ms differs from a whole one in " << differing
+            const std::string name = std::string("motion_") + kPhaseNames[phase] + "_" +
+                                     std::to_string(size.width) + "_" + std::to_string(at);
+            ADD_FAILURE() << "the " << kPhaseNames[phase] << " frame at " << at << " ms ("
+                          << (partial ? "partial" : "whole") << ") differs from a whole one in " << differing
                           << " pixels, first at " << firstX << "," << firstY << " ("
                           << testsupport::hex(shown.at(firstX, firstY)) << ", whole "
                           << testsupport::hex(whole.at(firstX, firstY)) << "; saved "
@@ -446,25 +496,37 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
                           << testsupport::saveFailedFrame(whole, name + "-whole") << ")";
         }
     };
-    const uint64_t overHeldBefore = game->getTableRenderer().getPlacesOverHeld();
-    runLoop(release + 1'000);
+    runLoop(end);
     loop.onFrame = nullptr;
-    const uint64_t overHeld = game->getTableRenderer().getPlacesOverHeld() - overHeldBefore;
+    // The cards went where the rules let them, and the undo sent them back.
+    EXPECT_EQ(ownerAfterDrop, target);
+    EXPECT_EQ(card->getOwnerPile(), source) << "the undo button did not take the move back";
 
-    EXPECT_GE(dragFrames, int(path.size()) / 2) << "the drag was drawn at the pace of the pointer";
-    EXPECT_EQ(wholeFrames, 0);
-    EXPECT_LE(takingFrames, 1) << "the table beneath the held card was taken more than once";
+    const PhaseFrames& drag = phases[Drag];
+    EXPECT_GE(drag.frames, int(path.size()) / 2) << "the drag was drawn at the pace of the pointer";
+    EXPECT_EQ(drag.whole, 0) << "whole frames in the drag";
+    EXPECT_LE(drag.taking, 1) << "the table beneath the held card was taken more than once";
+    // The pointer over the table is drawn in parts, the card settling needs
+    // no whole frame.
+    EXPECT_GT(phases[Approach].partial, 0);
+    EXPECT_GT(phases[Approach].partial, 0) << "the pointer coming over the table was drawn whole";
+    EXPECT_GT(phases[Drop].partial, 0);
+    EXPECT_EQ(phases[Drop].whole, 0) << "whole frames as the card settled";
+    // The click on the button is answered whole, the flight after it in parts.
+    EXPECT_GT(phases[Flight].partial, 0) << "the flight back was drawn whole";
     EXPECT_EQ(mismatches, 0) << "frames that differ from a whole one";
     EXPECT_EQ(strayPixels, 0) << "pixels drawn again away from what moved";
     // Little of the screen is drawn again: a few cards' places a step.
-    EXPECT_LT(drawnPixels / std::max(dragFrames, 1), int64_t(size.width) * size.height / 6);
+    EXPECT_LT(drag.drawnPixels / std::max(drag.partial, 1), int64_t(size.width) * size.height / 6);
     EXPECT_GT(markedTargets, 0) << "the drop target was never marked";
     // The table beneath the held cards was drawn once and copied back where
     // they had been, in most places of the drag.
-    EXPECT_GT(overHeld, uint64_t(dragFrames) / 2);
+    EXPECT_GT(overHeld, uint64_t(drag.frames) / 2);
     EXPECT_GT(sparkFrames, 0) << "the held card left no sparks";
-    // The cards went where the rules let them.
-    EXPECT_EQ(card->getOwnerPile(), target);
+    for (int p = 0; p < kPhases; ++p)
+        std::printf("%s: %d frames, %d partial, %d whole, %d taking the table, %lld pixels drawn a partial frame\n",
+                    kPhaseNames[p], phases[p].frames, phases[p].partial, phases[p].whole, phases[p].taking,
+                    static_cast<long long>(phases[p].drawnPixels / std::max(phases[p].partial, 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MotionFrameTest,
