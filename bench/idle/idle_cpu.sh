@@ -175,9 +175,10 @@ measure "game: dealt, untouched" "$game_pid" "$span"
 measure "game: dealt, at rest after" "$game_pid" "$span"
 # shellcheck disable=SC2086
 set -- $from
-# Halfway through, the held card must stand away from where it was dealt.
+# Halfway through, the table about the held card must differ from the dealt one.
 (sleep $((span / 2)) && "$probe" grab "$shots/dragged.png" &&
-    "$probe" differs "$shots/dealt.png" 4 >/dev/null && : >"$work/moved") &
+    "$probe" changed "$shots/dealt.png" $(($1 - 60)) $(($2 - 60)) $(($1 + 260)) $(($2 + 220)) 400 >/dev/null &&
+    : >"$work/moved") &
 look_pid=$!
 measure "game: a card dragged" "$game_pid" "$span" drag_about "$1" "$2"
 wait "$look_pid"
@@ -187,14 +188,17 @@ sleep 2
 if [ -n "$ace" ]; then
     # shellcheck disable=SC2086
     set -- $ace
-    # Home by then, the ace must stand away from where it was dealt.
-    rm -f "$work/moved"
-    (sleep 1.1 && "$probe" grab "$shots/sent_home.png" &&
-        "$probe" differs "$shots/dealt.png" 4 >/dev/null && : >"$work/moved") &
+    # Home by then, the ace covers the first goal pile.
+    home=$(grep "^HOME " <<<"$table" | head -n 1 | cut -d' ' -f2-)
+    (sleep 1.1 && "$probe" grab "$shots/sent_home.png") &
     look_pid=$!
     measure "game: an ace sent home, back" "$game_pid" "$span" send_home_and_back "$1" "$2"
     wait "$look_pid"
-    [ -e "$work/moved" ] || fail "the ace did not fly home: the table stood as dealt"
+    # shellcheck disable=SC2086
+    set -- $home
+    empty=$("$probe" png "$shots/dealt.png" "$1" "$2" 000000 0)
+    ! "$probe" png "$shots/sent_home.png" "$1" "$2" "$empty" 24 >/dev/null ||
+        fail "the ace did not fly home: the goal pile stood empty"
 else
     echo "game: the dealt table has no ace free, no card sent home"
 fi
