@@ -29,6 +29,7 @@
 #include "progress/story/StoryManager.h"
 #include "tests/game/GameTestAccess.h"
 #include "tests/game/GameTestStart.h"
+#include "tests/game/TimedActions.h"
 #include "tests/support/EngineDevice.h"
 #include "tests/support/Image.h"
 
@@ -225,28 +226,10 @@ RECT aroundWindow(const wchar_t* name, LONG margin) {
 }
 
 // Runs the main loop and acts at given times of the test clock.
-struct MotionLoop : sigslot::has_slots {
-    testsupport::TestClock* clock = nullptr;
-    Ostrel::OstrelEngine* engine = nullptr;
-    uint64_t start = 0, endMs = 0;
-    struct Action {
-        uint64_t atMs;
-        std::function<void()> run;
-        bool done = false;
-    };
-    std::vector<Action> actions;
+struct MotionLoop : sigslot::has_slots, gametest::TimedActions {
     std::function<void()> onFrame;
 
-    uint64_t nowMs() const { return (clock->micros() - start) / 1000u; }
-    void onUpdate() {
-        for (Action& a : actions)
-            if (!a.done && nowMs() >= a.atMs) {
-                a.done = true;
-                a.run();
-            }
-        if (nowMs() >= endMs)
-            engine->quit(0);
-    }
+    void onUpdate() { runDue(); }
     void onRender() {
         if (onFrame)
             onFrame();
