@@ -92,6 +92,8 @@ send_home_and_back() {
         xdotool mousemove "$x" "$y" click --repeat 2 --delay 60 1
         park
         sleep 1.5
+        # The first flight home is kept for a look and checked after the span.
+        [ -e "$shots/sent_home.png" ] || "$probe" grab "$shots/sent_home.png"
         # shellcheck disable=SC2046
         xdotool mousemove $(place_of I_Undo_Step) click 1
         park
@@ -188,12 +190,10 @@ sleep 2
 if [ -n "$ace" ]; then
     # shellcheck disable=SC2086
     set -- $ace
-    # Home by then, the ace covers the first goal pile.
+    # Home 1.5 s after the double click, the ace covers the first goal pile.
     home=$(grep "^HOME " <<<"$table" | head -n 1 | cut -d' ' -f2-)
-    (sleep 1.1 && "$probe" grab "$shots/sent_home.png") &
-    look_pid=$!
+    rm -f "$shots/sent_home.png"
     measure "game: an ace sent home, back" "$game_pid" "$span" send_home_and_back "$1" "$2"
-    wait "$look_pid"
     # shellcheck disable=SC2086
     set -- $home
     empty=$("$probe" png "$shots/dealt.png" "$1" "$2" 000000 0)
