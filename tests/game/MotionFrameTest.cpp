@@ -354,7 +354,7 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
         loop.actions.push_back({kPress + 200 + 20 * i, [this, at] { post(WM_MOUSEMOVE, MK_LBUTTON, at); }});
     }
     const uint64_t release = kPress + 200 + 20 * path.size() + 300;
-    const uint64_t undoClick = release + 1'000, end = undoClick + 1'500;
+    const uint64_t undoClick = release + 1'000, end = undoClick + 1'000;
     loop.actions.push_back({release, [&] { post(WM_LBUTTONUP, 0, to); }});
     // Where the drop left the card, and how often the drag drew over the held table.
     Kartenstapel* ownerAfterDrop = nullptr;
@@ -457,10 +457,12 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
         int differing = 0, firstX = -1, firstY = -1;
         for (int y = 0; y < int(whole.height); ++y)
             for (int x = 0; x < int(whole.width); ++x) {
+                if (testsupport::near(shown.at(x, y), whole.at(x, y), 1))
+                    continue;
                 bool inHeader = false;
                 for (const RECT& r : headerAndUndo)
                     inHeader = inHeader || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
-                if (testsupport::near(shown.at(x, y), whole.at(x, y), inHeader ? 4 : 1))
+                if (inHeader && testsupport::near(shown.at(x, y), whole.at(x, y), 4))
                     continue;
                 if (differing++ == 0) {
                     firstX = x;
