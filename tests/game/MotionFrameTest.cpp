@@ -514,10 +514,11 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
                     static_cast<long long>(phases[p].drawnPixels / std::max(phases[p].partial, 1)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MotionFrameTest,
-                         ::testing::Values(MotionScreenSize{1024, 768}, MotionScreenSize{1280, 1024}),
-                         [](const ::testing::TestParamInfo<MotionScreenSize>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+// One suite a screen size, each within its own time limit.
+std::string motionScreenName(const ::testing::TestParamInfo<MotionScreenSize>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+INSTANTIATE_TEST_SUITE_P(Screen1024, MotionFrameTest, ::testing::Values(MotionScreenSize{1024, 768}), motionScreenName);
+INSTANTIATE_TEST_SUITE_P(Screen1280, MotionFrameTest, ::testing::Values(MotionScreenSize{1280, 1024}), motionScreenName);
 
 } // namespace
