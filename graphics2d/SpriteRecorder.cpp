@@ -1,5 +1,6 @@
 #include "graphics2d/SpriteRecorder.h"
 
+#include "engine/ScreenChanges.h"
 #include "graphics2d/Texture.h"
 
 #include <algorithm>
@@ -92,15 +93,7 @@ void SpriteRecorder::add(const void* picture, const RECT& source, const D3DXVECT
         return;
     const RECT box{LONG(std::floor(left)) - 1, LONG(std::floor(top)) - 1, LONG(std::ceil(right)) + 1,
                    LONG(std::ceil(bottom)) + 1};
-    RECT& sum = m_sum.box;
-    if (sum.right <= sum.left || sum.bottom <= sum.top) {
-        sum = box;
-        return;
-    }
-    sum.left = std::min(sum.left, box.left);
-    sum.top = std::min(sum.top, box.top);
-    sum.right = std::max(sum.right, box.right);
-    sum.bottom = std::max(sum.bottom, box.bottom);
+    addToScreenArea(m_sum.box, box);
 }
 
 } // namespace Ostrel
