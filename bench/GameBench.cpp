@@ -15,6 +15,9 @@
 #include "bench/RunningGame.h"
 #include "cards/rules/EndSearch.h"
 #include "cards/rules/Kartenmanager.h"
+#include "cards/rules/Kartenstapel.h"
+#include "cards/table/CardDrawing.h"
+#include "engine/input/DirectInputInterface.h"
 #include "engine/OstrelEngine.h"
 #include "engine/display/D3DInterface.h"
 #include "game/SolitaireGame2.h"
@@ -28,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -252,6 +256,89 @@ void BM_InGameAtRest(benchmark::State& state) {
     measureResting(state, false);
 }
 BENCHMARK(BM_InGameAtRest)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// A card held and dragged about the dealt table in steps of a few pixels,
+// each step stepped as the main loop steps it (the idle rule asks what to
+// draw). The time is the whole process's CPU time over 120 steps (two
+// seconds of the game at 60 steps a second); "presents" the frames shown.
+void BM_InGameDrag(benchmark::State& state) {
+    Game& g = game();
+    if (!dealtGame(state, g))
+        return;
+    Solitaire::Kartenmanager& rules = Solitaire::Kartenmanager::instance();
+    rules.collectHints();
+    D3DXVECTOR2 from(0.0f, 0.0f);
+    bool found = false;
+    for (const Solitaire::MoveHint& hint : rules.getHints()) {
+        if (found || !hint.move || !hint.card)
+            continue;
+        const FRECT r = Solitaire::cardScreenRect(*hint.card, &g.game->getTableCamera(), true);
+        from = g.game->getTableRenderer().tableToScreen(
+            D3DXVECTOR2((r.left + r.right) * 0.5f, r.top + (r.bottom - r.top) * 0.1f));
+        found = true;
+    }
+    if (!found) {
+        state.SkipWithError("no card to drag");
+        return;
+    }
+    Ostrel::DirectInputInterface* input = OstrelEngine::getInstance()->getDirectInput();
+    Ostrel::MouseState& mouse = input->getInputState()->m_mouseState;
+    OstrelEngine* engine = OstrelEngine::getInstance();
+    IDirect3DDevice9* device = engine->getD3DInterface()->getDevice();
+    const auto step = [&](const D3DXVECTOR2& at, bool move) {
+        g.clock.advanceMs(kFrameMs);
+        if (move) {
+            mouse.m_deltaX = at.x - mouse.m_pixelX;
+            mouse.m_pixelX = at.x;
+            mouse.m_pixelY = at.y;
+            g.game->onMouseMove(mouse, Ostrel::ACHSE_X_POS);
+        }
+        engine->getTimer()->update();
+        g.game->update();
+        if (g.game->frameWanted())
+            g.game->render();
+    };
+    mouse.m_pixelX = from.x;
+    mouse.m_pixelY = from.y;
+    for (int i = 0; i < 20; ++i)
+        step(from, false);
+    // The first press sends the game's name and help away, the second picks the card up.
+    for (int press = 0; press < 2; ++press) {
+        mouse.m_raw.rgbButtons[0] = 0x80;
+        g.game->onMouseDown(mouse, Ostrel::MOUSE_LEFT);
+        if (press == 0) {
+            mouse.m_raw.rgbButtons[0] = 0;
+            g.game->onMouseUp(mouse, Ostrel::MOUSE_LEFT);
+            for (int i = 0; i < 120; ++i)
+                step(from, false);
+        }
+    }
+    for (int i = 0; i < 10; ++i)
+        step(from, false);
+    uint64_t presents = 0, partial = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const uint64_t before = device->stats().presents;
+        const uint64_t partialBefore = device->stats().partialPresents;
+        const double start = benchsupport::processSeconds();
+        for (int i = 0; i < 120; ++i, ++n) {
+            // Back and forth across the table, a few pixels a step.
+            const float t = float(n % 240) / 240.0f;
+            const float u = t < 0.5f ? t * 2.0f : 2.0f - t * 2.0f;
+            step(from + D3DXVECTOR2(300.0f * u, 60.0f * std::sin(u * 6.2832f)), true);
+        }
+        state.SetIterationTime(benchsupport::processSeconds() - start);
+        presents += device->stats().presents - before;
+        partial += device->stats().partialPresents - partialBefore;
+    }
+    mouse.m_raw.rgbButtons[0] = 0;
+    g.game->onMouseUp(mouse, Ostrel::MOUSE_LEFT);
+    for (int i = 0; i < 60; ++i)
+        step(from, false);
+    state.counters["presents"] = double(presents) / double(state.iterations());
+    state.counters["partial"] = double(partial) / double(state.iterations());
+}
+BENCHMARK(BM_InGameDrag)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A shipped mini-game on its screen, started as a story scene starts it;
 // its help is closed and the game waits for the player's first click.

@@ -109,6 +109,7 @@ protected:
     bool m_restingBetweenSteps = false;
     uint32_t m_restingStride = 1;
     uint64_t m_messageCount = 0;
+    uint64_t m_pointerMessageCount = 0;
 
     OstrelEngine();
     ~OstrelEngine() override;
@@ -175,6 +176,9 @@ public:
     // Messages the pump has taken so far: every input or window event may
     // change what the screen should show.
     uint64_t getMessageCount() const { return m_messageCount; }
+    // Those of them that moved the pointer inside the window or pressed or
+    // let go of a mouse button there.
+    uint64_t getPointerMessageCount() const { return m_pointerMessageCount; }
     double getUpdateStep() const { return m_updateStep; }
     double getRenderStep() const { return m_renderStep; }
     double getFrameStep() const { return m_frameStep; }

@@ -126,6 +126,8 @@ bool OstrelEngine::pumpMessages(const std::function<bool(const MSG&)>& take) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ++m_messageCount;
+        if (msg.message == WM_MOUSEMOVE || (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MBUTTONDBLCLK))
+            ++m_pointerMessageCount;
         // A message may change the screen: the loop steps again until the
         // render handler finds it at rest.
         m_resting = false;

@@ -44,7 +44,7 @@ inline int64_t screenAreaSize(const RECT& r) {
 // screen between them. Beyond kMost places a new one joins the one it grows
 // least.
 struct ScreenParts {
-    static constexpr size_t kMost = 4;
+    static constexpr size_t kMost = 16;
     std::array<RECT, kMost> rects{};
     size_t count = 0;
 
@@ -95,6 +95,9 @@ struct ScreenParts {
 // Each is counted among all changes as well.
 struct ScreenArea {
     uint64_t notes = 0;
+    // Changes whose drawer finds their place itself, by comparing what it
+    // would draw now with what it drew last (the cards of the table).
+    uint64_t drawerNotes = 0;
     RECT area{0, 0, 0, 0};
     ScreenParts parts;
     bool empty() const { return area.right <= area.left || area.bottom <= area.top; }
@@ -119,6 +122,15 @@ inline void noteScreenChangeIn(const RECT& r) {
     ++a.notes;
     addToScreenArea(a.area, r);
     a.parts.add(r);
+}
+
+// A change that the drawer of the changed thing places by itself: it
+// compares what it would draw with what the last frame showed.
+inline void noteScreenChangeFoundByDrawer() {
+    if (screenChangesHeld() > 0)
+        return;
+    ++screenChangeCounter();
+    ++screenChangeArea().drawerNotes;
 }
 
 // The rectangle that holds every change while a ScreenChangesWithin lives.

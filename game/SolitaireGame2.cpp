@@ -636,8 +636,11 @@ void SolitaireGame2::update() {
             m_countUpLabel = nullptr;
     }
 
-    // 9. The card tooltip's anchor follows the pointer.
+    // 9. The card tooltip's anchor follows the pointer. The anchor is a bare
+    // window that draws nothing: its moves change the screen only through
+    // the tooltip, whose own changes are noted.
     if (m_cardTooltipAnchor && m_cardTooltipShown) {
+        const Ostrel::ScreenChangesHeld unseen;
         GUIWindow* parent = m_cardTooltipAnchor->getParent();
         const FRECT parentRect = parent ? parent->getRect() : FRECT(0.0f, 0.0f, 0.0f, 0.0f);
         Ostrel::GUIRect& rect = m_cardTooltipAnchor->getGUIRect();
@@ -672,18 +675,24 @@ void SolitaireGame2::update() {
 
     // 14. Texture animations: the cursors play forward while pressing and
     // back on release; the power badges stand still.
-    // A new frame of an animation on the screen changes the screen.
-    auto animate = [](Ostrel::Texture2DAnimation* animation, double dt, bool shown) {
+    // A new frame of an animation on the screen changes the screen; one of
+    // the cursor's, the place where the cursor is drawn.
+    enum class Shown { No, OnScreen, AsCursor };
+    auto animate = [](Ostrel::Texture2DAnimation* animation, double dt, Shown shown) {
         if (!animation)
             return;
         const Ostrel::AnimationFrame* before = &animation->getCurrentFrame();
         animation->update(dt);
-        if (shown && &animation->getCurrentFrame() != before)
+        if (&animation->getCurrentFrame() == before)
+            return;
+        if (shown == Shown::OnScreen)
             Ostrel::noteScreenChange();
+        else if (shown == Shown::AsCursor)
+            Ostrel::noteScreenChangeFoundByDrawer();
     };
     for (size_t i = 0; i < m_animatedObjectAnimations.size(); ++i)
         animate(m_animatedObjectAnimations[i], realDt,
-                i < m_animatedObjects.size() && isShownOnScreen(m_animatedObjects[i]));
+                i < m_animatedObjects.size() && isShownOnScreen(m_animatedObjects[i]) ? Shown::OnScreen : Shown::No);
     Ostrel::DirectInputInterface* input = m_engine->getDirectInput();
     const bool pressed = input && input->getInputState()->m_mouseState.isButtonDown(Ostrel::MOUSE_LEFT);
     const double cursorDt = pressed ? realDt : -realDt;
@@ -691,16 +700,17 @@ void SolitaireGame2::update() {
     const bool ownCursor = input && input->isSystemCursorHidden();
     const int32_t cursorChoice = m_globals ? std::clamp(m_globals->getCursor(), 0, MyGlobals::kCursorCount - 1) : 0;
     for (size_t i = kCursorPictures; i < kCursorGods; ++i)
-        animate(m_cursorAnimations[i], cursorDt, ownCursor && int32_t(i - kCursorPictures) == cursorChoice);
+        animate(m_cursorAnimations[i], cursorDt,
+                ownCursor && int32_t(i - kCursorPictures) == cursorChoice ? Shown::AsCursor : Shown::No);
     for (size_t i = kCursorArrows; i < kCursorPictures; ++i)
-        animate(m_cursorAnimations[i], realDt, ownCursor && m_edgeScrollFlags != 0);
+        animate(m_cursorAnimations[i], realDt, ownCursor && m_edgeScrollFlags != 0 ? Shown::AsCursor : Shown::No);
     // The library's tutorial arrow is never drawn itself: a window that shows
     // it draws a copy of its own, whose frames that window's update notes.
-    animate(m_tutorialArrowAnimation, realDt, false);
+    animate(m_tutorialArrowAnimation, realDt, Shown::No);
     bool starShown = false;
     for (const auto& medal : m_medalWindows)
         starShown = starShown || (medal.second && isShownOnScreen(medal.second));
-    animate(m_medalStarAnimation, realDt, starShown);
+    animate(m_medalStarAnimation, realDt, starShown ? Shown::OnScreen : Shown::No);
 
     // 15. Campaign buildings swing.
     updateBuildingPops(realDt);
@@ -860,21 +870,29 @@ void SolitaireGame2::render() {
     m_partialFrame = false;
     m_wholeFrameShown = !partial;
     if (!partial) {
+        m_tableRenderer.drawPlaceNext(nullptr, true);
         drawFrame();
+        m_tableRenderer.placesDrawn();
         if (device)
             device->Present(nullptr, nullptr, nullptr, nullptr);
         return;
     }
     // The back buffer keeps the last frame outside the clip; where nothing
     // shown changed the last frame stands.
-    for (const RECT& r : m_partialAreas) {
-        device->setBackBufferClip(&r);
-        drawFrame();
-    }
+    std::array<RECT, 2 * Ostrel::ScreenParts::kMost> shown;
+    size_t count = 0;
+    for (const Ostrel::ScreenParts* places : {&m_placesInFull, &m_partialAreas})
+        for (const RECT& r : *places) {
+            device->setBackBufferClip(&r);
+            m_tableRenderer.drawPlaceNext(&r, places == &m_placesInFull);
+            drawFrame();
+            shown[count++] = r;
+        }
+    m_tableRenderer.placesDrawn();
     device->setBackBufferClip(nullptr);
     // Only those places are sent to the window.
-    if (m_partialAreas.count > 0)
-        device->presentAreas(m_partialAreas.begin(), m_partialAreas.count);
+    if (count > 0)
+        device->presentAreas(shown.data(), count);
 }
 
 void SolitaireGame2::drawFrame() {
@@ -898,7 +916,7 @@ void SolitaireGame2::drawFrame() {
                 drawPauseOverlay(screen);
             Ostrel::DirectInputInterface* input = m_engine->getDirectInput();
             if (input && input->isSystemCursorHidden())
-                drawCursor(screen, pointer);
+                drawCursor(*sprite, screen, pointer);
             sprite->End();
         }
         device->EndScene();
@@ -919,19 +937,18 @@ void SolitaireGame2::drawPauseOverlay(const RECT& screen) {
     }
 }
 
-void SolitaireGame2::drawCursor(const RECT& screen, const D3DXVECTOR2& pointer) {
-    Ostrel::BaseSprite* sprite = Ostrel::guiSpriteRenderer();
+void SolitaireGame2::drawCursor(Ostrel::BaseSprite& sprite, const RECT& screen, const D3DXVECTOR2& pointer) {
     const float width = float(screen.right - screen.left);
     const float s = width / 32.0f;
     const int32_t choice = m_globals ? std::clamp(m_globals->getCursor(), 0, MyGlobals::kCursorCount - 1) : 0;
-    auto drawFrame = [sprite](Ostrel::Texture2DAnimation* animation, const FRECT& rect, int modeX, int modeY) {
+    auto drawFrame = [&sprite](Ostrel::Texture2DAnimation* animation, const FRECT& rect, int modeX, int modeY) {
         if (!animation)
             return;
         Ostrel::AnimationFrame& frame = animation->getCurrentFrame();
         if (!frame.getTexture())
             return;
         const RECT source = frame.getRect();
-        sprite->DrawTiledInRect(frame.getTexture(), &source, &rect, Ostrel::SpriteDrawMode(modeX),
+        sprite.DrawTiledInRect(frame.getTexture(), &source, &rect, Ostrel::SpriteDrawMode(modeX),
                                 Ostrel::SpriteDrawMode(modeY), 0xFFFFFFFFu);
     };
     // A mini-game's pointer picture: in place of the pointer, or beside it

@@ -12,6 +12,7 @@
 #include "core/Sigslot.h"
 #include "engine/ScreenChanges.h"
 #include "engine/input/InputState.h"
+#include "graphics2d/SpriteRecorder.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/math/D3DXMath.h"
 
@@ -277,7 +278,16 @@ protected:
     // anything); or somewhere whole frames are drawn for (the table's layer,
     // the map's).
     enum class ParticleMotion { None, InArea, Anywhere };
-    ParticleMotion particleMotion(RECT& area) const;
+    // `onTable`: particles of the table's own layer move; the table finds
+    // their places with its own.
+    ParticleMotion particleMotion(RECT& area, bool& onTable) const;
+    // The pointer's own replies are all placed: on the table screen, where
+    // the cursor, the cards and the GUI's notes say where the screen changed,
+    // over no window that takes input, and no other window came under the pointer.
+    bool pointerRepliesArePlaced() const;
+    // What the cursor the game draws (its picture, the edge arrow, the badge
+    // of an armed power) puts on the screen now.
+    Ostrel::SpriteRecorder::Sum cursorLook();
     // The window and every parent shown.
     static bool isShownOnScreen(const Ostrel::GUIWindow* window);
 
@@ -299,7 +309,7 @@ protected:
     void showPublisherSplash(bool& quit);
     void lookUpCursors();
     void drawPauseOverlay(const RECT& screen);
-    void drawCursor(const RECT& screen, const D3DXVECTOR2& pointer);
+    void drawCursor(Ostrel::BaseSprite& sprite, const RECT& screen, const D3DXVECTOR2& pointer);
     void updateBuildingPops(const double& realDt);
     void updateEvaluationDelay(const double& realDt);
     void updateInGame(const double& realDt, const double& gameDt, const D3DXVECTOR2& pointer);
@@ -393,21 +403,35 @@ protected:
     std::vector<std::vector<Ostrel::GUIWindow*>> m_levelLabels; // per chapter, in level order
     Ostrel::GUIWindow* m_levelInfoLabel = nullptr;
     double m_levelPulse = 0.0;
-    // What the last frame drawn had seen: the engine's message count and the
-    // screen's change count; frames still to draw after input.
-    uint64_t m_drawnMessages = ~uint64_t(0);
+    // What the last frame drawn had seen: the screen's change count; frames
+    // still to draw after input.
     uint64_t m_drawnChanges = ~uint64_t(0);
     int m_framesAfterInput = 0;
     uint64_t m_drawnAreaNotes = 0;
+    uint64_t m_drawnDrawerNotes = 0;
+    // The input the last look at the screen had seen: all messages, and
+    // those of the pointer.
+    uint64_t m_seenMessages = ~uint64_t(0);
+    uint64_t m_seenPointerMessages = 0;
+    // What the last frame drawn showed under the pointer and of the cursor.
+    const Ostrel::GUIWindow* m_drawnHover = nullptr;
+    Ostrel::SpriteRecorder::Sum m_drawnCursor;
+    Ostrel::SpriteRecorder m_cursorRecorder;
     // The frame frameWanted asked for redraws only m_partialAreas (places
     // apart, such as the clock and a spark, are drawn one by one).
     bool m_partialFrame = false;
     Ostrel::ScreenParts m_partialAreas;
+    // The places it draws in full first, where the GUI or the table beneath
+    // its moving cards changed.
+    Ostrel::ScreenParts m_placesInFull;
     // When the last message came (tick count).
     uint32_t m_lastMessageTick = 0;
     // Where the last frame drawn showed moving particles: the next frame
     // draws that place again, wherever they went.
     RECT m_drawnParticleArea{0, 0, 0, 0};
+    // The last frame drawn showed particles on the table's own layer: the
+    // next look finds where they were.
+    bool m_tableParticlesShown = false;
     // The particle layer the last update stepped (0xFFFF all), -1 none.
     int32_t m_steppedParticleLayer = -1;
     // The message count at the last update: input that wakes a resting loop.

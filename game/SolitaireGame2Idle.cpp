@@ -12,8 +12,12 @@
 #include "cards/particles/SolPartikelEmitter.h"
 #include "engine/OstrelEngine.h"
 #include "engine/ScreenChanges.h"
+#include "engine/display/D3DInterface.h"
 #include "engine/display/MainWindow.h"
+#include "engine/input/DirectInputInterface.h"
+#include "gui/GUISystem.h"
 #include "gui/GUIWindow.h"
+#include "minigames/MinispielManager.h"
 #include "platform/crt/TickCount.h"
 #include "platform/win32/Window.h"
 #include "progress/story/StoryPlayback.h"
@@ -43,8 +47,9 @@ bool SolitaireGame2::isShownOnScreen(const Ostrel::GUIWindow* window) {
     return window && window->isShownOnScreen();
 }
 
-SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area) const {
+SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area, bool& onTable) const {
     area = RECT{0, 0, 0, 0};
+    onTable = false;
     // Particles move while the screen steps their layer; a game's sparks
     // left behind under a menu stand still and are not drawn.
     if (!m_particles || m_steppedParticleLayer < 0)
@@ -53,6 +58,11 @@ SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area) const 
     auto add = [&](const SolPartikel& p) {
         if (m_steppedParticleLayer != 0xFFFF && p.getLayer() != uint16_t(m_steppedParticleLayer))
             return true;
+        // The table's layer is drawn among the cards: the table finds where.
+        if (p.getLayer() == 0) {
+            onTable = true;
+            return true;
+        }
         moving = true;
         // Only the layer over the table is drawn where it stands, unshifted.
         if (p.getLayer() != kScreenParticleLayer)
@@ -73,6 +83,23 @@ SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area) const 
         if (!add(*p))
             return ParticleMotion::Anywhere;
     return moving ? ParticleMotion::InArea : ParticleMotion::None;
+}
+
+bool SolitaireGame2::pointerRepliesArePlaced() const {
+    if (!isMenuActive(L"INGAMEMENU") || (m_minigames && m_minigames->isRunning()) || guiTakesInput())
+        return false;
+    return !m_guiSystem || m_guiSystem->getHoverWindow() == m_drawnHover;
+}
+
+Ostrel::SpriteRecorder::Sum SolitaireGame2::cursorLook() {
+    m_cursorRecorder.restart();
+    Ostrel::DirectInputInterface* input = m_engine->getDirectInput();
+    if (m_d3d && input && input->isSystemCursorHidden()) {
+        RECT screen{0, 0, LONG(m_d3d->getWidth()), LONG(m_d3d->getHeight())};
+        m_d3d->getScreenRect(&screen);
+        drawCursor(m_cursorRecorder, screen, pointerPosition());
+    }
+    return m_cursorRecorder.sum();
 }
 
 bool SolitaireGame2::somethingMoves() const {
@@ -98,40 +125,91 @@ bool SolitaireGame2::somethingMoves() const {
 
 bool SolitaireGame2::frameWanted() {
     const uint64_t messages = m_engine->getMessageCount();
+    const uint64_t pointerMessages = m_engine->getPointerMessageCount();
     const uint64_t changes = Ostrel::screenChangeCounter();
-    if (messages != m_drawnMessages) {
-        m_framesAfterInput = kFramesAfterInput;
+    const Ostrel::ScreenArea& area = Ostrel::screenChangeArea();
+    // New input since the last look. The pointer moving or pressing over
+    // the table is answered in known places: the cursor, the cards, what the
+    // GUI notes. Other input may be answered a step later without a note.
+    const bool input = messages != m_seenMessages;
+    const bool pointerOnly = input && m_seenMessages != ~uint64_t(0) &&
+                             messages - m_seenMessages == pointerMessages - m_seenPointerMessages &&
+                             pointerRepliesArePlaced();
+    if (input) {
+        if (!pointerOnly)
+            m_framesAfterInput = kFramesAfterInput;
         m_lastMessageTick = crt::getTickCount();
     }
-    const Ostrel::ScreenArea& area = Ostrel::screenChangeArea();
+    m_seenMessages = messages;
+    m_seenPointerMessages = pointerMessages;
     RECT particles{0, 0, 0, 0};
-    const ParticleMotion sparks = particleMotion(particles);
+    bool tableParticles = false;
+    const ParticleMotion sparks = particleMotion(particles, tableParticles);
     const bool moves = somethingMoves() || sparks == ParticleMotion::Anywhere;
     // Sparks over the table redraw where they are and where the last frame
     // showed them, and once more where they were after the last is gone.
     const bool sparksChanged = sparks == ParticleMotion::InArea || !isEmptyIdleArea(m_drawnParticleArea);
-    const bool changed = m_framesAfterInput > 0 || changes != m_drawnChanges || moves || sparksChanged;
+    const bool known = m_drawnChanges != ~uint64_t(0);
+    // Changes the table places itself, and all others.
+    const uint64_t drawerNotes = area.drawerNotes - m_drawnDrawerNotes;
+    const uint64_t otherChanges = known ? changes - m_drawnChanges - drawerNotes : 1;
+    const bool mustDraw = m_framesAfterInput > 0 || otherChanges > 0 || moves || sparksChanged;
+    // The table and the cursor are looked at when they may have changed, and
+    // before every frame, which shows them as they are now.
+    Ostrel::ScreenParts tableParts;
+    Ostrel::ScreenParts beneath;
+    bool tablePlaced = true;
+    bool looked = false;
+    Ostrel::SpriteRecorder::Sum cursor = m_drawnCursor;
+    if (mustDraw || drawerNotes > 0 || tableParticles || m_tableParticlesShown || pointerOnly) {
+        looked = true;
+        tablePlaced = m_tableRenderer.findChangedPlaces(tableParts, &beneath);
+        cursor = cursorLook();
+    }
+    const bool cursorMoved =
+        cursor.fingerprint != m_drawnCursor.fingerprint || cursor.quads != m_drawnCursor.quads;
+    const bool changed = mustDraw || !tablePlaced || tableParts.count > 0 || beneath.count > 0 || cursorMoved;
     // Every change since the last frame stayed inside a known rectangle (a
-    // label's new text, a spark): only that rectangle is drawn again, or
-    // nothing when none of them was on the screen.
-    m_partialFrame = changed && m_framesAfterInput == 0 && !moves && m_drawnChanges != ~uint64_t(0) &&
-                     changes - m_drawnChanges == area.notes - m_drawnAreaNotes;
-    // The places that changed and the sparks' place; those near each other
-    // are drawn as one.
-    m_partialAreas = area.parts;
+    // label's new text, a spark, a card): only those rectangles are drawn
+    // again, or nothing when none of them was on the screen.
+    m_partialFrame = changed && m_framesAfterInput == 0 && !moves && known && tablePlaced && !cursor.unplaced &&
+                     otherChanges == area.notes - m_drawnAreaNotes && !m_tableRenderer.wantsWholeFrame();
+    // The GUI's own places and those where the table beneath its moving
+    // cards changed are drawn in full, first: what lies beneath may have
+    // changed there. Then the places that changed over it, the sparks' and
+    // the cursor's. Places near each other are drawn as one.
+    m_placesInFull = area.parts;
+    for (const RECT& r : beneath)
+        m_placesInFull.add(r);
+    m_partialAreas.clear();
     RECT sparkArea = particles;
     Ostrel::addToScreenArea(sparkArea, m_drawnParticleArea);
     m_partialAreas.add(sparkArea);
+    for (const RECT& r : tableParts)
+        m_partialAreas.add(r);
+    if (cursorMoved) {
+        m_partialAreas.add(m_drawnCursor.box);
+        m_partialAreas.add(cursor.box);
+    }
     // A hidden or minimised window draws nothing; showing it again is a
     // message, which draws.
     HWND window = m_engine->getMainWindow()->getHandle();
     const bool seen = !window || (IsWindowVisible(window) && !IsIconic(window));
     bool draw = changed && seen;
     if (draw) {
-        m_drawnMessages = messages;
+        if (!looked) {
+            Ostrel::ScreenParts unused;
+            m_tableRenderer.findChangedPlaces(unused);
+            cursor = cursorLook();
+        }
+        m_tableRenderer.changesShown();
+        m_drawnCursor = cursor;
+        m_drawnHover = m_guiSystem ? m_guiSystem->getHoverWindow() : nullptr;
         m_drawnChanges = changes;
         m_drawnAreaNotes = area.notes;
+        m_drawnDrawerNotes = area.drawerNotes;
         m_drawnParticleArea = particles;
+        m_tableParticlesShown = tableParticles;
         Ostrel::clearScreenChangeArea();
         if (m_framesAfterInput > 0)
             --m_framesAfterInput;

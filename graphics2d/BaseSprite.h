@@ -64,6 +64,15 @@ public:
     virtual bool Draw(Texture2D* texture, const RECT* source, const D3DXVECTOR2* scale,
                       const D3DXVECTOR2* centre, const float* rotation, const D3DXVECTOR2* translation,
                       const D3DCOLOR* colour) = 0;
+    // As Draw, but the part of the picture inside `hole` (in texels from the
+    // source's top-left corner) may be left out: for a layer that something
+    // opaque drawn next covers there. This one draws it all.
+    virtual bool DrawOutside(Texture2D* texture, const RECT* source, const FRECT& hole, const D3DXVECTOR2* scale,
+                             const D3DXVECTOR2* centre, const float* rotation, const D3DXVECTOR2* translation,
+                             const D3DCOLOR* colour) {
+        (void)hole;
+        return Draw(texture, source, scale, centre, rotation, translation, colour);
+    }
     virtual bool DrawSprite2D(IDirect3DTexture9* const& texture, const RECT* source, const D3DXVECTOR2* scale,
                               const D3DXVECTOR2* centre, const float* rotation,
                               const D3DXVECTOR2* translation, const D3DCOLOR* colour) = 0;

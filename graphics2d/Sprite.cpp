@@ -314,6 +314,50 @@ bool Sprite::DrawSprite2D(IDirect3DTexture9* const& texture, const RECT* source,
     return true;
 }
 
+bool Sprite::DrawOutside(Texture2D* texture, const RECT* source, const FRECT& hole, const D3DXVECTOR2* scale,
+                         const D3DXVECTOR2* centre, const float* rotation, const D3DXVECTOR2* translation,
+                         const D3DCOLOR* colour) {
+    if (!texture)
+        return false;
+    const RECT src = sourceOrFull(*texture, source);
+    IDirect3DTexture9*& d3d = texture->getD3DTextureRef();
+    const float w = float(src.right - src.left), h = float(src.bottom - src.top);
+    const float left = std::max(hole.left, 0.f), right = std::min(hole.right, w);
+    const float top = std::max(hole.top, 0.f), bottom = std::min(hole.bottom, h);
+    if (!d3d || m_beginCount == 0 || !(right > left) || !(bottom > top) || (m_flags & (SPRITE_CULL | SPRITE_FLUSH_EACH)))
+        return DrawSprite2D(d3d, &src, scale, centre, rotation, translation, colour);
+    const D3DXMATRIX m = spriteMatrix2D(scale, centre, rotation, translation);
+    float uv[4];
+    textureCoordinates(d3d, &src, uv);
+    const D3DCOLOR c = colour ? *colour : kSpriteWhite;
+    // Above, below, and left and right of the hole between them.
+    const float pieces[4][4] = {{0.f, 0.f, w, top}, {0.f, bottom, w, h}, {0.f, top, left, bottom}, {right, top, w, bottom}};
+    for (const auto& piece : pieces) {
+        if (!(piece[2] > piece[0]) || !(piece[3] > piece[1]))
+            continue;
+        const float px[4] = {piece[0], piece[2], piece[0], piece[2]};
+        const float py[4] = {piece[1], piece[1], piece[3], piece[3]};
+        SpriteBatchEntry& e = m_queue2D.emplace_back();
+        for (int i = 0; i < 4; ++i) {
+            SpriteVertex& v = e.vertices[i];
+            // The corners as DrawSprite2D works them out for the whole quad.
+            v.x = px[i] * m._11 + py[i] * m._21 + 0.f * m._31 + m._41;
+            v.y = px[i] * m._12 + py[i] * m._22 + 0.f * m._32 + m._42;
+            v.z = 0.f;
+            v.w = 1.f;
+            v.colour = c;
+            v.u = px[i] == 0.f ? uv[0] : px[i] == w ? uv[1] : uv[0] + (uv[1] - uv[0]) * (px[i] / w);
+            v.v = py[i] == 0.f ? uv[2] : py[i] == h ? uv[3] : uv[2] + (uv[3] - uv[2]) * (py[i] / h);
+            v.slot = 0.f;
+            v.cx = v.cy = v.cz = v.cw = 0.f;
+        }
+        e.texture = d3d;
+        e.slot = 0;
+        e.key = 0.f;
+    }
+    return true;
+}
+
 bool Sprite::DrawSprite3D(IDirect3DTexture9* const& texture, const RECT* source, const D3DXVECTOR3* scale,
                           const D3DXQUATERNION* rotation, const D3DXVECTOR3* translation,
                           const D3DXVECTOR3* centre, const D3DCOLOR* colour) {

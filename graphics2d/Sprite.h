@@ -72,6 +72,12 @@ public:
     bool DrawSprite2D(IDirect3DTexture9* const& texture, const RECT* source, const D3DXVECTOR2* scale,
                       const D3DXVECTOR2* centre, const float* rotation, const D3DXVECTOR2* translation,
                       const D3DCOLOR* colour) override;
+    // Up to four quads around the hole, placed by the whole picture's
+    // transform: where two of them meet, their corners are the same numbers,
+    // so no pixel is drawn twice or left out.
+    bool DrawOutside(Texture2D* texture, const RECT* source, const FRECT& hole, const D3DXVECTOR2* scale,
+                     const D3DXVECTOR2* centre, const float* rotation, const D3DXVECTOR2* translation,
+                     const D3DCOLOR* colour) override;
     // A quad of the scale's size in world units, turned and moved about the centre.
     bool DrawSprite3D(IDirect3DTexture9* const& texture, const RECT* source, const D3DXVECTOR3* scale,
                       const D3DXQUATERNION* rotation, const D3DXVECTOR3* translation,

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Processor use of the game at rest and in motion, on its own Xvfb as a
-# player runs it: 10 s in the main menu, 10 s in a dealt game untouched (the
-# hint bar fills and sparkles once), the 10 s after them and 10 s with a card
-# held and dragged about. For each it reports the game's
+# player runs it: 10 s in the main menu, the deal's flight (3 s from the
+# press on the start button), 10 s in a dealt game untouched (the hint bar
+# fills and sparkles once), the 10 s after them, 10 s with a card held and
+# dragged about, and 10 s of an ace sent home by a double click and brought
+# back by the undo button, again and again. For each it reports the game's
 # processor time per second (all threads; 100% is one core), the X server's
 # beside it, and the frames presented per second (counted by a stand-in for
 # SDL_GL_SwapWindow loaded into the game), with the peak resident memory so
@@ -81,6 +83,32 @@ drag_about() {
     xdotool mouseup 1
 }
 
+# Double-clicks the card at X Y, which flies home, and 1.5 s later the
+# undo button, which brings it back, for SECONDS.
+send_home_and_back() {
+    local x=$1 y=$2 seconds=$3 end
+    end=$(($(date +%s) + seconds))
+    while [ "$(date +%s)" -lt "$end" ]; do
+        xdotool mousemove "$x" "$y" click --repeat 2 --delay 60 1
+        park
+        sleep 1.5
+        # The first flight home is kept for a look and checked after the span.
+        [ -e "$shots/sent_home.png" ] || "$probe" grab "$shots/sent_home.png"
+        # shellcheck disable=SC2046
+        xdotool mousemove $(place_of I_Undo_Step) click 1
+        park
+        sleep 1
+    done
+}
+
+# Presses the start button and waits out the deal's flight for SECONDS.
+press_start() {
+    # shellcheck disable=SC2046
+    xdotool mousemove $(place_of FG_StartButton) click 1
+    park
+    sleep "$1"
+}
+
 step "where the dealt table shows its cards (headless)"
 park_x=640
 park_y=900
@@ -90,8 +118,9 @@ table=$(cd "$work/probe" && XDG_DATA_HOME="$work/probe_xdg" "$tableplace" "$run_
     KLONDIKE_1 "$seed" "$park_x" "$park_y" 2>/dev/null) || fail "the table cannot be probed"
 from=$(grep "^FROM " <<<"$table" | head -n 1 | cut -d' ' -f2-)
 [ -n "$from" ] || fail "the probe named no card to drag"
+ace=$(grep "^ACE " <<<"$table" | head -n 1 | cut -d' ' -f2-)
 places=$("$windowplace" "$run_source/vexar.gob" 1280x1024 SM_Weiter NP_HELP_CHECKBOX_3 NP_OKButton HM_FreiesSpiel \
-    FG_StartButton 2>/dev/null)
+    FG_StartButton I_Undo_Step 2>/dev/null)
 
 step "the game starts on $DISPLAY"
 export LD_PRELOAD="$present_so" OSTREL_PRESENT_COUNT="$counter"
@@ -131,9 +160,8 @@ measure "game: main menu" "$game_pid" "$span"
 click HM_FreiesSpiel
 xdotool type --delay 120 "$seed"
 sleep 0.5
-click FG_StartButton
 # The cards fly in; the game's rules stand over the table until the first key.
-sleep 3
+measure "game: the deal's flight" "$game_pid" 3 press_start
 xdotool key shift
 sleep 2
 wait_for 30 "$probe" drawn 3 || fail "no settled dealt table"
@@ -149,14 +177,31 @@ measure "game: dealt, untouched" "$game_pid" "$span"
 measure "game: dealt, at rest after" "$game_pid" "$span"
 # shellcheck disable=SC2086
 set -- $from
-# Halfway through, the held card must stand away from where it was dealt.
+# Halfway through, the table about the held card must differ from the dealt one.
 (sleep $((span / 2)) && "$probe" grab "$shots/dragged.png" &&
-    "$probe" differs "$shots/dealt.png" 4 >/dev/null && : >"$work/moved") &
+    "$probe" changed "$shots/dealt.png" $(($1 - 60)) $(($2 - 60)) $(($1 + 260)) $(($2 + 220)) 400 >/dev/null &&
+    : >"$work/moved") &
 look_pid=$!
 measure "game: a card dragged" "$game_pid" "$span" drag_about "$1" "$2"
 wait "$look_pid"
 park
 [ -e "$work/moved" ] || fail "the card was not dragged: the table stood as dealt"
+sleep 2
+if [ -n "$ace" ]; then
+    # shellcheck disable=SC2086
+    set -- $ace
+    # Home 1.5 s after the double click, the ace covers the first goal pile.
+    home=$(grep "^HOME " <<<"$table" | head -n 1 | cut -d' ' -f2-)
+    rm -f "$shots/sent_home.png"
+    measure "game: an ace sent home, back" "$game_pid" "$span" send_home_and_back "$1" "$2"
+    # shellcheck disable=SC2086
+    set -- $home
+    empty=$("$probe" png "$shots/dealt.png" "$1" "$2" 000000 0)
+    ! "$probe" png "$shots/sent_home.png" "$1" "$2" "$empty" 24 >/dev/null ||
+        fail "the ace did not fly home: the goal pile stood empty"
+else
+    echo "game: the dealt table has no ace free, no card sent home"
+fi
 xdotool windowclose "$window" 2>/dev/null
 wait_for 60 bash -c "! kill -0 $game_pid"
 game_pid=""

@@ -325,9 +325,10 @@ void Karte::updateAnimation(float dt) {
     const int moved = m_position.update(dt) | m_rotation.update(dt) | m_flip.update(dt) | m_alpha.update(dt) |
                       m_scale.update(dt) | m_lock.update(dt) | m_key.update(dt) | m_highlightSwing.update(dt) |
                       m_highlightOffset.update(dt);
-    // A card in motion, or lit, changes the table's picture.
+    // A card in motion, or lit, changes the table's picture; the table finds
+    // where by comparing what it draws now with what it drew.
     if (moved != 0 || flying || m_highlightMode != 0)
-        Ostrel::noteScreenChange();
+        Ostrel::noteScreenChangeFoundByDrawer();
     if (m_highlightMode != 0 && m_highlightTime > -10.0f) {
         m_highlightTime -= dt;
         if (m_highlightTime <= 0.0f) {

@@ -1,6 +1,7 @@
 #include "cards/rules/TableObjects.h"
 
 #include "cards/rules/TableLook.h"
+#include "engine/ScreenChanges.h"
 
 #include <algorithm>
 
@@ -52,6 +53,8 @@ KartenObjekt::KartenObjekt(int32_t objectIndex)
     : m_objectIndex(objectIndex), m_look(&TableLook::defaults()) {}
 
 void KartenObjekt::setHighlight(const int32_t& mode, const float& time) {
+    if (mode != m_highlightMode)
+        Ostrel::noteScreenChangeFoundByDrawer();
     m_highlightMode = mode;
     m_highlightTime = time;
     if (mode == HIGHLIGHT_TIP1)

@@ -26,6 +26,10 @@ public:
     struct Slot {
         Ostrel::Texture2D* texture = nullptr; // one reference, or null
         float aspect = 1.0f;
+        // How far in from every edge of the picture all of its texels are
+        // opaque, worked out at its first use by the table's drawing: -1 not
+        // yet, -2 never.
+        mutable int32_t opaqueInset = -1;
     };
 
     enum Emitter : uint32_t {

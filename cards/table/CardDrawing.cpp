@@ -12,6 +12,7 @@
 #include "graphics2d/Texture.h"
 #include "graphics2d/TileLayout.h"
 #include "platform/crt/TickCount.h"
+#include "platform/d3d9/Texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@ namespace Solitaire {
 namespace {
 
 StyleManager* g_styles = nullptr;
+bool g_skipHiddenShadow = true;
 
 constexpr float kCardPi = 3.14159265358979f;
 
@@ -70,6 +72,52 @@ void drawBackgroundListed(RenderObjekt& object, RenderContext& context) {
         static_cast<Background&>(object).render(*context.sprite, context.rect);
 }
 
+constexpr int32_t kInsetUnknown = -1;
+constexpr int32_t kNoInset = -2;
+
+// How far in from every edge all texels of the slot's picture are opaque:
+// the first inset whose ring of texels is opaque all round, when everything
+// inside that ring is opaque too. Read once from the picture's texels.
+int32_t opaqueInsetOf(const Kartenset::Slot& slot) {
+    if (slot.opaqueInset != kInsetUnknown)
+        return slot.opaqueInset;
+    slot.opaqueInset = kNoInset;
+    if (!slot.texture)
+        return kNoInset;
+    RECT area;
+    slot.texture->getRect(area);
+    IDirect3DTexture9* texture = slot.texture->getD3DTextureRef();
+    D3DSURFACE_DESC desc{};
+    const LONG w = area.right - area.left, h = area.bottom - area.top;
+    if (!texture || FAILED(texture->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_A8R8G8B8 || w < 8 || h < 8)
+        return kNoInset;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(0, &locked, &area, D3DLOCK_READONLY)) || !locked.pBits)
+        return kNoInset;
+    const auto opaque = [&locked](LONG x, LONG y) {
+        return static_cast<const uint8_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) + size_t(x) * 4 + 3] == 0xFF;
+    };
+    LONG inset = -1;
+    for (LONG c = 0; c < std::min(w, h) / 4 && inset < 0; ++c) {
+        bool ring = true;
+        for (LONG x = c; x < w - c && ring; ++x)
+            ring = opaque(x, c) && opaque(x, h - 1 - c);
+        for (LONG y = c; y < h - c && ring; ++y)
+            ring = opaque(c, y) && opaque(w - 1 - c, y);
+        if (ring)
+            inset = c;
+    }
+    bool inside = inset >= 0;
+    for (LONG y = inset; inside && y < h - inset; ++y)
+        for (LONG x = inset; inside && x < w - inset; ++x)
+            inside = opaque(x, y);
+    texture->UnlockRect(0);
+    texture->letCopiesGo();
+    if (inside)
+        slot.opaqueInset = int32_t(inset);
+    return slot.opaqueInset;
+}
+
 // The card's layers share the one draw item computed for its face picture
 // (face pictures are scaled, never tiled); a layer picture of another size is
 // scaled to the same place.
@@ -77,6 +125,20 @@ struct LayerPainter {
     Ostrel::BaseSprite& sprite;
     const Ostrel::SpriteDrawItem& item;
     float faceWidth, faceHeight;
+
+    // A layer of the face's own picture, shifted, under the face drawn
+    // opaque over it: the part the face hides, `hidden` (texels of the face
+    // picture), is left out.
+    void drawUnder(Ostrel::Texture2D* texture, uint32_t colour, D3DXVECTOR2 shift, const FRECT& hidden) const {
+        // The shift seen from the picture: turned back and unscaled.
+        const float c = std::cos(item.rotation), s = std::sin(item.rotation);
+        const float dx = (c * shift.x + s * shift.y) / item.scale.x;
+        const float dy = (-s * shift.x + c * shift.y) / item.scale.y;
+        const FRECT hole(hidden.left - dx, hidden.top - dy, hidden.right - dx, hidden.bottom - dy);
+        const D3DXVECTOR2 position = item.position + shift;
+        sprite.DrawOutside(texture, &item.source, hole, &item.scale, &item.centre, &item.rotation, &position,
+                           &colour);
+    }
 
     void draw(Ostrel::Texture2D* texture, uint32_t colour, D3DXVECTOR2 shift = D3DXVECTOR2(0.0f, 0.0f)) const {
         if (!texture)
@@ -123,6 +185,10 @@ bool placementOf(RenderObjekt& object, Ostrel::SpriteTransform& transform, Ostre
 }
 
 } // namespace
+
+void setShadowsUnderFacesSkipped(bool skipped) {
+    g_skipHiddenShadow = skipped;
+}
 
 void setTableStyles(StyleManager* styles) {
     g_styles = styles;
@@ -290,17 +356,34 @@ void renderCard(Karte& card, RenderContext& context) {
         const uint32_t shadow = packArgb(c.a * a, c.r * r, c.g * g, c.b * b);
         const int32_t samples = style->m_shadowSamples[k];
         const int32_t rings = style->m_shadowRings[k];
+        const uint32_t tint = packArgb(a, r, g, b);
         if ((shadow >> 24) != 0 && samples > 0) {
+            // The face, drawn opaque over its shadow, hides the shadow under
+            // its inside: those pixels are not drawn. The inside ends short
+            // of the picture's see-through edge by the filter's reach (more
+            // where smaller pictures of the chain are sampled) and a pixel.
+            FRECT hidden(0.0f, 0.0f, 0.0f, 0.0f);
+            const int32_t inset = g_skipHiddenShadow && (tint >> 24) == 0xFF ? opaqueInsetOf(*face) : kNoInset;
+            if (inset >= 0 && item.scale.x > 0.0f && item.scale.y > 0.0f) {
+                const float texelsPerPixel = 1.0f / std::min(item.scale.x, item.scale.y);
+                float margin = 1.0f + texelsPerPixel;
+                if (texelsPerPixel > 1.0f)
+                    margin += 2.0f * std::exp2(std::ceil(std::log2(texelsPerPixel)));
+                const float in = float(inset) + margin;
+                hidden = FRECT(in, in, float(source.right - source.left) - in, float(source.bottom - source.top) - in);
+            }
             const D3DXVECTOR2 offset = style->m_shadowDist[k];
             for (const D3DXVECTOR2& direction : shadowDirections(samples)) {
                 for (int32_t i = 1; i <= rings; ++i) {
                     const float d = float(i) / float(rings) * style->m_shadowBlur[k];
-                    paint.draw(face->texture, shadow,
-                               D3DXVECTOR2(offset.x + d * direction.x, offset.y + d * direction.y));
+                    const D3DXVECTOR2 shift(offset.x + d * direction.x, offset.y + d * direction.y);
+                    if (hidden.right > hidden.left && hidden.bottom > hidden.top)
+                        paint.drawUnder(face->texture, shadow, shift, hidden);
+                    else
+                        paint.draw(face->texture, shadow, shift);
                 }
             }
         }
-        const uint32_t tint = packArgb(a, r, g, b);
         paint.draw(face->texture, tint);
         if (!card.isStar()) {
             if (card.isWildcard())

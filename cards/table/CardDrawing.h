@@ -31,6 +31,10 @@ struct RenderContext;
 void setTableStyles(StyleManager* styles);
 StyleManager& tableStyles();
 
+// A card's shadow leaves out the pixels its opaque face covers anyway (on
+// unless set off; off, every layer is drawn whole, for a comparison).
+void setShadowsUnderFacesSkipped(bool skipped);
+
 // A colour channel as a byte: 1 or more 255, 0 or less 0, else trunc(v x 255 + 0.5).
 uint8_t colourByte(float value);
 uint32_t packArgb(float a, float r, float g, float b);

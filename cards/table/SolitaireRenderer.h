@@ -7,8 +7,11 @@
 // maps points between the screen and its render rectangle.
 
 #include "cards/RenderList.h"
+#include "cards/table/TableLooks.h"
 #include "core/FRect.h"
 #include "core/Sigslot.h"
+#include "engine/ScreenChanges.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/math/D3DXMath.h"
 #include "platform/win32/Win32Types.h"
 
@@ -18,6 +21,8 @@ namespace Ostrel {
 class BaseSprite;
 class GUIWindow;
 class RenderToTexture;
+class SpriteRecorder;
+struct ScreenParts;
 } // namespace Ostrel
 
 namespace Solitaire {
@@ -59,12 +64,51 @@ public:
     void renderToTarget(Ostrel::RenderToTexture* target);
     void onTargetCreated(Ostrel::RenderToTexture* target);
 
+    // Adds the places (back-buffer pixels) where the table would now draw
+    // otherwise than the frame shown last; nothing when the table is not on
+    // the screen. False when its picture cannot be compared by places
+    // (drawn into a texture, or nothing known of what the screen shows).
+    // `beneath` gets the places where the held table (below) changed: they
+    // are drawn in full.
+    bool findChangedPlaces(Ostrel::ScreenParts& parts, Ostrel::ScreenParts* beneath = nullptr);
+    // The table as found last is what the screen now shows.
+    void changesShown();
+    // A frame showed the table as it was not found.
+    void forgetShown() { m_looks.forget(); }
+
+    // The held table: what a frame draws up to the first of the cards in
+    // motion (the split), the GUI beneath the table, the background and the
+    // cards below included, kept in a picture of the back buffer's size. A
+    // place where only the split and what comes after it changed starts from
+    // that picture instead of drawing the table beneath again. It is taken
+    // from a whole frame when a card keeps moving, and kept up to date by
+    // every place drawn in full since.
+    //
+    // The frame about to be drawn should be whole: the held table is taken
+    // from it.
+    bool wantsWholeFrame() const { return m_holdFromWholeFrame; }
+    // Before each draw of a frame: the place it draws (null: all of it), and
+    // whether it is drawn in full. A frame draws first the places drawn in
+    // full (where something beneath the split changed: the GUI's notes and
+    // `beneath`), which bring the held picture up to date there, then the
+    // others, which may start from it.
+    void drawPlaceNext(const RECT* place, bool inFull);
+    // After the last draw of a frame.
+    void placesDrawn();
+    // Holds the table at all (on unless set off; off, every place is drawn in full).
+    void setHoldingTable(bool on);
+    // Places drawn so far over the held table, and whole frames that took it.
+    uint64_t getPlacesOverHeld() const { return m_placesOverHeld; }
+    uint64_t getHeldTakes() const { return m_heldTakes; }
+
     Ostrel::RenderToTexture* getRenderTarget() const { return m_target; }
     Ostrel::GUIWindow* getTableWindow() const { return m_tableWindow; }
     Ostrel::GUIWindow* getBackgroundWindow() const { return m_backgroundWindow; }
     Ostrel::GUIWindow* getParticleWindow() const { return m_particleWindow; }
 
 private:
+    // Collects and sorts what the context's kinds ask for.
+    void collectList(RenderContext& context, RenderList& list);
     // Collects, sorts and draws what the context's kinds ask for.
     void drawList(RenderContext& context);
     Kartenmanager& engine() const;
@@ -85,6 +129,45 @@ private:
     // The list each draw collects into, empty between draws.
     RenderList m_list;
     bool m_listInUse = false;
+    // What the last frame showed of the table, object by object.
+    TableLooks m_looks;
+    Ostrel::SpriteRecorder* m_recorder = nullptr;
+    // The table was found on the screen at the last look.
+    bool m_foundShown = false;
+
+    // The held table (see drawPlaceNext).
+    enum class HeldPass { Plain, Take, DrawOver };
+    void findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::ScreenParts* beneath);
+    // Chooses the split among the objects that moved in this look and the last.
+    void chooseSplit();
+    void letHeldGo();
+    // Copies the place drawn now between the back buffer and the held picture.
+    bool copyHeld(bool take);
+    void onDeviceReset();
+    bool m_holding = true;
+    IDirect3DSurface9* m_held = nullptr;
+    // The split: objects of this sort key and after it are drawn over the
+    // held table.
+    bool m_holdsSplit = false;
+    float m_heldKey = 0.0f;
+    // The sort keys of the looks now.
+    std::vector<float> m_nowKeys;
+    size_t splitIndex() const;
+    // Every pixel of the held picture is what the table beneath the split draws.
+    bool m_heldCurrent = false;
+    bool m_holdFromWholeFrame = false;
+    HeldPass m_heldPass = HeldPass::Plain;
+    // The held pass took or drew the held picture.
+    bool m_heldPassDone = false;
+    bool m_heldWholeTaken = false;
+    // What lies beneath the split, as the held picture shows it.
+    TableLooks m_heldLooks;
+    Ostrel::ScreenParts m_heldBeneath;
+    int m_looksSplitStill = 0;
+    uint64_t m_placesOverHeld = 0;
+    uint64_t m_heldTakes = 0;
+    // The objects that changed in the last look, for the next choice.
+    std::vector<const RenderObjekt*> m_lastChanged, m_changedNow;
 };
 
 } // namespace Solitaire

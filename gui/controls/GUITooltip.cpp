@@ -2,12 +2,14 @@
 
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
+#include "engine/ScreenChanges.h"
 #include "engine/input/InputState.h"
 #include "gui/GUIData.h"
 #include "gui/GUITooltipParam.h"
 #include "gui/controls/GUILabel.h"
 
 #include <cmath>
+#include <optional>
 
 namespace Ostrel {
 
@@ -151,6 +153,11 @@ void GUITooltip::setTippedWindow(GUIWindow* window) {
 }
 
 void GUITooltip::onPointerMoved(MouseState& mouse) {
+    // A tooltip blended out follows the pointer unseen: its new place shows
+    // nothing until it blends in, which is a change of its own.
+    std::optional<ScreenChangesHeld> unseen;
+    if (!isShownOnScreen() || getEffectiveAlpha() <= 0.0)
+        unseen.emplace();
     m_pointer = D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY);
     const FRECT screen = guiScreenRect();
     const float w = screen.right - screen.left;

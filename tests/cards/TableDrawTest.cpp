@@ -111,6 +111,37 @@ TEST_F(TableDraw, ADealtKlondikeTableShowsItsCardsPilesShadowsAndFelt) {
     EXPECT_LE(br.y, 768.0f);
 }
 
+// A card's shadow leaves out what its opaque face covers: the table drawn
+// so is the table drawn with every shadow layer whole, within a level, with
+// cards lying and lifted (the long shadow), turned, and small on the screen
+// (where smaller pictures of the texture's chain are sampled) as well as large.
+TEST_F(TableDraw, ShadowsLeaveOutOnlyWhatTheFacesCover) {
+    for (const float cardScale : {0.5f, 0.25f, 1.0f}) {
+        SCOPED_TRACE("card scale " + std::to_string(cardScale));
+        deal(L"Klondike1.dat", L"1");
+        m_styles.setCardScale(cardScale);
+        settle();
+        Solitaire::fitCameraToTable(m_engine, m_camera);
+        // Two top cards lifted as if dragged, one of them turned further.
+        const std::vector<Karte*> tops = topTableauCards();
+        ASSERT_GE(tops.size(), 3u);
+        tops[1]->setLiftValue(1);
+        tops[2]->setLiftValue(1);
+        tops[2]->rotateTo(7.0f, 0.0f, 0.0f, false);
+        Solitaire::setShadowsUnderFacesSkipped(false);
+        const testsupport::Image whole = drawFrame();
+        Solitaire::setShadowsUnderFacesSkipped(true);
+        const testsupport::Image skipped = drawFrame();
+        EXPECT_TRUE(testsupport::imagesNear(skipped, whole, 1, "table_shadow_holes_" + std::to_string(cardScale)));
+        // The shadows are there: beside a lifted card the felt is darkened.
+        const FRECT r = truncateRect(cardScreenRect(*tops[1], &m_camera, true));
+        const D3DXVECTOR2 p(r.right + 3.0f, (r.top + r.bottom) * 0.5f);
+        EXPECT_NE(skipped.at(int(p.x), int(p.y)), drawBackgroundOnly().at(int(p.x), int(p.y)));
+        tops[1]->setLiftValue(0);
+        tops[2]->setLiftValue(0);
+    }
+}
+
 TEST_F(TableDraw, ADealStillFlyingInIsFittedWhereItsCardsComeToRest) {
     // As the game does it: a camera that never zooms, fitted right after the
     // deal, while the cards still wait to fly in from above the table.

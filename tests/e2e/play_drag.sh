@@ -65,6 +65,43 @@ while read -r kind name x y colour; do
         fail "the dealt table shows $("$probe" png "$work/dealt.png" "$x" "$y" "$colour" 40) at $x,$y, not the $name colour $colour"
 done <<<"$table"
 
+step "a card held mid-drag shows what a whole frame shows"
+# The card is taken partway and held there: the frames of the drag drew only
+# the places that changed, over the table held beneath the card. A key that
+# types nothing then makes the game draw whole frames; the table between the
+# header and the bottom bar must stay as it was, but for a box about the held
+# card and the card beneath the pointer, which keep swinging. The card is let
+# go where it was picked up.
+# shellcheck disable=SC2086
+set -- $from $to
+xdotool mousemove $(($1 + 1)) "$2"
+xdotool mousemove "$1" "$2"
+wait_for 30 "$probe" drawn 2 || true
+xdotool mousedown 1
+for ((i = 1; i <= 12; ++i)); do
+    xdotool mousemove $(($1 + 160 * i / 12)) $(($2 + 90 * i / 12))
+    sleep 0.05
+done
+settled_grab held_partial
+xdotool key shift
+sleep 1
+wait_for 30 "$probe" drawn 2 || true
+"$probe" grab "$work/held_whole.png"
+px=$(($1 + 160))
+py=$(($2 + 90))
+for box in "0 110 1280 $((py - 170))" "0 $((py + 170)) 1280 920" "0 $((py - 170)) $((px - 110)) $((py + 170))" \
+    "$((px + 110)) $((py - 170)) 1280 $((py + 170))"; do
+    # shellcheck disable=SC2086
+    "$probe" changed "$work/held_partial.png" $box 1 >"$work/held_diff.txt"
+    [ $? = 1 ] || fail "the table about the held card drawn whole differs from its partial frames in $box: $(cat "$work/held_diff.txt")"
+done
+xdotool mousemove "$1" "$2"
+sleep 0.3
+xdotool mouseup 1
+park
+sleep 1
+wait_for 30 "$probe" drawn 3 || fail "no settled table after the card went back"
+
 step "a card is dragged to a place the rules accept"
 # shellcheck disable=SC2086
 set -- $from $to

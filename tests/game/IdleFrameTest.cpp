@@ -21,6 +21,7 @@
 #include "progress/story/StoryManager.h"
 #include "tests/game/GameTestAccess.h"
 #include "tests/game/GameTestStart.h"
+#include "tests/game/TimedActions.h"
 #include "tests/support/EngineDevice.h"
 #include "tests/support/Image.h"
 
@@ -37,31 +38,14 @@ using Solitaire::SolitaireGame2;
 
 // Counts what the main loop does with the game, second by second of the
 // test clock, and lets a test act at a given time.
-struct LoopWatch : sigslot::has_slots {
-    testsupport::TestClock* clock = nullptr;
-    Ostrel::OstrelEngine* engine = nullptr;
-    uint64_t start = 0;
-    uint64_t endMs = 0;
+struct LoopWatch : sigslot::has_slots, gametest::TimedActions {
     int updates = 0;
     // Render steps that drew and presented, with the time they came at (ms).
     std::vector<uint64_t> presents;
-    struct Action {
-        uint64_t atMs;
-        std::function<void()> run;
-        bool done = false;
-    };
-    std::vector<Action> actions;
 
-    uint64_t nowMs() const { return (clock->micros() - start) / 1000u; }
     void onUpdate() {
         ++updates;
-        for (Action& a : actions)
-            if (!a.done && nowMs() >= a.atMs) {
-                a.done = true;
-                a.run();
-            }
-        if (nowMs() >= endMs)
-            engine->quit(0);
+        runDue();
     }
     // Connected after the game: the device counts what the game presented.
     uint64_t devicePresents = 0;
@@ -621,9 +605,11 @@ TEST_F(IdleFrameTest, LeftAloneASparkleIsDrawnAtAThirdOfTheRateAndInputBringsThe
     ASSERT_GE(alone.presents, 10) << "the sparkle left alone flew";
     ASSERT_GE(moving.presents, 20) << "the sparkle with the pointer moving flew";
     // Every step the loop runs draws the sparkle; left alone the steps come
-    // three render steps apart.
+    // three render steps apart. With the pointer moving, a render step that
+    // comes right after a message, before the next update, finds nothing new
+    // to draw.
     EXPECT_GE(alone.presents, alone.steps - 1);
-    EXPECT_GE(moving.presents, moving.steps - 1);
+    EXPECT_GE(moving.presents, moving.steps * 9 / 10);
     const double renderStepMs = engine->getRenderStep() * 1000.0;
     const double aloneApart = double(alone.lastPresent - alone.firstPresent) / double(alone.presents - 1);
     const double movingApart = double(moving.lastPresent - moving.firstPresent) / double(moving.presents - 1);
