@@ -692,8 +692,12 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     const size_t units = s.program ? D3D_MAX_SAMPLERS : D3D_MAX_TEXTURE_STAGES;
     for (size_t i = 0; i < units; ++i) {
         IDirect3DBaseTexture9* t = s.textures[i];
-        GLuint name = t ? t->prepareForDraw() : 0;
-        if (name && isAttachedForDrawing(name)) {
+        // A texture the draw writes into is not prepared for sampling (its
+        // mip chain would be rebuilt on every draw into it).
+        const GLuint current = t ? t->currentGlName() : 0;
+        const bool feedback = current && isAttachedForDrawing(current);
+        GLuint name = t && !feedback ? t->prepareForDraw() : current;
+        if (name && (feedback || isAttachedForDrawing(name))) {
             // A texture the same draw writes into reads as empty instead of
             // feeding back into itself, which GL leaves undefined.
             if (!m_feedbackReported) {
