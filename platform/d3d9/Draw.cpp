@@ -887,7 +887,18 @@ size_t IDirect3DDevice9::streamUpload(uint32_t buffer, size_t& capacity, size_t&
         glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW); // orphan the old contents
         offset = 0;
     }
-    glBufferSubData(target, GLintptr(offset), GLsizeiptr(size), data);
+    // The range was not written since the stream was last orphaned, so no
+    // queued draw reads it: written without waiting for them (a plain
+    // sub-data upload makes a software rasteriser finish every draw that
+    // uses the buffer first).
+    void* into = glMapBufferRange(target, GLintptr(offset), GLsizeiptr(size),
+                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (into) {
+        std::memcpy(into, data, size);
+        glUnmapBuffer(target);
+    } else {
+        glBufferSubData(target, GLintptr(offset), GLsizeiptr(size), data);
+    }
     const size_t at = offset;
     offset += size;
     return at;
