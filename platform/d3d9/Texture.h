@@ -141,6 +141,8 @@ private:
     // Lets the CPU copies go where the GL texture holds the same pixels.
     void releaseUploadedCopies();
     bool uploadLevel(UINT face, UINT level);
+    // Binds the GL texture on the scratch unit with unpacking set up for uploads.
+    void bindForUpload();
     // Uploads the CPU copies that changed (level 0 only for AUTOGENMIPMAP).
     bool uploadPendingLevels(bool& uploaded);
     // Makes the levels below level 0 from it (AUTOGENMIPMAP).

@@ -266,14 +266,7 @@ bool TextureBase::readBackLevel(UINT face, UINT level) {
     return glGetError() == GL_NO_ERROR;
 }
 
-bool TextureBase::uploadPendingLevels(bool& uploaded) {
-    const bool autoMips = (m_usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
-    const UINT count = autoMips ? 1 : m_levelCount;
-    bool pending = false;
-    for (UINT i = 0; i < m_levels.size() && !pending; ++i)
-        pending = m_levels[i].gpuStale && (i % m_levelCount) < count;
-    if (!pending)
-        return true;
+void TextureBase::bindForUpload() {
     IDirect3DDevice9* dev = device();
     dev->makeCurrent();
     GLState& gl = dev->gl();
@@ -283,6 +276,17 @@ bool TextureBase::uploadPendingLevels(bool& uploaded) {
     gl.bindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     gl.pixelStore(GL_UNPACK_ALIGNMENT, 1);
     gl.pixelStore(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+bool TextureBase::uploadPendingLevels(bool& uploaded) {
+    const bool autoMips = (m_usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    const UINT count = autoMips ? 1 : m_levelCount;
+    bool pending = false;
+    for (UINT i = 0; i < m_levels.size() && !pending; ++i)
+        pending = m_levels[i].gpuStale && (i % m_levelCount) < count;
+    if (!pending)
+        return true;
+    bindForUpload();
     for (UINT face = 0; face < m_faces; ++face) {
         for (UINT level = 0; level < count; ++level) {
             TextureLevel& lv = m_levels[size_t(face) * m_levelCount + level];
@@ -303,15 +307,7 @@ bool TextureBase::buildMipChain() {
         m_mipsStale = false;
         return true;
     }
-    IDirect3DDevice9* dev = device();
-    dev->makeCurrent();
-    GLState& gl = dev->gl();
-    clearGlErrors();
-    gl.bindTexture(kScratchTextureUnit, glTarget(), m_glName);
-    gl.activeTexture(kScratchTextureUnit);
-    gl.bindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    gl.pixelStore(GL_UNPACK_ALIGNMENT, 1);
-    gl.pixelStore(GL_UNPACK_ROW_LENGTH, 0);
+    bindForUpload();
     const bool copiesHeld =
         std::none_of(m_levels.begin(), m_levels.end(), [](const TextureLevel& lv) { return lv.released; });
     if (GetType() == D3DRTYPE_TEXTURE && hasByteChannels(m_format) && !m_levels[0].cpuStale && copiesHeld) {
