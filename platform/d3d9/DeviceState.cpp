@@ -323,36 +323,38 @@ StateMask StateMask::forType(D3DSTATEBLOCKTYPE type) {
     return m;
 }
 
-void copyState(DeviceState& to, const DeviceState& from, const StateMask& mask) {
-    for (size_t i = 0; i < to.renderStates.size(); ++i) {
-        if (mask.renderStates.test(i)) {
-            to.renderStates[i] = from.renderStates[i];
+namespace {
+// Calls f with the index of every set bit. Effects save and restore their
+// states around every pass, mostly a few bits of large sets: empty sets are
+// skipped at once and full words at a time where the library can.
+template <size_t N, class F> void forEachSet(const std::bitset<N>& bits, F&& f) {
+    if (bits.none()) {
+        return;
+    }
+#if defined(__GLIBCXX__)
+    for (size_t i = bits._Find_first(); i < N; i = bits._Find_next(i)) {
+        f(i);
+    }
+#else
+    for (size_t i = 0; i < N; ++i) {
+        if (bits.test(i)) {
+            f(i);
         }
     }
+#endif
+}
+} // namespace
+
+void copyState(DeviceState& to, const DeviceState& from, const StateMask& mask) {
+    forEachSet(mask.renderStates, [&](size_t i) { to.renderStates[i] = from.renderStates[i]; });
     for (size_t s = 0; s < to.samplerStates.size(); ++s) {
-        for (size_t i = 0; i < D3DSAMP_MAX_INDEX; ++i) {
-            if (mask.samplerStates[s].test(i)) {
-                to.samplerStates[s][i] = from.samplerStates[s][i];
-            }
-        }
+        forEachSet(mask.samplerStates[s], [&](size_t i) { to.samplerStates[s][i] = from.samplerStates[s][i]; });
     }
     for (size_t s = 0; s < to.stageStates.size(); ++s) {
-        for (size_t i = 0; i < D3DTSS_MAX_INDEX; ++i) {
-            if (mask.stageStates[s].test(i)) {
-                to.stageStates[s][i] = from.stageStates[s][i];
-            }
-        }
+        forEachSet(mask.stageStates[s], [&](size_t i) { to.stageStates[s][i] = from.stageStates[s][i]; });
     }
-    for (size_t i = 0; i < to.textures.size(); ++i) {
-        if (mask.textures.test(i)) {
-            assignRef(to.textures[i], from.textures[i]);
-        }
-    }
-    for (size_t i = 0; i < kTransformCount; ++i) {
-        if (mask.transforms.test(i)) {
-            to.transforms[i] = from.transforms[i];
-        }
-    }
+    forEachSet(mask.textures, [&](size_t i) { assignRef(to.textures[i], from.textures[i]); });
+    forEachSet(mask.transforms, [&](size_t i) { to.transforms[i] = from.transforms[i]; });
     if (mask.viewport) {
         to.viewport = from.viewport;
     }
@@ -365,23 +367,17 @@ void copyState(DeviceState& to, const DeviceState& from, const StateMask& mask) 
     if (mask.lights) {
         to.lights = from.lights;
     }
-    for (size_t i = 0; i < kClipPlanes; ++i) {
-        if (mask.clipPlanes.test(i)) {
-            to.clipPlanes[i] = from.clipPlanes[i];
-        }
-    }
+    forEachSet(mask.clipPlanes, [&](size_t i) { to.clipPlanes[i] = from.clipPlanes[i]; });
     if (mask.vertexFormat) {
         to.fvf = from.fvf;
         assignRef(to.declaration, from.declaration);
     }
-    for (size_t i = 0; i < kMaxStreams; ++i) {
-        if (mask.streams.test(i)) {
-            assignRef(to.streams[i].buffer, from.streams[i].buffer);
-            to.streams[i].offset = from.streams[i].offset;
-            to.streams[i].stride = from.streams[i].stride;
-            to.streams[i].frequency = from.streams[i].frequency;
-        }
-    }
+    forEachSet(mask.streams, [&](size_t i) {
+        assignRef(to.streams[i].buffer, from.streams[i].buffer);
+        to.streams[i].offset = from.streams[i].offset;
+        to.streams[i].stride = from.streams[i].stride;
+        to.streams[i].frequency = from.streams[i].frequency;
+    });
     if (mask.indices) {
         assignRef(to.indices, from.indices);
     }

@@ -693,8 +693,12 @@ HRESULT IDirect3DDevice9::drawCore(D3DPRIMITIVETYPE type, UINT primitiveCount, c
     const size_t units = s.program ? D3D_MAX_SAMPLERS : D3D_MAX_TEXTURE_STAGES;
     for (size_t i = 0; i < units; ++i) {
         IDirect3DBaseTexture9* t = s.textures[i];
-        GLuint name = t ? t->prepareForDraw() : 0;
-        if (name && isAttachedForDrawing(name)) {
+        // A texture the draw writes into is not prepared for sampling (its
+        // mip chain would be rebuilt on every draw into it).
+        const GLuint current = t ? t->currentGlName() : 0;
+        const bool feedback = current && isAttachedForDrawing(current);
+        GLuint name = t && !feedback ? t->prepareForDraw() : current;
+        if (name && (feedback || isAttachedForDrawing(name))) {
             // A texture the same draw writes into reads as empty instead of
             // feeding back into itself, which GL leaves undefined.
             if (!m_feedbackReported) {
@@ -884,7 +888,18 @@ size_t IDirect3DDevice9::streamUpload(uint32_t buffer, size_t& capacity, size_t&
         glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW); // orphan the old contents
         offset = 0;
     }
-    glBufferSubData(target, GLintptr(offset), GLsizeiptr(size), data);
+    // The range was not written since the stream was last orphaned, so no
+    // queued draw reads it: written without waiting for them (a plain
+    // sub-data upload makes a software rasteriser finish every draw that
+    // uses the buffer first).
+    void* into = glMapBufferRange(target, GLintptr(offset), GLsizeiptr(size),
+                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (into) {
+        std::memcpy(into, data, size);
+        glUnmapBuffer(target);
+    } else {
+        glBufferSubData(target, GLintptr(offset), GLsizeiptr(size), data);
+    }
     const size_t at = offset;
     offset += size;
     return at;

@@ -283,7 +283,7 @@ IDirect3DBaseTexture9* TextureLevelSurface::container() {
 }
 
 void TextureLevelSurface::prepareForGL() {
-    m_glName = m_texture->prepareForDraw();
+    m_glName = m_texture->prepareForTarget();
 }
 
 void TextureLevelSurface::onGLWrite() {

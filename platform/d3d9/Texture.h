@@ -54,8 +54,16 @@ public:
     void GenerateMipSubLevels() override { m_mipsStale = true; }
 
     uint32_t glTarget() const override;
-    // The GL texture with every CPU change uploaded; 0 without a device.
+    // The GL texture with every CPU change uploaded and, for
+    // AUTOGENMIPMAP, the levels below rebuilt where level 0 changed since;
+    // 0 without a device.
     uint32_t prepareForDraw() override;
+    // The same for drawing into level 0: uploads, but leaves the levels
+    // below to the next sampling.
+    uint32_t prepareForTarget();
+    uint32_t currentGlName() const override { return m_glName; }
+    // How often the levels below level 0 were made from it (AUTOGENMIPMAP).
+    uint32_t mipChainBuilds() const { return m_mipBuilds; }
     // A view of the GL texture's storage in the sRGB form of its format.
     uint32_t srgbView() override;
 
@@ -133,6 +141,12 @@ private:
     // Lets the CPU copies go where the GL texture holds the same pixels.
     void releaseUploadedCopies();
     bool uploadLevel(UINT face, UINT level);
+    // Binds the GL texture on the scratch unit with unpacking set up for uploads.
+    void bindForUpload();
+    // Uploads the CPU copies that changed (level 0 only for AUTOGENMIPMAP).
+    bool uploadPendingLevels(bool& uploaded);
+    // Makes the levels below level 0 from it (AUTOGENMIPMAP).
+    bool buildMipChain();
     bool readBackLevel(UINT face, UINT level);
     void deleteGlTexture();
 
@@ -144,6 +158,7 @@ private:
     uint32_t m_srgbView = 0;
     bool m_srgbViewTried = false;
     bool m_mipsStale = false;
+    uint32_t m_mipBuilds = 0;
     bool m_uniformKnown = false;
     D3DCOLOR m_uniformColour = 0;
     DWORD m_lod = 0;

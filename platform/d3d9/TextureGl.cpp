@@ -266,20 +266,8 @@ bool TextureBase::readBackLevel(UINT face, UINT level) {
     return glGetError() == GL_NO_ERROR;
 }
 
-uint32_t TextureBase::prepareForDraw() {
+void TextureBase::bindForUpload() {
     IDirect3DDevice9* dev = device();
-    if (!dev)
-        return 0;
-    if (!m_glName && !makeGlTexture())
-        return 0;
-    const bool autoMips = (m_usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
-    const UINT count = autoMips ? 1 : m_levelCount;
-    bool pending = m_mipsStale;
-    for (UINT i = 0; i < m_levels.size() && !pending; ++i)
-        pending = m_levels[i].gpuStale && (i % m_levelCount) < count;
-    if (!pending)
-        return m_glName;
-
     dev->makeCurrent();
     GLState& gl = dev->gl();
     clearGlErrors();
@@ -288,34 +276,74 @@ uint32_t TextureBase::prepareForDraw() {
     gl.bindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     gl.pixelStore(GL_UNPACK_ALIGNMENT, 1);
     gl.pixelStore(GL_UNPACK_ROW_LENGTH, 0);
-    bool uploaded = false;
+}
+
+bool TextureBase::uploadPendingLevels(bool& uploaded) {
+    const bool autoMips = (m_usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    const UINT count = autoMips ? 1 : m_levelCount;
+    bool pending = false;
+    for (UINT i = 0; i < m_levels.size() && !pending; ++i)
+        pending = m_levels[i].gpuStale && (i % m_levelCount) < count;
+    if (!pending)
+        return true;
+    bindForUpload();
     for (UINT face = 0; face < m_faces; ++face) {
         for (UINT level = 0; level < count; ++level) {
             TextureLevel& lv = m_levels[size_t(face) * m_levelCount + level];
             if (!lv.gpuStale)
                 continue;
             if (!uploadLevel(face, level))
-                return 0;
+                return false;
             lv.gpuStale = false;
             uploaded = true;
         }
     }
+    return true;
+}
+
+bool TextureBase::buildMipChain() {
     const FormatInfo* f = formatInfo(m_format);
-    if (autoMips && m_levelCount > 1 && (uploaded || m_mipsStale) && !f->depth && !f->blockBytes) {
-        const bool copiesHeld = std::none_of(m_levels.begin(), m_levels.end(),
-                                             [](const TextureLevel& lv) { return lv.released; });
-        if (GetType() == D3DRTYPE_TEXTURE && hasByteChannels(m_format) && !m_levels[0].cpuStale && copiesHeld) {
-            for (UINT level = 1; level < m_levelCount; ++level) {
-                halveLevel(m_levels[level - 1], m_levels[level], f->bytesPerPixel);
-                if (!uploadLevel(0, level))
-                    return 0;
-            }
-        } else {
-            glGenerateMipmap(glTarget());
+    if (!(m_usage & D3DUSAGE_AUTOGENMIPMAP) || m_levelCount < 2 || f->depth || f->blockBytes) {
+        m_mipsStale = false;
+        return true;
+    }
+    bindForUpload();
+    const bool copiesHeld =
+        std::none_of(m_levels.begin(), m_levels.end(), [](const TextureLevel& lv) { return lv.released; });
+    if (GetType() == D3DRTYPE_TEXTURE && hasByteChannels(m_format) && !m_levels[0].cpuStale && copiesHeld) {
+        for (UINT level = 1; level < m_levelCount; ++level) {
+            halveLevel(m_levels[level - 1], m_levels[level], f->bytesPerPixel);
+            if (!uploadLevel(0, level))
+                return false;
         }
+    } else {
+        glGenerateMipmap(glTarget());
     }
     m_mipsStale = false;
-    releaseUploadedCopies();
+    ++m_mipBuilds;
+    return true;
+}
+
+uint32_t TextureBase::prepareForTarget() {
+    if (!device() || (!m_glName && !makeGlTexture()))
+        return 0;
+    // Drawing into a level needs its pixels, not the levels below: those are
+    // made when the texture is next sampled.
+    bool uploaded = false;
+    if (!uploadPendingLevels(uploaded))
+        return 0;
+    if (uploaded)
+        releaseUploadedCopies();
+    return m_glName;
+}
+
+uint32_t TextureBase::prepareForDraw() {
+    if (!prepareForTarget())
+        return 0;
+    // The chain below level 0 is rebuilt once after level 0 changed (a lock,
+    // an upload, a draw or copy into it), when the texture is sampled.
+    if (m_mipsStale && !buildMipChain())
+        return 0;
     return m_glName;
 }
 

@@ -152,6 +152,9 @@ public:
     // device's GL state object to bind anything).
     virtual uint32_t glTarget() const = 0;
     virtual uint32_t prepareForDraw() = 0;
+    // The GL name as it stands, without preparing anything (0 before the
+    // first prepareForDraw).
+    virtual uint32_t currentGlName() const { return 0; }
     // The texture seen through an sRGB format (D3DSAMP_SRGBTEXTURE: texels
     // read as linear values), after prepareForDraw; 0 where the format has
     // no such view.

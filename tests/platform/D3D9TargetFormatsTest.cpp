@@ -363,6 +363,118 @@ TEST_F(D3D9TargetDraw, AnL16TargetReadsBackItsSixteenBits) {
 }
 
 // ---------------------------------------------------------------------------
+// A float target that makes its own mip chain
+
+// Writes g_Value.x + x * g_Value.y + y * g_Value.z (pixel x, y from the top
+// left); probes read one level of the target at the probe pixel's texel.
+const char* kMipTargetEffect = RHW_VERTEX_SHADER R"(
+texture g_Mipped;
+sampler2D s_Mipped = sampler_state { Texture = <g_Mipped>; MinFilter = Point; MagFilter = Point; MipFilter = Point; };
+float4 g_Value;
+float4 g_Level;
+pixelshader PSRamp {
+    void main() {
+        vec2 p = floor(gl_FragCoord.xy);
+        COLOR0 = vec4(g_Value.x + p.x * g_Value.y + p.y * g_Value.z, 0.0, 0.0, 1.0);
+    }
+}
+pixelshader PSProbeLevel {
+    void main() { COLOR0 = vec4(textureLod(s_Mipped, gl_FragCoord.xy / g_Level.y, g_Level.x).r, 0.0, 0.0, 1.0); }
+}
+technique Ramp { pass P0 { ZEnable = false; CullMode = None; VertexShader = VSRhw; PixelShader = PSRamp; } }
+technique Probe { pass P0 { ZEnable = false; CullMode = None; VertexShader = VSRhw; PixelShader = PSProbeLevel; } }
+)";
+
+// The shadow and reflection targets: D3DUSAGE_AUTOGENMIPMAP float targets
+// drawn into many times per frame and sampled afterwards. The levels below
+// the top one follow what was drawn, after a second drawing too, and are
+// made once per change when sampled, not on every draw into the target.
+TEST_F(D3D9TargetDraw, AFloatTargetsMipChainFollowsEachNewDrawingAndIsMadeOnlyWhenSampled) {
+    constexpr UINT kEdge = 16, kLevels = 5;
+    ComPtr<IDirect3DTexture9> mipped;
+    ASSERT_EQ(m_dev->CreateTexture(kEdge, kEdge, 0, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP,
+                                   D3DFMT_A16B16G16R16F, D3DPOOL_DEFAULT, mipped.put(), nullptr),
+              D3D_OK);
+    auto* texture = static_cast<d3d9::TextureBase*>(mipped.get());
+    ComPtr<IDirect3DTexture9> probe = target(kEdge, kEdge, D3DFMT_R32F);
+    ASSERT_TRUE(probe);
+    ComPtr<IDirect3DSurface9> top = level0(mipped.get()), probeSurface = level0(probe.get());
+    const auto e = ComPtr<ID3DXEffect>::adopt(makeEffect(kMipTargetEffect));
+    ASSERT_TRUE(e);
+
+    // What level 0 holds on the CPU, drawn the same way.
+    std::vector<float> cpu(size_t(kEdge) * kEdge, 0.f);
+    // Draws the ramp into [0, w) x [0, h), one row per draw.
+    auto drawRamp = [&](UINT w, UINT h, const D3DXVECTOR4& value) {
+        ASSERT_EQ(m_dev->SetRenderTarget(0, top.get()), D3D_OK);
+        e->SetVector("g_Value", &value);
+        withEffect(e.get(), "Ramp", [&] {
+            for (UINT y = 0; y < h; ++y) {
+                drawRhwQuad(m_dev, 0, float(y), float(w), float(y + 1), 0);
+            }
+        });
+        for (UINT y = 0; y < h; ++y) {
+            for (UINT x = 0; x < w; ++x) {
+                cpu[size_t(y) * kEdge + x] = value.x + float(x) * value.y + float(y) * value.z;
+            }
+        }
+    };
+    // Every level sampled against the mean of its block of level 0.
+    auto checkLevels = [&](const char* what) {
+        ASSERT_EQ(e->SetTexture("g_Mipped", mipped.get()), D3D_OK);
+        for (UINT level = 1; level < kLevels; ++level) {
+            const UINT size = kEdge >> level, block = 1u << level;
+            ASSERT_EQ(m_dev->SetRenderTarget(0, probeSurface.get()), D3D_OK);
+            clear(0);
+            const D3DXVECTOR4 lv(float(level), float(size), 0.f, 0.f);
+            e->SetVector("g_Level", &lv);
+            withEffect(e.get(), "Probe", [&] { drawRhwQuad(m_dev, 0, 0, float(size), float(size), 0); });
+            backToBackBuffer();
+            const std::vector<float> got = readFloats(probeSurface.get(), kEdge, kEdge);
+            int wrong = 0;
+            for (UINT y = 0; y < size; ++y) {
+                for (UINT x = 0; x < size; ++x) {
+                    double sum = 0;
+                    for (UINT by = 0; by < block; ++by) {
+                        for (UINT bx = 0; bx < block; ++bx) {
+                            sum += cpu[size_t(y * block + by) * kEdge + x * block + bx];
+                        }
+                    }
+                    const double want = sum / double(block * block);
+                    // Half floats: 11 significant bits.
+                    wrong += std::fabs(got[size_t(y) * kEdge + x] - want) > std::fabs(want) / 512.0 + 1e-3;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << what << ", level " << level;
+        }
+        e->SetTexture("g_Mipped", nullptr);
+    };
+
+    // Values past 1 and below 0, so clamping to bytes shows.
+    drawRamp(kEdge, kEdge, D3DXVECTOR4(-20.f, 3.f, 40.f, 0.f));
+    backToBackBuffer();
+    EXPECT_EQ(texture->mipChainBuilds(), 0u) << "sixteen draws into the target made no chain";
+    checkLevels("first drawing");
+    EXPECT_EQ(texture->mipChainBuilds(), 1u) << "sampled four times after one change";
+
+    // Drawing again over the top left quarter only: the levels below mix
+    // the new quarter with the old rest.
+    drawRamp(kEdge / 2, kEdge / 2, D3DXVECTOR4(900.f, -7.f, 2.f, 0.f));
+    backToBackBuffer();
+    EXPECT_EQ(texture->mipChainBuilds(), 1u);
+    checkLevels("second drawing");
+    EXPECT_EQ(texture->mipChainBuilds(), 2u);
+
+    // A clear changes level 0 as well.
+    ASSERT_EQ(m_dev->SetRenderTarget(0, top.get()), D3D_OK);
+    clear(0);
+    backToBackBuffer();
+    std::fill(cpu.begin(), cpu.end(), 0.f);
+    checkLevels("cleared");
+    EXPECT_EQ(texture->mipChainBuilds(), 3u);
+}
+
+// ---------------------------------------------------------------------------
 // sRGB
 
 const std::vector<int> kSrgbTable = {0, 3, 0x10, 0x40, 0x80, 0xC0, 0xF0, 0xFF};

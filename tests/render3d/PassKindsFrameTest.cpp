@@ -596,14 +596,50 @@ using Mirror = passtest::SurfaceOf<ReflektionObjekt>;
 using Water = passtest::SurfaceOf<WaterObjekt>;
 
 // A red block standing on a mirror at height 0 and a green one below it,
-// which only the mirror and refraction views are asked to draw.
+// which only the mirror and the water pass's views below the surface are
+// asked to draw.
 template <class Surface>
 struct MirrorScene {
     explicit MirrorScene(const std::wstring& surfacePass)
         : surface(L"surface", -4, 4, 0, 8, 0.0f, {surfacePass}),
-          block(L"block", {-1, 0.2f, 4}, {1, 2, 4.5f}, 0xFFD02020, {L"Szene", L"REFLECTION", L"REFRACTION"}),
-          below(L"below", {-3, -2, 2}, {-1.5f, -0.3f, 3}, 0xFF20C040, {L"REFLECTION", L"REFRACTION"}) {
+          block(L"block", {-1, 0.2f, 4}, {1, 2, 4.5f}, 0xFFD02020,
+                {L"Szene", L"REFLECTION", L"REFRACTION", L"DEPTH"}),
+          below(L"below", {-3, -2, 2}, {-1.5f, -0.3f, 3}, 0xFF20C040, {L"REFLECTION", L"REFRACTION", L"DEPTH"}) {
         scene.objects = {&surface, &block, &below};
+    }
+    // The depth view where a ray from the eye meets the green block: the
+    // share of the surface's greatest depth it runs below the water, or -1
+    // where it meets nothing below.
+    float depthSeen(const Ray& r) {
+        const float t = below.hit(r);
+        if (t == kInf) {
+            return -1.0f;
+        }
+        const D3DXVECTOR3 p = r.origin + t * r.dir;
+        const float h = surface.m_lo.y;
+        const float path = t * (h - p.y) / (r.origin.y - p.y);
+        return std::clamp(path / surface.getMaxRefractDepth(), 0.0f, 1.0f);
+    }
+    // The water frame: the mirror image, mixed with the green block where
+    // the ray reaches it through the water, the more the shallower (the
+    // depth view holds the share in eight bits).
+    uint32_t waterColour(const Ray& r) {
+        const uint32_t mirrored = frameColour(r);
+        const float tSurface = surface.hit(r);
+        if (tSurface == kInf || block.hit(r) < tSurface) {
+            return mirrored;
+        }
+        const float depth = depthSeen(r);
+        if (depth < 0.0f) {
+            return mirrored;
+        }
+        const float clarity = 1.0f - float(std::lround(depth * 255.0f)) / 255.0f;
+        uint32_t out = 0xFF000000;
+        for (int shift : {0, 8, 16}) {
+            const float a = float((mirrored >> shift) & 0xFF), b = float((below.m_colour >> shift) & 0xFF);
+            out |= uint32_t(std::lround(a + (b - a) * clarity)) << shift;
+        }
+        return out;
     }
     // The frame: the block where the eye sees it; on the surface what the
     // ray mirrored there meets above the plane (white where the mirror
@@ -696,10 +732,14 @@ TEST_F(PassFrames, ReflectionPassMirrorsTheSceneAtItsPlane) {
     EXPECT_EQ(desc.Width, 512u);
 }
 
-// The water pass at HIGH: the frame mirrors as the reflection pass does; the
-// refraction view shows the green block below the plane and not the red
-// one above it (clipped), each against a ray cast (radius 0.05 pixel of
-// its own 1024-texel image, colours within 3).
+// The water pass at HIGH: the refraction view shows the green block below
+// the plane and not the red one above it (clipped); the depth view holds,
+// where the green block is, how far the view ray runs under the water (a
+// share of the greatest depth, in red) and white elsewhere; the frame
+// mirrors as the reflection pass does and shows the green block through
+// the water by that depth. Each against a ray cast (views: radius 0.05
+// pixel of their own 1024-texel image; colours within 3, depth within 2 of
+// 255).
 TEST_F(PassFrames, WaterPassDrawsItsViewsAndComposes) {
     MirrorScene<Water> s(L"WATER");
     auto m = mirrorManager(L"<RENDERPASS NAME=\"M\" TYPE=\"WATER\" QUALITY=\"HIGH\"/>", s.scene);
@@ -712,13 +752,46 @@ TEST_F(PassFrames, WaterPassDrawsItsViewsAndComposes) {
     const testsupport::Image img = frame(*m, cam, frameTarget(128));
     std::function<uint32_t(int, int)> got = [&](int x, int y) { return img.at(x, y); };
     std::function<uint32_t(float, float)> want = [&](float x, float y) {
-        return s.frameColour(passtest::cameraRay(cam, x, y, 128, 128));
+        return s.waterColour(passtest::cameraRay(cam, x, y, 128, 128));
     };
     const Comparison c = compareColours(128, 128, got, want, 0.75f, 3);
     EXPECT_EQ(c.differing, 0u) << c.first;
     if (c.differing != 0) {
         testsupport::saveFailedFrame(img, "water-pass");
     }
+    // The green block shows through the water, and a compose of the mirror
+    // image alone does not pass.
+    size_t through = 0;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            through += s.depthSeen(passtest::cameraRay(cam, float(x), float(y), 128, 128)) >= 0.0f;
+        }
+    }
+    EXPECT_GT(through, 100u) << "the scene has water to look through";
+    std::function<uint32_t(float, float)> mirrorOnly = [&](float x, float y) {
+        return s.frameColour(passtest::cameraRay(cam, x, y, 128, 128));
+    };
+    EXPECT_GT(compareColours(128, 128, got, mirrorOnly, 0.75f, 3).differing, 100u);
+    EXPECT_GT(compareColours(128, 128, got, want, 0.75f, 3, 1).differing, 0u) << "a shifted frame must not pass";
+
+    IDirect3DSurface9* depthSurface = nullptr;
+    pass->getDepthTexture()->GetSurfaceLevel(0, &depthSurface);
+    const testsupport::Image depth = testsupport::readSurface(device(), depthSurface);
+    depthSurface->Release();
+    ASSERT_EQ(depth.width, 1024u);
+    // Every fourth row (the rows between add time, not faults).
+    std::function<uint32_t(int, int)> gotDepth = [&](int x, int y) { return depth.at(x, y * 4) | 0xFF000000u; };
+    std::function<uint32_t(float, float)> wantDepth = [&](float x, float y) {
+        const float d = s.depthSeen(passtest::cameraRay(cam, x, y * 4.0f, 1024, 1024));
+        return d < 0.0f ? 0xFFFFFFFFu : 0xFF00FF00u | uint32_t(std::lround(d * 255.0f)) << 16;
+    };
+    const Comparison depthView = compareColours(1024, 256, gotDepth, wantDepth, 0.05f, 2);
+    EXPECT_GT(depthView.compared, 1024u * 256u * 3 / 4);
+    EXPECT_EQ(depthView.differing, 0u) << depthView.first;
+    if (depthView.differing != 0) {
+        testsupport::saveFailedFrame(depth, "water-depth");
+    }
+    EXPECT_GT(compareColours(1024, 256, gotDepth, wantDepth, 0.05f, 2, 1).differing, 0u);
 
     IDirect3DSurface9* surface = nullptr;
     pass->getRefractionTexture()->GetSurfaceLevel(0, &surface);

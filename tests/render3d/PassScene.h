@@ -27,6 +27,7 @@ inline std::wstring permutationFor(int32_t kind) {
     switch (kind) {
     case 1: return L"RenderDepth";
     case 2: return L"RenderDepthLinear";
+    case 3: return L"RenderWaterDepth";
     case 4: return L"RenderShadowLOW";
     case 9: return L"Render_Deferred_3Rts";
     default: return L"Render";
@@ -78,6 +79,7 @@ public:
         D3DXMatrixMultiply(&wv, &m_world, &camera->getViewMatrix());
         D3DXMatrixMultiply(&wvp, &wv, &camera->getProjectionMatrix());
         D3DXMatrixInverse(&inv, nullptr, &m_world);
+        fx->SetMatrix("g_World", &m_world);
         fx->SetMatrix("g_WorldView", &wv);
         fx->SetMatrix("g_WorldViewProjection", &wvp);
         fx->SetMatrixTranspose("g_WorldTransposeInv", &inv);

@@ -30,6 +30,12 @@ TEST(ShippedRenderPasses, TheEngineManagerReadsTheShippedFileAndAnswersTheConsol
     EXPECT_FALSE(manager->getCreateDepthStencil());
     EXPECT_EQ(manager->getShadowQuality(), kQualityHigh);
     EXPECT_EQ(manager->getWaterQuality(), kQualityHigh);
+    // The HDR stage's settings are there, switched off: no mode, no textures.
+    const HDRRenderer& hdr = manager->getHDRRenderer();
+    EXPECT_EQ(hdr.getHDRMode(), 0);
+    EXPECT_FALSE(hdr.areTexturesCreated());
+    EXPECT_EQ(hdr.getToneMapping(), 1);
+    EXPECT_EQ(hdr.getGlareType(), 4);
 
     render3dtest::RecordingSceneGraph scene;
     hooks.setSceneGraph(*manager, &scene);

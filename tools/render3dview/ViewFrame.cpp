@@ -262,25 +262,90 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
     }
     IDirect3DSurface9* level = nullptr;
     target->GetSurfaceLevel(0, &level);
-    dev->ColorFill(level, nullptr, 0xFF000000);
-    if (XMLNode* image = view.findChild(L"IMAGE")) {
-        if (XMLAttribute* file = image->findAttribute(L"FILE")) {
-            if (Texture2D* t = imageTexture(file->getValue())) {
-                IDirect3DSurface9* src = nullptr;
-                t->getD3DTexture2D()->GetSurfaceLevel(0, &src);
-                dev->StretchRect(src, nullptr, level, nullptr, D3DTEXF_LINEAR);
-                src->Release();
-                t->release();
+    // The frame target's picture: black, with an image stretched over it
+    // (the last image read is kept for the frames after).
+    std::wstring loadedName;
+    Texture2D* loaded = nullptr;
+    auto putImage = [&](const std::wstring& file) {
+        dev->ColorFill(level, nullptr, 0xFF000000);
+        if (file.empty()) {
+            return;
+        }
+        if (file != loadedName) {
+            if (loaded) {
+                loaded->release();
             }
+            loaded = imageTexture(file);
+            loadedName = file;
+        }
+        if (loaded) {
+            IDirect3DSurface9* src = nullptr;
+            loaded->getD3DTexture2D()->GetSurfaceLevel(0, &src);
+            dev->StretchRect(src, nullptr, level, nullptr, D3DTEXF_LINEAR);
+            src->Release();
+        }
+    };
+    // Without steps the image goes in once and every frame draws over the
+    // one before. Steps put their image in before each of their frames (so
+    // a change of scene, like a step from dark to bright, is seen as it
+    // happens), and the pictures of the steps marked SHOW lie side by side.
+    struct Step {
+        std::wstring image;
+        int32_t frames;
+        double seconds;
+        bool show;
+    };
+    std::vector<Step> steps;
+    for (XMLNode* child : view.getChildren()) {
+        if (child->getName() != L"STEP") {
+            continue;
+        }
+        XMLAttribute* image = child->findAttribute(L"IMAGE");
+        XMLAttribute* stepSeconds = child->findAttribute(L"SECONDS");
+        steps.push_back({image ? image->getValue() : (steps.empty() ? std::wstring() : steps.back().image),
+                         std::clamp(numberOf(*child, L"FRAMES", 1), 1, 10000),
+                         stepSeconds ? stepSeconds->asFloat() : seconds, numberOf(*child, L"SHOW", 0) != 0});
+    }
+    const bool stepped = !steps.empty();
+    if (!stepped) {
+        XMLNode* image = view.findChild(L"IMAGE");
+        XMLAttribute* file = image ? image->findAttribute(L"FILE") : nullptr;
+        putImage(file ? file->getValue() : std::wstring());
+        steps.push_back({std::wstring(), frames, seconds, true});
+    } else if (std::none_of(steps.begin(), steps.end(), [](const Step& st) { return st.show; })) {
+        steps.back().show = true;
+    }
+
+    bool drawn = true;
+    std::vector<std::vector<uint32_t>> shown;
+    for (const Step& step : steps) {
+        manager->getHDRRenderer().setFixedFrameTime(float(step.seconds));
+        for (int32_t f = 0; f < step.frames && drawn; ++f) {
+            if (stepped) {
+                putImage(step.image);
+            }
+            manager->advancePostEffects(step.seconds);
+            drawn = renderFrameInto(*manager, &camera, target, out.pixels, out.width, out.height);
+        }
+        if (step.show && drawn) {
+            shown.push_back(out.pixels);
         }
     }
     level->Release();
-
-    bool drawn = false;
-    manager->getHDRRenderer().setFixedFrameTime(float(seconds));
-    for (int32_t f = 0; f < frames; ++f) {
-        manager->advancePostEffects(seconds);
-        drawn = renderFrameInto(*manager, &camera, target, out.pixels, out.width, out.height);
+    if (loaded) {
+        loaded->release();
+    }
+    if (drawn && shown.size() > 1) {
+        // The shown pictures left to right.
+        const uint32_t w = out.width;
+        out.width = w * uint32_t(shown.size());
+        out.pixels.assign(size_t(out.width) * out.height, 0);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            for (uint32_t y = 0; y < out.height; ++y) {
+                std::copy_n(shown[i].begin() + std::ptrdiff_t(size_t(y) * w), w,
+                            out.pixels.begin() + std::ptrdiff_t(size_t(y) * out.width + i * w));
+            }
+        }
     }
     target->Release();
     if (cube && drawn) {

@@ -7,6 +7,11 @@
 //     <EFFECT_FILE NAME="data\FX\posteffects.fxf"/>      effects to load, any number
 //     <CAMERA EYE="0 2 -5" LOOK_AT="0 0 0" NEAR="0.1" FAR="100" FOV="60"/>   FOV vertical, in degrees
 //     <IMAGE FILE="start.png"/>                          the frame target's first image
+//     <STEP IMAGE="a.png" FRAMES="3" SECONDS="0.04" SHOW="1"/>   frames in steps, any number, in place of
+//                                                        FRAMES, SECONDS and IMAGE: each frame of a step
+//                                                        starts from its image (a step without one keeps
+//                                                        the last); the steps marked SHOW (else the
+//                                                        last) lie side by side in the picture
 //     <STATIC_TEXTURE EFFECT="Layer" HANDLE="g_Static_SRC" FILE="pic.png"/>
 //     <SCENE TYPE="..."/>                                a scene graph a maker of that type builds
 //     <RENDERPASSES> ... </RENDERPASSES>                 the render-pass node

@@ -1,13 +1,36 @@
-// A mirroring water surface: the image of the scene mirrored at its plane,
-// looked up where this point lies on screen (g_TexProj: world x view x
-// projection x bias), tinted by the mask colour.
+// A water surface: the image of the scene mirrored at its plane, and where
+// the water pass drew what lies below it, that view seen through the water:
+// the clearer the shallower the water along the view ray (its depth view:
+// red the share of the greatest depth one sees through, green 1 where
+// drawn). All three are looked up where this point lies on screen
+// (g_TexProj: world x view x projection x bias) and tinted by the mask
+// colour. Without the views below (a mirror, low water quality) the maps are
+// empty and read black: the mirror image alone.
 
 float4x4 g_WorldViewProjection;
 float4x4 g_TexProj;
 float4 g_MaskColor = float4(1, 1, 1, 1);
 texture g_ReflectionMap;
+texture g_RefractionMap;
+texture g_DepthMap;
 sampler2D s_Reflection = sampler_state {
     Texture = <g_ReflectionMap>;
+    MinFilter = Point;
+    MagFilter = Point;
+    MipFilter = None;
+    AddressU = Clamp;
+    AddressV = Clamp;
+};
+sampler2D s_Refraction = sampler_state {
+    Texture = <g_RefractionMap>;
+    MinFilter = Point;
+    MagFilter = Point;
+    MipFilter = None;
+    AddressU = Clamp;
+    AddressV = Clamp;
+};
+sampler2D s_Depth = sampler_state {
+    Texture = <g_DepthMap>;
     MinFilter = Point;
     MagFilter = Point;
     MipFilter = None;
@@ -30,7 +53,11 @@ pixelshader PSWasser {
         vec2 uv = vTex.xy / vTex.w;
         // The bias keeps the clip space's upward y; rows run downwards.
         uv.y = 1.0 - uv.y;
-        COLOR0 = vec4(texture(s_Reflection, uv).rgb * g_MaskColor.rgb, 1.0);
+        vec3 mirrored = texture(s_Reflection, uv).rgb;
+        vec3 below = texture(s_Refraction, uv).rgb;
+        vec2 depth = texture(s_Depth, uv).rg;
+        float clarity = depth.g * (1.0 - depth.r);
+        COLOR0 = vec4(mix(mirrored, below, clarity) * g_MaskColor.rgb, 1.0);
     }
 }
 
