@@ -201,6 +201,8 @@ TEST_F(ForestFrame, TheSampleForestOnItsTerrainMatchesTheCastHere) {
         L"<TEXTURE_FILE NAME=\"data\\World\\Gelaende.tex\"/>"
         L"<CAMERA EYE=\"-38 14 -34\" LOOK_AT=\"2 -5 4\" NEAR=\"0.5\" FAR=\"300\" FOV=\"50\"/>",
         entries);
+    // The kinds the game's start-up registers, before the view builds its world.
+    registerWorldObjektKinds();
     crt::setRandState(kForestSeed);
     ViewFrame frame;
     ASSERT_TRUE(drawView(view, frame));
@@ -208,7 +210,6 @@ TEST_F(ForestFrame, TheSampleForestOnItsTerrainMatchesTheCastHere) {
 
     // The same world, built here from the same state of the generator.
     crt::setRandState(kForestSeed);
-    registerWorldObjektKinds();
     ObjektManager manager;
     XMLNode top = testsupport::parse(L"<OBJEKTE>" + win32::hostToWide(entries) + L"</OBJEKTE>");
     ASSERT_EQ(manager.loadFile(top).size(), 2u);

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -64,6 +67,42 @@ std::vector<std::wstring> childNames(const XMLNode& node) {
     for (const XMLNode* child : node.getChildren())
         names.push_back(child->getName());
     return names;
+}
+
+// Two written worlds word by word: numbers agree to a relative 1e-5, all else exactly.
+void expectSameTextNearly(const std::string& want, const std::string& got) {
+    auto split = [](const std::string& text) {
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : text) {
+            if (c == '"' || c == ' ' || c == '\n' || c == '\t') {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty())
+            words.push_back(word);
+        return words;
+    };
+    const std::vector<std::string> a = split(want), b = split(got);
+    ASSERT_EQ(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        char* endA = nullptr;
+        char* endB = nullptr;
+        const double x = std::strtod(a[i].c_str(), &endA), y = std::strtod(b[i].c_str(), &endB);
+        const bool numbers = *endA == '\0' && *endB == '\0';
+        if (!numbers || std::abs(x - y) > 1e-5 * std::max(1.0, std::abs(x))) {
+            ADD_FAILURE() << "word " << i << ": " << a[i] << " against " << b[i];
+            if (++differing > 10)
+                return;
+        }
+    }
 }
 
 class ObjektWriter : public worldtest::WorldTest {};
@@ -267,7 +306,10 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
             ++count;
         }
     }
-    EXPECT_EQ(count, 13u) << "names the files share are taken once";
+    // The sample world's six entries and the 45 copies its arrangements place
+    // (written as objects of their own; the arrangements are not written, so
+    // reading back places no second set), the boxes, the lake and the frame.
+    EXPECT_EQ(count, 62u) << "names the files share are taken once";
 
     for (const ClassPart& part : parts) {
         const XMLNode* entry = nullptr;
@@ -303,7 +345,10 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
             EXPECT_EQ(o->isInRenderPass(&path), before->isInRenderPass(&path)) << o->getName();
         o->save(*again.addChild(new XMLNode(L"OBJEKT")));
     }
-    EXPECT_EQ(textOf(saved), textOf(again));
+    // The same text, numbers within a hair: values are written with six
+    // digits, and a turn read back is made whole again (a copy tilted onto the
+    // terrain may move in its sixth digit).
+    expectSameTextNearly(textOf(saved), textOf(again));
 
     // The terrain stands as before (the street pulled it the same way), the frame keeps its children.
     auto* t0 = dynamic_cast<HeightMapObjekt*>(original.getObjekt(L"Gelaende"));

@@ -5,6 +5,7 @@
 #include "engine/OstrelEngineServices.h"
 #include "tests/support/ShippedArchive.h"
 #include "tests/world/WorldDoubles.h"
+#include "world/OstrelObjekt/BaumObjekt.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/MeshObjekt.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
@@ -50,7 +51,7 @@ TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
     ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
     testsupport::ShippedArchive shipped;
     ASSERT_TRUE(shipped.ok());
-    for (const wchar_t* kind : {L"MESH", L"HEIGHTMAP", L"STREET"})
+    for (const wchar_t* kind : {L"MESH", L"HEIGHTMAP", L"STREET", L"TREE"})
         ObjektManager::setCreator(kind, nullptr);
     EngineServiceHooks hooks;
     installWorldServices(hooks);
@@ -60,7 +61,7 @@ TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
         const wchar_t* file;
         const wchar_t* reply;
     };
-    for (const Case& c : {Case{L"data\\World\\Gelaende.xml", L"2 Objekte geladen"},
+    for (const Case& c : {Case{L"data\\World\\Gelaende.xml", L"51 Objekte geladen"},
                           Case{L"data\\World\\Formen.xml", L"6 Objekte geladen"},
                           Case{L"data\\World\\Kisten.xml", L"8 Objekte geladen"}}) {
         TypedConsoleCommand load(std::wstring(L"OBJ_LoadFile ") + c.file);
@@ -69,6 +70,11 @@ TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
     }
     EXPECT_NE(dynamic_cast<HeightMapObjekt*>(manager->getObjekt(L"Gelaende")), nullptr);
     EXPECT_NE(dynamic_cast<StreetObjekt*>(manager->getObjekt(L"Strasse")), nullptr);
+    // The sample world's forest, and its arrangements' sources and their
+    // copies (the count above) as meshes.
+    EXPECT_NE(dynamic_cast<BaumObjekt*>(manager->getObjekt(L"Wald")), nullptr);
+    for (const wchar_t* name : {L"Stein", L"Fels", L"Pfosten"})
+        EXPECT_NE(dynamic_cast<MeshObjekt*>(manager->getObjekt(name)), nullptr) << std::wstring(name).size();
     // "IMESH" is a mesh too; a mesh the pool lacks leaves the object without one.
     for (const wchar_t* name : {L"Block", L"Bunt_Kippe", L"Ohne_Netz", L"Turm"}) {
         auto* mesh = dynamic_cast<MeshObjekt*>(manager->getObjekt(name));
