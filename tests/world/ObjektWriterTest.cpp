@@ -71,21 +71,10 @@ std::vector<std::wstring> childNames(const XMLNode& node) {
 
 // Two written worlds word by word: numbers agree to a relative 1e-5, all else exactly.
 void expectSameTextNearly(const std::string& want, const std::string& got) {
-    auto split = [](const std::string& text) {
-        std::vector<std::string> words;
-        std::string word;
-        for (char c : text) {
-            if (c == '"' || c == ' ' || c == '\n' || c == '\t') {
-                if (!word.empty())
-                    words.push_back(word);
-                word.clear();
-            } else {
-                word += c;
-            }
-        }
-        if (!word.empty())
-            words.push_back(word);
-        return words;
+    auto split = [](std::string text) {
+        std::replace(text.begin(), text.end(), '"', ' ');
+        std::istringstream in(text);
+        return std::vector<std::string>(std::istream_iterator<std::string>(in), std::istream_iterator<std::string>());
     };
     const std::vector<std::string> a = split(want), b = split(got);
     ASSERT_EQ(a.size(), b.size());
