@@ -1,0 +1,176 @@
+// The static-mesh part of the water and sky objects: keys, bounds and the
+// drawing of the mesh's subsets.
+
+#include "world/OstrelObjekt/PoolMeshObjekt.h"
+
+#include "core/data/XMLNode.h"
+#include "engine/display/D3DInterface.h"
+#include "engine/display/MeshResource.h"
+#include "graphics2d/Effect.h"
+#include "graphics2d/Texture.h"
+#include "graphics2d/TextureManager.h"
+#include "platform/d3dx9/Effect.h"
+#include "render3d/camera/Camera.h"
+
+#include <cfloat>
+
+namespace Ostrel {
+
+namespace {
+
+Texture2D* poolTexture(const std::wstring& name) {
+    D3DInterface* d3d = D3DInterface::getInstance();
+    TextureManager* textures = d3d ? d3d->getTextureManager() : nullptr;
+    return textures ? textures->getTexture2D(name) : nullptr;
+}
+
+} // namespace
+
+PoolMeshObjekt::PoolMeshObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node, manager) {
+    if (const XMLNode* data = node.findChild(L"MESH_DATA")) {
+        if (const XMLAttribute* a = data->findAttribute(L"NAME")) {
+            D3DInterface* d3d = D3DInterface::getInstance();
+            NamedObjectPool* pool = d3d ? d3d->getNamedObjectPool() : nullptr;
+            m_mesh = pool ? pool->findMesh(a->getValue()) : nullptr;
+            if (m_mesh)
+                m_mesh->addRef();
+        }
+        if (const XMLAttribute* a = data->findAttribute(L"REFLECTION_AMOUNT"))
+            m_reflectionAmount = a->asFloat();
+        if (const XMLAttribute* a = data->findAttribute(L"BUMP_AMOUNT"))
+            m_bumpAmount = a->asFloat();
+        if (const XMLAttribute* a = data->findAttribute(L"SPECULAR_AMOUNT"))
+            m_specularAmount = a->asFloat();
+        if (const XMLAttribute* a = data->findAttribute(L"SPECULAR_POWER"))
+            m_specularPower = a->asFloat();
+        if (const XMLAttribute* a = data->findAttribute(L"SHADOW_RECEIVE"))
+            m_shadow = 1.0f - a->asFloat();
+    }
+    if (const XMLNode* t = node.findChild(L"TEXTURES")) {
+        if (const XMLAttribute* a = t->findAttribute(L"TEX_BUMP")) {
+            m_bumpTexture = poolTexture(a->getValue());
+            m_ownBump = true;
+        }
+        if (const XMLAttribute* a = t->findAttribute(L"TEX_DIFFUSE")) {
+            m_diffuseTexture = poolTexture(a->getValue());
+            m_overrideDiffuse = true;
+        }
+    }
+    getTechnique(0, 0);
+}
+
+PoolMeshObjekt::PoolMeshObjekt(const PoolMeshObjekt& source)
+    : WorldObjekt(source), m_mesh(source.m_mesh), m_bumpAmount(source.m_bumpAmount),
+      m_bumpTexture(source.m_bumpTexture), m_reflectionAmount(source.m_reflectionAmount),
+      m_specularAmount(source.m_specularAmount), m_specularPower(source.m_specularPower),
+      m_shadow(source.m_shadow), m_diffuseTexture(source.m_diffuseTexture),
+      m_overrideDiffuse(source.m_overrideDiffuse), m_ownBump(source.m_ownBump) {
+    if (m_mesh)
+        m_mesh->addRef();
+}
+
+PoolMeshObjekt::~PoolMeshObjekt() {
+    if (m_mesh)
+        m_mesh->release();
+}
+
+bool PoolMeshObjekt::isLitKind(int32_t kind) { return kind == 0 || kind == 4 || kind == 9; }
+
+bool PoolMeshObjekt::isBumpKind(int32_t kind) { return isLitKind(kind) || kind == 8; }
+
+void PoolMeshObjekt::calcBoundingBox() {
+    if (!m_mesh)
+        return;
+    const BoundingBox& local = m_mesh->m_boundingBox;
+    D3DXVECTOR3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const D3DXVECTOR3 c((i & 4) ? local.m_max.x : local.m_min.x, (i & 2) ? local.m_max.y : local.m_min.y,
+                            (i & 1) ? local.m_max.z : local.m_min.z);
+        D3DXVec3TransformCoord(&corners[i], &c, &m_worldMatrix);
+    }
+    D3DXComputeBoundingBox(corners, 8, sizeof(D3DXVECTOR3), &m_boundingBox.m_min, &m_boundingBox.m_max);
+}
+
+void PoolMeshObjekt::calcBoundingSphere() {
+    if (!m_mesh)
+        return;
+    const BoundingSphere& local = m_mesh->m_boundingSphere;
+    m_boundingSphere = local;
+    m_boundingSphere.m_center =
+        D3DXVECTOR3(local.m_center.x * m_scale.x + m_position.x, local.m_center.y * m_scale.y + m_position.y,
+                    local.m_center.z * m_scale.z + m_position.z);
+}
+
+void PoolMeshObjekt::render(Camera* camera) {
+    if (!m_mesh || !camera || !m_effect || !m_effect->getD3DXEffect())
+        return;
+    ID3DXEffect& fx = *m_effect->getD3DXEffect();
+    const bool lit = isLitKind(m_lastPassKind);
+    fx.SetMatrix("g_ViewInv", &camera->getInverseViewMatrix());
+    fx.SetMatrix("g_View", &camera->getViewMatrix());
+    if (lit) {
+        fx.SetFloat("g_SpecExpon", m_specularPower);
+        fx.SetFloat("g_Ks", m_specularAmount);
+        fx.SetFloat("g_Shadow", m_shadow);
+    }
+    fx.SetValue("g_MaskColor", &m_maskColor, sizeof(float) * 4);
+    const float farDist[4] = {m_farDistEnabled ? m_farDist.nearStart : 0.0f,
+                              m_farDistEnabled ? m_farDist.nearEnd : 0.0f,
+                              m_farDistEnabled ? m_farDist.farStart : FLT_MAX,
+                              m_farDistEnabled ? m_farDist.farEnd : FLT_MAX};
+    fx.SetValue("g_fardist", farDist, sizeof farDist);
+    fx.SetValue("g_CameraPosWorld", &m_cameraPosition, sizeof(float) * 3);
+    if (m_overrideDiffuse) {
+        fx.SetBool("g_useDiffTextur", m_diffuseTexture ? TRUE : FALSE);
+        fx.SetTexture("g_Textur", m_diffuseTexture ? m_diffuseTexture->getD3DBaseTexture() : nullptr);
+        const float colour[4] = {0.0f, 0.0f, 0.0f, m_alpha};
+        fx.SetValue("g_materialcolor", colour, sizeof colour);
+    }
+    if (isBumpKind(m_lastPassKind) && m_ownBump) {
+        fx.SetTexture("g_BumpTextur", m_bumpTexture ? m_bumpTexture->getD3DBaseTexture() : nullptr);
+        fx.SetFloat("g_Bump", m_bumpTexture ? m_bumpAmount : 0.0f);
+    }
+    if (lit) {
+        if (m_useStandardEnv)
+            fx.SetTexture("g_CubeMap", s_environmentMap ? s_environmentMap->getD3DBaseTexture() : nullptr);
+        else if (m_skyTexture)
+            fx.SetTexture("g_CubeMap", m_skyTexture->getD3DBaseTexture());
+    }
+    setTransformParams(*camera, &m_worldMatrix);
+    drawRanges(fx, !m_overrideDiffuse);
+}
+
+void PoolMeshObjekt::drawRanges(ID3DXEffect& fx, bool materials) {
+    D3DInterface* d3d = D3DInterface::getInstance();
+    IDirect3DDevice9* device = d3d ? d3d->getDevice() : nullptr;
+    if (!device || !m_mesh->getVertexBuffer() || !m_mesh->getIndexBuffer())
+        return;
+    device->SetStreamSource(0, m_mesh->getVertexBuffer(), 0, m_mesh->getVertexStride());
+    device->SetIndices(m_mesh->getIndexBuffer());
+    for (uint32_t material : m_mesh->m_subsets) {
+        const int32_t r = m_mesh->rangeOfMaterial(material);
+        if (r < 0)
+            continue;
+        const D3DXATTRIBUTERANGE& range = m_mesh->m_attributeTable[size_t(r)];
+        if (materials && material < m_mesh->m_materials.size()) {
+            const MeshMaterial& m = m_mesh->m_materials[material];
+            const D3DCOLORVALUE& d = m.m_material.Diffuse;
+            const bool textured = m.m_diffuseTexture != nullptr;
+            fx.SetBool("g_useDiffTextur", textured ? TRUE : FALSE);
+            fx.SetTexture("g_Textur", textured ? m.m_diffuseTexture->getD3DBaseTexture() : nullptr);
+            const float colour[4] = {textured ? 0.0f : d.r, textured ? 0.0f : d.g, textured ? 0.0f : d.b,
+                                     (textured ? 1.0f : d.a) * m_alpha};
+            fx.SetValue("g_materialcolor", colour, sizeof colour);
+        }
+        IDirect3DVertexDeclaration9* declaration = m_mesh->getVertexDeclaration();
+        if (BaseObjekt::s_lastBoundGeometry != declaration) {
+            device->SetVertexDeclaration(declaration);
+            BaseObjekt::s_lastBoundGeometry = declaration;
+        }
+        fx.CommitChanges();
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range.VertexStart, range.VertexCount,
+                                     range.FaceStart * 3, range.FaceCount);
+    }
+}
+
+} // namespace Ostrel

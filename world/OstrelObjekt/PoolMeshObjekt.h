@@ -1,0 +1,60 @@
+#pragma once
+// The static-mesh part that the water, ice, reflection and sun objects draw
+// with: a mesh resource taken by name ("MESH_DATA" "NAME") from the meshes
+// of the device interface's pool (one reference held), the material settings
+// those objects use (bump, specular, reflection, shadow, a diffuse map), the
+// bounds of the mesh under the object's transform and the drawing of every
+// subset with its material. It keeps the member names and drawing rules of
+// the static mesh object so that those objects can stand on it instead.
+
+#include "world/OstrelObjekt/BaseObjekt.h"
+
+class ID3DXEffect;
+
+namespace Ostrel {
+
+class MeshResource;
+class Texture2D;
+
+class PoolMeshObjekt : public WorldObjekt {
+public:
+    PoolMeshObjekt(XMLNode& node, ObjektManager* manager);
+    PoolMeshObjekt(const PoolMeshObjekt& source);
+    ~PoolMeshObjekt() override;
+    PoolMeshObjekt& operator=(const PoolMeshObjekt&) = delete;
+
+    // Draws every subset of the mesh with its material for the current pass.
+    void render(Camera* camera) override;
+    // The mesh's local box turned into the world, and its sphere moved there.
+    void calcBoundingBox() override;
+    void calcBoundingSphere() override;
+
+    MeshResource* getMesh() const { return m_mesh; }
+    float getSpecularPower() const { return m_specularPower; }
+    float getSpecularAmount() const { return m_specularAmount; }
+    float getBumpAmount() const { return m_bumpAmount; }
+    Texture2D* getBumpTexture() const { return m_bumpTexture; }
+
+protected:
+    // The technique kinds that light an object and that may bump it.
+    static bool isLitKind(int32_t kind);
+    static bool isBumpKind(int32_t kind);
+    // Binds the mesh's buffers, then for each range of the attribute table
+    // (subset-list order) sets the declaration when it changed, commits and
+    // draws it. With materials, each range first sets its material's colour
+    // and diffuse map.
+    void drawRanges(ID3DXEffect& fx, bool materials);
+
+    MeshResource* m_mesh = nullptr;
+    float m_bumpAmount = 0.0f;
+    Texture2D* m_bumpTexture = nullptr;
+    float m_reflectionAmount = 0.0f;
+    float m_specularAmount = 0.0f;
+    float m_specularPower = 55.0f;
+    float m_shadow = 0.0f;
+    Texture2D* m_diffuseTexture = nullptr;
+    bool m_overrideDiffuse = false;
+    bool m_ownBump = false;
+};
+
+} // namespace Ostrel
