@@ -18,8 +18,11 @@
 #include "render3d/posteffects/StaticPostEffectTexture.h"
 #include "tools/render3dview/ViewerBox.h"
 #include "tools/render3dview/ViewerMeshes.h"
+#include "world/OstrelObjekt/AnimatedMeshObjekt.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
+#include "world/OstrelObjekt/SunObjekt.h"
+#include "world/OstrelObjekt/WaterObjekt.h"
 #include "world/scene/WorldSceneSource.h"
 
 #include <algorithm>
@@ -158,6 +161,11 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
     ViewerBoxScope boxes;
     HeightMapKindScope terrains;
     StreetKindScope streets;
+    // Water and ice surfaces, sky domes and animated meshes of the world's own
+    // classes (mirrors stay the viewer's boxes).
+    WaterKindScope waters({L"WATER", L"ICE"});
+    SunKindScope skies;
+    AnimatedMeshKindScope animated;
     ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
     std::unique_ptr<SceneGraph> scene;
