@@ -12,6 +12,9 @@
 //   colour = mix(under, reflection, fresnel) + g_Ks max(reflect(-v, n) . l, 0)^g_SpecExpon x sun
 // The maps are shifted by n.xz x 0.04 x g_tiling (the reflection one way, the
 // refraction the other). Matrices are Direct3D's row-vector matrices (v * M).
+// Compiled with EIS the surface is ice: Fresnel's term is scaled by
+// g_colorlerp.y, the surface texture (g_Textur, one repeat every 8 units)
+// covers the result by g_colorlerp.x and the glint is scaled by g_colorlerp.z.
 
 float4x4 g_World;
 float4x4 g_WorldViewProjection;
@@ -29,6 +32,15 @@ float g_SpecExpon = 55;
 float g_Ks = 0;
 float4 g_WaterColor = float4(0.6, 0.72, 1, 1);
 float4 g_WaterFogColor = float4(0.71, 0.75, 0.85, 0.25);
+
+#ifdef EIS
+float3 g_colorlerp = float3(0.8, 0.8, 0.25);
+texture g_Textur;
+sampler2D s_Surface = sampler_state {
+    Texture = <g_Textur>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = Linear; AddressU = Wrap; AddressV = Wrap;
+};
+#endif
 
 texture g_ReflectionMap;
 texture g_RefractionMap;
@@ -73,7 +85,13 @@ pixelshader PSWasserflaeche {
         vec3 under = mix(refraction * g_WaterColor.rgb, g_WaterFogColor.rgb, g_WaterFogColor.a);
         vec3 l = normalize(g_LightDir);
         float glint = g_Ks * pow(max(dot(reflect(-v, n), l), 0.0), g_SpecExpon);
+#ifdef EIS
+        vec3 surface = texture(s_Surface, vWorld.xz * 0.125).rgb;
+        vec3 ice = mix(mix(under, reflection, fresnel * g_colorlerp.y), surface, g_colorlerp.x);
+        COLOR0 = vec4(ice + glint * g_colorlerp.z * g_LightDiffuse.rgb, 1.0);
+#else
         COLOR0 = vec4(mix(under, reflection, fresnel) + glint * g_LightDiffuse.rgb, 1.0);
+#endif
     }
 }
 
