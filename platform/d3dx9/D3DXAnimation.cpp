@@ -275,39 +275,32 @@ HRESULT ID3DXAnimationController::GetTrackDesc(UINT track, D3DXTRACK_DESC* desc)
     return D3D_OK;
 }
 
-HRESULT ID3DXAnimationController::SetTrackPriority(UINT track, D3DXPRIORITY_TYPE priority) {
+template <class Change>
+HRESULT ID3DXAnimationController::changeTrack(UINT track, Change change) {
     if (track >= m_tracks.size())
         return D3DERR_INVALIDCALL;
-    m_tracks[track].desc.Priority = priority;
+    change(m_tracks[track].desc);
     return D3D_OK;
+}
+
+HRESULT ID3DXAnimationController::SetTrackPriority(UINT track, D3DXPRIORITY_TYPE priority) {
+    return changeTrack(track, [&](D3DXTRACK_DESC& d) { d.Priority = priority; });
 }
 
 HRESULT ID3DXAnimationController::SetTrackSpeed(UINT track, FLOAT speed) {
-    if (track >= m_tracks.size())
-        return D3DERR_INVALIDCALL;
-    m_tracks[track].desc.Speed = speed;
-    return D3D_OK;
+    return changeTrack(track, [&](D3DXTRACK_DESC& d) { d.Speed = speed; });
 }
 
 HRESULT ID3DXAnimationController::SetTrackWeight(UINT track, FLOAT weight) {
-    if (track >= m_tracks.size())
-        return D3DERR_INVALIDCALL;
-    m_tracks[track].desc.Weight = weight;
-    return D3D_OK;
+    return changeTrack(track, [&](D3DXTRACK_DESC& d) { d.Weight = weight; });
 }
 
 HRESULT ID3DXAnimationController::SetTrackPosition(UINT track, double position) {
-    if (track >= m_tracks.size())
-        return D3DERR_INVALIDCALL;
-    m_tracks[track].desc.Position = position;
-    return D3D_OK;
+    return changeTrack(track, [&](D3DXTRACK_DESC& d) { d.Position = position; });
 }
 
 HRESULT ID3DXAnimationController::SetTrackEnable(UINT track, BOOL enable) {
-    if (track >= m_tracks.size())
-        return D3DERR_INVALIDCALL;
-    m_tracks[track].desc.Enable = enable;
-    return D3D_OK;
+    return changeTrack(track, [&](D3DXTRACK_DESC& d) { d.Enable = enable; });
 }
 
 HRESULT ID3DXAnimationController::ResetTime() {

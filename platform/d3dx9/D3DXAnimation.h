@@ -175,6 +175,8 @@ private:
     ID3DXAnimationController() = default;
     ~ID3DXAnimationController() override;
     void writeOutputs();
+    template <class Change>
+    HRESULT changeTrack(UINT track, Change change);
 
     struct Output {
         std::string name;

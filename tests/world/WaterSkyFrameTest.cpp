@@ -155,7 +155,7 @@ TEST_F(WaterSkyFrame, TheSkyDomeMatchesItsFormulaAlongTheRays) {
     XMLNode view = testsupport::parse(waterSkyView(
         L"<CAMERA EYE=\"2 3 1\" LOOK_AT=\"-6 4.2 -9\" NEAR=\"0.5\" FAR=\"400\" FOV=\"50\"/>",
         L"<MESH NAME=\"Kuppel\" SHAPE=\"SPHERE\" RADIUS=\"1\" SLICES=\"32\" STACKS=\"16\"/>",
-        L"<OBJEKT NAME=\"Himmel\" TYPE=\"SUN\"><BASE_DATA EFFECT=\"Himmel\" PRIORITY=\"1\">"
+        L"<OBJEKT NAME=\"Himmel\" TYPE=\"SUN\"><BASE_DATA EFFECT=\"Himmel\">"
         L"<RENDERPASSES DEFAULT=\"1\"/><POSITION X=\"2\" Y=\"3\" Z=\"1\"/><SCALE X=\"120\" Y=\"120\" Z=\"120\"/>"
         L"</BASE_DATA><MESH_DATA NAME=\"Kuppel\"/><SUN_DATA IS_SUN=\"1\" SUN_STRENGTH=\"600\"/></OBJEKT>",
         7, 0, L"<RENDERPASS NAME=\"SZENE\" TECHNIQUE=\"T_DIFFUSE\"/>", L"\"|SZENE|\""));

@@ -12,6 +12,7 @@
 #include "platform/d3dx9/Effect.h"
 #include "render3d/camera/Camera.h"
 #include "world/OstrelObjekt/ObjektManager.h"
+#include "world/OstrelObjekt/PoolMeshObjekt.h"
 #include "world/OstrelObjekt/WorldClock.h"
 
 #include <cfloat>
@@ -161,11 +162,7 @@ void AnimatedMeshObjekt::render(Camera* camera) {
     } else {
         fx.SetFloat("g_Kr", 0.0f);
     }
-    const float farDist[4] = {m_farDistEnabled ? m_farDist.nearStart : 0.0f,
-                              m_farDistEnabled ? m_farDist.nearEnd : 0.0f,
-                              m_farDistEnabled ? m_farDist.farStart : FLT_MAX,
-                              m_farDistEnabled ? m_farDist.farEnd : FLT_MAX};
-    fx.SetValue("g_fardist", farDist, sizeof farDist);
+    setFarDistValue(fx, m_farDistEnabled, m_farDist);
     fx.SetValue("g_CameraPosWorld", &m_cameraPosition, sizeof(float) * 3);
     if (m_animController) {
         m_animController->AdvanceTime(0.0, nullptr);
@@ -258,24 +255,13 @@ void AnimatedMeshObjekt::drawMeshContainer(Camera& camera, MeshContainer* contai
 void AnimatedMeshObjekt::calcBoundingBox() {
     if (!m_resource)
         return;
-    const BoundingBox& local = m_resource->m_boundingBox;
-    D3DXVECTOR3 corners[8];
-    for (int i = 0; i < 8; ++i) {
-        const D3DXVECTOR3 c((i & 4) ? local.m_max.x : local.m_min.x, (i & 2) ? local.m_max.y : local.m_min.y,
-                            (i & 1) ? local.m_max.z : local.m_min.z);
-        D3DXVec3TransformCoord(&corners[i], &c, &m_worldMatrix);
-    }
-    D3DXComputeBoundingBox(corners, 8, sizeof(D3DXVECTOR3), &m_boundingBox.m_min, &m_boundingBox.m_max);
+    placeBox(m_resource->m_boundingBox, m_worldMatrix, m_boundingBox);
 }
 
 void AnimatedMeshObjekt::calcBoundingSphere() {
     if (!m_resource)
         return;
-    const BoundingSphere& local = m_resource->m_boundingSphere;
-    m_boundingSphere = local;
-    m_boundingSphere.m_center =
-        D3DXVECTOR3(local.m_center.x * m_scale.x + m_worldPosition.x, local.m_center.y * m_scale.y + m_worldPosition.y,
-                    local.m_center.z * m_scale.z + m_worldPosition.z);
+    placeSphere(m_resource->m_boundingSphere, m_scale, m_position, m_boundingSphere);
 }
 
 AnimatedMeshKindScope::AnimatedMeshKindScope() {

@@ -26,6 +26,40 @@ Texture2D* poolTexture(const std::wstring& name) {
 
 } // namespace
 
+void setFarDistValue(ID3DXEffect& fx, bool enabled, const FarDistance& distance) {
+    const float values[4] = {enabled ? distance.nearStart : 0.0f, enabled ? distance.nearEnd : 0.0f,
+                             enabled ? distance.farStart : FLT_MAX, enabled ? distance.farEnd : FLT_MAX};
+    fx.SetValue("g_fardist", values, sizeof values);
+}
+
+void placeBox(const BoundingBox& local, const D3DXMATRIX& world, BoundingBox& out) {
+    D3DXVECTOR3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const D3DXVECTOR3 c((i & 4) ? local.m_max.x : local.m_min.x, (i & 2) ? local.m_max.y : local.m_min.y,
+                            (i & 1) ? local.m_max.z : local.m_min.z);
+        D3DXVec3TransformCoord(&corners[i], &c, &world);
+    }
+    D3DXComputeBoundingBox(corners, 8, sizeof(D3DXVECTOR3), &out.m_min, &out.m_max);
+}
+
+void placeSphere(const BoundingSphere& local, const D3DXVECTOR3& scale, const D3DXVECTOR3& position,
+                 BoundingSphere& out) {
+    out = local;
+    out.m_center = D3DXVECTOR3(local.m_center.x * scale.x + position.x, local.m_center.y * scale.y + position.y,
+                               local.m_center.z * scale.z + position.z);
+}
+
+void drawMeshRange(IDirect3DDevice9& device, ID3DXEffect& fx, IDirect3DVertexDeclaration9* declaration,
+                   const D3DXATTRIBUTERANGE& range) {
+    if (BaseObjekt::s_lastBoundGeometry != declaration) {
+        device.SetVertexDeclaration(declaration);
+        BaseObjekt::s_lastBoundGeometry = declaration;
+    }
+    fx.CommitChanges();
+    device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range.VertexStart, range.VertexCount, range.FaceStart * 3,
+                                range.FaceCount);
+}
+
 PoolMeshObjekt::PoolMeshObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node, manager) {
     if (const XMLNode* data = node.findChild(L"MESH_DATA")) {
         if (const XMLAttribute* a = data->findAttribute(L"NAME")) {
@@ -81,24 +115,13 @@ bool PoolMeshObjekt::isBumpKind(int32_t kind) { return isLitKind(kind) || kind =
 void PoolMeshObjekt::calcBoundingBox() {
     if (!m_mesh)
         return;
-    const BoundingBox& local = m_mesh->m_boundingBox;
-    D3DXVECTOR3 corners[8];
-    for (int i = 0; i < 8; ++i) {
-        const D3DXVECTOR3 c((i & 4) ? local.m_max.x : local.m_min.x, (i & 2) ? local.m_max.y : local.m_min.y,
-                            (i & 1) ? local.m_max.z : local.m_min.z);
-        D3DXVec3TransformCoord(&corners[i], &c, &m_worldMatrix);
-    }
-    D3DXComputeBoundingBox(corners, 8, sizeof(D3DXVECTOR3), &m_boundingBox.m_min, &m_boundingBox.m_max);
+    placeBox(m_mesh->m_boundingBox, m_worldMatrix, m_boundingBox);
 }
 
 void PoolMeshObjekt::calcBoundingSphere() {
     if (!m_mesh)
         return;
-    const BoundingSphere& local = m_mesh->m_boundingSphere;
-    m_boundingSphere = local;
-    m_boundingSphere.m_center =
-        D3DXVECTOR3(local.m_center.x * m_scale.x + m_position.x, local.m_center.y * m_scale.y + m_position.y,
-                    local.m_center.z * m_scale.z + m_position.z);
+    placeSphere(m_mesh->m_boundingSphere, m_scale, m_position, m_boundingSphere);
 }
 
 void PoolMeshObjekt::render(Camera* camera) {
@@ -114,11 +137,7 @@ void PoolMeshObjekt::render(Camera* camera) {
         fx.SetFloat("g_Shadow", m_shadow);
     }
     fx.SetValue("g_MaskColor", &m_maskColor, sizeof(float) * 4);
-    const float farDist[4] = {m_farDistEnabled ? m_farDist.nearStart : 0.0f,
-                              m_farDistEnabled ? m_farDist.nearEnd : 0.0f,
-                              m_farDistEnabled ? m_farDist.farStart : FLT_MAX,
-                              m_farDistEnabled ? m_farDist.farEnd : FLT_MAX};
-    fx.SetValue("g_fardist", farDist, sizeof farDist);
+    setFarDistValue(fx, m_farDistEnabled, m_farDist);
     fx.SetValue("g_CameraPosWorld", &m_cameraPosition, sizeof(float) * 3);
     if (m_overrideDiffuse) {
         fx.SetBool("g_useDiffTextur", m_diffuseTexture ? TRUE : FALSE);
@@ -162,14 +181,7 @@ void PoolMeshObjekt::drawRanges(ID3DXEffect& fx, bool materials) {
                                      (textured ? 1.0f : d.a) * m_alpha};
             fx.SetValue("g_materialcolor", colour, sizeof colour);
         }
-        IDirect3DVertexDeclaration9* declaration = m_mesh->getVertexDeclaration();
-        if (BaseObjekt::s_lastBoundGeometry != declaration) {
-            device->SetVertexDeclaration(declaration);
-            BaseObjekt::s_lastBoundGeometry = declaration;
-        }
-        fx.CommitChanges();
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range.VertexStart, range.VertexCount,
-                                     range.FaceStart * 3, range.FaceCount);
+        drawMeshRange(*device, fx, m_mesh->getVertexDeclaration(), range);
     }
 }
 

@@ -7,6 +7,7 @@
 // subset with its material. It keeps the member names and drawing rules of
 // the static mesh object so that those objects can stand on it instead.
 
+#include "platform/d3dx9/D3DXMesh.h"
 #include "world/OstrelObjekt/BaseObjekt.h"
 
 class ID3DXEffect;
@@ -15,6 +16,18 @@ namespace Ostrel {
 
 class MeshResource;
 class Texture2D;
+
+// "g_fardist": the object's four distances, or (0, 0, FLT_MAX, FLT_MAX) when switched off.
+void setFarDistValue(ID3DXEffect& fx, bool enabled, const FarDistance& distance);
+// The box around a local box's eight corners placed by a world matrix.
+void placeBox(const BoundingBox& local, const D3DXMATRIX& world, BoundingBox& out);
+// A local sphere with its centre scaled component-wise and moved by a position.
+void placeSphere(const BoundingSphere& local, const D3DXVECTOR3& scale, const D3DXVECTOR3& position,
+                 BoundingSphere& out);
+// Sets the vertex declaration when it is not the one bound last, commits the
+// effect's changes and draws one range of an indexed triangle list.
+void drawMeshRange(IDirect3DDevice9& device, ID3DXEffect& fx, IDirect3DVertexDeclaration9* declaration,
+                   const D3DXATTRIBUTERANGE& range);
 
 class PoolMeshObjekt : public WorldObjekt {
 public:

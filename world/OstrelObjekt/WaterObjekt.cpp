@@ -133,11 +133,7 @@ void WorldWaterObjekt::drawWater(Camera& camera) {
     fx.SetMatrix("g_WorldView", &worldView);
     fx.SetMatrix("g_ViewInv", &camera.getInverseViewMatrix());
     fx.SetValue("g_MaskColor", &m_maskColor, sizeof(float) * 4);
-    const float farDist[4] = {m_farDistEnabled ? m_farDist.nearStart : 0.0f,
-                              m_farDistEnabled ? m_farDist.nearEnd : 0.0f,
-                              m_farDistEnabled ? m_farDist.farStart : FLT_MAX,
-                              m_farDistEnabled ? m_farDist.farEnd : FLT_MAX};
-    fx.SetValue("g_fardist", farDist, sizeof farDist);
+    setFarDistValue(fx, m_farDistEnabled, m_farDist);
     D3DXMatrixMultiply(&wvp, &worldView, &camera.getProjectionMatrix());
     fx.SetMatrix("g_WorldViewProjection", &wvp);
     if (bump) {
@@ -171,14 +167,7 @@ void WorldWaterObjekt::drawWater(Camera& camera) {
     const uint32_t ranges = std::min<uint32_t>(m_mesh->getSubsetCount(), uint32_t(m_mesh->m_attributeTable.size()));
     for (uint32_t i = 0; i < ranges; ++i) {
         const D3DXATTRIBUTERANGE& range = m_mesh->m_attributeTable[i];
-        IDirect3DVertexDeclaration9* declaration = m_mesh->getVertexDeclaration();
-        if (BaseObjekt::s_lastBoundGeometry != declaration) {
-            device->SetVertexDeclaration(declaration);
-            BaseObjekt::s_lastBoundGeometry = declaration;
-        }
-        fx.CommitChanges();
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range.VertexStart, range.VertexCount,
-                                     range.FaceStart * 3, range.FaceCount);
+        drawMeshRange(*device, fx, m_mesh->getVertexDeclaration(), range);
     }
 }
 
