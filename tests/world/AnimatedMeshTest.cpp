@@ -9,7 +9,10 @@
 #include "engine/display/MeshResource.h"
 #include "platform/crt/TickCount.h"
 #include "platform/d3dx9/D3DXAnimation.h"
+#include "graphics2d/Effect.h"
+#include "graphics2d/EffectManager.h"
 #include "tests/support/EngineStart.h"
+#include "tests/support/ShippedArchive.h"
 #include "tests/support/XmlText.h"
 #include "tests/world/WorldDoubles.h"
 #include "world/OstrelObjekt/AnimatedMeshObjekt.h"
@@ -243,6 +246,40 @@ TEST_F(AnimatedMeshTest, PosedAtThreeTimesAsTheKeysSay) {
             EXPECT_NEAR(dst[i].position.z, want.z, 1e-4f) << "vertex " << i << " at " << t.at;
         }
     }
+}
+
+TEST_F(AnimatedMeshTest, TwoObjectsOfOneResourceEachDrawTheirOwnPose) {
+    testsupport::ShippedArchive archive;
+    ASSERT_TRUE(archive.ok());
+    if (!EffectManager::instance()->findBundle(L"Kiste")) {
+        useCompiledEffectCache = false;
+        XMLNode effects;
+        ASSERT_TRUE(effects.load(L"data\\FX\\welt.fxf"));
+        EffectManager::instance()->loadEffectFile(effects);
+    }
+    auto makeAt = [&](const std::wstring& name, const std::wstring& x) {
+        XMLNode node = testsupport::parse(L"<OBJEKT NAME=\"" + name + L"\"><BASE_DATA EFFECT=\"Kiste\"><POSITION X=\"" +
+                                          x + L"\" Y=\"0\" Z=\"0\"/></BASE_DATA><ANIMESH_DATA NAME=\"Arm\"/></OBJEKT>");
+        return new AnimatedMeshObjekt(node, nullptr);
+    };
+    worldtest::Held first(makeAt(L"Erster", L"-2"));
+    worldtest::Held second(makeAt(L"Zweiter", L"5"));
+    auto* a = static_cast<AnimatedMeshObjekt*>(first.get());
+    auto* b = static_cast<AnimatedMeshObjekt*>(second.get());
+    ASSERT_NE(a->getEffect(), nullptr);
+    step(*a, 500);
+    D3DXMATRIX worldA, worldB;
+    D3DXMatrixTranslation(&worldA, -2, 0, 0);
+    D3DXMatrixTranslation(&worldB, 5, 0, 0);
+    // The second object updated last, but each draw poses the shared frames afresh.
+    m_timer.setPause(1, true);
+    step(*b, 100);
+    a->render(m_camera);
+    expectMatrixNear(m_resource->findFrame("Hand")->m_combined, expectedPose(0.5, worldA).hand, "first's hand", 0.5);
+    b->render(m_camera);
+    expectMatrixNear(m_resource->findFrame("Hand")->m_combined, expectedPose(0.0, worldB).hand, "second's hand", 0.0);
+    a->render(m_camera);
+    expectMatrixNear(m_resource->findFrame("Arm")->m_combined, expectedPose(0.5, worldA).arm, "first's arm again", 0.5);
 }
 
 TEST_F(AnimatedMeshTest, LoopSignalTable) {
