@@ -22,12 +22,6 @@ namespace Ostrel {
 
 namespace {
 
-Texture2D* textureNamed(const std::wstring& name) {
-    D3DInterface* d3d = D3DInterface::getInstance();
-    TextureManager* textures = d3d ? d3d->getTextureManager() : nullptr;
-    return textures ? textures->getTexture2D(name) : nullptr;
-}
-
 IDirect3DBaseTexture9* d3dTexture(Texture2D* texture) { return texture ? texture->getD3DBaseTexture() : nullptr; }
 
 // A quotient's whole part toward zero, and whether it is a whole number.
@@ -44,27 +38,17 @@ AnimatedMeshObjekt::AnimatedMeshObjekt(XMLNode& node, ObjektManager* manager) : 
             if (m_resource)
                 m_resource->addRef();
         }
-        if (const XMLAttribute* a = data->findAttribute(L"REFLECTION_AMOUNT"))
-            m_reflectionAmount = a->asFloat();
-        if (const XMLAttribute* a = data->findAttribute(L"BUMP_AMOUNT"))
-            m_bumpAmount = a->asFloat();
-        if (const XMLAttribute* a = data->findAttribute(L"SPECULAR_AMOUNT"))
-            m_specularAmount = a->asFloat();
-        if (const XMLAttribute* a = data->findAttribute(L"SPECULAR_POWER"))
-            m_specularPower = a->asFloat();
-        if (const XMLAttribute* a = data->findAttribute(L"SHADOW_RECEIVE"))
-            m_shadow = 1.0f - a->asFloat();
+        MeshAmounts amounts;
+        amounts.read(*data);
+        m_reflectionAmount = amounts.reflection;
+        m_bumpAmount = amounts.bump;
+        m_specularAmount = amounts.specular;
+        m_specularPower = amounts.specularPower;
+        m_shadow = amounts.shadow;
     }
-    if (const XMLNode* t = node.findChild(L"TEXTURES")) {
-        if (const XMLAttribute* a = t->findAttribute(L"TEX_REFLECTION")) {
-            m_reflectionTexture = textureNamed(a->getValue());
-            m_ownReflection = true;
-        }
-        if (const XMLAttribute* a = t->findAttribute(L"TEX_BUMP")) {
-            m_bumpTexture = textureNamed(a->getValue());
-            m_ownBump = true;
-        }
-    }
+    const XMLNode* textures = node.findChild(L"TEXTURES");
+    readOwnTexture(textures, L"TEX_REFLECTION", m_reflectionTexture, m_ownReflection);
+    readOwnTexture(textures, L"TEX_BUMP", m_bumpTexture, m_ownBump);
     cloneController();
     getTechnique(0, 0);
 }

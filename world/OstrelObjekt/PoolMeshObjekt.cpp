@@ -26,6 +26,27 @@ Texture2D* poolTexture(const std::wstring& name) {
 
 } // namespace
 
+void MeshAmounts::read(const XMLNode& data) {
+    if (const XMLAttribute* a = data.findAttribute(L"REFLECTION_AMOUNT"))
+        reflection = a->asFloat();
+    if (const XMLAttribute* a = data.findAttribute(L"BUMP_AMOUNT"))
+        bump = a->asFloat();
+    if (const XMLAttribute* a = data.findAttribute(L"SPECULAR_AMOUNT"))
+        specular = a->asFloat();
+    if (const XMLAttribute* a = data.findAttribute(L"SPECULAR_POWER"))
+        specularPower = a->asFloat();
+    if (const XMLAttribute* a = data.findAttribute(L"SHADOW_RECEIVE"))
+        shadow = 1.0f - a->asFloat();
+}
+
+void readOwnTexture(const XMLNode* textures, const wchar_t* key, Texture2D*& texture, bool& given) {
+    const XMLAttribute* a = textures ? textures->findAttribute(key) : nullptr;
+    if (!a)
+        return;
+    texture = poolTexture(a->getValue());
+    given = true;
+}
+
 void setFarDistValue(ID3DXEffect& fx, bool enabled, const FarDistance& distance) {
     const float values[4] = {enabled ? distance.nearStart : 0.0f, enabled ? distance.nearEnd : 0.0f,
                              enabled ? distance.farStart : FLT_MAX, enabled ? distance.farEnd : FLT_MAX};
@@ -69,27 +90,17 @@ PoolMeshObjekt::PoolMeshObjekt(XMLNode& node, ObjektManager* manager) : WorldObj
             if (m_mesh)
                 m_mesh->addRef();
         }
-        if (const XMLAttribute* a = data->findAttribute(L"REFLECTION_AMOUNT"))
-            m_reflectionAmount = a->asFloat();
-        if (const XMLAttribute* a = data->findAttribute(L"BUMP_AMOUNT"))
-            m_bumpAmount = a->asFloat();
-        if (const XMLAttribute* a = data->findAttribute(L"SPECULAR_AMOUNT"))
-            m_specularAmount = a->asFloat();
-        if (const XMLAttribute* a = data->findAttribute(L"SPECULAR_POWER"))
-            m_specularPower = a->asFloat();
-        if (const XMLAttribute* a = data->findAttribute(L"SHADOW_RECEIVE"))
-            m_shadow = 1.0f - a->asFloat();
+        MeshAmounts amounts;
+        amounts.read(*data);
+        m_reflectionAmount = amounts.reflection;
+        m_bumpAmount = amounts.bump;
+        m_specularAmount = amounts.specular;
+        m_specularPower = amounts.specularPower;
+        m_shadow = amounts.shadow;
     }
-    if (const XMLNode* t = node.findChild(L"TEXTURES")) {
-        if (const XMLAttribute* a = t->findAttribute(L"TEX_BUMP")) {
-            m_bumpTexture = poolTexture(a->getValue());
-            m_ownBump = true;
-        }
-        if (const XMLAttribute* a = t->findAttribute(L"TEX_DIFFUSE")) {
-            m_diffuseTexture = poolTexture(a->getValue());
-            m_overrideDiffuse = true;
-        }
-    }
+    const XMLNode* textures = node.findChild(L"TEXTURES");
+    readOwnTexture(textures, L"TEX_BUMP", m_bumpTexture, m_ownBump);
+    readOwnTexture(textures, L"TEX_DIFFUSE", m_diffuseTexture, m_overrideDiffuse);
     getTechnique(0, 0);
 }
 

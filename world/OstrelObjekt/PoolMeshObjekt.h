@@ -17,10 +17,26 @@ namespace Ostrel {
 class MeshResource;
 class Texture2D;
 
+
 // "g_fardist": the object's four distances, or (0, 0, FLT_MAX, FLT_MAX) when switched off.
 void setFarDistValue(ID3DXEffect& fx, bool enabled, const FarDistance& distance);
 // The box around a local box's eight corners placed by a world matrix.
 void placeBox(const BoundingBox& local, const D3DXMATRIX& world, BoundingBox& out);
+// The material amounts a mesh entry's data node gives ("REFLECTION_AMOUNT",
+// "BUMP_AMOUNT", "SPECULAR_AMOUNT", "SPECULAR_POWER", "SHADOW_RECEIVE" as one
+// minus the shadow); absent keys leave the values.
+struct MeshAmounts {
+    float reflection = 0.0f;
+    float bump = 0.0f;
+    float specular = 0.0f;
+    float specularPower = 55.0f;
+    float shadow = 0.0f;
+    void read(const XMLNode& data);
+};
+// A texture the entry's "TEXTURES" names under the key, looked up in the
+// device interface's texture manager (null when it holds none); the flag is
+// set whenever the key is there.
+void readOwnTexture(const XMLNode* textures, const wchar_t* key, Texture2D*& texture, bool& given);
 // A local sphere with its centre scaled component-wise and moved by a position.
 void placeSphere(const BoundingSphere& local, const D3DXVECTOR3& scale, const D3DXVECTOR3& position,
                  BoundingSphere& out);
