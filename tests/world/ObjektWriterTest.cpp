@@ -274,7 +274,8 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
         {L"Gelaende", L"HEIGHTMAP", {L"HEIGHTMAP_DATA"}, L"TEX_TERRAIN1"},
         {L"Strasse", L"STREET", {L"STREET_DATA"}, nullptr},
         {L"Boden", L"MESH", {L"MESH_DATA"}, nullptr},
-        {L"See", L"REFLECTION", {}, nullptr},
+        {L"See", L"WATER", {L"MESH_DATA", L"WATER_DATA"}, nullptr},
+        {L"Himmel", L"SUN", {L"MESH_DATA", L"SUN_DATA"}, nullptr},
         {L"Kiste_Rot", L"MESH", {L"MESH_DATA"}, nullptr},
         {L"COORDS", L"COORDS", {L"COORDS_DATA"}, nullptr},
     };
@@ -295,10 +296,10 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
             ++count;
         }
     }
-    // The sample world's six entries and the 45 copies its arrangements place
+    // The sample world's eight entries and the 45 copies its arrangements place
     // (written as objects of their own; the arrangements are not written, so
-    // reading back places no second set), the boxes, the lake and the frame.
-    EXPECT_EQ(count, 62u) << "names the files share are taken once";
+    // reading back places no second set), the boxes, the mirror lake (its name taken by the water) and the frame.
+    EXPECT_EQ(count, 63u) << "names the files share are taken once";
 
     for (const ClassPart& part : parts) {
         const XMLNode* entry = nullptr;

@@ -9,6 +9,8 @@
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/MeshObjekt.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
+#include "world/OstrelObjekt/SunObjekt.h"
+#include "world/OstrelObjekt/WaterObjekt.h"
 #include "world/WorldServices.h"
 #include "world/scene/SceneGraph.h"
 
@@ -51,7 +53,7 @@ TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
     ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
     testsupport::ShippedArchive shipped;
     ASSERT_TRUE(shipped.ok());
-    for (const wchar_t* kind : {L"MESH", L"HEIGHTMAP", L"STREET", L"TREE"})
+    for (const wchar_t* kind : {L"MESH", L"HEIGHTMAP", L"STREET", L"TREE", L"WATER", L"SUN"})
         ObjektManager::setCreator(kind, nullptr);
     EngineServiceHooks hooks;
     installWorldServices(hooks);
@@ -61,7 +63,7 @@ TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
         const wchar_t* file;
         const wchar_t* reply;
     };
-    for (const Case& c : {Case{L"data\\World\\Gelaende.xml", L"51 Objekte geladen"},
+    for (const Case& c : {Case{L"data\\World\\Gelaende.xml", L"53 Objekte geladen"},
                           Case{L"data\\World\\Formen.xml", L"6 Objekte geladen"},
                           Case{L"data\\World\\Kisten.xml", L"8 Objekte geladen"}}) {
         TypedConsoleCommand load(std::wstring(L"OBJ_LoadFile ") + c.file);
@@ -73,6 +75,8 @@ TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
     // The sample world's forest, and its arrangements' sources and their
     // copies (the count above) as meshes.
     EXPECT_NE(dynamic_cast<BaumObjekt*>(manager->getObjekt(L"Wald")), nullptr);
+    EXPECT_NE(dynamic_cast<WorldWaterObjekt*>(manager->getObjekt(L"See")), nullptr);
+    EXPECT_NE(dynamic_cast<SunObjekt*>(manager->getObjekt(L"Himmel")), nullptr);
     for (const wchar_t* name : {L"Stein", L"Fels", L"Pfosten"})
         EXPECT_NE(dynamic_cast<MeshObjekt*>(manager->getObjekt(name)), nullptr) << std::wstring(name).size();
     // "IMESH" is a mesh too; a mesh the pool lacks leaves the object without one.
