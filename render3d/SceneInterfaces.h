@@ -56,8 +56,9 @@ public:
     virtual float getMaxRefractDepth() = 0;
 };
 
-// A water object that is only a mirror.
-class ReflektionObjekt : public WaterObjekt {};
+// A water object that is only a mirror (the water part is shared, so a
+// mirror that is also a world's water object has one).
+class ReflektionObjekt : public virtual WaterObjekt {};
 
 class SunLightSystem {
 public:

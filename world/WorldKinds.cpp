@@ -1,5 +1,6 @@
 #include "world/WorldKinds.h"
 
+#include "world/OstrelObjekt/AnimatedMeshObjekt.h"
 #include "world/OstrelObjekt/BaumObjekt.h"
 #include "world/OstrelObjekt/ClipmapObjekt.h"
 #include "world/OstrelObjekt/CoordsObjekt.h"
@@ -7,6 +8,8 @@
 #include "world/OstrelObjekt/MeshObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
+#include "world/OstrelObjekt/SunObjekt.h"
+#include "world/OstrelObjekt/WaterObjekt.h"
 
 namespace Ostrel {
 
@@ -29,6 +32,10 @@ void registerWorldObjektKinds() {
     registerKind<CoordsObjekt>(L"COORDS");
     registerKind<BaumObjekt>(L"TREE");
     registerKind<ClipmapObjekt>(L"CLIPMAP");
+    registerKind<WorldWaterObjekt>(L"WATER");
+    registerKind<WorldIceObjekt>(L"ICE");
+    registerKind<SunObjekt>(L"SUN");
+    registerKind<AnimatedMeshObjekt>(L"ANI_MESH");
 }
 
 } // namespace Ostrel

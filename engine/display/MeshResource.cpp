@@ -230,7 +230,14 @@ void pointAtMesh(MeshContainer* c) {
 
 AnimatedMeshResource::AnimatedMeshResource(const std::wstring& name) : NamedObject(name) {}
 
+MeshContainer::~MeshContainer() {
+    if (pSkinInfo)
+        pSkinInfo->Release();
+}
+
 AnimatedMeshResource::~AnimatedMeshResource() {
+    if (m_animController)
+        m_animController->Release();
     deleteFrames(m_rootFrame);
     for (MeshFrame* f : m_unplaced)
         delete f;
@@ -290,6 +297,50 @@ MeshContainer* AnimatedMeshResource::addMeshContainer(MeshFrame* frame, const st
     *slot = c;
     updateBounds();
     return c;
+}
+
+bool AnimatedMeshResource::setSkin(MeshContainer* container, ID3DXSkinInfo* skin) {
+    if (!skin)
+        return false;
+    ID3DXMesh* mesh = container ? container->m_mesh.get() : nullptr;
+    std::vector<D3DXMATRIX*> combined;
+    bool fits = mesh && !container->pSkinInfo && skin->GetNumVertices() == mesh->GetNumVertices() &&
+                skin->GetFVF() == mesh->GetFVF();
+    for (DWORD b = 0; fits && b < skin->GetNumBones(); ++b) {
+        MeshFrame* frame = findFrame(skin->GetBoneName(b));
+        if (!frame)
+            fits = false;
+        else
+            combined.push_back(&frame->m_combined);
+    }
+    ID3DXMesh* source = nullptr;
+    if (fits) {
+        IDirect3DDevice9* device = nullptr;
+        fits = SUCCEEDED(mesh->GetDevice(&device)) &&
+               SUCCEEDED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, mesh->GetFVF(), device, &source));
+        if (device)
+            device->Release();
+    }
+    if (!fits) {
+        logWarning(L"Animated mesh " + getName() + L": a skin that does not fit its mesh is left out.");
+        skin->Release();
+        return false;
+    }
+    container->m_sourceMesh.reset(source);
+    container->pSkinInfo = skin;
+    container->m_boneCombined = std::move(combined);
+    container->m_boneOffsets.clear();
+    for (DWORD b = 0; b < skin->GetNumBones(); ++b)
+        container->m_boneOffsets.push_back(*skin->GetBoneOffsetMatrix(b));
+    if (m_boneMatrices.size() < skin->GetNumBones())
+        m_boneMatrices.resize(skin->GetNumBones());
+    return true;
+}
+
+void AnimatedMeshResource::setAnimationController(ID3DXAnimationController* controller) {
+    if (m_animController)
+        m_animController->Release();
+    m_animController = controller;
 }
 
 void AnimatedMeshResource::updateBounds() {

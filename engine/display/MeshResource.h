@@ -11,6 +11,7 @@
 
 #include "core/BoundingVolumes.h"
 #include "core/NamedObject.h"
+#include "platform/d3dx9/D3DXAnimation.h"
 #include "platform/d3dx9/D3DXMesh.h"
 
 #include <cstdint>
@@ -109,6 +110,7 @@ struct MeshFrame : public D3DXFRAME {
 // keep the rest-pose mesh, the attribute table and, per bone, the combined
 // matrix of the bone's frame and the bone's offset matrix.
 struct MeshContainer : public D3DXMESHCONTAINER {
+    ~MeshContainer();
     std::string m_name; // what Name points to
     std::vector<MeshMaterial> m_materials;
     ResettableMesh m_mesh;
@@ -135,6 +137,16 @@ public:
     void addChildFrame(MeshFrame* parent, MeshFrame* child);
     MeshContainer* addMeshContainer(MeshFrame* frame, const std::string& name, ID3DXMesh* mesh,
                                     std::vector<MeshMaterial> materials);
+    // Makes a container skinned, taking over the caller's reference on the
+    // skin information: a copy of its mesh keeps the rest pose, every bone
+    // points at the combined matrix of the frame of its name and keeps its
+    // offset matrix, and the bone-matrix buffer grows to the bone count.
+    // False (the skin let go, the container left as it was) when the skin
+    // does not fit the mesh or a bone names no frame of the hierarchy.
+    bool setSkin(MeshContainer* container, ID3DXSkinInfo* skin);
+    // Takes over the caller's reference on the controller (its outputs
+    // should be the frames' matrices, see D3DXFrameRegisterNamedMatrices).
+    void setAnimationController(ID3DXAnimationController* controller);
     // Recomputes the bounds from every container of the hierarchy in its rest pose.
     void updateBounds();
 
@@ -151,8 +163,8 @@ public:
 
     BoundingBox m_boundingBox;
     BoundingSphere m_boundingSphere;
-    // Made by the animation loader, which a later part of the engine adds;
-    // null until then, and objects of the resource then stay in their rest pose.
+    // Whoever builds the resource may give it a controller (null: objects of
+    // the resource stay in their rest pose); the resource holds one reference.
     ID3DXAnimationController* m_animController = nullptr;
     // 0: skinned containers are skinned on the processor (the only method drawn).
     uint32_t m_skinningMethod = 0;

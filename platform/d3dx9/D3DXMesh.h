@@ -9,7 +9,7 @@
 //
 // The frame hierarchy types (D3DXFRAME, D3DXMESHCONTAINER) are here for the
 // animated mesh resources; the animation controller and skin information are
-// declared only, as nothing makes them yet.
+// in D3DXAnimation.h.
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/Effect.h"

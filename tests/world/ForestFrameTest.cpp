@@ -201,7 +201,8 @@ TEST_F(ForestFrame, TheSampleForestOnItsTerrainMatchesTheCastHere) {
         L"<TEXTURE_FILE NAME=\"data\\World\\Gelaende.tex\"/>"
         L"<CAMERA EYE=\"-38 14 -34\" LOOK_AT=\"2 -5 4\" NEAR=\"0.5\" FAR=\"300\" FOV=\"50\"/>",
         entries);
-    registerWorldObjektKinds(); // as the viewer starts
+    // The kinds the game's start-up registers, before the view builds its world.
+    registerWorldObjektKinds();
     crt::setRandState(kForestSeed);
     ViewFrame frame;
     ASSERT_TRUE(drawView(view, frame));

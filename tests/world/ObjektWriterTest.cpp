@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <vector>
 
 using namespace Ostrel;
 using worldtest::Held;
@@ -65,6 +67,31 @@ std::vector<std::wstring> childNames(const XMLNode& node) {
     for (const XMLNode* child : node.getChildren())
         names.push_back(child->getName());
     return names;
+}
+
+// Two written worlds word by word: numbers agree to a relative 1e-5, all else exactly.
+void expectSameTextNearly(const std::string& want, const std::string& got) {
+    auto split = [](std::string text) {
+        std::replace(text.begin(), text.end(), '"', ' ');
+        std::istringstream in(text);
+        return std::vector<std::string>(std::istream_iterator<std::string>(in), std::istream_iterator<std::string>());
+    };
+    const std::vector<std::string> a = split(want), b = split(got);
+    ASSERT_EQ(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        char* endA = nullptr;
+        char* endB = nullptr;
+        const double x = std::strtod(a[i].c_str(), &endA), y = std::strtod(b[i].c_str(), &endB);
+        const bool numbers = *endA == '\0' && *endB == '\0';
+        if (!numbers || std::abs(x - y) > 1e-5 * std::max(1.0, std::abs(x))) {
+            ADD_FAILURE() << "word " << i << ": " << a[i] << " against " << b[i];
+            if (++differing > 10)
+                return;
+        }
+    }
 }
 
 class ObjektWriter : public worldtest::WorldTest {};
@@ -247,7 +274,8 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
         {L"Gelaende", L"HEIGHTMAP", {L"HEIGHTMAP_DATA"}, L"TEX_TERRAIN1"},
         {L"Strasse", L"STREET", {L"STREET_DATA"}, nullptr},
         {L"Boden", L"MESH", {L"MESH_DATA"}, nullptr},
-        {L"See", L"REFLECTION", {}, nullptr},
+        {L"See", L"WATER", {L"MESH_DATA", L"WATER_DATA"}, nullptr},
+        {L"Himmel", L"SUN", {L"MESH_DATA", L"SUN_DATA"}, nullptr},
         {L"Kiste_Rot", L"MESH", {L"MESH_DATA"}, nullptr},
         {L"COORDS", L"COORDS", {L"COORDS_DATA"}, nullptr},
     };
@@ -268,10 +296,10 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
             ++count;
         }
     }
-    // The sample world's arrangements add copies named "<source>_INSTANZ_<id>".
-    std::vector<WorldObjekt*> copies;
-    EXPECT_GT(original.getObjekte(L"_INSTANZ_", copies), 0u);
-    EXPECT_EQ(count, 17u + copies.size()) << "names the files share are taken once";
+    // The sample world's eight entries and the 45 copies its arrangements place
+    // (written as objects of their own; the arrangements are not written, so
+    // reading back places no second set), the boxes, the mirror lake (its name taken by the water) and the frame.
+    EXPECT_EQ(count, 63u) << "names the files share are taken once";
 
     for (const ClassPart& part : parts) {
         const XMLNode* entry = nullptr;
@@ -307,7 +335,10 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
             EXPECT_EQ(o->isInRenderPass(&path), before->isInRenderPass(&path)) << o->getName();
         o->save(*again.addChild(new XMLNode(L"OBJEKT")));
     }
-    EXPECT_EQ(textOf(saved), textOf(again));
+    // The same text, numbers within a hair: values are written with six
+    // digits, and a turn read back is made whole again (a copy tilted onto the
+    // terrain may move in its sixth digit).
+    expectSameTextNearly(textOf(saved), textOf(again));
 
     // The terrain stands as before (the street pulled it the same way), the frame keeps its children.
     auto* t0 = dynamic_cast<HeightMapObjekt*>(original.getObjekt(L"Gelaende"));

@@ -59,7 +59,9 @@ std::string streetWorldEntries() {
     const size_t end = street == std::string::npos ? street : text.find("</OBJEKT>", street);
     if (begin == std::string::npos || end == std::string::npos)
         return {};
-    text = text.substr(begin, end + 9 - begin);
+    // The lake and the sky between them stay out.
+    const size_t second = text.find("<OBJEKT ", begin + 1), streetStart = text.rfind("<OBJEKT ", street);
+    text = text.substr(begin, second - begin) + text.substr(streetStart, end + 9 - streetStart);
     const size_t effect = text.find("EFFECT=\"Gelaende\""), detail = text.find("C=\"4\"");
     if (effect == std::string::npos || detail == std::string::npos || text.find("TYPE=\"STREET\"") == std::string::npos)
         return {};

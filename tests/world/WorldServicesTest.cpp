@@ -9,13 +9,12 @@
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/MeshObjekt.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
+#include "world/OstrelObjekt/SunObjekt.h"
+#include "world/OstrelObjekt/WaterObjekt.h"
 #include "world/WorldServices.h"
 #include "world/scene/SceneGraph.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 using namespace Ostrel;
 
@@ -54,7 +53,7 @@ TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
     ASSERT_NE(testsupport::startDeviceInterface(), nullptr);
     testsupport::ShippedArchive shipped;
     ASSERT_TRUE(shipped.ok());
-    for (const wchar_t* kind : {L"MESH", L"HEIGHTMAP", L"STREET"})
+    for (const wchar_t* kind : {L"MESH", L"HEIGHTMAP", L"STREET", L"TREE", L"WATER", L"SUN"})
         ObjektManager::setCreator(kind, nullptr);
     EngineServiceHooks hooks;
     installWorldServices(hooks);
@@ -62,23 +61,24 @@ TEST(WorldServices, TheGamesStartUpRegistersEveryKindOnce) {
     SceneGraph* graph = hooks.createSceneGraph();
     struct Case {
         const wchar_t* file;
-        size_t entries;
-        bool arranged; // its arrangements add copies named "<source>_INSTANZ_<id>"
+        const wchar_t* reply;
     };
-    for (const Case& c : {Case{L"data\\World\\Gelaende.xml", 6, true}, Case{L"data\\World\\Formen.xml", 6, false},
-                          Case{L"data\\World\\Kisten.xml", 8, false}}) {
-        std::vector<WorldObjekt*> before;
-        const size_t copiesBefore = manager->getObjekte(L"_INSTANZ_", before);
+    for (const Case& c : {Case{L"data\\World\\Gelaende.xml", L"53 Objekte geladen"},
+                          Case{L"data\\World\\Formen.xml", L"6 Objekte geladen"},
+                          Case{L"data\\World\\Kisten.xml", L"8 Objekte geladen"}}) {
         TypedConsoleCommand load(std::wstring(L"OBJ_LoadFile ") + c.file);
         ConsoleCommandBus::getInstance().execute(load);
-        std::vector<WorldObjekt*> after;
-        const size_t copies = manager->getObjekte(L"_INSTANZ_", after) - copiesBefore;
-        EXPECT_EQ(copies > 0, c.arranged) << c.file;
-        EXPECT_EQ(load.m_reply, std::to_wstring(c.entries + copies) + L" Objekte geladen") << c.file;
+        EXPECT_EQ(load.m_reply, c.reply) << c.file;
     }
     EXPECT_NE(dynamic_cast<HeightMapObjekt*>(manager->getObjekt(L"Gelaende")), nullptr);
     EXPECT_NE(dynamic_cast<StreetObjekt*>(manager->getObjekt(L"Strasse")), nullptr);
+    // The sample world's forest, and its arrangements' sources and their
+    // copies (the count above) as meshes.
     EXPECT_NE(dynamic_cast<BaumObjekt*>(manager->getObjekt(L"Wald")), nullptr);
+    EXPECT_NE(dynamic_cast<WorldWaterObjekt*>(manager->getObjekt(L"See")), nullptr);
+    EXPECT_NE(dynamic_cast<SunObjekt*>(manager->getObjekt(L"Himmel")), nullptr);
+    for (const wchar_t* name : {L"Stein", L"Fels", L"Pfosten"})
+        EXPECT_NE(dynamic_cast<MeshObjekt*>(manager->getObjekt(name)), nullptr) << std::wstring(name).size();
     // "IMESH" is a mesh too; a mesh the pool lacks leaves the object without one.
     for (const wchar_t* name : {L"Block", L"Bunt_Kippe", L"Ohne_Netz", L"Turm"}) {
         auto* mesh = dynamic_cast<MeshObjekt*>(manager->getObjekt(name));

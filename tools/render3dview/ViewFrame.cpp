@@ -175,8 +175,8 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
         camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
     }
 
-    // World scenes draw their water and mirror entries as boxes while the
-    // view is drawn; the pool holds the view's own meshes meanwhile.
+    // World scenes draw their mirror entries as boxes while the view is
+    // drawn; the pool holds the view's own meshes meanwhile.
     ViewerBoxScope boxes;
     ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();

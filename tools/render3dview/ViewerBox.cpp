@@ -180,16 +180,12 @@ D3DXPLANE ViewerSurfaceObjekt<Surface>::getRefractionPlane() {
 }
 
 ViewerBoxScope::ViewerBoxScope() {
-    ObjektManager::setCreator(L"WATER", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
-        return new ViewerWaterObjekt(entry, manager);
-    });
     ObjektManager::setCreator(L"REFLECTION", [](XMLNode& entry, ObjektManager* manager) -> WorldObjekt* {
         return new ViewerMirrorObjekt(entry, manager);
     });
 }
 
 ViewerBoxScope::~ViewerBoxScope() {
-    ObjektManager::setCreator(L"WATER", nullptr);
     ObjektManager::setCreator(L"REFLECTION", nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "graphics2d/Texture.h"
 #include "graphics2d/TextureManager.h"
 #include "world/OstrelObjekt/BaseObjekt.h"
+#include "world/OstrelObjekt/SunObjekt.h"
 
 #include <cmath>
 #include <sstream>
@@ -118,7 +119,11 @@ void WorldSunLight::update() {
                                             (static_cast<double>(cloud->m_phaseSpeed[m_nextPhase]) -
                                              cloud->m_phaseSpeed[m_phase]) *
                                                 m_colorBlend);
-        // The sun objects that take these values have not landed yet.
+        if (auto* sun = dynamic_cast<SunObjekt*>(cloud->m_target)) {
+            sun->setCloudColor(cloud->m_color);
+            sun->setCloudDensity(cloud->m_density);
+            sun->setCloudSpeed(cloud->m_speed);
+        }
     }
     sigChanged();
 }
