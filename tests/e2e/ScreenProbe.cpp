@@ -15,6 +15,8 @@
 //   screenprobe changed FILE LEFT TOP RIGHT BOTTOM [MIN]  whether the screen differs from the
 //                                                  PNG file's picture in a rectangle (in at
 //                                                  least MIN pixels; one without MIN)
+//   screenprobe pngchanged FILE OTHER LEFT TOP RIGHT BOTTOM [MIN]  as changed, between two PNG
+//                                                  files taken of the screen
 //   screenprobe busy FILE LEFT TOP RIGHT BOTTOM MIN  whether a rectangle of a PNG file shows
 //                                                  something (text, a picture): at least MIN
 //                                                  colours among its pixels; prints the count
@@ -532,7 +534,8 @@ int usage() {
     std::fputs("usage: screenprobe screen X Y RRGGBB [TOL] | png FILE X Y RRGGBB [TOL] | pngsize FILE | grab FILE"
                " | same FILE [TOL] | differs FILE MINPOINTS | drawn MINCOLOURS"
                " | ink FILE LEFT TOP RIGHT BOTTOM RRGGBB TOL"
-               " | changed FILE LEFT TOP RIGHT BOTTOM [MIN] | busy FILE LEFT TOP RIGHT BOTTOM MIN"
+               " | changed FILE LEFT TOP RIGHT BOTTOM [MIN] | pngchanged FILE OTHER LEFT TOP RIGHT BOTTOM [MIN]"
+               " | busy FILE LEFT TOP RIGHT BOTTOM MIN"
                " | settle OUT SECONDS MINCOLOURS [region FILE LEFT TOP RIGHT BOTTOM MIN | points FILE MIN"
                " | colours LEFT TOP RIGHT BOTTOM MIN]..."
                " | lights SECONDS QUIET X Y [X Y]... | buttons FILE LEFT TOP RIGHT BOTTOM"
@@ -563,6 +566,16 @@ int main(int argc, char** argv) {
             regionDiffering(file, screen, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
         std::printf("%d pixels differ\n", differing);
         return differing >= (argc == 8 ? std::max(1, std::atoi(argv[7])) : 1) ? 0 : 1;
+    }
+    if (mode == "pngchanged" && (argc == 8 || argc == 9)) {
+        Picture file, other;
+        if (!readPng(argv[2], file) || !readPng(argv[3], other) || file.width != other.width ||
+            file.height != other.height)
+            return 2;
+        const int differing =
+            regionDiffering(file, other, std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
+        std::printf("%d pixels differ\n", differing);
+        return differing >= (argc == 9 ? std::max(1, std::atoi(argv[8])) : 1) ? 0 : 1;
     }
     if (mode == "busy" && argc == 8) {
         Picture picture;

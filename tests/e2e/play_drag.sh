@@ -86,13 +86,19 @@ settled_grab held_partial
 xdotool key shift
 sleep 1
 wait_for 30 "$probe" drawn 2 || true
-"$probe" grab "$work/held_whole.png"
+# The whole frame is grabbed once it has settled; both grabs are compared, so
+# nothing the game shows later can count against the partial frames.
+settled_grab held_whole
 px=$(($1 + 160))
 py=$(($2 + 90))
-for box in "0 110 1280 $((py - 170))" "0 $((py + 170)) 1280 920" "0 $((py - 170)) $((px - 110)) $((py + 170))" \
+# The card the held one was lifted from lies open now and swings under the
+# pointer's path too: the rows of its top are left out above the held card.
+top=$(($2 - 130))
+[ "$top" -lt $((py - 170)) ] || top=$((py - 170))
+for box in "0 110 1280 $top" "0 $((py + 170)) 1280 920" "0 $((py - 170)) $((px - 110)) $((py + 170))" \
     "$((px + 110)) $((py - 170)) 1280 $((py + 170))"; do
     # shellcheck disable=SC2086
-    "$probe" changed "$work/held_partial.png" $box 1 >"$work/held_diff.txt"
+    "$probe" pngchanged "$work/held_partial.png" "$work/held_whole.png" $box 1 >"$work/held_diff.txt"
     [ $? = 1 ] || fail "the table about the held card drawn whole differs from its partial frames in $box: $(cat "$work/held_diff.txt")"
 done
 xdotool mousemove "$1" "$2"
