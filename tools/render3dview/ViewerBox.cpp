@@ -189,7 +189,6 @@ ViewerBoxScope::~ViewerBoxScope() {
     ObjektManager::setCreator(L"REFLECTION", nullptr);
 }
 
-template class ViewerSurfaceObjekt<WaterObjekt>;
 template class ViewerSurfaceObjekt<ReflektionObjekt>;
 
 } // namespace Ostrel

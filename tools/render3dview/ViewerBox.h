@@ -1,7 +1,7 @@
 #pragma once
-// The viewer's stand-in for water and mirror surfaces, which cannot be built
-// yet: a "WATER" or "REFLECTION" entry of an object file is drawn as a box of
-// half size 1 around the object's origin, so its transform, bounds and render
+// The viewer's stand-in for mirror surfaces, which the world does not build
+// yet: a "REFLECTION" entry of an object file is drawn as a box of half size 1
+// around the object's origin, so its transform, bounds and render
 // settings show. The faces take the object's mask colour, lit by the sun
 // through the object's effect ("g_MaskColor", "g_materialcolor" (white at the object's alpha) and the sun's
 // "g_Light..." values, which every object of a render list is handed).
@@ -29,8 +29,8 @@ private:
     std::wstring m_typeWord;
 };
 
-// A "WATER" entry (a water surface) or a "REFLECTION" entry (a mirror, which is a
-// kind of water surface): a box whose top face mirrors the scene above it
+// A "REFLECTION" entry (a mirror, which is a kind of water surface): a box
+// whose top face mirrors the scene above it
 // for the reflection and water passes (through its effect, "Wasser" in the
 // viewer's data). Below it the scene shows to the depth given by
 // MAX_REFRACT_DEPTH of its BASE_DATA (default 5).
@@ -51,10 +51,9 @@ private:
     float m_maxRefractDepth = 5.0f;
 };
 
-using ViewerWaterObjekt = ViewerSurfaceObjekt<WaterObjekt>;
 using ViewerMirrorObjekt = ViewerSurfaceObjekt<ReflektionObjekt>;
 
-// The water surfaces as the object manager's water and mirror classes, while
+// The box mirror as the object manager's mirror class, while
 // the scope lives (the world's own kinds are registered where its services start).
 class ViewerBoxScope {
 public:
