@@ -34,6 +34,7 @@ void registerWorldObjektKinds() {
     registerKind<ClipmapObjekt>(L"CLIPMAP");
     registerKind<WorldWaterObjekt>(L"WATER");
     registerKind<WorldIceObjekt>(L"ICE");
+    registerKind<WorldReflektionObjekt>(L"REFLECTION");
     registerKind<SunObjekt>(L"SUN");
     registerKind<AnimatedMeshObjekt>(L"ANI_MESH");
 }

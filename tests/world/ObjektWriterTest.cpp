@@ -3,7 +3,6 @@
 // part each object class adds, and the sample world saved and read back.
 
 #include "tests/world/WorldDoubles.h"
-#include "tools/render3dview/ViewerBox.h"
 #include "world/OstrelObjekt/CoordsObjekt.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
@@ -263,7 +262,6 @@ TEST_F(ObjektWriter, AWrittenObjectReadsBackToTheSameObject) {
 // class data. The table says what each class writes.
 TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
     registerWorldObjektKinds();
-    ViewerBoxScope boxes;
     struct ClassPart {
         const wchar_t* objekt;
         const wchar_t* type;

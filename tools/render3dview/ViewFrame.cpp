@@ -18,7 +18,6 @@
 #include "render3d/camera/LookAtCamera.h"
 #include "render3d/passes/CubeMapPass.h"
 #include "render3d/posteffects/StaticPostEffectTexture.h"
-#include "tools/render3dview/ViewerBox.h"
 #include "tools/render3dview/ViewerMeshes.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/scene/WorldSceneSource.h"
@@ -175,9 +174,7 @@ bool drawView(XMLNode& view, ViewFrame& out, const std::function<void()>& before
         camera.setLookAt(vectorOf(*c, L"LOOK_AT", D3DXVECTOR3(0, 0, 0)));
     }
 
-    // World scenes draw their mirror entries as boxes while the view is
-    // drawn; the pool holds the view's own meshes meanwhile.
-    ViewerBoxScope boxes;
+    // The pool holds the view's own meshes while the view is drawn.
     ViewerMeshScope meshes(view);
     registerWorldSceneGraphMaker();
     std::unique_ptr<SceneGraph> scene;

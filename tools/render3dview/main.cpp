@@ -25,8 +25,7 @@
 // the frame shows what the stages do without them. A SCENE of the type
 // "WORLD" is a world loaded from an object file (world/scene/WorldSceneSource.h)
 // with the object kinds the game registers (world/WorldKinds.h); its mesh
-// entries draw the view's MESH meshes, its "WATER" and "REFLECTION" entries are
-// drawn as mirroring water surfaces (ViewerBox.h).
+// entries, water, mirrors and sky among them, draw the view's MESH meshes.
 
 #include "core/data/XMLNode.h"
 #include "core/files/File.h"

@@ -11,8 +11,8 @@
 #include "graphics2d/TextureManager.h"
 #include "platform/d3dx9/Effect.h"
 #include "render3d/camera/Camera.h"
+#include "world/OstrelObjekt/MeshObjekt.h"
 #include "world/OstrelObjekt/ObjektManager.h"
-#include "world/OstrelObjekt/PoolMeshObjekt.h"
 #include "world/OstrelObjekt/WorldClock.h"
 
 #include <cfloat>
@@ -38,17 +38,15 @@ AnimatedMeshObjekt::AnimatedMeshObjekt(XMLNode& node, ObjektManager* manager) : 
             if (m_resource)
                 m_resource->addRef();
         }
-        MeshAmounts amounts;
-        amounts.read(*data);
-        m_reflectionAmount = amounts.reflection;
-        m_bumpAmount = amounts.bump;
-        m_specularAmount = amounts.specular;
-        m_specularPower = amounts.specularPower;
-        m_shadow = amounts.shadow;
+        m_reflectionAmount = meshKeyFloat(*data, L"REFLECTION_AMOUNT", m_reflectionAmount);
+        m_bumpAmount = meshKeyFloat(*data, L"BUMP_AMOUNT", m_bumpAmount);
+        m_specularAmount = meshKeyFloat(*data, L"SPECULAR_AMOUNT", m_specularAmount);
+        m_specularPower = meshKeyFloat(*data, L"SPECULAR_POWER", m_specularPower);
+        m_shadow = 1.0f - meshKeyFloat(*data, L"SHADOW_RECEIVE", 1.0f - m_shadow);
     }
     const XMLNode* textures = node.findChild(L"TEXTURES");
-    readOwnTexture(textures, L"TEX_REFLECTION", m_reflectionTexture, m_ownReflection);
-    readOwnTexture(textures, L"TEX_BUMP", m_bumpTexture, m_ownBump);
+    readMeshTexture(textures, L"TEX_REFLECTION", m_reflectionTexture, m_ownReflection);
+    readMeshTexture(textures, L"TEX_BUMP", m_bumpTexture, m_ownBump);
     cloneController();
     getTechnique(0, 0);
 }
@@ -70,6 +68,22 @@ AnimatedMeshObjekt::~AnimatedMeshObjekt() {
     sigAnimationLoop.disconnect_all();
     if (m_resource)
         m_resource->release();
+}
+
+void AnimatedMeshObjekt::save(XMLNode& node) {
+    WorldObjekt::save(node);
+    writeType(node, L"ANI_MESH");
+    XMLNode* data = node.addChild(new XMLNode(L"ANIMESH_DATA"));
+    if (m_resource)
+        data->addAttribute(new XMLAttribute(L"NAME", m_resource->getName()));
+    data->addAttribute(new XMLAttribute(L"REFLECTION_AMOUNT", m_reflectionAmount));
+    data->addAttribute(new XMLAttribute(L"BUMP_AMOUNT", m_bumpAmount));
+    data->addAttribute(new XMLAttribute(L"SPECULAR_AMOUNT", m_specularAmount));
+    data->addAttribute(new XMLAttribute(L"SPECULAR_POWER", m_specularPower));
+    data->addAttribute(new XMLAttribute(L"SHADOW_RECEIVE", 1.0f - m_shadow));
+    XMLNode& textures = texturesNode(node);
+    writeMeshTexture(textures, L"TEX_REFLECTION", m_reflectionTexture);
+    writeMeshTexture(textures, L"TEX_BUMP", m_bumpTexture);
 }
 
 void AnimatedMeshObjekt::cloneController() {
@@ -136,17 +150,14 @@ void AnimatedMeshObjekt::render(Camera* camera) {
     } else {
         fx.SetFloat("g_Bump", 0.0f);
     }
-    if (m_useStandardEnv)
-        fx.SetTexture("g_CubeMap", s_environmentMap ? s_environmentMap->getD3DBaseTexture() : nullptr);
-    else if (m_skyTexture)
-        fx.SetTexture("g_CubeMap", m_skyTexture->getD3DBaseTexture());
+    setMeshCubeMap(fx, m_useStandardEnv, m_skyTexture);
     if (m_reflectionTexture) {
         fx.SetTexture("g_RefTextur", d3dTexture(m_reflectionTexture));
         fx.SetFloat("g_Kr", m_reflectionAmount);
     } else {
         fx.SetFloat("g_Kr", 0.0f);
     }
-    setFarDistValue(fx, m_farDistEnabled, m_farDist);
+    setFarDistance(fx, m_farDistEnabled, m_farDist);
     fx.SetValue("g_CameraPosWorld", &m_cameraPosition, sizeof(float) * 3);
     if (m_animController) {
         m_animController->AdvanceTime(0.0, nullptr);
@@ -237,15 +248,13 @@ void AnimatedMeshObjekt::drawMeshContainer(Camera& camera, MeshContainer* contai
 }
 
 void AnimatedMeshObjekt::calcBoundingBox() {
-    if (!m_resource)
-        return;
-    placeBox(m_resource->m_boundingBox, m_worldMatrix, m_boundingBox);
+    if (m_resource)
+        m_boundingBox = placedMeshBox(m_resource->m_boundingBox, m_worldMatrix);
 }
 
 void AnimatedMeshObjekt::calcBoundingSphere() {
-    if (!m_resource)
-        return;
-    placeSphere(m_resource->m_boundingSphere, m_scale, m_position, m_boundingSphere);
+    if (m_resource)
+        m_boundingSphere = placedMeshSphere(m_resource->m_boundingSphere, m_worldMatrix, m_scale);
 }
 
 } // namespace Ostrel

@@ -36,6 +36,10 @@ public:
     AnimatedMeshObjekt& operator=(const AnimatedMeshObjekt&) = delete;
 
     WorldObjekt* clone() override { return new AnimatedMeshObjekt(*this); }
+    // The common part, then "TYPE" "ANI_MESH", "ANIMESH_DATA" with the
+    // resource's name and the material amounts, and the object's own
+    // reflection and bump maps in "TEXTURES": everything the reader takes.
+    void save(XMLNode& node) override;
     void update(Camera& camera, const double& timeStep) override;
     void render(Camera* camera) override;
     void calcBoundingBox() override;

@@ -302,6 +302,8 @@ public:
 
 protected:
     void placeAsBillboard(Camera& camera);
+    // Called after the time of day switched one of the object's lights.
+    virtual void onLightSwitchedByTime(bool /*on*/) {}
     // A class writer names its kind: sets "TYPE" on the node, or adds it.
     static void writeType(XMLNode& node, const std::wstring& type);
     // The node's "TEXTURES" child the base writer made (made when missing),

@@ -154,10 +154,13 @@ void WorldObjekt::updateLightsByTime(const double& timeOfDay) {
             inOn = false;
             inOff = time != on;
         }
-        if (!p->isOn() && inOn)
+        if (!p->isOn() && inOn) {
             p->switchOn();
-        else if (p->isOn() && inOff)
+            onLightSwitchedByTime(true);
+        } else if (p->isOn() && inOff) {
             p->switchOff();
+            onLightSwitchedByTime(false);
+        }
     }
 }
 

@@ -30,20 +30,82 @@ constexpr int32_t kPassShadow = 4;
 constexpr int32_t kPassSsoa = 8;
 constexpr int32_t kPassDeferred3 = 9;
 
-float meshFloat(const XMLNode& node, const wchar_t* key, float fallback) {
-    const XMLAttribute* a = node.findAttribute(key);
-    return a ? a->asFloat() : fallback;
-}
-
-Texture2D* meshTexture(const XMLAttribute& a) {
-    D3DInterface* d3d = D3DInterface::getInstance();
-    TextureManager* textures = d3d ? d3d->getTextureManager() : nullptr;
-    return textures ? textures->getTexture2D(a.getValue()) : nullptr;
-}
-
 IDirect3DBaseTexture9* d3dOf(Texture2D* texture) { return texture ? texture->getD3DBaseTexture() : nullptr; }
 
 } // namespace
+
+Texture2D* managedTexture2D(const std::wstring& name) {
+    D3DInterface* d3d = D3DInterface::getInstance();
+    TextureManager* textures = d3d ? d3d->getTextureManager() : nullptr;
+    return textures ? textures->getTexture2D(name) : nullptr;
+}
+
+void readMeshTexture(const XMLNode* textures, const wchar_t* key, Texture2D*& texture, bool& given) {
+    const XMLAttribute* a = textures ? textures->findAttribute(key) : nullptr;
+    if (!a)
+        return;
+    texture = managedTexture2D(a->getValue());
+    given = true;
+}
+
+void writeMeshTexture(XMLNode& textures, const wchar_t* key, const Texture2D* texture) {
+    if (texture)
+        textures.addAttribute(new XMLAttribute(key, texture->getName()));
+}
+
+float meshKeyFloat(const XMLNode& data, const wchar_t* key, float fallback) {
+    const XMLAttribute* a = data.findAttribute(key);
+    return a ? a->asFloat() : fallback;
+}
+
+void setFarDistance(ID3DXEffect& fx, bool enabled, const FarDistance& distance) {
+    const D3DXVECTOR4 far = enabled ? D3DXVECTOR4(distance.nearStart, distance.nearEnd, distance.farStart, distance.farEnd)
+                                    : D3DXVECTOR4(0.0f, 0.0f, FLT_MAX, FLT_MAX);
+    fx.SetVector("g_fardist", &far);
+}
+
+bool setMeshCubeMap(ID3DXEffect& fx, bool useStandardEnv, TextureCube* sky) {
+    if (useStandardEnv) {
+        TextureCube* env = WorldObjekt::getEnvironmentMap();
+        fx.SetTexture("g_CubeMap", env ? env->getD3DBaseTexture() : nullptr);
+        return env != nullptr;
+    }
+    if (!sky)
+        return false;
+    fx.SetTexture("g_CubeMap", sky->getD3DBaseTexture());
+    return true;
+}
+
+BoundingBox placedMeshBox(const BoundingBox& local, const D3DXMATRIX& world) {
+    D3DXVECTOR3 corners[8];
+    local.getCorners(corners);
+    D3DXVECTOR3 placed[8];
+    for (int i = 0; i < 8; ++i)
+        D3DXVec3TransformCoord(&placed[i], &corners[i], &world);
+    D3DXVECTOR3 low, high;
+    D3DXComputeBoundingBox(placed, 8, sizeof(D3DXVECTOR3), &low, &high);
+    return BoundingBox(low, high);
+}
+
+BoundingSphere placedMeshSphere(const BoundingSphere& local, const D3DXMATRIX& world, const D3DXVECTOR3& scale) {
+    // The centre turns and scales with the object and the radius grows with
+    // its largest scale, so the sphere holds the mesh however it is placed.
+    D3DXVECTOR3 centre;
+    D3DXVec3TransformCoord(&centre, &local.m_center, &world);
+    const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    return BoundingSphere(centre, local.m_radius * largest);
+}
+
+void drawMeshRange(IDirect3DDevice9& device, ID3DXEffect& fx, IDirect3DVertexDeclaration9* declaration,
+                   const D3DXATTRIBUTERANGE& range) {
+    if (BaseObjekt::s_lastBoundGeometry != declaration) {
+        device.SetVertexDeclaration(declaration);
+        BaseObjekt::s_lastBoundGeometry = declaration;
+    }
+    fx.CommitChanges();
+    device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range.VertexStart, range.VertexCount, range.FaceStart * 3,
+                                range.FaceCount);
+}
 
 MeshObjekt::MeshObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node, manager) {
     if (const XMLNode* data = node.findChild(L"MESH_DATA")) {
@@ -54,14 +116,14 @@ MeshObjekt::MeshObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node
             if (m_mesh)
                 m_mesh->addRef();
         }
-        m_reflectionAmount = meshFloat(*data, L"REFLECTION_AMOUNT", m_reflectionAmount);
-        m_bumpAmount = meshFloat(*data, L"BUMP_AMOUNT", m_bumpAmount);
+        m_reflectionAmount = meshKeyFloat(*data, L"REFLECTION_AMOUNT", m_reflectionAmount);
+        m_bumpAmount = meshKeyFloat(*data, L"BUMP_AMOUNT", m_bumpAmount);
         readPair(*data, L"PARALLAX_AMOUNT", m_parallaxAmount, [](const XMLProperty& p) { return p.asFloat(); });
         readPair(*data, L"PARALLAX_SAMPLES", m_parallaxSamples, [](const XMLProperty& p) { return p.asInt(); });
         if (const XMLAttribute* a = data->findAttribute(L"PARALLAX_LOD"))
             m_parallaxLod = a->asInt();
-        m_specularAmount = meshFloat(*data, L"SPECULAR_AMOUNT", m_specularAmount);
-        m_specularPower = meshFloat(*data, L"SPECULAR_POWER", m_specularPower);
+        m_specularAmount = meshKeyFloat(*data, L"SPECULAR_AMOUNT", m_specularAmount);
+        m_specularPower = meshKeyFloat(*data, L"SPECULAR_POWER", m_specularPower);
         if (const XMLAttribute* a = data->findAttribute(L"EMISSIVE_AMOUNT"))
             m_emissive = m_emissiveAmount = a->asFloat();
         if (const XMLAttribute* a = data->findAttribute(L"SWITCH_EMISSIVE_OFF"))
@@ -71,30 +133,20 @@ MeshObjekt::MeshObjekt(XMLNode& node, ObjektManager* manager) : WorldObjekt(node
         if (const XMLAttribute* a = data->findAttribute(L"SHADOW_RECEIVE"))
             m_shadow = 1.0f - a->asFloat();
         if (const XMLNode* damage = data->findChild(L"DAMAGE_PARAMS")) {
-            m_damageParams[0] = meshFloat(*damage, L"IMPULSE_THRESHOLD", 1.0f);
-            m_damageParams[1] = meshFloat(*damage, L"PENETRATION_DEPTH", 0.5f);
-            m_damageParams[2] = meshFloat(*damage, L"MAX_DEFORM_DIST", 0.5f);
+            m_damageParams[0] = meshKeyFloat(*damage, L"IMPULSE_THRESHOLD", 1.0f);
+            m_damageParams[1] = meshKeyFloat(*damage, L"PENETRATION_DEPTH", 0.5f);
+            m_damageParams[2] = meshKeyFloat(*damage, L"MAX_DEFORM_DIST", 0.5f);
         }
         if (const XMLAttribute* a = data->findAttribute(L"TAKE_EMISSIVE_PARAMS"))
             m_takeEmissiveParams = a->asBool();
         if (const XMLAttribute* a = data->findAttribute(L"TAKE_SPECULAR_PARAMS"))
             m_takeSpecularParams = a->asBool();
     }
-    if (const XMLNode* textures = node.findChild(L"TEXTURES")) {
-        // The flags follow the keys, also when the texture is not there.
-        if (const XMLAttribute* a = textures->findAttribute(L"TEX_REFLECTION")) {
-            m_reflectionTexture = meshTexture(*a);
-            m_ownReflection = true;
-        }
-        if (const XMLAttribute* a = textures->findAttribute(L"TEX_BUMP")) {
-            m_bumpTexture = meshTexture(*a);
-            m_ownBump = true;
-        }
-        if (const XMLAttribute* a = textures->findAttribute(L"TEX_DIFFUSE")) {
-            m_diffuseTexture = meshTexture(*a);
-            m_overrideDiffuse = true;
-        }
-    }
+    // The flags follow the keys, also when the texture is not there.
+    const XMLNode* textures = node.findChild(L"TEXTURES");
+    readMeshTexture(textures, L"TEX_REFLECTION", m_reflectionTexture, m_ownReflection);
+    readMeshTexture(textures, L"TEX_BUMP", m_bumpTexture, m_ownBump);
+    readMeshTexture(textures, L"TEX_DIFFUSE", m_diffuseTexture, m_overrideDiffuse);
     getTechnique(kPassDiffuse, 0);
 }
 
@@ -140,10 +192,9 @@ void MeshObjekt::switchLightsOff() {
         m_emissive = 0.0f;
 }
 
-void MeshObjekt::updateLightsByTime(const double& timeOfDay) {
-    // The emissive factor follows each light the base switches; objects carry
-    // no lights of their own yet, so there is nothing to follow.
-    WorldObjekt::updateLightsByTime(timeOfDay);
+void MeshObjekt::onLightSwitchedByTime(bool on) {
+    if (m_switchEmissiveOff)
+        m_emissive = on ? m_emissiveAmount : 0.0f;
 }
 
 void MeshObjekt::render(Camera* camera) {
@@ -168,10 +219,7 @@ void MeshObjekt::render(Camera* camera) {
         fx->SetFloat("g_Emissive", m_emissive);
     }
     fx->SetValue("g_MaskColor", &m_maskColor, 16);
-    const D3DXVECTOR4 far = m_farDistEnabled
-                                ? D3DXVECTOR4(m_farDist.nearStart, m_farDist.nearEnd, m_farDist.farStart, m_farDist.farEnd)
-                                : D3DXVECTOR4(0.0f, 0.0f, FLT_MAX, FLT_MAX);
-    fx->SetVector("g_fardist", &far);
+    setFarDistance(*fx, m_farDistEnabled, m_farDist);
     if (!instancing) {
         fx->SetValue("g_CameraPosWorld", &m_cameraPosition, 12);
     } else if (!m_visibleInstances.empty()) {
@@ -203,14 +251,7 @@ void MeshObjekt::render(Camera* camera) {
     }
     bool cubeMap = false;
     if (lit) {
-        if (m_useStandardEnv) {
-            TextureCube* env = getEnvironmentMap();
-            fx->SetTexture("g_CubeMap", env ? env->getD3DBaseTexture() : nullptr);
-            cubeMap = env != nullptr;
-        } else if (m_skyTexture) {
-            fx->SetTexture("g_CubeMap", m_skyTexture->getD3DBaseTexture());
-            cubeMap = true;
-        }
+        cubeMap = setMeshCubeMap(*fx, m_useStandardEnv, m_skyTexture);
         if (m_ownReflection) {
             fx->SetTexture("g_RefTextur", d3dOf(m_reflectionTexture));
             fx->SetBool("g_useRefTextur", m_reflectionTexture != nullptr);
@@ -269,23 +310,15 @@ void MeshObjekt::render(Camera* camera) {
             fx->SetFloat("g_Kr", !cubeMap ? 1.0f : m_takeEmissiveParams ? d.Emissive.r : m_reflectionAmount);
         }
         IDirect3DVertexDeclaration9* declaration = m_mesh->getVertexDeclaration();
-        if (BaseObjekt::s_lastBoundGeometry != declaration) {
-            device->SetVertexDeclaration(declaration);
-            BaseObjekt::s_lastBoundGeometry = declaration;
-        }
         const D3DXATTRIBUTERANGE& r = m_mesh->m_attributeTable[size_t(range)];
         if (!instancing) {
-            fx->CommitChanges();
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r.VertexStart, r.VertexCount, r.FaceStart * 3,
-                                         r.FaceCount);
+            drawMeshRange(*device, *fx, declaration, r);
             continue;
         }
         for (WorldObjekt* member : m_visibleInstances) {
             D3DPERF_BeginEvent(0xFFFFFFFF, member->getName().c_str());
             setMatrices(member->getWorldMatrix());
-            fx->CommitChanges();
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, r.VertexStart, r.VertexCount, r.FaceStart * 3,
-                                         r.FaceCount);
+            drawMeshRange(*device, *fx, declaration, r);
             D3DPERF_EndEvent();
         }
     }
@@ -312,35 +345,18 @@ bool MeshObjekt::intersectRay(const D3DXVECTOR3& origin, const D3DXVECTOR3& dire
 }
 
 void MeshObjekt::calcBoundingBox() {
-    if (!m_mesh)
-        return;
-    D3DXVECTOR3 corners[8];
-    m_mesh->m_boundingBox.getCorners(corners);
-    D3DXVECTOR3 world[8];
-    for (int i = 0; i < 8; ++i)
-        D3DXVec3TransformCoord(&world[i], &corners[i], &m_worldMatrix);
-    D3DXVECTOR3 low, high;
-    D3DXComputeBoundingBox(world, 8, sizeof(D3DXVECTOR3), &low, &high);
-    m_boundingBox = BoundingBox(low, high);
+    if (m_mesh)
+        m_boundingBox = placedMeshBox(m_mesh->m_boundingBox, m_worldMatrix);
 }
 
 void MeshObjekt::calcBoundingSphere() {
-    if (!m_mesh)
-        return;
-    // The centre turns and scales with the object and the radius grows with
-    // its largest scale, so the sphere holds the mesh however it is placed.
-    D3DXVECTOR3 centre;
-    D3DXVec3TransformCoord(&centre, &m_mesh->m_boundingSphere.m_center, &m_worldMatrix);
-    const float largest = std::max({std::fabs(m_scale.x), std::fabs(m_scale.y), std::fabs(m_scale.z)});
-    m_boundingSphere = BoundingSphere(centre, m_mesh->m_boundingSphere.m_radius * largest);
+    if (m_mesh)
+        m_boundingSphere = placedMeshSphere(m_mesh->m_boundingSphere, m_worldMatrix, m_scale);
 }
 
 void MeshObjekt::save(XMLNode& node) {
     WorldObjekt::save(node);
-    if (XMLAttribute* type = node.findAttribute(L"TYPE"))
-        type->setValue(L"MESH");
-    else
-        node.addAttribute(new XMLAttribute(L"TYPE", L"MESH"));
+    writeType(node, L"MESH");
     XMLNode* data = node.addChild(new XMLNode(L"MESH_DATA"));
     if (m_mesh)
         data->addAttribute(new XMLAttribute(L"NAME", m_mesh->getName()));
@@ -355,19 +371,12 @@ void MeshObjekt::save(XMLNode& node) {
     data->addAttribute(new XMLAttribute(L"SHADOW_RECEIVE", 1.0f - m_shadow));
     data->addAttribute(new XMLAttribute(L"TAKE_EMISSIVE_PARAMS", m_takeEmissiveParams));
     data->addAttribute(new XMLAttribute(L"TAKE_SPECULAR_PARAMS", m_takeSpecularParams));
-    data->addAttribute(new XMLAttribute(L"PARALLAX_AMOUNT", XMLProperty(m_parallaxAmount[0]).getValue() + L" " +
-                                                                XMLProperty(m_parallaxAmount[1]).getValue()));
-    data->addAttribute(new XMLAttribute(L"PARALLAX_SAMPLES", XMLProperty(m_parallaxSamples[0]).getValue() + L" " +
-                                                                 XMLProperty(m_parallaxSamples[1]).getValue()));
-    XMLNode* textures = node.findChild(L"TEXTURES");
-    if (!textures)
-        textures = node.addChild(new XMLNode(L"TEXTURES"));
-    if (m_reflectionTexture)
-        textures->addAttribute(new XMLAttribute(L"TEX_REFLECTION", m_reflectionTexture->getName()));
-    if (m_bumpTexture)
-        textures->addAttribute(new XMLAttribute(L"TEX_BUMP", m_bumpTexture->getName()));
-    if (m_diffuseTexture)
-        textures->addAttribute(new XMLAttribute(L"TEX_DIFFUSE", m_diffuseTexture->getName()));
+    data->addAttribute(new XMLAttribute(L"PARALLAX_AMOUNT", valuesText(m_parallaxAmount, 2)));
+    data->addAttribute(new XMLAttribute(L"PARALLAX_SAMPLES", valuesText(m_parallaxSamples, 2)));
+    XMLNode& textures = texturesNode(node);
+    writeMeshTexture(textures, L"TEX_REFLECTION", m_reflectionTexture);
+    writeMeshTexture(textures, L"TEX_BUMP", m_bumpTexture);
+    writeMeshTexture(textures, L"TEX_DIFFUSE", m_diffuseTexture);
 }
 
 } // namespace Ostrel

@@ -2,6 +2,7 @@
 // of its role before the mesh is drawn.
 
 #include "world/OstrelObjekt/SunObjekt.h"
+#include "world/OstrelObjekt/EntryKeys.h"
 
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
@@ -14,7 +15,7 @@
 
 namespace Ostrel {
 
-SunObjekt::SunObjekt(XMLNode& node, ObjektManager* manager) : PoolMeshObjekt(node, manager) {
+SunObjekt::SunObjekt(XMLNode& node, ObjektManager* manager) : MeshObjekt(node, manager) {
     const XMLNode* data = node.findChild(L"SUN_DATA");
     if (!data)
         return;
@@ -35,18 +36,11 @@ SunObjekt::SunObjekt(XMLNode& node, ObjektManager* manager) : PoolMeshObjekt(nod
     }
     if (const XMLAttribute* a = data->findAttribute(L"CLOUD_COLOR"))
         m_cloudColor = colorFromArgb(static_cast<uint32_t>(a->asLongBase(16)));
-    if (const XMLAttribute* a = data->findAttribute(L"CLOUD_DENSITY_OFFSET")) {
-        XMLProperty copy(a->getValue());
-        XMLSplitList items = copy.split(L" ");
-        if (items.getCount() > 0)
-            m_cloudDensityOffset.x = items.get(0)->asFloat();
-        if (items.getCount() > 1)
-            m_cloudDensityOffset.y = items.get(1)->asFloat();
-    }
+    readFloats(*data, L"CLOUD_DENSITY_OFFSET", &m_cloudDensityOffset.x, 2);
 }
 
 SunObjekt::SunObjekt(const SunObjekt& source)
-    : PoolMeshObjekt(source), m_sunStrength(source.m_sunStrength), m_type(source.m_type),
+    : MeshObjekt(source), m_sunStrength(source.m_sunStrength), m_type(source.m_type),
       m_cloudTexture(source.m_cloudTexture), m_cloudRotation(source.m_cloudRotation),
       m_cloudSpeed(source.m_cloudSpeed), m_cloudDensityOffset(source.m_cloudDensityOffset),
       m_cloudColor(source.m_cloudColor) {
@@ -57,6 +51,23 @@ SunObjekt::SunObjekt(const SunObjekt& source)
 SunObjekt::~SunObjekt() {
     if (m_cloudTexture)
         m_cloudTexture->release();
+}
+
+void SunObjekt::save(XMLNode& node) {
+    MeshObjekt::save(node);
+    writeType(node, L"SUN");
+    XMLNode& data = *node.addChild(new XMLNode(L"SUN_DATA"));
+    data.addAttribute(new XMLAttribute(L"SUN_STRENGTH", m_sunStrength));
+    // The reader takes "IS_CLOUD" whatever its value, so a cloud layer alone writes it.
+    if (m_type == CLOUDS)
+        data.addAttribute(new XMLAttribute(L"IS_CLOUD", true));
+    else
+        data.addAttribute(new XMLAttribute(L"IS_SUN", m_type == SUN));
+    data.addAttribute(new XMLAttribute(L"CLOUD_SPEED", m_cloudSpeed));
+    if (m_cloudTexture)
+        data.addAttribute(new XMLAttribute(L"CLOUD_TEXTURE", m_cloudTexture->getName()));
+    data.addAttribute(new XMLAttribute(L"CLOUD_COLOR"))->setHex(static_cast<DWORD>(m_cloudColor));
+    data.addAttribute(new XMLAttribute(L"CLOUD_DENSITY_OFFSET", valuesText(&m_cloudDensityOffset.x, 2)));
 }
 
 void SunObjekt::update(Camera& camera, const double& timeStep) {
@@ -81,7 +92,7 @@ void SunObjekt::render(Camera* camera) {
             fx.SetTexture("g_Background", s_backgroundMap ? s_backgroundMap->getD3DBaseTexture() : nullptr);
         }
     }
-    PoolMeshObjekt::render(camera);
+    MeshObjekt::render(camera);
 }
 
 } // namespace Ostrel

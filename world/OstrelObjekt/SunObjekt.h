@@ -4,15 +4,16 @@
 // sky map as its cube map, the shared background map in the background role,
 // and in the cloud role its cloud cube texture, rotated by an angle that
 // grows with the game clock. The sun light system's cloud records may drive
-// its cloud colour, density and speed. Picking never hits it.
+// its cloud colour, density and speed. Picking never hits it. It is a
+// static mesh in everything else.
 
-#include "world/OstrelObjekt/PoolMeshObjekt.h"
+#include "world/OstrelObjekt/MeshObjekt.h"
 
 namespace Ostrel {
 
 class TextureCube;
 
-class SunObjekt : public PoolMeshObjekt {
+class SunObjekt : public MeshObjekt {
 public:
     enum Role { SUN = 0, CLOUDS = 1, BACKGROUND = 2 };
 
@@ -23,6 +24,9 @@ public:
     SunObjekt& operator=(const SunObjekt&) = delete;
 
     WorldObjekt* clone() override { return new SunObjekt(*this); }
+    // The mesh's part, then "TYPE" "SUN" and "SUN_DATA" with the role and the
+    // cloud values as they stand.
+    void save(XMLNode& node) override;
     // The base update, then the cloud rotation grows by frame time x speed.
     void update(Camera& camera, const double& timeStep) override;
     void render(Camera* camera) override;

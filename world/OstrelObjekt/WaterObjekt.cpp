@@ -2,6 +2,7 @@
 // choice and the drawing of the surface.
 
 #include "world/OstrelObjekt/WaterObjekt.h"
+#include "world/OstrelObjekt/EntryKeys.h"
 
 #include "core/data/XMLNode.h"
 #include "engine/display/D3DInterface.h"
@@ -9,8 +10,8 @@
 #include "graphics2d/Effect.h"
 #include "graphics2d/EffectManager.h"
 #include "graphics2d/Texture.h"
-#include "graphics2d/TextureManager.h"
 #include "platform/d3dx9/Effect.h"
+#include "render3d/RenderTypes.h"
 #include "render3d/camera/Camera.h"
 #include "world/OstrelObjekt/ObjektManager.h"
 #include "world/OstrelObjekt/WorldClock.h"
@@ -22,25 +23,18 @@ namespace Ostrel {
 
 namespace {
 
-// Up to n blank-separated numbers into out[0..n); missing ones keep theirs.
-void readFloats(const XMLNode& node, const wchar_t* key, float* out, uint32_t n) {
-    const XMLAttribute* a = node.findAttribute(key);
-    if (!a)
-        return;
-    XMLProperty copy(a->getValue());
-    XMLSplitList items = copy.split(L" ");
-    for (uint32_t i = 0; i < items.getCount() && i < n; ++i)
-        out[i] = items.get(i)->asFloat();
-}
-
 void readArgb(const XMLNode& node, const wchar_t* key, D3DXCOLOR& out) {
     if (const XMLAttribute* a = node.findAttribute(key))
         out = colorFromArgb(static_cast<uint32_t>(a->asLongBase(16)));
 }
 
+void addKey(XMLNode& node, const wchar_t* key, const std::wstring& value) {
+    node.addAttribute(new XMLAttribute(key, value));
+}
+
 } // namespace
 
-WorldWaterObjekt::WorldWaterObjekt(XMLNode& node, ObjektManager* manager) : PoolMeshObjekt(node, manager) {
+WorldWaterObjekt::WorldWaterObjekt(XMLNode& node, ObjektManager* manager) : MeshObjekt(node, manager) {
     if (const XMLNode* data = node.findChild(L"WATER_DATA"))
         readWaterData(*data);
     sigTransformChanged.connect(this, &WorldWaterObjekt::updatePlanes);
@@ -48,7 +42,7 @@ WorldWaterObjekt::WorldWaterObjekt(XMLNode& node, ObjektManager* manager) : Pool
 }
 
 WorldWaterObjekt::WorldWaterObjekt(const WorldWaterObjekt& source)
-    : WaterObjekt(), PoolMeshObjekt(source), m_waterTime(source.m_waterTime),
+    : WaterObjekt(), MeshObjekt(source), m_waterTime(source.m_waterTime),
       m_fresnelFactor(source.m_fresnelFactor), m_waterColor(source.m_waterColor), m_fogColor(source.m_fogColor),
       m_waterSpeed(source.m_waterSpeed), m_waterTiling(source.m_waterTiling), m_waveTiling(source.m_waveTiling),
       m_waveHeight(source.m_waveHeight), m_maxRefractDepth(source.m_maxRefractDepth) {
@@ -74,6 +68,24 @@ void WorldWaterObjekt::readWaterData(const XMLNode& data) {
     readFloats(data, L"WAVE_TILING", &m_waveTiling.x, 2);
     readFloats(data, L"WAVE_HEIGHT", &m_waveHeight.x, 2);
 }
+
+void WorldWaterObjekt::saveWater(XMLNode& node, const wchar_t* type) {
+    MeshObjekt::save(node);
+    writeType(node, type);
+    // The colours as four numbers each, which the reader takes after the
+    // packed forms; a read-back gives the same values.
+    XMLNode& data = *node.addChild(new XMLNode(L"WATER_DATA"));
+    addKey(data, L"FRESNEL_FAKTOR", XMLProperty(m_fresnelFactor).getValue());
+    addKey(data, L"WATER_COLOR_FLOAT", valuesText(&m_waterColor.r, 4));
+    addKey(data, L"FOG_COLOR_FLOAT", valuesText(&m_fogColor.r, 4));
+    addKey(data, L"MAX_REFRACT_DEPTH", XMLProperty(m_maxRefractDepth).getValue());
+    addKey(data, L"WATER_SPEED", valuesText(&m_waterSpeed.x, 2));
+    addKey(data, L"WATER_TILING", valuesText(&m_waterTiling.x, 2));
+    addKey(data, L"WAVE_TILING", valuesText(&m_waveTiling.x, 2));
+    addKey(data, L"WAVE_HEIGHT", valuesText(&m_waveHeight.x, 2));
+}
+
+void WorldWaterObjekt::save(XMLNode& node) { saveWater(node, L"WATER"); }
 
 void WorldWaterObjekt::updatePlanes(WorldObjekt& /*self*/) {
     const float h = std::max(m_waveHeight.x, m_waveHeight.y) + 0.01f;
@@ -123,9 +135,9 @@ void WorldWaterObjekt::render(Camera* camera) {
 
 void WorldWaterObjekt::drawWater(Camera& camera) {
     ID3DXEffect& fx = *m_effect->getD3DXEffect();
-    const int32_t kind = m_lastPassKind;
-    const bool lit = kind == 0 || kind == 4 || kind == 9;
-    const bool bump = lit || kind == 8 || kind == 6;
+    // Besides the static mesh's kinds, the normal pass draws the waves' bumps.
+    const bool lit = isLitPass(m_lastPassKind);
+    const bool bump = isBumpPass(m_lastPassKind) || m_lastPassKind == T_NORMAL;
     D3DXMATRIX world, worldView, wvp;
     D3DXMatrixTransformation(&world, nullptr, nullptr, &m_scale, nullptr, &m_rotation, &m_worldPosition);
     fx.SetMatrix("g_World", &world);
@@ -133,7 +145,7 @@ void WorldWaterObjekt::drawWater(Camera& camera) {
     fx.SetMatrix("g_WorldView", &worldView);
     fx.SetMatrix("g_ViewInv", &camera.getInverseViewMatrix());
     fx.SetValue("g_MaskColor", &m_maskColor, sizeof(float) * 4);
-    setFarDistValue(fx, m_farDistEnabled, m_farDist);
+    setFarDistance(fx, m_farDistEnabled, m_farDist);
     D3DXMatrixMultiply(&wvp, &worldView, &camera.getProjectionMatrix());
     fx.SetMatrix("g_WorldViewProjection", &wvp);
     if (bump) {
@@ -178,12 +190,18 @@ WorldIceObjekt::WorldIceObjekt(XMLNode& node, ObjektManager* manager) : WaterObj
         if (const XMLAttribute* a = data->findAttribute(L"MAX_REFRACT_DEPTH"))
             m_maxRefractDepth = a->asFloat();
         readFloats(*data, L"LERPS", &m_colorLerps.x, 3);
-        if (const XMLAttribute* a = data->findAttribute(L"SURFACE_TEXTURE")) {
-            D3DInterface* d3d = D3DInterface::getInstance();
-            TextureManager* textures = d3d ? d3d->getTextureManager() : nullptr;
-            m_surfaceTexture = textures ? textures->getTexture2D(a->getValue()) : nullptr;
-        }
+        if (const XMLAttribute* a = data->findAttribute(L"SURFACE_TEXTURE"))
+            m_surfaceTexture = managedTexture2D(a->getValue());
     }
+}
+
+void WorldIceObjekt::save(XMLNode& node) {
+    saveWater(node, L"ICE");
+    XMLNode& data = *node.addChild(new XMLNode(L"ICE_DATA"));
+    addKey(data, L"MAX_REFRACT_DEPTH", XMLProperty(m_maxRefractDepth).getValue());
+    addKey(data, L"LERPS", valuesText(&m_colorLerps.x, 3));
+    if (m_surfaceTexture)
+        addKey(data, L"SURFACE_TEXTURE", m_surfaceTexture->getName());
 }
 
 void WorldIceObjekt::render(Camera* camera) {

@@ -3,20 +3,20 @@
 // with its colours, waves, flow and a water time that grows with the game
 // clock, and the two planes the water and reflection passes clip at; ice
 // ("ICE"), water with a surface texture and three blend factors; and a
-// mirror ("REFLECTION"), water that chooses only another technique. The
-// render pipeline finds them through its WaterObjekt and ReflektionObjekt.
+// mirror ("REFLECTION"), water that chooses only another technique. They are
+// static meshes with their mesh, keys, bounds and ray test; each draws itself
+// alone. The render pipeline finds them through its WaterObjekt and
+// ReflektionObjekt.
 
-#include "world/OstrelObjekt/PoolMeshObjekt.h"
+#include "world/OstrelObjekt/MeshObjekt.h"
 
-#include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace Ostrel {
 
 class Texture2D;
 
-class WorldWaterObjekt : public PoolMeshObjekt, public virtual WaterObjekt {
+class WorldWaterObjekt : public MeshObjekt, public virtual WaterObjekt {
 public:
     WorldWaterObjekt(XMLNode& node, ObjektManager* manager);
     // Copies everything but the planes, which it computes for itself.
@@ -24,6 +24,11 @@ public:
     WorldWaterObjekt& operator=(const WorldWaterObjekt&) = delete;
 
     WorldObjekt* clone() override { return new WorldWaterObjekt(*this); }
+    // The mesh's part, then "TYPE" "WATER" and "WATER_DATA" with every water
+    // value, so that the surface reads back as it was.
+    void save(XMLNode& node) override;
+    // A surface draws itself alone: copies are not gathered into its draw.
+    bool canInstance() override { return false; }
     // The base update, then the water time grows by the game clock's frame time.
     void update(Camera& camera, const double& timeStep) override;
     void render(Camera* camera) override;
@@ -54,6 +59,8 @@ protected:
     // Selects a permutation of the object's bundle as its effect and records the kind.
     void selectTechnique(const std::wstring& permutation, int32_t kind);
     void drawWater(Camera& camera);
+    // The water's part of a save under the kind's type word.
+    void saveWater(XMLNode& node, const wchar_t* type);
 
     double m_waterTime = 0.0;
     float m_fresnelFactor = 1.33f;
@@ -78,6 +85,8 @@ public:
     WorldIceObjekt& operator=(const WorldIceObjekt&) = delete;
 
     WorldObjekt* clone() override { return new WorldIceObjekt(*this); }
+    // The water's part under "ICE", then "ICE_DATA".
+    void save(XMLNode& node) override;
     // "g_Textur" and "g_colorlerp", then the water's drawing.
     void render(Camera* camera) override;
 
@@ -96,6 +105,8 @@ public:
     WorldReflektionObjekt& operator=(const WorldReflektionObjekt&) = delete;
 
     WorldObjekt* clone() override { return new WorldReflektionObjekt(*this); }
+    // The water's part under "REFLECTION".
+    void save(XMLNode& node) override { saveWater(node, L"REFLECTION"); }
     // "RenderReflection" for the plain diffuse kind at qualities 1 to 3.
     void getTechnique(const int32_t& kind, const int32_t& quality) override;
     D3DXPLANE getReflectionPlane() override { return m_reflectionPlane; }
