@@ -3,9 +3,11 @@
 // part each object class adds, and the sample world saved and read back.
 
 #include "tests/world/WorldDoubles.h"
+#include "world/OstrelObjekt/AnimatedMeshObjekt.h"
 #include "world/OstrelObjekt/CoordsObjekt.h"
 #include "world/OstrelObjekt/HeightMapObjekt.h"
 #include "world/OstrelObjekt/StreetObjekt.h"
+#include "world/OstrelObjekt/WaterObjekt.h"
 #include "world/WorldKinds.h"
 
 #include <gtest/gtest.h>
@@ -257,11 +259,18 @@ TEST_F(ObjektWriter, AWrittenObjectReadsBackToTheSameObject) {
     EXPECT_EQ(b->getCameraAttachPoint(0u)->getPosition().z, -4.0f);
 }
 
-// The sample world and the viewer's worlds, every object written by its own
-// class and read back through the factory: the same objects, transforms and
-// class data. The table says what each class writes.
+// The sample world and the viewer's worlds, with an animated mesh, ice and a
+// mirror beside them, every object written by its own class and read back
+// through the factory: the same objects, transforms and class data. The table
+// says what each class writes.
 TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
     registerWorldObjektKinds();
+    worldtest::PoolAnimatedFrame arm(L"Writer_Arm");
+    worldtest::PoolBox plate(L"Writer_Platte");
+    ASSERT_TRUE(plate.ok());
+    worldtest::namedTexture(L"Writer_Relief");
+    worldtest::namedTexture(L"Writer_Glanz");
+    worldtest::namedTexture(L"Writer_Eis");
     struct ClassPart {
         const wchar_t* objekt;
         const wchar_t* type;
@@ -276,14 +285,31 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
         {L"Himmel", L"SUN", {L"MESH_DATA", L"SUN_DATA"}, nullptr},
         {L"Kiste_Rot", L"MESH", {L"MESH_DATA"}, nullptr},
         {L"COORDS", L"COORDS", {L"COORDS_DATA"}, nullptr},
+        {L"Winker", L"ANI_MESH", {L"ANIMESH_DATA"}, L"TEX_REFLECTION"},
+        {L"Eisflaeche", L"ICE", {L"MESH_DATA", L"WATER_DATA", L"ICE_DATA"}, nullptr},
+        {L"Spiegel", L"REFLECTION", {L"MESH_DATA", L"WATER_DATA"}, L"TEX_BUMP"},
     };
     const std::wstring frameEntry =
         L"<OBJEKTE><OBJEKT NAME=\"COORDS\" TYPE=\"COORDS\"><BASE_DATA><POSITION X=\"1\" Y=\"2\" Z=\"3\"/></BASE_DATA>"
         L"<COORDS_DATA><WORLD_X NAME=\"wx\" TYPE=\"MESH\"><BASE_DATA><SCALE X=\"2\" Y=\"0.1\" Z=\"0.1\"/>"
         L"</BASE_DATA></WORLD_X><MOVE NAME=\"mv\" TYPE=\"MESH\"/></COORDS_DATA></OBJEKT></OBJEKTE>";
+    // Every key the classes below read, none at its default.
+    const std::wstring moreEntries =
+        L"<OBJEKTE><OBJEKT NAME=\"Winker\" TYPE=\"ANI_MESH\"><BASE_DATA><POSITION X=\"4\" Y=\"0.5\" Z=\"-2\"/>"
+        L"</BASE_DATA><ANIMESH_DATA NAME=\"Writer_Arm\" REFLECTION_AMOUNT=\"0.3\" BUMP_AMOUNT=\"0.5\" "
+        L"SPECULAR_AMOUNT=\"0.7\" SPECULAR_POWER=\"12\" SHADOW_RECEIVE=\"0.25\"/>"
+        L"<TEXTURES TEX_REFLECTION=\"Writer_Glanz\" TEX_BUMP=\"Writer_Relief\"/></OBJEKT>"
+        L"<OBJEKT NAME=\"Eisflaeche\" TYPE=\"ICE\"><BASE_DATA><POSITION X=\"-8\" Y=\"1\" Z=\"3\"/></BASE_DATA>"
+        L"<MESH_DATA NAME=\"Writer_Platte\" SPECULAR_AMOUNT=\"0.4\"/><WATER_DATA WATER_COLOR=\"FF336699\" "
+        L"FOG_COLOR_FLOAT=\"0.1 0.2 0.3 0.4\" FRESNEL_FAKTOR=\"1.2\" WATER_SPEED=\"0.5 0.25\" WATER_TILING=\"2 3\" "
+        L"WAVE_TILING=\"4 5\" WAVE_HEIGHT=\"0.1 0.2\"/><ICE_DATA MAX_REFRACT_DEPTH=\"7\" LERPS=\"0.1 0.2 0.3\" "
+        L"SURFACE_TEXTURE=\"Writer_Eis\"/></OBJEKT>"
+        L"<OBJEKT NAME=\"Spiegel\" TYPE=\"REFLECTION\"><BASE_DATA><SCALE X=\"3\" Y=\"1\" Z=\"2\"/></BASE_DATA>"
+        L"<MESH_DATA NAME=\"Writer_Platte\"/><WATER_DATA MAX_REFRACT_DEPTH=\"4\"/>"
+        L"<TEXTURES TEX_BUMP=\"Writer_Relief\"/></OBJEKT></OBJEKTE>";
     const std::wstring files[] = {readSource(OSTREL_SOURCE_DIR "/data/World/Gelaende.xml"),
                                   readSource(OSTREL_SOURCE_DIR "/data/World/Kisten.xml"),
-                                  readSource(OSTREL_SOURCE_DIR "/data/World/See.xml"), frameEntry};
+                                  readSource(OSTREL_SOURCE_DIR "/data/World/See.xml"), frameEntry, moreEntries};
     ObjektManager original;
     XMLNode saved(L"OBJEKTE");
     size_t count = 0;
@@ -296,8 +322,9 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
     }
     // The sample world's eight entries and the 45 copies its arrangements place
     // (written as objects of their own; the arrangements are not written, so
-    // reading back places no second set), the boxes, the mirror lake (its name taken by the water) and the frame.
-    EXPECT_EQ(count, 63u) << "names the files share are taken once";
+    // reading back places no second set), the boxes, the mirror lake (its name taken by the water), the frame,
+    // the animated mesh, the ice and the mirror.
+    EXPECT_EQ(count, 66u) << "names the files share are taken once";
 
     for (const ClassPart& part : parts) {
         const XMLNode* entry = nullptr;
@@ -337,6 +364,41 @@ TEST_F(ObjektWriter, TheSampleWorldsReadBackToTheSameObjects) {
     // digits, and a turn read back is made whole again (a copy tilted onto the
     // terrain may move in its sixth digit).
     expectSameTextNearly(textOf(saved), textOf(again));
+
+    // The animated mesh, the ice and the mirror read back with every value they were read with.
+    auto* a0 = dynamic_cast<AnimatedMeshObjekt*>(original.getObjekt(L"Winker"));
+    auto* a1 = dynamic_cast<AnimatedMeshObjekt*>(reread.getObjekt(L"Winker"));
+    ASSERT_TRUE(a0 && a1);
+    EXPECT_EQ(a1->getResource(), arm.get());
+    EXPECT_EQ(a1->getReflectionAmount(), 0.3f);
+    EXPECT_EQ(a1->getBumpAmount(), 0.5f);
+    EXPECT_EQ(a1->getSpecularAmount(), 0.7f);
+    EXPECT_EQ(a1->getSpecularPower(), 12.0f);
+    EXPECT_EQ(a1->getShadow(), a0->getShadow());
+    EXPECT_FLOAT_EQ(a1->getShadow(), 0.75f);
+    EXPECT_EQ(a1->getReflectionTexture(), worldtest::namedTexture(L"Writer_Glanz"));
+    EXPECT_EQ(a1->getBumpTexture(), worldtest::namedTexture(L"Writer_Relief"));
+    EXPECT_TRUE(a1->hasOwnReflection() && a1->hasOwnBump());
+    auto* i0 = dynamic_cast<WorldIceObjekt*>(original.getObjekt(L"Eisflaeche"));
+    auto* i1 = dynamic_cast<WorldIceObjekt*>(reread.getObjekt(L"Eisflaeche"));
+    ASSERT_TRUE(i0 && i1);
+    EXPECT_EQ(i1->getMesh(), plate.get());
+    EXPECT_EQ(i1->getSpecularAmount(), 0.4f);
+    EXPECT_EQ(static_cast<DWORD>(i1->getWaterColor()), 0xFF336699u);
+    EXPECT_EQ(i1->getFogColor(), i0->getFogColor());
+    EXPECT_EQ(i1->getFresnelFactor(), 1.2f);
+    EXPECT_EQ(i1->getWaterSpeed(), D3DXVECTOR2(0.5f, 0.25f));
+    EXPECT_EQ(i1->getWaterTiling(), D3DXVECTOR2(2, 3));
+    EXPECT_EQ(i1->getWaveTiling(), D3DXVECTOR2(4, 5));
+    EXPECT_EQ(i1->getWaveHeight(), D3DXVECTOR2(0.1f, 0.2f));
+    EXPECT_EQ(i1->getMaxRefractDepth(), 7.0f);
+    EXPECT_EQ(i1->getColorLerps(), D3DXVECTOR3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(i1->getSurfaceTexture(), worldtest::namedTexture(L"Writer_Eis"));
+    auto* m1 = dynamic_cast<WorldReflektionObjekt*>(reread.getObjekt(L"Spiegel"));
+    ASSERT_NE(m1, nullptr);
+    EXPECT_EQ(m1->getMaxRefractDepth(), 4.0f);
+    EXPECT_EQ(m1->getBumpTexture(), worldtest::namedTexture(L"Writer_Relief"));
+    EXPECT_EQ(m1->getOwnBump(), true);
 
     // The terrain stands as before (the street pulled it the same way), the frame keeps its children.
     auto* t0 = dynamic_cast<HeightMapObjekt*>(original.getObjekt(L"Gelaende"));

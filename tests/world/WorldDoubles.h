@@ -147,6 +147,32 @@ private:
     Ostrel::MeshResource* m_mesh = nullptr;
 };
 
+// An animated resource of one frame in the device's pool under a name while
+// it lives: enough for an object to find it by name and stand in its bounds.
+class PoolAnimatedFrame {
+public:
+    explicit PoolAnimatedFrame(const std::wstring& name) : m_resource(new Ostrel::AnimatedMeshResource(name)) {
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        m_resource->setRootFrame(m_resource->createFrame("Wurzel", identity));
+        Ostrel::D3DInterface::getInstance()->getNamedObjectPool()->addAnimatedMesh(m_resource);
+    }
+    ~PoolAnimatedFrame() {
+        std::vector<Ostrel::AnimatedMeshResource*>& list =
+            Ostrel::D3DInterface::getInstance()->getNamedObjectPool()->m_animatedMeshes;
+        list.erase(std::remove(list.begin(), list.end(), m_resource), list.end());
+        m_resource->release(); // the pool's reference
+        m_resource->release();
+    }
+    PoolAnimatedFrame(const PoolAnimatedFrame&) = delete;
+    PoolAnimatedFrame& operator=(const PoolAnimatedFrame&) = delete;
+
+    Ostrel::AnimatedMeshResource* get() const { return m_resource; }
+
+private:
+    Ostrel::AnimatedMeshResource* m_resource;
+};
+
 // A sloping plane as a terrain: (u, v) covers x and z from -50 to 50, the
 // height is 0.1 x + 0.05 z, the normal the plane's.
 class PlaneTerrain : public BoxObjekt, public Ostrel::HeightMap {
