@@ -6,15 +6,20 @@
 #include "tests/engine/SoundTestUtil.h"
 #include "tests/world/WorldDoubles.h"
 
+#include "core/time/PerfTimer.h"
 #include "platform/crt/Random.h"
 #include "platform/crt/TickCount.h"
 #include "render3d/deferred/DeferredLight.h"
 #include "render3d/deferred/DeferredRenderer.h"
+#include "world/OstrelObjekt/MeshObjekt.h"
+#include "world/OstrelObjekt/WorldClock.h"
 #include "world/scene/SceneGraph.h"
+#include "world/scene/WorldSceneSource.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 
 using namespace Ostrel;
@@ -114,6 +119,96 @@ TEST_F(ObjektLights, TimeWindowsSwitchTheLights) {
         EXPECT_EQ(p.isOn(), c.on_after) << c.on << "/" << c.off << " at " << c.time;
         EXPECT_EQ(burns(*o), c.on_after) << c.on << "/" << c.off << " at " << c.time;
         graph.removeObject(o.get(), true);
+    }
+}
+
+// The scene graph hands the sun's time of day (hours since midnight) to its
+// objects whenever the time changes, by command or by the sun's reader; the
+// game clock alone moves no light, as the sun's day does not run by itself.
+TEST_F(ObjektLights, TheSunsTimeOfDaySwitchesTheLightsOfTheSceneGraph) {
+    Held night = lamp(L"18", L"6"); // across midnight
+    Held day = lamp(L"6", L"18");
+    Held late = lamp(L"22", L"2"); // across midnight, short
+    Held outside = lamp(L"18", L"6"); // never enters the scene graph
+    // A static mesh's emissive glow follows the lights the time switches.
+    XMLNode signNode = testsupport::parse(
+        L"<OBJEKT NAME=\"schild\"><BASE_DATA><LIGHT_PARAMS><LIGHT_ATTACH LIGHT_NAME=\"Laterne\" LIGHT_ON=\"18\" "
+        L"LIGHT_OFF=\"6\"/></LIGHT_PARAMS></BASE_DATA><MESH_DATA SWITCH_EMISSIVE_OFF=\"1\" EMISSIVE_AMOUNT=\"2\"/>"
+        L"</OBJEKT>");
+    Held sign(new MeshObjekt(signNode, nullptr));
+    for (WorldObjekt* o : {night.get(), day.get(), late.get(), sign.get()})
+        graph.addObject(o, true);
+
+    crt::TestClock clock;
+    PerfTimer timer;
+    setWorldClock(&timer);
+    LookAtCamera* camera = worldtest::makeCamera(L"Blick", D3DXVECTOR3(0, 2, -5), D3DXVECTOR3(0, 0, 0));
+
+    struct Step {
+        const wchar_t* line; // a console line, or null: ten hours of the game clock in frames
+        double hour;         // the time of day after it
+        bool night, day, late;
+    };
+    const Step steps[] = {
+        {L"SUN_SetTime 20 0 0", 20, true, false, false},
+        {L"SUN_SetTime 23 30 0", 23.5, true, false, true},
+        {L"SUN_SetTime 1 0 0", 1, true, false, true}, // past midnight
+        {L"SUN_SetTime 3 0 0", 3, true, false, false},
+        {nullptr, 3, true, false, false},
+        {L"SUN_SetTime 12 0 0", 12, false, true, false},
+        {L"SUN_SetTime 18 0 0", 18, false, true, false}, // a switch time itself changes nothing
+        {L"SUN_SetDayDuration 120", 18, false, true, false},
+        {L"SUN_SetTime 18 0 36", 18.01, true, false, false},
+        {L"SUN_SetTime -1 0 0", 23, true, false, true},
+        {L"SUN_SetTime 6 30 0", 6.5, false, true, false},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.line ? std::string(st.line, st.line + std::wcslen(st.line)) : std::string("game clock"));
+        if (st.line) {
+            TypedConsoleCommand typed(st.line);
+            ConsoleCommandBus::getInstance().execute(typed);
+        } else {
+            for (int frame = 0; frame < 600; ++frame) {
+                clock.advanceMs(60000);
+                timer.update();
+                for (WorldObjekt* o : {night.get(), day.get(), late.get(), sign.get()})
+                    o->update(*camera, 60.0);
+            }
+            EXPECT_GT(worldGameDelta(), 0.0);
+        }
+        EXPECT_NEAR(graph.getTimeOfDay(), st.hour, 1e-9);
+        EXPECT_EQ(night->getLightAttachPoints()[0]->isOn(), st.night);
+        EXPECT_EQ(burns(*night), st.night);
+        EXPECT_EQ(day->getLightAttachPoints()[0]->isOn(), st.day);
+        EXPECT_EQ(burns(*day), st.day);
+        EXPECT_EQ(late->getLightAttachPoints()[0]->isOn(), st.late);
+        EXPECT_EQ(sign->getLightAttachPoints()[0]->isOn(), st.night);
+        EXPECT_EQ(static_cast<MeshObjekt*>(sign.get())->getEmissive(), st.night ? 2.0f : 0.0f);
+        EXPECT_FALSE(outside->getLightAttachPoints()[0]->isOn());
+    }
+    camera->release();
+    setWorldClock(nullptr);
+
+    // The sun's reader sets the time as the command does.
+    XMLNode evening = testsupport::parse(L"<SUN_LIGHT><UHRZEIT STUNDE=\"21\"/></SUN_LIGHT>");
+    graph.getSunLight().load(evening);
+    EXPECT_TRUE(burns(*night));
+    EXPECT_FALSE(burns(*day));
+    for (WorldObjekt* o : {night.get(), day.get(), late.get(), sign.get()})
+        graph.removeObject(o, true);
+}
+
+// A world loaded for a scene node starts with its lights at the node's time.
+TEST_F(ObjektLights, ALoadedWorldStartsAtItsTimeOfDay) {
+    for (int hour : {20, 12}) {
+        XMLNode node = testsupport::parse(
+            L"<SCENE><SUN_LIGHT><UHRZEIT STUNDE=\"" + std::to_wstring(hour) + L"\"/></SUN_LIGHT>"
+            L"<OBJEKT NAME=\"laterne\" TYPE=\"MESH\"><BASE_DATA><LIGHT_PARAMS><LIGHT_ATTACH LIGHT_NAME=\"Laterne\" "
+            L"LIGHT_ON=\"18\" LIGHT_OFF=\"6\"/></LIGHT_PARAMS></BASE_DATA></OBJEKT></SCENE>");
+        std::unique_ptr<LoadedWorldScene> scene = makeWorldScene(node);
+        WorldObjekt* o = scene->getObjektManager().getObjekt(L"laterne");
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(burns(*o), hour == 20) << hour;
     }
 }
 

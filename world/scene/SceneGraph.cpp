@@ -150,6 +150,20 @@ WorldSceneGraph::WorldSceneGraph() {
     m_sunLightSystem.sigChanged.connect(this, &WorldSceneGraph::onSunChanged);
 }
 
+void WorldSceneGraph::onSunChanged() {
+    ++m_lightChangeCount;
+    updateLightsByTime();
+}
+
+void WorldSceneGraph::updateLightsByTime() {
+    // A copy: the objects' answers must not change the list being walked.
+    std::vector<WorldObjekt*> members;
+    m_root.collectAll(members);
+    const double time = getTimeOfDay();
+    for (WorldObjekt* o : members)
+        o->updateLightsByTime(time);
+}
+
 WorldSceneGraph::~WorldSceneGraph() {
     // The members are left alone: they may already be gone.
     std::vector<WorldObjekt*> members;

@@ -94,8 +94,15 @@ public:
     int32_t getInstanceFrame() const { return m_instanceFrame; }
     int32_t getLightChangeCount() const { return m_lightChangeCount; }
 
+    // The sun's time of day in hours since midnight (0 up to 24): the time
+    // the objects' lights compare their "LIGHT_ON" and "LIGHT_OFF" with.
+    double getTimeOfDay() const { return m_sunLightSystem.getDayFraction() * 24.0; }
+    // Hands the time of day to every object of the graph, which switches each
+    // of its lights by its window. Runs whenever the sun's time changes.
+    void updateLightsByTime();
+
 private:
-    void onSunChanged() { ++m_lightChangeCount; }
+    void onSunChanged();
     void drawNode(OctreeNode& node, Camera& camera, bool test);
     static std::wstring listing(const std::vector<WorldObjekt*>& objects);
 

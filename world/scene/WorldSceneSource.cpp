@@ -17,6 +17,31 @@ LoadedWorldScene::~LoadedWorldScene() {
     m_manager.reset();
 }
 
+namespace {
+
+// The objects of the scene node, or of the object file it names.
+void loadSceneObjects(LoadedWorldScene& scene, XMLNode& node) {
+    const XMLAttribute* file = node.findAttribute(L"FILE");
+    if (!file) {
+        scene.getObjektManager().loadFile(node);
+        return;
+    }
+    const std::wstring name = file->getValue();
+    if (!isDataTreeFile(name)) {
+        logWarning(L"world scene: \"" + name +
+                   L"\" refused, object files are read only inside the data folder");
+        return;
+    }
+    XMLNode top;
+    if (!top.load(name, 0)) {
+        logWarning(L"world scene: the object file \"" + name + L"\" cannot be read; the world stays empty");
+        return;
+    }
+    scene.getObjektManager().loadFile(top);
+}
+
+} // namespace
+
 std::unique_ptr<LoadedWorldScene> makeWorldScene(XMLNode& node) {
     auto scene = std::make_unique<LoadedWorldScene>();
     if (XMLNode* sun = node.findChild(L"SUN_LIGHT")) {
@@ -24,23 +49,9 @@ std::unique_ptr<LoadedWorldScene> makeWorldScene(XMLNode& node) {
         // The reader leaves the light as it was; the scene shows the phases it names.
         scene->getSunLight().update();
     }
-    const XMLAttribute* file = node.findAttribute(L"FILE");
-    if (!file) {
-        scene->getObjektManager().loadFile(node);
-        return scene;
-    }
-    const std::wstring name = file->getValue();
-    if (!isDataTreeFile(name)) {
-        logWarning(L"world scene: \"" + name +
-                   L"\" refused, object files are read only inside the data folder");
-        return scene;
-    }
-    XMLNode top;
-    if (!top.load(name, 0)) {
-        logWarning(L"world scene: the object file \"" + name + L"\" cannot be read; the world stays empty");
-        return scene;
-    }
-    scene->getObjektManager().loadFile(top);
+    loadSceneObjects(*scene, node);
+    // The objects' lights start at the scene's time of day.
+    scene->updateLightsByTime();
     return scene;
 }
 
