@@ -3,6 +3,7 @@
 // technique each kind of pass gets and the values a draw hands the effect.
 
 #include "core/time/PerfTimer.h"
+#include "engine/OstrelEngineServices.h"
 #include "engine/display/D3DInterface.h"
 #include "engine/display/MeshResource.h"
 #include "platform/d3dx9/D3DXMesh.h"
@@ -347,4 +348,46 @@ TEST_F(WaterSunTest, CloudRotationTextureReferencesAndPicking) {
     EXPECT_FALSE(copy->intersectRay(D3DXVECTOR3(0, 5, 0), D3DXVECTOR3(0, -1, 0), 100.0f, distance));
     copy.reset();
     EXPECT_EQ(clouds->getRefCount(), held);
+}
+
+// Water and sky stand on the static mesh: water answers rays through its
+// mesh and draws itself alone whatever the instancing switch says; a cloud
+// layer written and read again keeps its role, texture and cloud values.
+TEST_F(WaterSunTest, SurfacesAreStaticMeshesAndCloudLayersReadBack) {
+    XMLNode lakeNode = testsupport::parse(
+        L"<OBJEKT NAME=\"See\"><BASE_DATA><POSITION X=\"0\" Y=\"2\" Z=\"0\"/><SCALE X=\"10\" Y=\"1\" Z=\"10\"/>"
+        L"</BASE_DATA><MESH_DATA NAME=\"Platte\"/></OBJEKT>");
+    HeldWater lake(new WorldWaterObjekt(lakeNode, nullptr));
+    ASSERT_NE(dynamic_cast<MeshObjekt*>(lake.get()), nullptr);
+    float distance = -1;
+    EXPECT_TRUE(lake->intersectRay(D3DXVECTOR3(3, 10, -2), D3DXVECTOR3(0, -1, 0), 100.0f, distance));
+    EXPECT_NEAR(distance, 10 - 2 - 0.0005f, 1e-4f) << "the plate's top, 0.0005 above the object's origin";
+    EXPECT_FALSE(lake->intersectRay(D3DXVECTOR3(30, 10, 0), D3DXVECTOR3(0, -1, 0), 100.0f, distance));
+
+    auto* clouds = new TextureCube();
+    ASSERT_TRUE(clouds->create(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+    clouds->setName(L"WaterSun_Schleier");
+    D3DInterface::getInstance()->getTextureManager()->addTexture(clouds, true);
+    XMLNode layerNode = testsupport::parse(
+        L"<OBJEKT NAME=\"Schleier\"><MESH_DATA NAME=\"Platte\"/><SUN_DATA IS_CLOUD=\"0\" SUN_STRENGTH=\"250\" "
+        L"CLOUD_SPEED=\"0.3\" CLOUD_TEXTURE=\"WaterSun_Schleier\" CLOUD_COLOR=\"80FF8000\" "
+        L"CLOUD_DENSITY_OFFSET=\"0.6 -0.2\"/></OBJEKT>");
+    HeldSun layer(new SunObjekt(layerNode, nullptr));
+    const bool instancing = instancingSwitch();
+    instancingSwitch() = true;
+    EXPECT_FALSE(lake->canInstance());
+    EXPECT_TRUE(layer->canInstance()) << "the dome draws as any static mesh";
+    instancingSwitch() = instancing;
+
+    XMLNode saved(L"OBJEKT");
+    layer->save(saved);
+    EXPECT_EQ(saved.findAttribute(L"TYPE")->getValue(), L"SUN");
+    HeldSun back(new SunObjekt(saved, nullptr));
+    EXPECT_EQ(back->getRole(), SunObjekt::CLOUDS);
+    EXPECT_EQ(back->getMesh(), layer->getMesh());
+    EXPECT_FLOAT_EQ(back->getSunStrength(), 250.0f);
+    EXPECT_FLOAT_EQ(back->getCloudSpeed(), 0.3f);
+    EXPECT_EQ(back->getCloudTexture(), clouds);
+    EXPECT_EQ(static_cast<DWORD>(back->getCloudColor()), 0x80FF8000u);
+    EXPECT_EQ(back->getCloudDensityOffset(), D3DXVECTOR2(0.6f, -0.2f));
 }
