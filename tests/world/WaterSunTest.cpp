@@ -97,6 +97,15 @@ std::array<float, N> effectValue(WorldObjekt& o, const char* name) {
     return out;
 }
 
+// A cube texture of the device's texture manager under the name.
+TextureCube* managedCloudCube(const std::wstring& name) {
+    auto* cube = new TextureCube();
+    EXPECT_TRUE(cube->create(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+    cube->setName(name);
+    D3DInterface::getInstance()->getTextureManager()->addTexture(cube, true);
+    return cube;
+}
+
 } // namespace
 
 TEST_F(WaterSunTest, WaterKeysTable) {
@@ -305,10 +314,7 @@ TEST_F(WaterSunTest, SunKeysTable) {
 }
 
 TEST_F(WaterSunTest, CloudRotationTextureReferencesAndPicking) {
-    auto* clouds = new TextureCube();
-    ASSERT_TRUE(clouds->create(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
-    clouds->setName(L"WaterSun_Wolken");
-    D3DInterface::getInstance()->getTextureManager()->addTexture(clouds, true);
+    TextureCube* clouds = managedCloudCube(L"WaterSun_Wolken");
     const uint32_t held = clouds->getRefCount();
     XMLNode node = testsupport::parse(
         L"<OBJEKT NAME=\"Wolken\"><BASE_DATA EFFECT=\"Himmel\"/><MESH_DATA NAME=\"Platte\"/>"
@@ -364,10 +370,7 @@ TEST_F(WaterSunTest, SurfacesAreStaticMeshesAndCloudLayersReadBack) {
     EXPECT_NEAR(distance, 10 - 2 - 0.0005f, 1e-4f) << "the plate's top, 0.0005 above the object's origin";
     EXPECT_FALSE(lake->intersectRay(D3DXVECTOR3(30, 10, 0), D3DXVECTOR3(0, -1, 0), 100.0f, distance));
 
-    auto* clouds = new TextureCube();
-    ASSERT_TRUE(clouds->create(8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
-    clouds->setName(L"WaterSun_Schleier");
-    D3DInterface::getInstance()->getTextureManager()->addTexture(clouds, true);
+    TextureCube* clouds = managedCloudCube(L"WaterSun_Schleier");
     XMLNode layerNode = testsupport::parse(
         L"<OBJEKT NAME=\"Schleier\"><MESH_DATA NAME=\"Platte\"/><SUN_DATA IS_CLOUD=\"0\" SUN_STRENGTH=\"250\" "
         L"CLOUD_SPEED=\"0.3\" CLOUD_TEXTURE=\"WaterSun_Schleier\" CLOUD_COLOR=\"80FF8000\" "
