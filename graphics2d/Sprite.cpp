@@ -409,6 +409,13 @@ bool Sprite::flush() {
         return false;
     device->SetStreamSource(0, m_vertexBuffer, 0, sizeof(SpriteVertex));
     device->SetIndices(m_indexBuffer);
+    // Textures one draw may use, read from "Render2D" whichever technique
+    // draws: the effect's pixel shader may sample no more.
+    if (D3DXHANDLE annotation = fx->GetAnnotationByName("Render2D", "TEX_COUNT")) {
+        INT count = 0;
+        if (SUCCEEDED(fx->GetInt(annotation, &count)))
+            m_texCount = std::clamp(int(count), 1, kMaxTexCount);
+    }
 
     if (!m_queue3D.empty()) {
         device->SetFVF(SPRITE_FVF_3D);
@@ -463,12 +470,6 @@ bool Sprite::flush() {
         if (m_queue2D.empty())
             return true;
         fx->SetTechnique((m_flags & D3DXSPRITE_ALPHABLEND) ? "Render2DAlpha" : "Render2D");
-        // The count is read from "Render2D" whichever technique draws.
-        if (D3DXHANDLE annotation = fx->GetAnnotationByName("Render2D", "TEX_COUNT")) {
-            INT count = 0;
-            if (SUCCEEDED(fx->GetInt(annotation, &count)))
-                m_texCount = std::clamp(int(count), 1, kMaxTexCount);
-        }
         drawQueue(m_queue2D, fx);
     }
     return true;

@@ -1,14 +1,20 @@
 // The batched sprite renderer's effect. Every vertex carries the number of
 // the texture parameter that holds its sprite's texture (texture coordinate
-// set 1), so one draw call can cover sprites of up to eight textures. The
-// technique asks for one texture per draw (TEX_COUNT): on a software
-// rasteriser a draw whose shader may sample eight textures costs far more
-// per pixel than the draws it saves (a dragged card's frame of the card
-// table took twice the processor time with eight).
+// set 1), so one draw call can cover sprites of up to eight textures.
 //   2D: positions in render-target pixels (XYZRHW).
 //   3D: corners in world units, texture coordinate set 2 the quad's centre;
 //       g_ViewInv turns the corners around the centre to face the camera
 //       (the identity when the sprites are no billboards).
+
+// Textures one draw may use (the techniques' TEX_COUNT). One: a software
+// rasteriser runs every branch of a shader for every pixel, so a shader that
+// may sample any of eight textures samples all eight, about three and a half
+// times the cost of sampling one (a dragged card's frame of the card table
+// took twice the processor time with eight textures per draw). An effect
+// entry may set it with a macro.
+#ifndef SPRITE_TEXTURES
+#define SPRITE_TEXTURES 1
+#endif
 
 #include "Kamera.fxh"
 
@@ -71,6 +77,7 @@ pixelshader PSSprite {
     in vec4 vColor;
     in vec2 vUV;
     flat in int vSlot;
+#if SPRITE_TEXTURES > 1
     vec4 spriteTexel(int slot, vec2 uv) {
         if (slot < 4) {
             if (slot < 2) {
@@ -83,19 +90,24 @@ pixelshader PSSprite {
         }
         return slot == 6 ? texture(s_Textur6, uv) : texture(s_Textur7, uv);
     }
+#endif
     void main() {
         // Sprites sit at whole pixels, where Direct3D 9 puts pixel centres: sampling half a pixel
         // further (in screen space, so at any scale) meets the texel centres, and a sprite drawn 1:1
         // shows its texels unblurred through linear filtering.
         vec2 uv = vUV + 0.5 * (dFdx(vUV) + dFdy(vUV));
+#if SPRITE_TEXTURES > 1
         COLOR0 = spriteTexel(vSlot, uv) * vColor;
+#else
+        COLOR0 = texture(s_Textur0, uv) * vColor;
+#endif
     }
 }
 
 // Screen sprites leave the depth buffer as it was: what they cover stays
 // open to what is drawn later in depth, and with nothing but colour written
 // a texel too clear to show needs no alpha test.
-technique Render2D < int TEX_COUNT = 1; > {
+technique Render2D < int TEX_COUNT = SPRITE_TEXTURES; > {
     pass P0 {
         AlphaBlendEnable = false;
         AlphaTestEnable = false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -663,6 +664,12 @@ bool initVideo() {
     // allocated and cleared at every start and every resize for nothing.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // Mesa's software rasteriser wakes one thread per core for every flush,
+    // and most of the game's frames are a few small places (a card dragged,
+    // a label, a spark): with two threads such a frame costs half the
+    // processor time it costs with eight, and a whole frame still keeps up.
+    // A value the user set stays; hardware drivers do not read it.
+    setenv("LP_NUM_THREADS", "2", 0);
     // Keep the GL library loaded for the whole run: unloading it with the last
     // window and loading it again with the next costs time and loses its symbols
     // for leak reports.

@@ -134,7 +134,8 @@ TEST_F(SpriteEffect, OffersWhatTheBatchedRendererAsksFor) {
         EXPECT_STREQ(d.Name, techniques[i]);
     }
     INT texCount = 0;
-    // One texture per draw, though every slot stays usable (see below).
+    // One texture per draw: the pixel shader samples the first slot alone
+    // (an entry setting SPRITE_TEXTURES asks for more, see below).
     ASSERT_EQ(fx->GetInt(fx->GetAnnotationByName("Render2D", "TEX_COUNT"), &texCount), D3D_OK);
     EXPECT_EQ(texCount, 1);
     for (int i = 0; i < 8; ++i) {
@@ -146,8 +147,20 @@ TEST_F(SpriteEffect, OffersWhatTheBatchedRendererAsksFor) {
     }
 }
 
-TEST_F(SpriteEffect, EachSpriteSamplesTheTextureOfItsSlot) {
+TEST_F(SpriteEffect, WithEightTexturesEachSpriteSamplesTheTextureOfItsSlot) {
+    // The shipped file read with eight textures per draw.
+    XMLNode entry = textest::parse(L"<EFFECT NAME=\"SpriteEight\"><MACROS><MACRO NAME=\"SPRITE_TEXTURES\" "
+                                   L"DEFINITION=\"8\"/></MACROS><FILE FILENAME=\"data\\FX\\Sprite.fx\"/>"
+                                   L"</EFFECT>");
+    auto* eight = new Effect(false);
+    const std::unique_ptr<Effect, void (*)(Effect*)> held(eight, [](Effect* e) { e->release(); });
+    ASSERT_TRUE(eight->load(entry));
+    ASSERT_NE(eight->getD3DXEffect(), nullptr);
+    m_effect = eight;
     ID3DXEffect* fx = m_effect->getD3DXEffect();
+    INT texCount = 0;
+    ASSERT_EQ(fx->GetInt(fx->GetAnnotationByName("Render2D", "TEX_COUNT"), &texCount), D3D_OK);
+    EXPECT_EQ(texCount, 8);
     const D3DCOLOR colors[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00,
                                 0xFF00FFFF, 0xFFFF00FF, 0xFF808080, 0xFFFFFFFF};
     for (int i = 0; i < 8; ++i) {
@@ -169,8 +182,9 @@ TEST_F(SpriteEffect, EachSpriteSamplesTheTextureOfItsSlot) {
 
 TEST_F(SpriteEffect, AlphaTechniquesBlendAndTheAlphaTestDropsClearTexels) {
     ID3DXEffect* fx = m_effect->getD3DXEffect();
-    fx->SetTexture("g_Textur0", solid(0x80FFFFFF));
-    fx->SetTexture("g_Textur1", solid(0x00FFFFFF));
+    IDirect3DTexture9* half = solid(0x80FFFFFF);
+    IDirect3DTexture9* clear = solid(0x00FFFFFF);
+    fx->SetTexture("g_Textur0", half);
     std::vector<SpriteVertex> v;
     quad2D(v, 0, 0, 8, 8, 0);
     m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
@@ -198,9 +212,10 @@ TEST_F(SpriteEffect, AlphaTechniquesBlendAndTheAlphaTestDropsClearTexels) {
             out.push_back(c[i]);
         }
     };
-    std::vector<SpriteVertex> v3;
-    quad3D(v3, -32, 32, 16, 0); // pixels 0..15 of the top-left corner
-    quad3D(v3, -16, 32, 16, 1); // pixels 16..31
+    // One texture a draw, as the renderer batches them.
+    std::vector<SpriteVertex> v3, v3Clear;
+    quad3D(v3, -32, 32, 16, 0);      // pixels 0..15 of the top-left corner
+    quad3D(v3Clear, -16, 32, 16, 0); // pixels 16..31
     D3DVIEWPORT9 saved;
     m_dev->GetViewport(&saved);
     D3DVIEWPORT9 vp = {0, 0, 64, 64, 0.f, 1.f};
@@ -209,6 +224,8 @@ TEST_F(SpriteEffect, AlphaTechniquesBlendAndTheAlphaTestDropsClearTexels) {
     m_dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
     draw("Render3DAlphaTest", kFvf3D, v3);
+    fx->SetTexture("g_Textur0", clear);
+    draw("Render3DAlphaTest", kFvf3D, v3Clear);
     EXPECT_TRUE(near(pixel(4, 4) & 0x00FFFFFF, 0x008080FF)) << std::hex << pixel(4, 4);
     EXPECT_EQ(pixel(20, 4) & 0x00FFFFFF, 0x000000FFu) << "alpha 0 fails the test";
     EXPECT_EQ(pixel(40, 4) & 0x00FFFFFF, 0x000000FFu);

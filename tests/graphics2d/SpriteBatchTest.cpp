@@ -126,6 +126,36 @@ TEST_F(SpriteBatch, DrawCallsFollowTheTextureSlots) {
     }
 }
 
+// A batch of sprites in space alone takes the effect's count too: with one
+// slot (the shipped effect's) a draw whose shader samples one texture never
+// gets a sprite of another.
+TEST_F(SpriteBatch, ThreeDimensionalBatchesTakeTheEffectsSlotCount) {
+    D3DXMATRIX view, projection;
+    D3DXMatrixIdentity(&view);
+    D3DXMatrixOrthoOffCenterLH(&projection, 0.f, 640.f, 480.f, 0.f, 0.f, 100.f);
+    device()->SetTransform(D3DTS_VIEW, &view);
+    device()->SetTransform(D3DTS_PROJECTION, &projection);
+    device()->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    std::vector<IDirect3DTexture9*> nine;
+    for (int i = 0; i < 9; ++i)
+        nine.push_back(texture(0xFF000000 | D3DCOLOR(0x1C * (i + 1)) << 16));
+    for (const auto& [texCount, wanted] : {std::pair{1, 9}, std::pair{8, 2}}) {
+        SCOPED_TRACE(texCount);
+        Effect* fx = spritetest::loadSpriteTestEffect(texCount, false);
+        ASSERT_TRUE(m_sprite->Begin(0, fx));
+        const D3DXVECTOR3 scale(8, 8, 1);
+        for (size_t i = 0; i < nine.size(); ++i) {
+            const D3DXVECTOR3 at(float(20 + 10 * i), 40, 5);
+            EXPECT_TRUE(m_sprite->DrawSprite3D(nine[i], nullptr, &scale, nullptr, &at, nullptr, &kWhite));
+        }
+        const uint64_t before = draws();
+        EXPECT_TRUE(m_sprite->End());
+        EXPECT_EQ(draws() - before, uint64_t(wanted));
+        EXPECT_EQ(m_sprite->getTexCount(), texCount);
+        fx->release();
+    }
+}
+
 // With one slot, six sprites of two alternating textures take two draws
 // when none overlaps another: a sprite joins the last run of its texture when
 // it overlaps nothing drawn since. Overlapping ones keep their six draws, so
@@ -300,6 +330,14 @@ TEST_F(SpriteBatch, FlushEachDrawsEverySpriteAtOnce) {
 // the end of the ring, which wraps; every sprite still lands on its own pixel.
 TEST_F(SpriteBatch, RingBufferWrapsPastItsEnd) {
     IDirect3DTexture9* white = texture(kWhite, 1);
+    // The batch below wraps once when it starts in the first half of the
+    // ring; the batches of earlier tests may have left it anywhere.
+    while (m_sprite->getWriteQuad() > SPRITE_RING_QUADS / 2) {
+        ASSERT_TRUE(m_sprite->Begin(0, nullptr));
+        for (unsigned i = 0; i < SPRITE_RING_QUADS / 4; ++i)
+            ASSERT_TRUE(drawAt(white, 0, 0));
+        ASSERT_TRUE(m_sprite->End());
+    }
     spritetest::clear(kBlack);
     ASSERT_TRUE(m_sprite->Begin(0, nullptr));
     const unsigned start = m_sprite->getWriteQuad();
