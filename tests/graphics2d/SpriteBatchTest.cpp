@@ -42,6 +42,16 @@ protected:
         return m_sprite->DrawSprite2D(t, nullptr, nullptr, nullptr, nullptr, &at, &colour);
     }
     uint64_t draws() const { return device()->stats().draws; }
+    // Space seen straight on, a unit a pixel of a 640 x 480 target, depth
+    // off: sprites in space land where their x and y say.
+    static void spaceAsPixels() {
+        D3DXMATRIX view, projection;
+        D3DXMatrixIdentity(&view);
+        D3DXMatrixOrthoOffCenterLH(&projection, 0.f, 640.f, 480.f, 0.f, 0.f, 100.f);
+        device()->SetTransform(D3DTS_VIEW, &view);
+        device()->SetTransform(D3DTS_PROJECTION, &projection);
+        device()->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    }
 
     Sprite* m_sprite = nullptr;
     Effect* m_effect = nullptr;
@@ -130,12 +140,7 @@ TEST_F(SpriteBatch, DrawCallsFollowTheTextureSlots) {
 // slot (the shipped effect's) a draw whose shader samples one texture never
 // gets a sprite of another.
 TEST_F(SpriteBatch, ThreeDimensionalBatchesTakeTheEffectsSlotCount) {
-    D3DXMATRIX view, projection;
-    D3DXMatrixIdentity(&view);
-    D3DXMatrixOrthoOffCenterLH(&projection, 0.f, 640.f, 480.f, 0.f, 0.f, 100.f);
-    device()->SetTransform(D3DTS_VIEW, &view);
-    device()->SetTransform(D3DTS_PROJECTION, &projection);
-    device()->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    spaceAsPixels();
     std::vector<IDirect3DTexture9*> nine;
     for (int i = 0; i < 9; ++i)
         nine.push_back(texture(0xFF000000 | D3DCOLOR(0x1C * (i + 1)) << 16));
@@ -398,12 +403,7 @@ TEST_F(SpriteBatch, EndRestoresTheStateOfBegin) {
 TEST_F(SpriteBatch, FlagsChooseTheTechnique) {
     Effect* fx = spritetest::loadSpriteTestEffect(8, true);
     IDirect3DTexture9* white = texture(kWhite);
-    D3DXMATRIX view, projection;
-    D3DXMatrixIdentity(&view);
-    D3DXMatrixOrthoOffCenterLH(&projection, 0.f, 640.f, 480.f, 0.f, 0.f, 100.f);
-    device()->SetTransform(D3DTS_VIEW, &view);
-    device()->SetTransform(D3DTS_PROJECTION, &projection);
-    device()->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    spaceAsPixels();
     struct Case {
         unsigned flags;
         bool threeD;
@@ -436,12 +436,7 @@ TEST_F(SpriteBatch, FlagsChooseTheTechnique) {
 TEST_F(SpriteBatch, DepthSortingOrdersTheThreeDimensionalQueue) {
     IDirect3DTexture9* red = texture(kRed);
     IDirect3DTexture9* blue = texture(kBlue);
-    D3DXMATRIX view, projection;
-    D3DXMatrixIdentity(&view);
-    D3DXMatrixOrthoOffCenterLH(&projection, 0.f, 640.f, 480.f, 0.f, 0.f, 100.f);
-    device()->SetTransform(D3DTS_VIEW, &view);
-    device()->SetTransform(D3DTS_PROJECTION, &projection);
-    device()->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    spaceAsPixels();
     // Red is near the camera at the origin, blue far; red is queued first.
     struct Case {
         unsigned flags;
