@@ -218,6 +218,11 @@ bool SolitaireRenderer::findChangedPlaces(Ostrel::ScreenParts& parts, Ostrel::Sc
     m_list.clear();
     m_listInUse = false;
     m_foundShown = placed;
+    // What lies beyond the back buffer's edges is never drawn.
+    const Ostrel::D3DInterface* d3d = Ostrel::D3DInterface::getInstance();
+    const RECT screen = d3d ? RECT{0, 0, LONG(d3d->getWidth()), LONG(d3d->getHeight())} : RECT{0, 0, 0, 0};
+    m_looks.setScreen(screen);
+    m_heldLooks.setScreen(screen);
     if (!placed) {
         m_looks.forget();
         m_heldCurrent = false;
