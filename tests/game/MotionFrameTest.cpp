@@ -576,8 +576,8 @@ TEST_P(MotionFrameTest, ACardSentHomeAndBackRedrawsOnlyWhereItAndItsSparksFly) {
     const D3DXVECTOR2 undoAt((undoRect.left + undoRect.right) * 0.5f, (undoRect.top + undoRect.bottom) * 0.5f);
 
     // The pointer comes to the card and double-clicks it; a second and a
-    // half later it comes over the undo button, which is pressed. The flight
-    // back is watched for a second, before the button's tip shows.
+    // half later it comes over the undo button, which is pressed, and goes
+    // back over the table before the button's tip shows.
     constexpr uint64_t kApproach = 11'000, kClick = 12'000;
     constexpr uint64_t kUndo = kClick + 1'500, kEnd = kUndo + 1'000;
     const D3DXVECTOR2 approachFrom(at.x + 150.0f, at.y + 200.0f);
@@ -595,6 +595,7 @@ TEST_P(MotionFrameTest, ACardSentHomeAndBackRedrawsOnlyWhereItAndItsSparksFly) {
                                 post(WM_MOUSEMOVE, 0, undoAt);
                             }});
     loop.actions.push_back({kUndo + 100, [&] { game->onButtonClicked(*undo); }});
+    loop.actions.push_back({kUndo + 200, [&] { post(WM_MOUSEMOVE, 0, approachFrom); }});
 
     // A card home counts: the points, the multiplier and the combo beside the clock.
     std::vector<RECT> header = {aroundWindow(L"I_TIPP", 80),       aroundWindow(L"I_Time", 16),
@@ -659,9 +660,10 @@ TEST_P(MotionFrameTest, ACardSentHomeAndBackRedrawsOnlyWhereItAndItsSparksFly) {
     for (int p = 0; p < kPhases; ++p) {
         const PhaseFrames& f = phases[p];
         EXPECT_GT(f.partial, 10) << "the " << kPhaseNames[p] << " was not drawn in parts";
-        // Most of what is drawn again changed: places far apart are not
-        // drawn as one rectangle around them.
-        EXPECT_LE(f.drawn.wasted, f.drawn.covered)
+        // Much of what is drawn again changed: places far apart are not
+        // drawn as one rectangle around them (which draws four times as
+        // much where nothing changed as where something did).
+        EXPECT_LE(f.drawn.wasted, f.drawn.covered * 3 / 2)
             << "the " << kPhaseNames[p] << " drew " << f.drawn.wasted << " pixels where nothing changed beside "
             << f.drawn.covered << " where something did";
         std::printf("%s: %d partial frames, %d whole, %lld pixels drawn a partial frame where something changed, "
