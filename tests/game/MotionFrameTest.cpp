@@ -371,10 +371,49 @@ protected:
         return differing == 0;
     }
 
+    // From now on each frame presented is looked at.
+    void startWatching() {
+        const auto& stats = testsupport::engineDevice()->stats();
+        presents = stats.presents;
+        partials = stats.partialPresents;
+        seen = TableSeen::take(*game, D3DXVECTOR2(0.0f, 0.0f));
+    }
+    // After a render step: whether a frame was presented, whether it was
+    // partial, and the table as the frame before showed it and as it is now.
+    bool presented(bool& partial, TableSeen& before, TableSeen& now) {
+        const auto& stats = testsupport::engineDevice()->stats();
+        const bool any = stats.presents != presents;
+        partial = stats.partialPresents != partials;
+        presents = stats.presents;
+        partials = stats.partialPresents;
+        if (!any)
+            return false;
+        const Ostrel::MouseState& mouse = engine->getDirectInput()->getInputState()->m_mouseState;
+        now = TableSeen::take(*game, D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY));
+        before = seen;
+        seen = now;
+        return true;
+    }
+    // Counts the pixels of the places the partial frame drew that lie away
+    // from what moved, and reports the first such place.
+    void countStray(const AllowedPlaces& allowed, const char* phase, uint64_t at) {
+        for (const RECT& r : testsupport::engineDevice()->stats().lastPartialAreas) {
+            const int64_t stray = allowed.outside(r);
+            if (stray > 0 && strayPixels == 0)
+                ADD_FAILURE() << "the " << phase << " frame at " << at << " ms draws " << r.left << "," << r.top
+                              << " - " << r.right << "," << r.bottom << " again, " << stray
+                              << " pixels away from what moved";
+            strayPixels += stray;
+        }
+    }
+
     std::unique_ptr<MotionGame> game;
     MotionLoop loop;
-    // Frames that differed from a whole one.
+    // Frames that differed from a whole one, and pixels drawn away from what moved.
     int mismatches = 0;
+    int64_t strayPixels = 0;
+    uint64_t presents = 0, partials = 0;
+    TableSeen seen;
 };
 
 // The pointer comes to a card, drags it the long way to a pile that takes
@@ -441,8 +480,7 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
     std::vector<RECT> headerAndUndo = header;
     headerAndUndo.push_back(aroundWindow(L"I_Undo_Step", 24));
     IDirect3DDevice9* device = testsupport::engineDevice();
-    uint64_t presents = device->stats().presents, partials = device->stats().partialPresents;
-    TableSeen seen = TableSeen::take(*game, D3DXVECTOR2(0.0f, 0.0f));
+    startWatching();
     // The pointer coming over the table, the drag (from the press to the
     // release), the card settling after it, and its flight back.
     enum Phase { Approach, Drag, Drop, Flight, kPhases };
@@ -463,25 +501,16 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
     };
     PhaseFrames phases[kPhases];
     int markedTargets = 0, sparkFrames = 0;
-    int64_t strayPixels = 0;
     uint64_t takes = game->getTableRenderer().getHeldTakes();
     loop.onFrame = [&] {
         // A whole frame that the table took its held picture from.
         const uint64_t takesNow = game->getTableRenderer().getHeldTakes();
         const bool taking = takesNow != takes;
         takes = takesNow;
-        const auto& stats = device->stats();
-        const bool presented = stats.presents != presents;
-        const bool partial = stats.partialPresents != partials;
-        presents = stats.presents;
-        partials = stats.partialPresents;
-        if (!presented)
+        bool partial = false;
+        TableSeen before, now;
+        if (!presented(partial, before, now))
             return;
-        const Ostrel::MouseState& mouse =
-            engine->getDirectInput()->getInputState()->m_mouseState;
-        const TableSeen now = TableSeen::take(*game, D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY));
-        const TableSeen before = seen;
-        seen = now;
         const uint64_t at = loop.nowMs();
         const Phase phase = phaseAt(at);
         if (phase == kPhases)
@@ -495,15 +524,9 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
         } else {
             AllowedPlaces allowed;
             allowStep(allowed, before, now, phase == Flight ? headerAndUndo : header);
-            for (const RECT& r : stats.lastPartialAreas) {
-                const int64_t stray = allowed.outside(r);
-                if (stray > 0 && strayPixels == 0)
-                    ADD_FAILURE() << "the " << kPhaseNames[phase] << " frame at " << at << " ms draws " << r.left
-                                  << "," << r.top << " - " << r.right << "," << r.bottom << " again, " << stray
-                                  << " pixels away from what moved";
-                strayPixels += stray;
+            countStray(allowed, kPhaseNames[phase], at);
+            for (const RECT& r : device->stats().lastPartialAreas)
                 counts.drawnPixels += int64_t(r.right - r.left) * (r.bottom - r.top);
-            }
             ++counts.partial;
         }
         if (phase == Drag && rules.m_dropPile)
@@ -603,8 +626,7 @@ TEST_P(MotionFrameTest, ACardSentHomeAndBackRedrawsOnlyWhereItAndItsSparksFly) {
                                 aroundWindow(L"I_Multiplier", 16), aroundWindow(L"I_Combo", 16),
                                 aroundWindow(L"I_Item", 16),       aroundWindow(L"I_Undo_Step", 24)};
     IDirect3DDevice9* device = testsupport::engineDevice();
-    uint64_t presents = device->stats().presents, partials = device->stats().partialPresents;
-    TableSeen seen = TableSeen::take(*game, D3DXVECTOR2(0.0f, 0.0f));
+    startWatching();
     enum Phase { Home, Back, kPhases };
     static const char* const kPhaseNames[kPhases] = {"flight home", "flight back"};
     const auto phaseAt = [](uint64_t ms) {
@@ -615,19 +637,11 @@ TEST_P(MotionFrameTest, ACardSentHomeAndBackRedrawsOnlyWhereItAndItsSparksFly) {
         DrawnCover drawn;
     };
     PhaseFrames phases[kPhases];
-    int64_t strayPixels = 0;
     loop.onFrame = [&] {
-        const auto& stats = device->stats();
-        const bool presented = stats.presents != presents;
-        const bool partial = stats.partialPresents != partials;
-        presents = stats.presents;
-        partials = stats.partialPresents;
-        if (!presented)
+        bool partial = false;
+        TableSeen before, now;
+        if (!presented(partial, before, now))
             return;
-        const Ostrel::MouseState& mouse = engine->getDirectInput()->getInputState()->m_mouseState;
-        const TableSeen now = TableSeen::take(*game, D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY));
-        const TableSeen before = seen;
-        seen = now;
         const uint64_t ms = loop.nowMs();
         const Phase phase = phaseAt(ms);
         if (phase == kPhases)
@@ -637,15 +651,8 @@ TEST_P(MotionFrameTest, ACardSentHomeAndBackRedrawsOnlyWhereItAndItsSparksFly) {
             ++counts.partial;
             AllowedPlaces allowed;
             allowStep(allowed, before, now, header);
-            for (const RECT& r : stats.lastPartialAreas) {
-                const int64_t stray = allowed.outside(r);
-                if (stray > 0 && strayPixels == 0)
-                    ADD_FAILURE() << "the " << kPhaseNames[phase] << " frame at " << ms << " ms draws " << r.left
-                                  << "," << r.top << " - " << r.right << "," << r.bottom << " again, " << stray
-                                  << " pixels away from what moved";
-                strayPixels += stray;
-            }
-            counts.drawn.count(allowed, stats.lastPartialAreas, size.width, size.height);
+            countStray(allowed, kPhaseNames[phase], ms);
+            counts.drawn.count(allowed, device->stats().lastPartialAreas, size.width, size.height);
         } else {
             ++counts.whole;
         }
