@@ -38,35 +38,52 @@ inline int64_t screenAreaSize(const RECT& r) {
 }
 
 // A few rectangles that hold some places of the screen. Places near each
-// other are one (where the rectangle around both is at most twice as large
-// as they are together); places far apart, such as a clock at the top and a
-// bar at the bottom, stay apart, so that redrawing them does not redraw the
-// screen between them. Beyond kMost places a new one joins the one it grows
-// least.
+// other are one: where the rectangle around both holds at most as many pixels
+// again as the places it was made of cover (or only a few more, as drawing a
+// place at all costs about as much as those pixels). Places far apart, such
+// as a clock at the top and a bar at the bottom, or sparks flying off in
+// several directions, stay apart, so that redrawing them does not redraw the
+// screen between them. Each rectangle remembers how many of its pixels its
+// places cover, so that a row of small places does not grow, join by join,
+// into a rectangle that is mostly empty. Beyond kMost places a new one joins
+// the one it grows least.
 struct ScreenParts {
     static constexpr size_t kMost = 16;
+    // Pixels a join may add beyond those its places cover, however little
+    // they cover: about what it costs to draw a place at all.
+    static constexpr int64_t kJoinSlack = 64 * 64;
     std::array<RECT, kMost> rects{};
+    // The pixels of each rectangle that its places cover (at most all of it).
+    std::array<int64_t, kMost> covered{};
     size_t count = 0;
 
-    void add(RECT r) {
-        if (screenAreaSize(r) == 0)
+    void add(const RECT& r) { add(r, screenAreaSize(r)); }
+    // A place of which only `cover` pixels are known to change.
+    void add(RECT r, int64_t cover) {
+        const int64_t size = screenAreaSize(r);
+        if (size == 0)
             return;
+        cover = std::clamp<int64_t>(cover, 0, size);
         // Joining one place may bring it near another: join until none is.
         for (bool joined = true; joined;) {
             joined = false;
             for (size_t i = 0; i < count; ++i) {
                 RECT both = rects[i];
                 addToScreenArea(both, r);
-                if (screenAreaSize(both) <= 2 * (screenAreaSize(rects[i]) + screenAreaSize(r))) {
+                const int64_t bothSize = screenAreaSize(both);
+                const int64_t bothCover = covered[i] + cover;
+                if (bothSize <= 2 * bothCover || bothSize - bothCover <= kJoinSlack) {
                     r = both;
-                    rects[i] = rects[--count];
+                    cover = std::min(bothSize, bothCover);
+                    remove(i);
                     joined = true;
                     break;
                 }
             }
         }
         if (count < kMost) {
-            rects[count++] = r;
+            rects[count] = r;
+            covered[count++] = cover;
             return;
         }
         size_t best = 0;
@@ -81,8 +98,18 @@ struct ScreenParts {
             }
         }
         addToScreenArea(r, rects[best]);
-        rects[best] = rects[--count];
-        add(r);
+        cover += covered[best];
+        remove(best);
+        add(r, cover);
+    }
+    // Every place of `other`, with what it covers.
+    void add(const ScreenParts& other) {
+        for (size_t i = 0; i < other.count; ++i)
+            add(other.rects[i], other.covered[i]);
+    }
+    void remove(size_t i) {
+        rects[i] = rects[--count];
+        covered[i] = covered[count];
     }
     void clear() { count = 0; }
     const RECT* begin() const { return rects.data(); }

@@ -274,13 +274,14 @@ protected:
     // console, the game's own fades, timers and pulses.
     bool somethingMoves() const;
     // Particles that move: none; only over the table on the screen's own
-    // layer, inside `area` (back-buffer pixels, empty when none of them draws
-    // anything); or somewhere whole frames are drawn for (the table's layer,
-    // the map's).
+    // layer, inside the places of `area` (back-buffer pixels, none when none
+    // of them draws anything; sparks near each other share a place, groups
+    // far apart keep their own); or somewhere whole frames are drawn for (the
+    // table's layer, the map's).
     enum class ParticleMotion { None, InArea, Anywhere };
     // `onTable`: particles of the table's own layer move; the table finds
     // their places with its own.
-    ParticleMotion particleMotion(RECT& area, bool& onTable) const;
+    ParticleMotion particleMotion(Ostrel::ScreenParts& area, bool& onTable) const;
     // The pointer's own replies are all placed: on the table screen, where
     // the cursor, the cards and the GUI's notes say where the screen changed,
     // over no window that takes input, and no other window came under the pointer.
@@ -427,8 +428,8 @@ protected:
     // When the last message came (tick count).
     uint32_t m_lastMessageTick = 0;
     // Where the last frame drawn showed moving particles: the next frame
-    // draws that place again, wherever they went.
-    RECT m_drawnParticleArea{0, 0, 0, 0};
+    // draws those places again, wherever they went.
+    Ostrel::ScreenParts m_drawnParticleParts;
     // The last frame drawn showed particles on the table's own layer: the
     // next look finds where they were.
     bool m_tableParticlesShown = false;

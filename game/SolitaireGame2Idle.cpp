@@ -39,16 +39,14 @@ constexpr LONG kParticleMargin = 2;
 constexpr uint32_t kQuietBeforeSlowStepsMs = 2000;
 constexpr uint32_t kQuietStride = 3;
 
-bool isEmptyIdleArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 } // namespace
 
 bool SolitaireGame2::isShownOnScreen(const Ostrel::GUIWindow* window) {
     return window && window->isShownOnScreen();
 }
 
-SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area, bool& onTable) const {
-    area = RECT{0, 0, 0, 0};
+SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(Ostrel::ScreenParts& area, bool& onTable) const {
+    area.clear();
     onTable = false;
     // Particles move while the screen steps their layer; a game's sparks
     // left behind under a menu stand still and are not drawn.
@@ -70,10 +68,8 @@ SolitaireGame2::ParticleMotion SolitaireGame2::particleMotion(RECT& area, bool& 
         FRECT r;
         if (p.getScreenBounds(D3DXVECTOR2(0.0f, 0.0f), r))
             // Filtering reaches a pixel beyond the picture's edge.
-            Ostrel::addToScreenArea(area, RECT{LONG(std::floor(r.left)) - kParticleMargin,
-                                               LONG(std::floor(r.top)) - kParticleMargin,
-                                               LONG(std::ceil(r.right)) + kParticleMargin,
-                                               LONG(std::ceil(r.bottom)) + kParticleMargin});
+            area.add(RECT{LONG(std::floor(r.left)) - kParticleMargin, LONG(std::floor(r.top)) - kParticleMargin,
+                          LONG(std::ceil(r.right)) + kParticleMargin, LONG(std::ceil(r.bottom)) + kParticleMargin});
         return true;
     };
     for (const SolPartikelEmitter* e : m_particles->getLiveEmitters())
@@ -142,13 +138,13 @@ bool SolitaireGame2::frameWanted() {
     }
     m_seenMessages = messages;
     m_seenPointerMessages = pointerMessages;
-    RECT particles{0, 0, 0, 0};
+    Ostrel::ScreenParts particles;
     bool tableParticles = false;
     const ParticleMotion sparks = particleMotion(particles, tableParticles);
     const bool moves = somethingMoves() || sparks == ParticleMotion::Anywhere;
     // Sparks over the table redraw where they are and where the last frame
     // showed them, and once more where they were after the last is gone.
-    const bool sparksChanged = sparks == ParticleMotion::InArea || !isEmptyIdleArea(m_drawnParticleArea);
+    const bool sparksChanged = sparks == ParticleMotion::InArea || m_drawnParticleParts.count > 0;
     const bool known = m_drawnChanges != ~uint64_t(0);
     // Changes the table places itself, and all others.
     const uint64_t drawerNotes = area.drawerNotes - m_drawnDrawerNotes;
@@ -179,18 +175,26 @@ bool SolitaireGame2::frameWanted() {
     // changed there. Then the places that changed over it, the sparks' and
     // the cursor's. Places near each other are drawn as one.
     m_placesInFull = area.parts;
-    for (const RECT& r : beneath)
-        m_placesInFull.add(r);
+    m_placesInFull.add(beneath);
     m_partialAreas.clear();
-    RECT sparkArea = particles;
-    Ostrel::addToScreenArea(sparkArea, m_drawnParticleArea);
-    m_partialAreas.add(sparkArea);
-    for (const RECT& r : tableParts)
-        m_partialAreas.add(r);
+    // Each group of sparks where it is and where it was, apart from groups
+    // far away: sparks flying off in several places draw only those.
+    m_partialAreas.add(particles);
+    m_partialAreas.add(m_drawnParticleParts);
+    m_partialAreas.add(tableParts);
     if (cursorMoved) {
         m_partialAreas.add(m_drawnCursor.box);
         m_partialAreas.add(cursor.box);
     }
+    // A place drawn in full draws all that the frame shows there: the places
+    // inside it are not drawn again.
+    for (size_t i = m_partialAreas.count; i-- > 0;)
+        for (const RECT& full : m_placesInFull)
+            if (m_partialAreas.rects[i].left >= full.left && m_partialAreas.rects[i].top >= full.top &&
+                m_partialAreas.rects[i].right <= full.right && m_partialAreas.rects[i].bottom <= full.bottom) {
+                m_partialAreas.remove(i);
+                break;
+            }
     // A hidden or minimised window draws nothing; showing it again is a
     // message, which draws.
     HWND window = m_engine->getMainWindow()->getHandle();
@@ -208,7 +212,7 @@ bool SolitaireGame2::frameWanted() {
         m_drawnChanges = changes;
         m_drawnAreaNotes = area.notes;
         m_drawnDrawerNotes = area.drawerNotes;
-        m_drawnParticleArea = particles;
+        m_drawnParticleParts = particles;
         m_tableParticlesShown = tableParticles;
         Ostrel::clearScreenChangeArea();
         if (m_framesAfterInput > 0)

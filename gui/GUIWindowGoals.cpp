@@ -7,6 +7,8 @@
 #include "gui/GUIWindowDrawer.h"
 #include "gui/GUIWindowMover.h"
 
+#include <cmath>
+
 namespace Ostrel {
 
 namespace {
@@ -29,6 +31,36 @@ GUIAnimationsGoal overshootGoal(const GUIRect& from, const GUIAnimationsGoal& ta
     r.m_size.m_off.x = run(from.m_size.m_off.x, to.m_size.m_off.x);
     r.m_size.m_off.y = run(from.m_size.m_off.y, to.m_size.m_off.y);
     return over;
+}
+
+// Room for outlines and shadows drawn around a label's glyphs.
+constexpr LONG kHoverGlyphMargin = 16;
+
+// Adds where the window's pictures and text show (its drawer's pictures lie
+// in its rectangle unless the drawer turns them); false when they may reach
+// elsewhere.
+bool addHoverPlace(GUIWindow& window, RECT& area) {
+    if (const GUIWindowDrawer* drawer = window.getDrawer(); drawer && drawer->m_rotation != 0.0f)
+        return false;
+    const FRECT r = window.getDrawnRect();
+    addToScreenArea(area, RECT{LONG(std::floor(r.left)) - kHoverGlyphMargin, LONG(std::floor(r.top)) - kHoverGlyphMargin,
+                               LONG(std::ceil(r.right)) + kHoverGlyphMargin,
+                               LONG(std::ceil(r.bottom)) + kHoverGlyphMargin});
+    return true;
+}
+
+// The hover blend fades the window's own pictures and the pictures and texts
+// of the children that light up with it: only their places change.
+void noteHoverBlendChanged(GUIWindow& window) {
+    RECT area{0, 0, 0, 0};
+    bool placed = window.isShownOnScreen() && addHoverPlace(window, area);
+    for (GUIWindow* child : window.getChildren())
+        if (placed && child->getOptions().m_activateParent && child->getOptions().m_visible)
+            placed = addHoverPlace(*child, area);
+    if (placed)
+        noteScreenChangeIn(area);
+    else
+        noteScreenChange();
 }
 
 } // namespace
@@ -202,7 +234,7 @@ void GUIWindow::update(const double& dt) {
     }
     in.m_hoverBlend = in.m_hoverBlend < 0.0 ? 0.0 : (in.m_hoverBlend > 1.0 ? 1.0 : in.m_hoverBlend);
     if (in.m_hoverBlend != hoverBefore)
-        noteScreenChange();
+        noteHoverBlendChanged(*this);
 
     // A child's update may add or remove siblings: the list is read afresh at
     // each step. The walk is bound by fetching each window: the next one is

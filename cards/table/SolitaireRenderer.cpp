@@ -218,6 +218,19 @@ bool SolitaireRenderer::findChangedPlaces(Ostrel::ScreenParts& parts, Ostrel::Sc
     m_list.clear();
     m_listInUse = false;
     m_foundShown = placed;
+    // What lies beyond the back buffer's edges is never drawn.
+    RECT screen{0, 0, 0, 0};
+    if (IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice()) {
+        IDirect3DSurface9* back = nullptr;
+        if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
+            D3DSURFACE_DESC desc{};
+            if (SUCCEEDED(back->GetDesc(&desc)))
+                screen = RECT{0, 0, LONG(desc.Width), LONG(desc.Height)};
+            back->Release();
+        }
+    }
+    m_looks.setScreen(screen);
+    m_heldLooks.setScreen(screen);
     if (!placed) {
         m_looks.forget();
         m_heldCurrent = false;

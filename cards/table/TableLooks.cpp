@@ -11,6 +11,15 @@ void TableLooks::shown() {
     m_known = true;
 }
 
+void TableLooks::addPlace(Ostrel::ScreenParts& parts, const RECT& box) const {
+    if (m_screen.right <= m_screen.left || m_screen.bottom <= m_screen.top) {
+        parts.add(box);
+        return;
+    }
+    parts.add(RECT{std::max(box.left, m_screen.left), std::max(box.top, m_screen.top),
+                   std::min(box.right, m_screen.right), std::min(box.bottom, m_screen.bottom)});
+}
+
 bool TableLooks::addChangedPlaces(Ostrel::ScreenParts& parts) {
     m_changedNow.clear();
     if (!m_known)
@@ -34,7 +43,7 @@ bool TableLooks::addChangedPlaces(Ostrel::ScreenParts& parts) {
         const Look& look = m_now[k];
         const auto found = lowerBound(look.object);
         if (found == m_shownIndex.end() || found->first != look.object) {
-            parts.add(look.box);
+            addPlace(parts, look.box);
             m_changedNow.push_back(k);
             continue;
         }
@@ -44,15 +53,15 @@ bool TableLooks::addChangedPlaces(Ostrel::ScreenParts& parts) {
         m_matched[i] = 1;
         const Look& before = m_shown[i];
         if (before.fingerprint != look.fingerprint) {
-            parts.add(before.box);
-            parts.add(look.box);
+            addPlace(parts, before.box);
+            addPlace(parts, look.box);
             m_changedNow.push_back(k);
         }
         m_common.emplace_back(i, k);
     }
     for (uint32_t i = 0; i < m_shown.size(); ++i)
         if (!m_matched[i])
-            parts.add(m_shown[i].box);
+            addPlace(parts, m_shown[i].box);
 
     // Objects kept in the order they were drawn in stay where they are in
     // the picture; the others are drawn again where they were and are. The
@@ -82,8 +91,8 @@ bool TableLooks::addChangedPlaces(Ostrel::ScreenParts& parts) {
         m_kept[c] = 1;
     for (size_t c = 0; c < n; ++c)
         if (!m_kept[c]) {
-            parts.add(m_shown[m_common[c].first].box);
-            parts.add(m_now[m_common[c].second].box);
+            addPlace(parts, m_shown[m_common[c].first].box);
+            addPlace(parts, m_now[m_common[c].second].box);
             m_changedNow.push_back(m_common[c].second);
         }
     std::sort(m_changedNow.begin(), m_changedNow.end());

@@ -37,6 +37,10 @@ public:
     // The objects now (their places in `now`, ascending) that came, draw
     // otherwise or moved in the order, as the last call found them.
     const std::vector<uint32_t>& changedNow() const { return m_changedNow; }
+    // The screen's pixels (back-buffer pixels): places are cut to them, so
+    // that a card off the screen's edge adds nothing to the places drawn.
+    // An empty rectangle cuts nothing.
+    void setScreen(const RECT& screen) { m_screen = screen; }
     // The looks now are what the screen shows.
     void shown();
     // What the screen shows of the table is no longer known.
@@ -45,6 +49,8 @@ public:
 private:
     std::vector<Look> m_now, m_shown;
     bool m_known = false;
+    RECT m_screen{0, 0, 0, 0};
+    void addPlace(Ostrel::ScreenParts& parts, const RECT& box) const;
     // Room kept from frame to frame.
     std::vector<std::pair<const RenderObjekt*, uint32_t>> m_shownIndex;
     std::vector<uint8_t> m_matched;

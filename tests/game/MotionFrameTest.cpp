@@ -1,9 +1,10 @@
-// A card dragged across a dealt Klondike table, run by the engine's own main
-// loop on the test clock at 1024 x 768 and 1280 x 1024. Every frame of the
-// drag redraws and sends only the places that the moving cards (with their
-// shadows), the marked drop target, the cursor and the sparks the held card
-// leaves behind covered before the step and cover after it; and the back
-// buffer each frame leaves is, pixel for pixel, what a whole frame draws.
+// A card dragged across a dealt Klondike table, and one sent home by a double
+// click, run by the engine's own main loop on the test clock at 1024 x 768
+// and 1280 x 1024. Every frame of the drag or the flight redraws and sends
+// only the places that the moving cards (with their shadows), the marked drop
+// target, the cursor and the sparks the cards leave behind covered before the
+// step and cover after it; and the back buffer each frame leaves is, pixel
+// for pixel, what a whole frame draws.
 
 #include "cards/particles/PartikelManager.h"
 #include "cards/particles/SolPartikel.h"
@@ -181,6 +182,32 @@ struct AllowedPlaces {
     }
 };
 
+// The pixels of the rectangles drawn that lie in an allowed place, and those
+// that lie in none: a place drawn around changes far apart is mostly the
+// latter.
+struct DrawnCover {
+    int64_t covered = 0, wasted = 0;
+    void count(const AllowedPlaces& allowed, const std::vector<RECT>& drawn, UINT width, UINT height) {
+        std::vector<uint8_t> mask(size_t(width) * height, 0);
+        const auto each = [&](const RECT& r, auto&& f) {
+            for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, LONG(height)); ++y)
+                for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, LONG(width)); ++x)
+                    f(mask[size_t(y) * width + size_t(x)]);
+        };
+        for (const RECT& r : allowed.places)
+            each(r, [](uint8_t& m) { m = 1; });
+        for (const RECT& r : drawn)
+            each(r, [this](uint8_t& m) {
+                // A pixel drawn twice counts once.
+                if (m == 1)
+                    ++covered;
+                else if (m == 0)
+                    ++wasted;
+                m = 2;
+            });
+    }
+};
+
 // The places a step of the drag may change: each card and pile whose look
 // changed, where it was and where it is; the sparks of both moments; the
 // cursor at both; and the header's own small changes (the clock, the
@@ -305,8 +332,88 @@ protected:
         return false;
     }
 
+    // Compares what the frame left in the back buffer with a whole frame of
+    // the same moment: a level apart at most; the header's texts, drawn
+    // again as one picture of their layers, and the undo button lighting up
+    // under the pointer (in whole frames too), may round a few levels apart.
+    // Reports the first few that differ; true when it is a whole one.
+    bool equalsWholeFrame(const char* phase, uint64_t at, bool partial, const std::vector<RECT>& looser) {
+        IDirect3DDevice9* device = testsupport::engineDevice();
+        const MotionScreenSize size = GetParam();
+        const testsupport::Image shown = testsupport::readBackBuffer(device);
+        game->drawFrame();
+        const testsupport::Image whole = testsupport::readBackBuffer(device);
+        int differing = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < int(whole.height); ++y)
+            for (int x = 0; x < int(whole.width); ++x) {
+                if (testsupport::near(shown.at(x, y), whole.at(x, y), 1))
+                    continue;
+                bool inHeader = false;
+                for (const RECT& r : looser)
+                    inHeader = inHeader || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                if (inHeader && testsupport::near(shown.at(x, y), whole.at(x, y), 4))
+                    continue;
+                if (differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        if (differing > 0 && mismatches++ < 3) {
+            const std::string name = std::string("motion_") + phase + "_" + std::to_string(size.width) + "_" +
+                                     std::to_string(at);
+            ADD_FAILURE() << "the " << phase << " frame at " << at << " ms (" << (partial ? "partial" : "whole")
+                          << ") differs from a whole one in " << differing << " pixels, first at " << firstX << ","
+                          << firstY << " (" << testsupport::hex(shown.at(firstX, firstY)) << ", whole "
+                          << testsupport::hex(whole.at(firstX, firstY)) << "; saved "
+                          << testsupport::saveFailedFrame(shown, name) << ", "
+                          << testsupport::saveFailedFrame(whole, name + "-whole") << ")";
+        }
+        return differing == 0;
+    }
+
+    // From now on each frame presented is looked at.
+    void startWatching() {
+        const auto& stats = testsupport::engineDevice()->stats();
+        presents = stats.presents;
+        partials = stats.partialPresents;
+        seen = TableSeen::take(*game, D3DXVECTOR2(0.0f, 0.0f));
+    }
+    // After a render step: whether a frame was presented, whether it was
+    // partial, and the table as the frame before showed it and as it is now.
+    bool presented(bool& partial, TableSeen& before, TableSeen& now) {
+        const auto& stats = testsupport::engineDevice()->stats();
+        const bool any = stats.presents != presents;
+        partial = stats.partialPresents != partials;
+        presents = stats.presents;
+        partials = stats.partialPresents;
+        if (!any)
+            return false;
+        const Ostrel::MouseState& mouse = engine->getDirectInput()->getInputState()->m_mouseState;
+        now = TableSeen::take(*game, D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY));
+        before = seen;
+        seen = now;
+        return true;
+    }
+    // Counts the pixels of the places the partial frame drew that lie away
+    // from what moved, and reports the first such place.
+    void countStray(const AllowedPlaces& allowed, const char* phase, uint64_t at) {
+        for (const RECT& r : testsupport::engineDevice()->stats().lastPartialAreas) {
+            const int64_t stray = allowed.outside(r);
+            if (stray > 0 && strayPixels == 0)
+                ADD_FAILURE() << "the " << phase << " frame at " << at << " ms draws " << r.left << "," << r.top
+                              << " - " << r.right << "," << r.bottom << " again, " << stray
+                              << " pixels away from what moved";
+            strayPixels += stray;
+        }
+    }
+
     std::unique_ptr<MotionGame> game;
     MotionLoop loop;
+    // Frames that differed from a whole one, and pixels drawn away from what moved.
+    int mismatches = 0;
+    int64_t strayPixels = 0;
+    uint64_t presents = 0, partials = 0;
+    TableSeen seen;
 };
 
 // The pointer comes to a card, drags it the long way to a pile that takes
@@ -373,8 +480,7 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
     std::vector<RECT> headerAndUndo = header;
     headerAndUndo.push_back(aroundWindow(L"I_Undo_Step", 24));
     IDirect3DDevice9* device = testsupport::engineDevice();
-    uint64_t presents = device->stats().presents, partials = device->stats().partialPresents;
-    TableSeen seen = TableSeen::take(*game, D3DXVECTOR2(0.0f, 0.0f));
+    startWatching();
     // The pointer coming over the table, the drag (from the press to the
     // release), the card settling after it, and its flight back.
     enum Phase { Approach, Drag, Drop, Flight, kPhases };
@@ -394,26 +500,17 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
         int64_t drawnPixels = 0;
     };
     PhaseFrames phases[kPhases];
-    int markedTargets = 0, sparkFrames = 0, mismatches = 0;
-    int64_t strayPixels = 0;
+    int markedTargets = 0, sparkFrames = 0;
     uint64_t takes = game->getTableRenderer().getHeldTakes();
     loop.onFrame = [&] {
         // A whole frame that the table took its held picture from.
         const uint64_t takesNow = game->getTableRenderer().getHeldTakes();
         const bool taking = takesNow != takes;
         takes = takesNow;
-        const auto& stats = device->stats();
-        const bool presented = stats.presents != presents;
-        const bool partial = stats.partialPresents != partials;
-        presents = stats.presents;
-        partials = stats.partialPresents;
-        if (!presented)
+        bool partial = false;
+        TableSeen before, now;
+        if (!presented(partial, before, now))
             return;
-        const Ostrel::MouseState& mouse =
-            engine->getDirectInput()->getInputState()->m_mouseState;
-        const TableSeen now = TableSeen::take(*game, D3DXVECTOR2(mouse.m_pixelX, mouse.m_pixelY));
-        const TableSeen before = seen;
-        seen = now;
         const uint64_t at = loop.nowMs();
         const Phase phase = phaseAt(at);
         if (phase == kPhases)
@@ -427,15 +524,9 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
         } else {
             AllowedPlaces allowed;
             allowStep(allowed, before, now, phase == Flight ? headerAndUndo : header);
-            for (const RECT& r : stats.lastPartialAreas) {
-                const int64_t stray = allowed.outside(r);
-                if (stray > 0 && strayPixels == 0)
-                    ADD_FAILURE() << "the " << kPhaseNames[phase] << " frame at " << at << " ms draws " << r.left
-                                  << "," << r.top << " - " << r.right << "," << r.bottom << " again, " << stray
-                                  << " pixels away from what moved";
-                strayPixels += stray;
+            countStray(allowed, kPhaseNames[phase], at);
+            for (const RECT& r : device->stats().lastPartialAreas)
                 counts.drawnPixels += int64_t(r.right - r.left) * (r.bottom - r.top);
-            }
             ++counts.partial;
         }
         if (phase == Drag && rules.m_dropPile)
@@ -448,38 +539,7 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
                 }
         // What the frame left in the back buffer, against a whole frame of
         // the same moment.
-        const testsupport::Image shown = testsupport::readBackBuffer(device);
-        game->drawFrame();
-        const testsupport::Image whole = testsupport::readBackBuffer(device);
-        // A level apart at most; the header's texts, drawn again as one
-        // picture of their layers, and the undo button lighting up under the
-        // pointer (in whole frames too), may round a few levels apart.
-        int differing = 0, firstX = -1, firstY = -1;
-        for (int y = 0; y < int(whole.height); ++y)
-            for (int x = 0; x < int(whole.width); ++x) {
-                if (testsupport::near(shown.at(x, y), whole.at(x, y), 1))
-                    continue;
-                bool inHeader = false;
-                for (const RECT& r : headerAndUndo)
-                    inHeader = inHeader || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
-                if (inHeader && testsupport::near(shown.at(x, y), whole.at(x, y), 4))
-                    continue;
-                if (differing++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        if (differing > 0 && mismatches++ < 3) {
-            const std::string name = std::string("motion_") + kPhaseNames[phase] + "_" +
-                                     std::to_string(size.width) + "_" + std::to_string(at);
-            ADD_FAILURE() << "the " << kPhaseNames[phase] << " frame at " << at << " ms ("
-                          << (partial ? "partial" : "whole") << ") differs from a whole one in " << differing
-                          << " pixels, first at " << firstX << "," << firstY << " ("
-                          << testsupport::hex(shown.at(firstX, firstY)) << ", whole "
-                          << testsupport::hex(whole.at(firstX, firstY)) << "; saved "
-                          << testsupport::saveFailedFrame(shown, name) << ", "
-                          << testsupport::saveFailedFrame(whole, name + "-whole") << ")";
-        }
+        equalsWholeFrame(kPhaseNames[phase], at, partial, headerAndUndo);
     };
     runLoop(end);
     loop.onFrame = nullptr;
@@ -512,6 +572,113 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
         std::printf("%s: %d frames, %d partial, %d whole, %d taking the table, %lld pixels drawn a partial frame\n",
                     kPhaseNames[p], phases[p].frames, phases[p].partial, phases[p].whole, phases[p].taking,
                     static_cast<long long>(phases[p].drawnPixels / std::max(phases[p].partial, 1)));
+}
+
+// A double click sends a card that may go home flying to its goal pile, and
+// the undo button brings it back. The frames of both flights draw only where
+// the card was and is (with its shadow), where the sparks it sends off fly
+// and what the header shows of it: a place drawn around things far apart is
+// mostly what changed, not the table between them.
+TEST_P(MotionFrameTest, ACardSentHomeAndBackRedrawsOnlyWhereItAndItsSparksFly) {
+    const MotionScreenSize size = GetParam();
+    Solitaire::Kartenmanager& rules = gametest::cards();
+    rules.collectHints();
+    Karte* card = nullptr;
+    Kartenstapel* goal = nullptr;
+    D3DXVECTOR2 at;
+    for (const Solitaire::MoveHint& hint : rules.getHints())
+        if (!card && hint.move && hint.card && hint.target && hint.goalClass > 0 && pointOn(*hint.card, at)) {
+            card = hint.card;
+            goal = hint.target;
+        }
+    ASSERT_NE(card, nullptr) << "the dealt table sends no card home";
+    Kartenstapel* const source = card->getOwnerPile();
+    Ostrel::GUIWindow* undo = gametest::gui().findWindow(L"I_Undo_Step");
+    ASSERT_NE(undo, nullptr);
+    const FRECT undoRect = undo->getRect();
+    const D3DXVECTOR2 undoAt((undoRect.left + undoRect.right) * 0.5f, (undoRect.top + undoRect.bottom) * 0.5f);
+
+    // The pointer comes to the card and double-clicks it; a second and a
+    // half later it comes over the undo button, which is pressed, and goes
+    // back over the table before the button's tip shows.
+    constexpr uint64_t kApproach = 11'000, kClick = 12'000;
+    constexpr uint64_t kUndo = kClick + 1'500, kEnd = kUndo + 1'000;
+    const D3DXVECTOR2 approachFrom(at.x + 150.0f, at.y + 200.0f);
+    for (int i = 0; i <= 10; ++i) {
+        const D3DXVECTOR2 step = approachFrom + (at - approachFrom) * (float(i) / 10.0f);
+        loop.actions.push_back({kApproach + 60 * uint64_t(i), [this, step] { post(WM_MOUSEMOVE, 0, step); }});
+    }
+    loop.actions.push_back({kClick, [&] { post(WM_LBUTTONDOWN, MK_LBUTTON, at); }});
+    loop.actions.push_back({kClick + 40, [&] { post(WM_LBUTTONUP, 0, at); }});
+    loop.actions.push_back({kClick + 80, [&] { post(WM_LBUTTONDBLCLK, MK_LBUTTON, at); }});
+    loop.actions.push_back({kClick + 120, [&] { post(WM_LBUTTONUP, 0, at); }});
+    Kartenstapel* ownerAtHome = nullptr;
+    loop.actions.push_back({kUndo, [&] {
+                                ownerAtHome = card->getOwnerPile();
+                                post(WM_MOUSEMOVE, 0, undoAt);
+                            }});
+    loop.actions.push_back({kUndo + 100, [&] { game->onButtonClicked(*undo); }});
+    loop.actions.push_back({kUndo + 200, [&] { post(WM_MOUSEMOVE, 0, approachFrom); }});
+
+    // A card home counts: the points, the multiplier and the combo beside the clock.
+    std::vector<RECT> header = {aroundWindow(L"I_TIPP", 80),       aroundWindow(L"I_Time", 16),
+                                aroundWindow(L"I_Points", 16),     aroundWindow(L"I_Points2", 16),
+                                aroundWindow(L"I_Multiplier", 16), aroundWindow(L"I_Combo", 16),
+                                aroundWindow(L"I_Item", 16),       aroundWindow(L"I_Undo_Step", 24)};
+    IDirect3DDevice9* device = testsupport::engineDevice();
+    startWatching();
+    enum Phase { Home, Back, kPhases };
+    static const char* const kPhaseNames[kPhases] = {"flight home", "flight back"};
+    const auto phaseAt = [](uint64_t ms) {
+        return ms < kClick + 80 ? kPhases : ms < kUndo ? Home : ms < kEnd ? Back : kPhases;
+    };
+    struct PhaseFrames {
+        int partial = 0, whole = 0;
+        DrawnCover drawn;
+    };
+    PhaseFrames phases[kPhases];
+    loop.onFrame = [&] {
+        bool partial = false;
+        TableSeen before, now;
+        if (!presented(partial, before, now))
+            return;
+        const uint64_t ms = loop.nowMs();
+        const Phase phase = phaseAt(ms);
+        if (phase == kPhases)
+            return;
+        PhaseFrames& counts = phases[phase];
+        if (partial) {
+            ++counts.partial;
+            AllowedPlaces allowed;
+            allowStep(allowed, before, now, header);
+            countStray(allowed, kPhaseNames[phase], ms);
+            counts.drawn.count(allowed, device->stats().lastPartialAreas, size.width, size.height);
+        } else {
+            ++counts.whole;
+        }
+        equalsWholeFrame(kPhaseNames[phase], ms, partial, header);
+    };
+    runLoop(kEnd);
+    loop.onFrame = nullptr;
+    EXPECT_EQ(ownerAtHome, goal) << "the double click did not send the card home";
+    EXPECT_EQ(card->getOwnerPile(), source) << "the undo button did not bring the card back";
+    EXPECT_EQ(mismatches, 0) << "frames that differ from a whole one";
+    EXPECT_EQ(strayPixels, 0) << "pixels drawn again away from what moved";
+    for (int p = 0; p < kPhases; ++p) {
+        const PhaseFrames& f = phases[p];
+        EXPECT_GT(f.partial, 10) << "the " << kPhaseNames[p] << " was not drawn in parts";
+        // Much of what is drawn again changed: places far apart are not
+        // drawn as one rectangle around them (which draws four times as
+        // much where nothing changed as where something did).
+        EXPECT_LE(f.drawn.wasted, f.drawn.covered * 3 / 2)
+            << "the " << kPhaseNames[p] << " drew " << f.drawn.wasted << " pixels where nothing changed beside "
+            << f.drawn.covered << " where something did";
+        std::printf("%s: %d partial frames, %d whole, %lld pixels drawn a partial frame where something changed, "
+                    "%lld where nothing did\n",
+                    kPhaseNames[p], f.partial, f.whole,
+                    static_cast<long long>(f.drawn.covered / std::max(f.partial, 1)),
+                    static_cast<long long>(f.drawn.wasted / std::max(f.partial, 1)));
+    }
 }
 
 // One suite a screen size, each within its own time limit.
