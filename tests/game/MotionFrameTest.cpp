@@ -664,6 +664,9 @@ TEST_P(MotionFrameTest, ACardSentHomeAndBackRedrawsOnlyWhereItAndItsSparksFly) {
     EXPECT_EQ(card->getOwnerPile(), source) << "the undo button did not bring the card back";
     EXPECT_EQ(mismatches, 0) << "frames that differ from a whole one";
     EXPECT_EQ(strayPixels, 0) << "pixels drawn again away from what moved";
+    // The click and the pointer leaving the button are answered whole, the
+    // button's fading light is drawn in parts.
+    EXPECT_LE(phases[Back].whole, 8) << "the flight back was drawn whole";
     for (int p = 0; p < kPhases; ++p) {
         const PhaseFrames& f = phases[p];
         EXPECT_GT(f.partial, 10) << "the " << kPhaseNames[p] << " was not drawn in parts";
