@@ -6,28 +6,17 @@
 
 #include "cards/rules/Kartenmanager.h"
 #include "core/data/XMLNode.h"
-#include "core/files/File.h"
-#include "platform/win32/FileSystem.h"
+#include "tests/cardrules/ArchiveSupport.h"
 
 #include <string>
 #include <vector>
 
 namespace benchsupport {
 
-inline bool openShippedArchive() {
-    static Ostrel::GOBFile* base = [] {
-        auto* gob = new Ostrel::GOBFile(L"BASEGOB", win32::hostToWide(OSTREL_RUN_DIR "/vexar.gob"), 0);
-        Ostrel::GOBManager::instance()->addArchive(gob);
-        Ostrel::GOBManager::instance()->buildDefaultOrder(0);
-        return gob;
-    }();
-    return base->getHandle() != nullptr;
-}
-
 // Deals data\Spiele\<file> from the seed "Solitaire" and plays `moves` actions.
 inline bool dealShippedTable(Solitaire::Kartenmanager& e, const wchar_t* file, int moves) {
     Ostrel::XMLNode doc;
-    if (!openShippedArchive() || !doc.load(std::wstring(L"data\\Spiele\\") + file))
+    if (!cardrules_test::openArchive() || !doc.load(std::wstring(L"data\\Spiele\\") + file))
         return false;
     e.loadGameDefinition(doc);
     e.startGame(L"Solitaire", true, {}, {}, 0.0f);

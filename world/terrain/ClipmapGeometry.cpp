@@ -557,9 +557,18 @@ void ClipmapGeometry::update(const D3DXVECTOR3& viewer, const D3DXMATRIX& worldV
 }
 
 float* ClipmapGeometry::writeBlockInstance(uint32_t block, uint32_t level, float* record) {
-    ClipmapLevel& lv = m_levels[level];
+    ++m_levels[level].blockCount;
+    return writeInstance(level, m_blockOrigins[block], record);
+}
+
+float* ClipmapGeometry::writeCenterInstance(uint32_t block, float* record) {
+    ++m_centerBlockCount;
+    return writeInstance(m_firstLevel, m_blockOrigins[12 + (block & 3)], record);
+}
+
+float* ClipmapGeometry::writeInstance(uint32_t level, const D3DXVECTOR2& o, float* record) const {
+    const ClipmapLevel& lv = m_levels[level];
     const float d = float(int64_t(1) << level);
-    const D3DXVECTOR2& o = m_blockOrigins[block];
     const float values[8] = {d,
                              d,
                              float(lv.positionX + lv.originX) + o.x * d,
@@ -569,24 +578,6 @@ float* ClipmapGeometry::writeBlockInstance(uint32_t block, uint32_t level, float
                              (float(lv.positionX >> level) + o.x) / float(m_s),
                              (float(lv.positionZ >> level) + o.y) / float(m_s)};
     std::memcpy(record, values, sizeof(values));
-    ++lv.blockCount;
-    return record + 8;
-}
-
-float* ClipmapGeometry::writeCenterInstance(uint32_t block, float* record) {
-    const ClipmapLevel& lv = m_levels[m_firstLevel];
-    const float d = float(int64_t(1) << m_firstLevel);
-    const D3DXVECTOR2& o = m_blockOrigins[12 + (block & 3)];
-    const float values[8] = {d,
-                             d,
-                             float(lv.positionX + lv.originX) + o.x * d,
-                             float(lv.positionZ + lv.originZ) + o.y * d,
-                             m_texelStep,
-                             m_texelStep,
-                             (float(lv.positionX >> m_firstLevel) + o.x) / float(m_s),
-                             (float(lv.positionZ >> m_firstLevel) + o.y) / float(m_s)};
-    std::memcpy(record, values, sizeof(values));
-    ++m_centerBlockCount;
     return record + 8;
 }
 

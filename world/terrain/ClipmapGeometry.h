@@ -75,6 +75,8 @@ public:
     void extractFrustumPlanes(const D3DXMATRIX& m);
     float* writeBlockInstance(uint32_t block, uint32_t level, float* record);
     float* writeCenterInstance(uint32_t block, float* record);
+    // One instance record of a block at a level's origin (block offset `o`).
+    float* writeInstance(uint32_t level, const D3DXVECTOR2& o, float* record) const;
     void draw();
 
     void setEffect(Effect* effect) { m_effect = effect; }
