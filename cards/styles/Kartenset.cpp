@@ -275,6 +275,14 @@ void Kartenset::releaseSlots() {
             s.texture->release();
         s = Slot{};
     });
+    releaseShadowPictures();
+}
+
+void Kartenset::releaseShadowPictures() const {
+    for (ShadowPicture& p : m_shadowPictures)
+        if (p.texture)
+            p.texture->release();
+    m_shadowPictures.clear();
 }
 
 void Kartenset::setActive(const bool& active) {
@@ -290,6 +298,8 @@ void Kartenset::setActive(const bool& active) {
     });
     if (active)
         updateAspectRatios();
+    else
+        releaseShadowPictures();
 }
 
 void Kartenset::updateAspectRatios() {

@@ -30,6 +30,23 @@ public:
         // opaque, worked out at its first use by the table's drawing: -1 not
         // yet, -2 never.
         mutable int32_t opaqueInset = -1;
+        // A key of the picture's outline (its alpha), worked out when its
+        // shadow is first drawn as one picture; 0 not yet.
+        mutable uint64_t outlineKey = 0;
+    };
+
+    // A card's shadow drawn as one picture (made by the table's drawing at
+    // its first use), kept while the set is current.
+    struct ShadowPicture {
+        uint64_t key = 0;
+        Ostrel::Texture2D* texture = nullptr; // one reference
+        // The card's top-left pixel in the picture (the shadow reaches that
+        // far left of and above the card).
+        int32_t left = 0;
+        int32_t top = 0;
+        // The texels of the picture a card's opaque face covers (left, top,
+        // right, bottom; empty when none are known).
+        std::array<float, 4> hole{0.0f, 0.0f, 0.0f, 0.0f};
     };
 
     enum Emitter : uint32_t {
@@ -110,6 +127,9 @@ public:
     std::array<std::wstring, EMITTER_COUNT> m_emitters;
     // (group name, label) pairs; the style manager turns them into card-set groups.
     std::vector<std::pair<std::wstring, std::wstring>> m_groups;
+    // Made while drawing, so kept by a const set.
+    mutable std::vector<ShadowPicture> m_shadowPictures;
+    void releaseShadowPictures() const;
 
 private:
     template <class F> void forEachSlot(F&& f);

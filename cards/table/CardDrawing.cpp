@@ -7,6 +7,7 @@
 #include "cards/styles/Kartenset.h"
 #include "cards/styles/Style.h"
 #include "cards/styles/StyleManager.h"
+#include "cards/table/CardShadows.h"
 #include "cards/table/SolitaireCamera.h"
 #include "graphics2d/BaseSprite.h"
 #include "graphics2d/Texture.h"
@@ -25,7 +26,9 @@ namespace {
 StyleManager* g_styles = nullptr;
 bool g_skipHiddenShadow = true;
 
-constexpr float kCardPi = 3.14159265358979f;
+// Turned further (radians), a card's shadow is drawn layer by layer: its
+// picture turned whole would turn the blur's circle of samples with it.
+constexpr float kShadowPictureTurn = 0.1f;
 
 const Kartenset::Slot* present(const Kartenset::Slot* slot) {
     return slot && slot->texture ? slot : nullptr;
@@ -153,22 +156,6 @@ struct LayerPainter {
         sprite.Draw(texture, &source, &scale, &item.centre, &item.rotation, &position, &colour);
     }
 };
-
-// The directions of a shadow's samples, (sin t, cos t) for t = 2 pi j / m,
-// worked out once per sample count rather than for every card on every frame.
-const std::vector<D3DXVECTOR2>& shadowDirections(int32_t samples) {
-    static thread_local int32_t cachedSamples = -1;
-    static thread_local std::vector<D3DXVECTOR2> directions;
-    if (samples != cachedSamples) {
-        cachedSamples = samples;
-        directions.clear();
-        for (int32_t j = 0; j < samples; ++j) {
-            const float t = 2.0f * kCardPi * float(j) / float(samples);
-            directions.emplace_back(std::sin(t), std::cos(t));
-        }
-    }
-    return directions;
-}
 
 bool placementOf(RenderObjekt& object, Ostrel::SpriteTransform& transform, Ostrel::Texture2D*& texture) {
     if (auto* card = dynamic_cast<Karte*>(&object)) {
@@ -357,7 +344,36 @@ void renderCard(Karte& card, RenderContext& context) {
         const int32_t samples = style->m_shadowSamples[k];
         const int32_t rings = style->m_shadowRings[k];
         const uint32_t tint = packArgb(a, r, g, b);
-        if ((shadow >> 24) != 0 && samples > 0) {
+        // A card neither scaled, half flipped, faded nor turned far draws its
+        // shadow as one picture.
+        const Kartenset::ShadowPicture* picture = nullptr;
+        if ((shadow >> 24) != 0 && samples > 0 && rings > 0 && shadowPicturesUsed() && (tint >> 24) == 0xFF &&
+            std::fabs(item.rotation) <= kShadowPictureTurn && card.getScale(true) == 1.0f &&
+            card.getFlip(true) == 1.0f) {
+            const ShadowLayers layers{style->m_shadowDist[k], style->m_shadowBlur[k], samples, rings,
+                                      uint8_t(shadow >> 24)};
+            picture = shadowPictureOf(*set, *face, int32_t(rect.right - rect.left), int32_t(rect.bottom - rect.top),
+                                      layers);
+        }
+        if (picture) {
+            // The picture turns with the face about the card's top-left
+            // corner, which lies (left, top) pixels into it; its layers' shift
+            // stays as it is on the screen, unturned.
+            RECT whole;
+            picture->texture->getRect(whole);
+            const D3DXVECTOR2 corner(float(picture->left), float(picture->top));
+            const D3DXVECTOR2 offset = style->m_shadowDist[k];
+            const float c = std::cos(item.rotation), s = std::sin(item.rotation);
+            const D3DXVECTOR2 at(item.position.x - corner.x + offset.x - (c * offset.x - s * offset.y),
+                                 item.position.y - corner.y + offset.y - (s * offset.x + c * offset.y));
+            const uint32_t colour = (shadow & 0x00FFFFFFu) | 0xFF000000u;
+            const FRECT hole(picture->hole[0], picture->hole[1], picture->hole[2], picture->hole[3]);
+            if (g_skipHiddenShadow && hole.right > hole.left && hole.bottom > hole.top)
+                context.sprite->DrawOutside(picture->texture, &whole, hole, nullptr, &corner, &item.rotation, &at,
+                                            &colour);
+            else
+                context.sprite->Draw(picture->texture, &whole, nullptr, &corner, &item.rotation, &at, &colour);
+        } else if ((shadow >> 24) != 0 && samples > 0) {
             // The face, drawn opaque over its shadow, hides the shadow under
             // its inside: those pixels are not drawn. The inside ends short
             // of the picture's see-through edge by the filter's reach (more
@@ -372,16 +388,15 @@ void renderCard(Karte& card, RenderContext& context) {
                 const float in = float(inset) + margin;
                 hidden = FRECT(in, in, float(source.right - source.left) - in, float(source.bottom - source.top) - in);
             }
-            const D3DXVECTOR2 offset = style->m_shadowDist[k];
-            for (const D3DXVECTOR2& direction : shadowDirections(samples)) {
-                for (int32_t i = 1; i <= rings; ++i) {
-                    const float d = float(i) / float(rings) * style->m_shadowBlur[k];
-                    const D3DXVECTOR2 shift(offset.x + d * direction.x, offset.y + d * direction.y);
-                    if (hidden.right > hidden.left && hidden.bottom > hidden.top)
-                        paint.drawUnder(face->texture, shadow, shift, hidden);
-                    else
-                        paint.draw(face->texture, shadow, shift);
-                }
+            const ShadowLayers layers{style->m_shadowDist[k], style->m_shadowBlur[k], samples, rings,
+                                      uint8_t(shadow >> 24)};
+            static thread_local std::vector<D3DXVECTOR2> shifts;
+            shadowShifts(layers, shifts);
+            for (const D3DXVECTOR2& shift : shifts) {
+                if (hidden.right > hidden.left && hidden.bottom > hidden.top)
+                    paint.drawUnder(face->texture, shadow, shift, hidden);
+                else
+                    paint.draw(face->texture, shadow, shift);
             }
         }
         paint.draw(face->texture, tint);

@@ -4,6 +4,8 @@
 #include "cards/particles/PartikelManager.h"
 #include "cards/rules/Kartenmanager.h"
 #include "cards/rules/Karte.h"
+#include "cards/styles/Kartenset.h"
+#include "cards/styles/StyleManager.h"
 #include "cards/table/CardDrawing.h"
 #include "engine/display/D3DInterface.h"
 #include "graphics2d/BaseSprite.h"
@@ -347,6 +349,9 @@ void SolitaireRenderer::letHeldGo() {
 void SolitaireRenderer::onDeviceReset() {
     letHeldGo();
     m_heldLooks.forget();
+    // The shadows' pictures are made again at the table's new size.
+    if (const Kartenset* set = tableStyles().getKartenset())
+        set->releaseShadowPictures();
 }
 
 void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull) {

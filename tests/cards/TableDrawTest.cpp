@@ -8,6 +8,7 @@
 #include "cards/RenderList.h"
 #include "cards/styles/Background.h"
 #include "cards/styles/Kartenset.h"
+#include "cards/table/CardShadows.h"
 
 #include <algorithm>
 #include <array>
@@ -137,6 +138,59 @@ TEST_F(TableDraw, ShadowsLeaveOutOnlyWhatTheFacesCover) {
         const FRECT r = truncateRect(cardScreenRect(*tops[1], &m_camera, true));
         const D3DXVECTOR2 p(r.right + 3.0f, (r.top + r.bottom) * 0.5f);
         EXPECT_NE(skipped.at(int(p.x), int(p.y)), drawBackgroundOnly().at(int(p.x), int(p.y)));
+        tops[1]->setLiftValue(0);
+        tops[2]->setLiftValue(0);
+    }
+}
+
+// A card's shadow drawn as one picture blends as its layers do, with cards
+// lying and lifted (the long shadow), at three sizes. Cards laid straight:
+// within five levels (each of two dozen layers rounds on its own). Cards
+// tilted as dealt: the picture turned with its card is sampled between its
+// texels where each layer's edge is cut sharp, so a few pixels along the
+// outlines differ more, none by much; one pixel off, thousands would. A card
+// turned far keeps its layers. Every face shares one outline: a set holds
+// one picture for each kind of shadow and size.
+TEST_F(TableDraw, ShadowPicturesBlendAsTheirLayers) {
+    const auto over = [](const testsupport::Image& a, const testsupport::Image& b, int levels) {
+        int count = 0;
+        for (int y = 0; y < int(a.height); ++y)
+            for (int x = 0; x < int(a.width); ++x)
+                count += testsupport::near(a.at(x, y), b.at(x, y), levels) ? 0 : 1;
+        return count;
+    };
+    for (const float cardScale : {0.5f, 0.25f, 1.0f}) {
+        SCOPED_TRACE("card scale " + std::to_string(cardScale));
+        deal(L"Klondike1.dat", L"1");
+        m_styles.setCardScale(cardScale);
+        settle();
+        Solitaire::fitCameraToTable(m_engine, m_camera);
+        const Kartenset* set = m_styles.getKartenset();
+        ASSERT_NE(set, nullptr);
+        const size_t pictures = set->m_shadowPictures.size();
+        const std::vector<Karte*> tops = topTableauCards();
+        ASSERT_GE(tops.size(), 3u);
+        tops[1]->setLiftValue(1);
+        tops[2]->setLiftValue(1);
+        const auto compare = [&]() {
+            Solitaire::setShadowPicturesUsed(false);
+            const testsupport::Image layered = drawFrame();
+            Solitaire::setShadowPicturesUsed(true);
+            const testsupport::Image pictured = drawFrame();
+            return std::make_pair(layered, pictured);
+        };
+        const auto [tiltedLayers, tiltedPictures] = compare();
+        EXPECT_TRUE(testsupport::imagesNear(tiltedPictures, tiltedLayers, 32,
+                                            "table_shadow_pictures_tilted_" + std::to_string(cardScale)));
+        EXPECT_LT(over(tiltedPictures, tiltedLayers, 16), 100);
+        EXPECT_EQ(set->m_shadowPictures.size(), pictures + 2);
+
+        for (Karte* card : m_engine.getCards())
+            card->rotateTo(0.0f, 0.0f, 0.0f, false);
+        tops[2]->rotateTo(7.0f, 0.0f, 0.0f, false);
+        const auto [straightLayers, straightPictures] = compare();
+        EXPECT_TRUE(testsupport::imagesNear(straightPictures, straightLayers, 5,
+                                            "table_shadow_pictures_" + std::to_string(cardScale)));
         tops[1]->setLiftValue(0);
         tops[2]->setLiftValue(0);
     }

@@ -333,9 +333,10 @@ protected:
     }
 
     // Compares what the frame left in the back buffer with a whole frame of
-    // the same moment: a level apart at most; the header's texts, drawn
-    // again as one picture of their layers, and the undo button lighting up
-    // under the pointer (in whole frames too), may round a few levels apart.
+    // the same moment: a level apart at most; the header's and a tooltip's
+    // texts, drawn again as one picture of their layers, and the undo button
+    // lighting up under the pointer (in whole frames too), may round a few
+    // levels apart.
     // Reports the first few that differ; true when it is a whole one.
     bool equalsWholeFrame(const char* phase, uint64_t at, bool partial, const std::vector<RECT>& looser) {
         IDirect3DDevice9* device = testsupport::engineDevice();
@@ -343,13 +344,21 @@ protected:
         const testsupport::Image shown = testsupport::readBackBuffer(device);
         game->drawFrame();
         const testsupport::Image whole = testsupport::readBackBuffer(device);
+        // A tooltip shown (the pointer resting on the undo button) draws
+        // its text as the header does.
+        std::vector<RECT> loose = looser;
+        for (Ostrel::GUIWindow* tip : gametest::gui().getTooltips())
+            if (tip && tip->isShownOnScreen()) {
+                const FRECT r = tip->getRect();
+                loose.push_back(RECT{LONG(r.left) - 8, LONG(r.top) - 8, LONG(r.right) + 8, LONG(r.bottom) + 8});
+            }
         int differing = 0, firstX = -1, firstY = -1;
         for (int y = 0; y < int(whole.height); ++y)
             for (int x = 0; x < int(whole.width); ++x) {
                 if (testsupport::near(shown.at(x, y), whole.at(x, y), 1))
                     continue;
                 bool inHeader = false;
-                for (const RECT& r : looser)
+                for (const RECT& r : loose)
                     inHeader = inHeader || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
                 if (inHeader && testsupport::near(shown.at(x, y), whole.at(x, y), 4))
                     continue;
