@@ -231,6 +231,16 @@ probe_table() {
         fail "the table cannot be probed: $(tail -n 5 "$work/tableplace.txt")"
 }
 table_place() { grep "^$1 " <<<"$table" | head -n 1 | cut -d' ' -f2-; }
+# dealt_as_probed FILE: the screen, grabbed into FILE, shows every colour the
+# probe names where it names it.
+dealt_as_probed() {
+    local kind name x y colour
+    "$probe" grab "$1" || return 1
+    while read -r kind name x y colour; do
+        [ "$kind" = COLOUR ] || continue
+        "$probe" png "$1" "$x" "$y" "$colour" 40 >/dev/null || return 1
+    done <<<"$table"
+}
 near_point() { # X Y CX CY R: the point lies within R of the centre.
     [ $(($1 - $3)) -le "$5" ] && [ $(($3 - $1)) -le "$5" ] && [ $(($2 - $4)) -le "$5" ] && [ $(($4 - $2)) -le "$5" ]
 }
@@ -255,8 +265,11 @@ if [ "$mode" = first-drag ]; then
         fi
         step "game $n: seed $seed, the first drag right after the deal"
         deal "$seed"
-        # The cards fly in; the hand waits for the table to stand, presses no key.
-        look "dealt$n"
+        # The cards fly in; the hand waits for the table to stand as the probe
+        # drew it (a settled look alone may catch the deal between two
+        # cards), presses no key.
+        wait_for 60 dealt_as_probed "$work/dealt$n.png" ||
+            fail "game $n: the dealt table does not stand as the probe drew it"
         drag "$fx" "$fy" "$tx" "$ty"
         wait_for 30 "$probe" changed "$work/dealt$n.png" $((fx - 20)) $((fy - 20)) $((fx + 20)) $((fy + 20)) 40 ||
             fail "game $n: the first drag after the deal left its card"
