@@ -13,7 +13,6 @@
 #include "graphics2d/Texture.h"
 #include "graphics2d/TileLayout.h"
 #include "platform/crt/TickCount.h"
-#include "platform/d3d9/Texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,37 +86,12 @@ int32_t opaqueInsetOf(const Kartenset::Slot& slot) {
     slot.opaqueInset = kNoInset;
     if (!slot.texture)
         return kNoInset;
-    RECT area;
-    slot.texture->getRect(area);
-    IDirect3DTexture9* texture = slot.texture->getD3DTextureRef();
-    D3DSURFACE_DESC desc{};
-    const LONG w = area.right - area.left, h = area.bottom - area.top;
-    if (!texture || FAILED(texture->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_A8R8G8B8 || w < 8 || h < 8)
+    std::vector<uint8_t> alpha;
+    int32_t w = 0, h = 0;
+    if (!pictureAlpha(slot, alpha, w, h) || w < 8 || h < 8)
         return kNoInset;
-    D3DLOCKED_RECT locked{};
-    if (FAILED(texture->LockRect(0, &locked, &area, D3DLOCK_READONLY)) || !locked.pBits)
-        return kNoInset;
-    const auto opaque = [&locked](LONG x, LONG y) {
-        return static_cast<const uint8_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) + size_t(x) * 4 + 3] == 0xFF;
-    };
-    LONG inset = -1;
-    for (LONG c = 0; c < std::min(w, h) / 4 && inset < 0; ++c) {
-        bool ring = true;
-        for (LONG x = c; x < w - c && ring; ++x)
-            ring = opaque(x, c) && opaque(x, h - 1 - c);
-        for (LONG y = c; y < h - c && ring; ++y)
-            ring = opaque(c, y) && opaque(w - 1 - c, y);
-        if (ring)
-            inset = c;
-    }
-    bool inside = inset >= 0;
-    for (LONG y = inset; inside && y < h - inset; ++y)
-        for (LONG x = inset; inside && x < w - inset; ++x)
-            inside = opaque(x, y);
-    texture->UnlockRect(0);
-    texture->letCopiesGo();
-    if (inside)
-        slot.opaqueInset = int32_t(inset);
+    if (const int32_t inset = opaqueInset(alpha, w, h); inset >= 0)
+        slot.opaqueInset = inset;
     return slot.opaqueInset;
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Solitaire {
 
@@ -13,7 +12,6 @@ namespace {
 
 bool g_pictures = true;
 
-constexpr float kPi = 3.14159265358979f;
 // Pictures a set makes; past that (the table resized again and again) its
 // shadows are drawn layer by layer until the pictures are let go (a picture
 // may still be queued for drawing, so none goes while a frame is drawn).
@@ -32,13 +30,30 @@ template <class T> uint64_t mixValue(uint64_t hash, const T& value) {
     return mix(hash, &value, sizeof value);
 }
 
-// The alpha of the face's texels (tw x th bytes).
-bool alphaOf(const Kartenset::Slot& face, std::vector<uint8_t>& alpha, int32_t& tw, int32_t& th) {
-    if (!face.texture)
+// The directions of a shadow's samples, (sin t, cos t) for t = 2 pi j / m,
+// worked out once per sample count rather than for every card on every frame.
+const std::vector<D3DXVECTOR2>& shadowDirections(int32_t samples) {
+    static thread_local int32_t cachedSamples = -1;
+    static thread_local std::vector<D3DXVECTOR2> directions;
+    if (samples != cachedSamples) {
+        cachedSamples = samples;
+        directions.clear();
+        for (int32_t j = 0; j < samples; ++j) {
+            const float t = 2.0f * D3DX_PI * float(j) / float(samples);
+            directions.emplace_back(std::sin(t), std::cos(t));
+        }
+    }
+    return directions;
+}
+
+} // namespace
+
+bool pictureAlpha(const Kartenset::Slot& slot, std::vector<uint8_t>& alpha, int32_t& tw, int32_t& th) {
+    if (!slot.texture)
         return false;
     RECT area;
-    face.texture->getRect(area);
-    IDirect3DTexture9* texture = face.texture->getD3DTextureRef();
+    slot.texture->getRect(area);
+    IDirect3DTexture9* texture = slot.texture->getD3DTextureRef();
     D3DSURFACE_DESC desc{};
     tw = int32_t(area.right - area.left);
     th = int32_t(area.bottom - area.top);
@@ -58,7 +73,6 @@ bool alphaOf(const Kartenset::Slot& face, std::vector<uint8_t>& alpha, int32_t& 
     return true;
 }
 
-// How far in from every edge all texels are opaque (-1: nowhere).
 int32_t opaqueInset(const std::vector<uint8_t>& alpha, int32_t tw, int32_t th) {
     const auto opaque = [&](int32_t x, int32_t y) { return alpha[size_t(y) * size_t(tw) + size_t(x)] == 0xFF; };
     for (int32_t c = 0; c < std::min(tw, th) / 4; ++c) {
@@ -78,8 +92,6 @@ int32_t opaqueInset(const std::vector<uint8_t>& alpha, int32_t tw, int32_t th) {
     return -1;
 }
 
-} // namespace
-
 void setShadowPicturesUsed(bool used) {
     g_pictures = used;
 }
@@ -90,9 +102,7 @@ bool shadowPicturesUsed() {
 
 void shadowShifts(const ShadowLayers& layers, std::vector<D3DXVECTOR2>& shifts) {
     shifts.clear();
-    for (int32_t j = 0; j < layers.samples; ++j) {
-        const float t = 2.0f * kPi * float(j) / float(layers.samples);
-        const D3DXVECTOR2 direction(std::sin(t), std::cos(t));
+    for (const D3DXVECTOR2& direction : shadowDirections(layers.samples)) {
         for (int32_t i = 1; i <= layers.rings; ++i) {
             const float d = float(i) / float(layers.rings) * layers.blur;
             shifts.emplace_back(layers.offset.x + d * direction.x, layers.offset.y + d * direction.y);
@@ -177,7 +187,7 @@ const Kartenset::ShadowPicture* shadowPictureOf(const Kartenset& set, const Kart
     std::vector<uint8_t> alpha;
     int32_t tw = 0, th = 0;
     if (face.outlineKey == 0) {
-        if (!alphaOf(face, alpha, tw, th))
+        if (!pictureAlpha(face, alpha, tw, th))
             return nullptr;
         uint64_t outline = mix(14695981039346656037ull, alpha.data(), alpha.size());
         outline = mixValue(outline, tw);
@@ -198,7 +208,7 @@ const Kartenset::ShadowPicture* shadowPictureOf(const Kartenset& set, const Kart
     if (set.m_shadowPictures.size() >= kMaxPictures)
         return nullptr;
 
-    if (alpha.empty() && !alphaOf(face, alpha, tw, th))
+    if (alpha.empty() && !pictureAlpha(face, alpha, tw, th))
         return nullptr;
     const ShadowReach reach = shadowReach(layers);
     const std::vector<uint8_t> blended = blendShadow(alpha, tw, th, width, height, layers, reach);

@@ -14,6 +14,16 @@
 
 namespace Solitaire {
 
+// The alpha of a slot's picture, texelsWide x texelsHigh bytes, read from
+// its texels; false where it cannot be read (no texture, not A8R8G8B8,
+// smaller than 2 x 2).
+bool pictureAlpha(const Kartenset::Slot& slot, std::vector<uint8_t>& alpha, int32_t& texelsWide,
+                  int32_t& texelsHigh);
+// How far in from every edge all texels are opaque: the first inset whose
+// ring of texels is opaque all round, when everything inside that ring is
+// opaque too; -1 otherwise.
+int32_t opaqueInset(const std::vector<uint8_t>& alpha, int32_t texelsWide, int32_t texelsHigh);
+
 // What a style asks of one shadow.
 struct ShadowLayers {
     D3DXVECTOR2 offset{0.0f, 0.0f};

@@ -46,6 +46,22 @@ protected:
         return tops;
     }
 
+    // A dealt Klondike table at the card scale, the camera fitted to it, with
+    // the second and third tableau piles' top cards lifted as if dragged;
+    // gives the top cards (empty when there are too few).
+    std::vector<Karte*> dealWithTwoLifted(float cardScale) {
+        deal(L"Klondike1.dat", L"1");
+        m_styles.setCardScale(cardScale);
+        settle();
+        Solitaire::fitCameraToTable(m_engine, m_camera);
+        std::vector<Karte*> tops = topTableauCards();
+        if (tops.size() < 3)
+            return {};
+        tops[1]->setLiftValue(1);
+        tops[2]->setLiftValue(1);
+        return tops;
+    }
+
     // Checks a dealt table: the felt where nothing lies, the face of every top
     // card, the back of the card below it, the shadow beside it, the empty piles.
     void checkTable(const testsupport::Image& img, const testsupport::Image& felt) {
@@ -119,15 +135,9 @@ TEST_F(TableDraw, ADealtKlondikeTableShowsItsCardsPilesShadowsAndFelt) {
 TEST_F(TableDraw, ShadowsLeaveOutOnlyWhatTheFacesCover) {
     for (const float cardScale : {0.5f, 0.25f, 1.0f}) {
         SCOPED_TRACE("card scale " + std::to_string(cardScale));
-        deal(L"Klondike1.dat", L"1");
-        m_styles.setCardScale(cardScale);
-        settle();
-        Solitaire::fitCameraToTable(m_engine, m_camera);
         // Two top cards lifted as if dragged, one of them turned further.
-        const std::vector<Karte*> tops = topTableauCards();
+        const std::vector<Karte*> tops = dealWithTwoLifted(cardScale);
         ASSERT_GE(tops.size(), 3u);
-        tops[1]->setLiftValue(1);
-        tops[2]->setLiftValue(1);
         tops[2]->rotateTo(7.0f, 0.0f, 0.0f, false);
         Solitaire::setShadowsUnderFacesSkipped(false);
         const testsupport::Image whole = drawFrame();
@@ -161,17 +171,11 @@ TEST_F(TableDraw, ShadowPicturesBlendAsTheirLayers) {
     };
     for (const float cardScale : {0.5f, 0.25f, 1.0f}) {
         SCOPED_TRACE("card scale " + std::to_string(cardScale));
-        deal(L"Klondike1.dat", L"1");
-        m_styles.setCardScale(cardScale);
-        settle();
-        Solitaire::fitCameraToTable(m_engine, m_camera);
         const Kartenset* set = m_styles.getKartenset();
         ASSERT_NE(set, nullptr);
         const size_t pictures = set->m_shadowPictures.size();
-        const std::vector<Karte*> tops = topTableauCards();
+        const std::vector<Karte*> tops = dealWithTwoLifted(cardScale);
         ASSERT_GE(tops.size(), 3u);
-        tops[1]->setLiftValue(1);
-        tops[2]->setLiftValue(1);
         const auto compare = [&]() {
             Solitaire::setShadowPicturesUsed(false);
             const testsupport::Image layered = drawFrame();
