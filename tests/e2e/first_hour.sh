@@ -232,13 +232,21 @@ probe_table() {
 }
 table_place() { grep "^$1 " <<<"$table" | head -n 1 | cut -d' ' -f2-; }
 # dealt_as_probed FILE: the screen, grabbed into FILE, shows every colour the
-# probe names where it names it.
+# probe names where it names it, or within four pixels of it: a card may lie a
+# pixel or two off the probe's, and a back's pattern and border change colour
+# within a few.
 dealt_as_probed() {
-    local kind name x y colour
+    local kind name x y colour dx dy found
     "$probe" grab "$1" || return 1
     while read -r kind name x y colour; do
         [ "$kind" = COLOUR ] || continue
-        "$probe" png "$1" "$x" "$y" "$colour" 40 >/dev/null || return 1
+        found=
+        for dy in 0 -2 2 -4 4; do
+            for dx in 0 -2 2 -4 4; do
+                "$probe" png "$1" $((x + dx)) $((y + dy)) "$colour" 40 >/dev/null && found=1 && break 2
+            done
+        done
+        [ -n "$found" ] || return 1
     done <<<"$table"
 }
 near_point() { # X Y CX CY R: the point lies within R of the centre.
