@@ -33,6 +33,12 @@ inline void addToScreenArea(RECT& to, const RECT& r) {
     to.bottom = std::max(to.bottom, r.bottom);
 }
 
+// Every pixel of `inner` lies in `outer`.
+inline bool screenAreaHolds(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 inline int64_t screenAreaSize(const RECT& r) {
     return r.right <= r.left || r.bottom <= r.top ? 0 : int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
 }

@@ -190,8 +190,7 @@ bool SolitaireGame2::frameWanted() {
     // inside it are not drawn again.
     for (size_t i = m_partialAreas.count; i-- > 0;)
         for (const RECT& full : m_placesInFull)
-            if (m_partialAreas.rects[i].left >= full.left && m_partialAreas.rects[i].top >= full.top &&
-                m_partialAreas.rects[i].right <= full.right && m_partialAreas.rects[i].bottom <= full.bottom) {
+            if (Ostrel::screenAreaHolds(full, m_partialAreas.rects[i])) {
                 m_partialAreas.remove(i);
                 break;
             }

@@ -23,11 +23,6 @@ namespace {
 // Looks without the split moving before the holding ends.
 constexpr int kLooksStillBeforeLettingGo = 120;
 
-bool holds(const RECT& outer, const RECT& inner) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
 } // namespace
 
 SolitaireRenderer::SolitaireRenderer(Ostrel::BaseSprite* sprite, SolitaireCamera* camera)
@@ -390,7 +385,7 @@ void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull) {
     const FRECT w = m_tableWindow->getRect();
     const RECT window{LONG(std::ceil(w.left)), LONG(std::ceil(w.top)), LONG(std::floor(w.right)),
                       LONG(std::floor(w.bottom))};
-    m_heldPass = !inFull && holds(window, *place) ? HeldPass::DrawOver : HeldPass::Take;
+    m_heldPass = !inFull && Ostrel::screenAreaHolds(window, *place) ? HeldPass::DrawOver : HeldPass::Take;
 }
 
 void SolitaireRenderer::placesDrawn() {
