@@ -39,6 +39,11 @@ inline bool screenAreaHolds(const RECT& outer, const RECT& inner) {
            inner.bottom <= outer.bottom;
 }
 
+// Some pixel lies in both.
+inline bool screenAreasMeet(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 inline int64_t screenAreaSize(const RECT& r) {
     return r.right <= r.left || r.bottom <= r.top ? 0 : int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
 }

@@ -884,9 +884,20 @@ void SolitaireGame2::render() {
     for (const Ostrel::ScreenParts* places : {&m_placesInFull, &m_partialAreas})
         for (const RECT& r : *places) {
             device->setBackBufferClip(&r);
-            m_tableRenderer.drawPlaceNext(&r, places == &m_placesInFull);
+            // A place drawn in full for the table's own changes alone may
+            // start from a picture of the table held beneath them.
+            bool guiChanged = false;
+            for (const RECT& g : m_guiPlaces)
+                guiChanged = guiChanged || Ostrel::screenAreasMeet(g, r);
+            // One that a later place holds is drawn there again and sent with it.
+            bool drawnAgain = false;
+            if (places == &m_placesInFull)
+                for (const RECT& later : m_partialAreas)
+                    drawnAgain = drawnAgain || Ostrel::screenAreaHolds(later, r);
+            m_tableRenderer.drawPlaceNext(&r, places == &m_placesInFull, !guiChanged, drawnAgain);
             drawFrame();
-            shown[count++] = r;
+            if (!drawnAgain)
+                shown[count++] = r;
         }
     m_tableRenderer.placesDrawn();
     device->setBackBufferClip(nullptr);

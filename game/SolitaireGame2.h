@@ -425,6 +425,8 @@ protected:
     // The places it draws in full first, where the GUI or the table beneath
     // its moving cards changed.
     Ostrel::ScreenParts m_placesInFull;
+    // The GUI's own changed places among them.
+    Ostrel::ScreenParts m_guiPlaces;
     // When the last message came (tick count).
     uint32_t m_lastMessageTick = 0;
     // Where the last frame drawn showed moving particles: the next frame

@@ -176,6 +176,7 @@ bool SolitaireGame2::frameWanted() {
     // the cursor's. Places near each other are drawn as one.
     m_placesInFull = area.parts;
     m_placesInFull.add(beneath);
+    m_guiPlaces = area.parts;
     m_partialAreas.clear();
     // Each group of sparks where it is and where it was, apart from groups
     // far away: sparks flying off in several places draw only those.

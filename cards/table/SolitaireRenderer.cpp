@@ -22,6 +22,11 @@ namespace {
 
 // Looks without the split moving before the holding ends.
 constexpr int kLooksStillBeforeLettingGo = 120;
+// Looks in which the object the split was chosen at stood elsewhere while
+// others above the split moved, before the split is chosen again.
+constexpr int kLooksBeforeChoosingSplitAgain = 10;
+// Rectangles kept of where the lower picture is known.
+constexpr size_t kMostLowKnown = 48;
 
 } // namespace
 
@@ -143,21 +148,43 @@ void SolitaireRenderer::drawList(RenderContext& context) {
         list.render(context);
     } else {
         // The held table ends where the split is drawn: what comes before is
-        // taken into it, or its picture is drawn in its stead.
+        // taken into it, or its picture is drawn in its stead. The lower
+        // picture ends at its own key, before the split, the same way.
         const bool over = m_heldPass == HeldPass::DrawOver;
+        const bool lowOver = m_heldPass == HeldPass::LowOver;
+        bool low = !(m_holdsLow && m_low) || over;
         bool split = false;
+        const auto reachLow = [&] {
+            low = true;
+            RECT copied{0, 0, 0, 0};
+            m_lowPassDone = copyPicture(m_low, !lowOver, &copied);
+            if (m_lowPassDone && lowOver)
+                ++m_placesOverLow;
+            if (m_lowPassDone && !lowOver && !m_lowKnownAll)
+                addLowKnown(copied);
+        };
+        const auto reachSplit = [&] {
+            split = true;
+            m_heldPassDone = copyHeld(!over);
+            if (m_heldPassDone && over)
+                ++m_placesOverHeld;
+        };
         for (const RenderList::Entry& entry : list.getEntries()) {
+            if (!low && !(entry.sortKey < m_lowKey))
+                reachLow();
             if (!split && !(entry.sortKey < m_heldKey)) {
-                split = true;
-                m_heldPassDone = copyHeld(!over);
-                if (m_heldPassDone && over)
-                    ++m_placesOverHeld;
+                if (!low)
+                    reachLow();
+                reachSplit();
             }
-            if ((split || !over) && entry.draw)
+            const bool drawn = over ? split : (!lowOver || low) && !(split && m_drawnAgain);
+            if (drawn && entry.draw)
                 entry.draw(*entry.object, context);
         }
+        if (!low)
+            reachLow();
         if (!split)
-            m_heldPassDone = copyHeld(!over);
+            reachSplit();
     }
     list.clear();
     if (&list == &m_list)
@@ -228,6 +255,7 @@ bool SolitaireRenderer::findChangedPlaces(Ostrel::ScreenParts& parts, Ostrel::Sc
     }
     m_looks.setScreen(screen);
     m_heldLooks.setScreen(screen);
+    m_lowLooks.setScreen(screen);
     if (!placed) {
         m_looks.forget();
         m_heldCurrent = false;
@@ -280,6 +308,23 @@ void SolitaireRenderer::findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::Scre
     bool movedOver = false;
     for (uint32_t i : m_looks.changedNow())
         movedOver = movedOver || i >= split;
+    // The card the split was chosen at left it for another place in the
+    // drawing order (hovered, then lifted and dragged) while others above
+    // the split move: what lies between them is drawn again at every step.
+    // The split is chosen again, from one whole frame. (Sparks change their
+    // place in the order as they fly.)
+    bool splitLeft = false;
+    for (size_t i = 0; i < now.size() && m_splitOnCard; ++i)
+        if (now[i].object == m_splitObject) {
+            splitLeft = m_nowKeys[i] != m_heldKey;
+            break;
+        }
+    m_splitLeft = splitLeft && movedOver ? m_splitLeft + 1 : 0;
+    if (m_splitLeft >= kLooksBeforeChoosingSplitAgain) {
+        chooseSplit();
+        return;
+    }
+    chooseLow(m_heldLooks.changedNow(), split);
     m_looksSplitStill = movedOver ? 0 : m_looksSplitStill + 1;
     if (m_looksSplitStill >= kLooksStillBeforeLettingGo) {
         // The motion is over: the picture's memory goes back.
@@ -291,6 +336,103 @@ void SolitaireRenderer::findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::Scre
     m_holdFromWholeFrame = !m_heldCurrent;
 }
 
+void SolitaireRenderer::chooseLow(const std::vector<uint32_t>& changedBeneath, size_t split) {
+    const std::vector<TableLooks::Look>& now = m_looks.now();
+    m_lastChangedBeneath.swap(m_changedBeneath);
+    m_changedBeneath.clear();
+    for (uint32_t i : changedBeneath)
+        m_changedBeneath.push_back(now[i].object);
+    // The lowest object beneath the split that changed in this look and the
+    // last one keeps changing: the table up to it stands.
+    const RenderObjekt* lowest = nullptr;
+    float key = 0.0f;
+    for (uint32_t i : changedBeneath)
+        if (std::find(m_lastChangedBeneath.begin(), m_lastChangedBeneath.end(), now[i].object) !=
+            m_lastChangedBeneath.end()) {
+            lowest = now[i].object;
+            key = m_nowKeys[i];
+            break;
+        }
+    if (!lowest) {
+        if (m_holdsLow && ++m_lowStill >= kLooksStillBeforeLettingGo)
+            letLowGo();
+    } else if (!m_holdsLow || key != m_lowKey) {
+        // A new key: the picture is known nowhere yet; the places drawn in
+        // full take it.
+        m_holdsLow = true;
+        m_lowKey = key;
+        m_lowKnown.clear();
+        m_lowKnownAll = false;
+        m_lowStill = 0;
+    } else {
+        m_lowStill = 0;
+    }
+    m_lowBeneath.clear();
+    if (!m_holdsLow)
+        return;
+    // What lies beneath the key, against what the lower picture shows.
+    const size_t lowIndex = std::min(split, size_t(std::lower_bound(m_nowKeys.begin(), m_nowKeys.end(), m_lowKey,
+                                                                    [](float k, float low) { return k < low; }) -
+                                                   m_nowKeys.begin()));
+    std::vector<TableLooks::Look>& prefix = m_lowLooks.now();
+    prefix.assign(now.begin(), now.begin() + std::ptrdiff_t(lowIndex));
+    if (!m_lowLooks.addChangedPlaces(m_lowBeneath)) {
+        m_lowKnown.clear();
+        m_lowKnownAll = false;
+    }
+}
+
+void SolitaireRenderer::letLowGo() {
+    if (m_low)
+        m_low->Release();
+    m_low = nullptr;
+    m_holdsLow = false;
+    m_lowKnown.clear();
+    m_lowKnownAll = false;
+    m_lowLooks.forget();
+    m_lowBeneath.clear();
+    m_changedBeneath.clear();
+    m_lastChangedBeneath.clear();
+}
+
+void SolitaireRenderer::addLowKnown(const RECT& r) {
+    std::erase_if(m_lowKnown, [&r](const RECT& k) { return Ostrel::screenAreaHolds(r, k); });
+    // A swinging card's places, one a frame, cover its reach after a swing
+    // or two; the oldest are let go beyond that.
+    if (m_lowKnown.size() >= kMostLowKnown)
+        m_lowKnown.erase(m_lowKnown.begin());
+    m_lowKnown.push_back(r);
+}
+
+bool SolitaireRenderer::lowKnows(const RECT& place) const {
+    if (m_lowKnownAll)
+        return true;
+    // What is left of the place after cutting away each known rectangle.
+    std::vector<RECT> left{place}, next;
+    for (const RECT& k : m_lowKnown) {
+        next.clear();
+        for (const RECT& r : left) {
+            if (!Ostrel::screenAreasMeet(k, r)) {
+                next.push_back(r);
+                continue;
+            }
+            if (r.top < k.top)
+                next.push_back(RECT{r.left, r.top, r.right, k.top});
+            if (k.bottom < r.bottom)
+                next.push_back(RECT{r.left, k.bottom, r.right, r.bottom});
+            const LONG top = std::max(r.top, k.top), bottom = std::min(r.bottom, k.bottom);
+            if (r.left < k.left)
+                next.push_back(RECT{r.left, top, k.left, bottom});
+            if (k.right < r.right)
+                next.push_back(RECT{k.right, top, r.right, bottom});
+        }
+        left.swap(next);
+        if (left.empty())
+            return true;
+    }
+    return false;
+}
+
 size_t SolitaireRenderer::splitIndex() const {
     return size_t(std::lower_bound(m_nowKeys.begin(), m_nowKeys.end(), m_heldKey,
                                    [](float key, float split) { return key < split; }) -
@@ -299,6 +441,7 @@ size_t SolitaireRenderer::splitIndex() const {
 
 void SolitaireRenderer::chooseSplit() {
     const std::vector<TableLooks::Look>& now = m_looks.now();
+    letLowGo();
     m_holdsSplit = false;
     m_heldCurrent = false;
     m_heldLooks.forget();
@@ -310,6 +453,9 @@ void SolitaireRenderer::chooseSplit() {
             continue;
         m_holdsSplit = true;
         m_heldKey = m_nowKeys[i];
+        m_splitObject = now[i].object;
+        m_splitOnCard = dynamic_cast<const Karte*>(now[i].object) != nullptr;
+        m_splitLeft = 0;
         m_looksSplitStill = 0;
         m_heldLooks.now().assign(now.begin(), now.begin() + std::ptrdiff_t(splitIndex()));
         m_holdFromWholeFrame = true;
@@ -339,6 +485,7 @@ void SolitaireRenderer::letHeldGo() {
         m_held->Release();
     m_held = nullptr;
     m_heldCurrent = false;
+    letLowGo();
 }
 
 void SolitaireRenderer::onDeviceReset() {
@@ -349,9 +496,11 @@ void SolitaireRenderer::onDeviceReset() {
         set->releaseShadowPictures();
 }
 
-void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull) {
+void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull, bool tableOnly, bool drawnAgain) {
+    m_drawnAgain = place && drawnAgain;
     m_heldPass = HeldPass::Plain;
     m_heldPassDone = false;
+    m_lowPassDone = false;
     if (!m_holding || !m_holdsSplit || m_renderToTexture || !m_tableWindow)
         return;
     IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
@@ -371,6 +520,19 @@ void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull) {
         if (!m_held)
             return;
     }
+    if (m_holdsLow && !m_low) {
+        IDirect3DSurface9* back = nullptr;
+        D3DSURFACE_DESC desc{};
+        if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
+            back->GetDesc(&desc);
+            back->Release();
+            if (FAILED(device->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                  &m_low, nullptr)))
+                m_low = nullptr;
+        }
+        if (!m_low)
+            m_holdsLow = false;
+    }
     if (!place) {
         // A whole frame takes all of the held picture: anything beneath the
         // table may have changed.
@@ -385,7 +547,21 @@ void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull) {
     const FRECT w = m_tableWindow->getRect();
     const RECT window{LONG(std::ceil(w.left)), LONG(std::ceil(w.top)), LONG(std::floor(w.right)),
                       LONG(std::floor(w.bottom))};
-    m_heldPass = !inFull && Ostrel::screenAreaHolds(window, *place) ? HeldPass::DrawOver : HeldPass::Take;
+    if (!Ostrel::screenAreaHolds(window, *place)) {
+        m_heldPass = HeldPass::Take;
+        return;
+    }
+    if (!inFull) {
+        m_heldPass = HeldPass::DrawOver;
+        return;
+    }
+    // Drawn in full where only the table above the lower picture's key
+    // changed, the place starts from that picture.
+    bool lowChanged = false;
+    for (const RECT& r : m_lowBeneath)
+        lowChanged = lowChanged || Ostrel::screenAreasMeet(r, *place);
+    m_heldPass = tableOnly && m_holdsLow && m_low && !lowChanged && lowKnows(*place) ? HeldPass::LowOver
+                                                                                      : HeldPass::Take;
 }
 
 void SolitaireRenderer::placesDrawn() {
@@ -401,18 +577,32 @@ void SolitaireRenderer::placesDrawn() {
         // from the held picture.
         m_heldCurrent = false;
     }
+    if (m_heldPass == HeldPass::Take && m_heldWholeTaken && m_lowPassDone)
+        m_lowKnownAll = true;
     if (m_heldCurrent)
         m_heldLooks.shown();
     else
         m_heldLooks.forget();
+    // The lower picture is kept up to date with the held one, or not known.
+    if (m_heldCurrent && m_holdsLow) {
+        m_lowLooks.shown();
+    } else {
+        m_lowLooks.forget();
+        m_lowKnown.clear();
+        m_lowKnownAll = false;
+    }
     m_heldWholeTaken = false;
     m_heldPass = HeldPass::Plain;
     m_heldPassDone = false;
 }
 
 bool SolitaireRenderer::copyHeld(bool take) {
+    return copyPicture(m_held, take);
+}
+
+bool SolitaireRenderer::copyPicture(IDirect3DSurface9* picture, bool take, RECT* copiedArea) {
     IDirect3DDevice9* device = Ostrel::D3DInterface::getInstance()->getDevice();
-    if (!device || !m_held || !m_sprite)
+    if (!device || !picture || !m_sprite)
         return false;
     IDirect3DSurface9* back = nullptr;
     if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back)
@@ -429,8 +619,10 @@ bool SolitaireRenderer::copyHeld(bool take) {
     if (area.right > area.left && area.bottom > area.top) {
         // What the batch holds is drawn first: it lies beneath.
         m_sprite->Restart(D3DXSPRITE_ALPHABLEND, nullptr);
-        copied = take ? SUCCEEDED(device->StretchRect(back, &area, m_held, &area, D3DTEXF_NONE))
-                      : SUCCEEDED(device->StretchRect(m_held, &area, back, &area, D3DTEXF_NONE));
+        copied = take ? SUCCEEDED(device->StretchRect(back, &area, picture, &area, D3DTEXF_NONE))
+                      : SUCCEEDED(device->StretchRect(picture, &area, back, &area, D3DTEXF_NONE));
+        if (copiedArea)
+            *copiedArea = area;
     }
     back->Release();
     return copied;
@@ -457,8 +649,8 @@ void SolitaireRenderer::onDrawTable(Ostrel::GUIWindow& window, const bool& visib
 }
 
 void SolitaireRenderer::onDrawBackground(Ostrel::GUIWindow&, const bool& visible) {
-    // Drawn over the held table, the background is in its picture.
-    if (!visible || m_heldPass == HeldPass::DrawOver)
+    // Drawn over a held picture, the background is in it.
+    if (!visible || m_heldPass == HeldPass::DrawOver || m_heldPass == HeldPass::LowOver)
         return;
     RenderContext context(m_sprite, m_camera, FRECT(m_renderRect));
     context.kinds = RENDER_KIND_BACKGROUND;

@@ -92,7 +92,16 @@ public:
     // full (where something beneath the split changed: the GUI's notes and
     // `beneath`), which bring the held picture up to date there, then the
     // others, which may start from it.
-    void drawPlaceNext(const RECT* place, bool inFull);
+    //
+    // Beneath the split a second picture may be held: the table up to the
+    // lowest object beneath it that keeps changing (a marked drop target
+    // swinging under the held card). A place drawn in full where only the
+    // table changed (`tableOnly`: none of the GUI's notes lies in it) starts
+    // from that picture where it is known, and draws from that object on.
+    // A place drawn in full that a later place of the frame holds
+    // (`drawnAgain`) only brings the held pictures up to date: the later one
+    // draws what lies over the split.
+    void drawPlaceNext(const RECT* place, bool inFull, bool tableOnly = false, bool drawnAgain = false);
     // After the last draw of a frame.
     void placesDrawn();
     // Holds the table at all (on unless set off; off, every place is drawn in full).
@@ -100,6 +109,8 @@ public:
     // Places drawn so far over the held table, and whole frames that took it.
     uint64_t getPlacesOverHeld() const { return m_placesOverHeld; }
     uint64_t getHeldTakes() const { return m_heldTakes; }
+    // Places drawn in full that started from the picture held beneath the split.
+    uint64_t getPlacesOverLow() const { return m_placesOverLow; }
 
     Ostrel::RenderToTexture* getRenderTarget() const { return m_target; }
     Ostrel::GUIWindow* getTableWindow() const { return m_tableWindow; }
@@ -136,13 +147,22 @@ private:
     bool m_foundShown = false;
 
     // The held table (see drawPlaceNext).
-    enum class HeldPass { Plain, Take, DrawOver };
+    enum class HeldPass { Plain, Take, DrawOver, LowOver };
     void findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::ScreenParts* beneath);
     // Chooses the split among the objects that moved in this look and the last.
     void chooseSplit();
     void letHeldGo();
-    // Copies the place drawn now between the back buffer and the held picture.
+    // Copies the place drawn now between the back buffer and a held picture;
+    // `copied` gets the rectangle copied.
     bool copyHeld(bool take);
+    bool copyPicture(IDirect3DSurface9* picture, bool take, RECT* copied = nullptr);
+    // The lower picture: chosen among the objects beneath the split that
+    // changed in this look and the last, let go.
+    void chooseLow(const std::vector<uint32_t>& changedBeneath, size_t split);
+    void letLowGo();
+    // Every pixel of `place` is known in the lower picture.
+    bool lowKnows(const RECT& place) const;
+    void addLowKnown(const RECT& taken);
     void onDeviceReset();
     bool m_holding = true;
     IDirect3DSurface9* m_held = nullptr;
@@ -164,10 +184,35 @@ private:
     TableLooks m_heldLooks;
     Ostrel::ScreenParts m_heldBeneath;
     int m_looksSplitStill = 0;
+    // The object the split was chosen at, and the looks it stood elsewhere
+    // in the drawing order since while others above the split moved.
+    // (Only compared: a spark may be gone.)
+    const RenderObjekt* m_splitObject = nullptr;
+    bool m_splitOnCard = false;
+    int m_splitLeft = 0;
     uint64_t m_placesOverHeld = 0;
     uint64_t m_heldTakes = 0;
     // The objects that changed in the last look, for the next choice.
     std::vector<const RenderObjekt*> m_lastChanged, m_changedNow;
+
+    // The lower picture: what a frame draws up to the first object of sort
+    // key `m_lowKey`, known where places drawn in full took it since the key
+    // was chosen (`m_lowKnown`, or all of it after a whole frame).
+    IDirect3DSurface9* m_low = nullptr;
+    bool m_holdsLow = false;
+    float m_lowKey = 0.0f;
+    TableLooks m_lowLooks;
+    // Where the table beneath the lower picture's key changed in this look.
+    Ostrel::ScreenParts m_lowBeneath;
+    std::vector<RECT> m_lowKnown;
+    bool m_lowKnownAll = false;
+    bool m_lowPassDone = false;
+    // The place drawn now is drawn again later: nothing over the split.
+    bool m_drawnAgain = false;
+    int m_lowStill = 0;
+    // The objects beneath the split that changed in the last look.
+    std::vector<const RenderObjekt*> m_lastChangedBeneath, m_changedBeneath;
+    uint64_t m_placesOverLow = 0;
 };
 
 } // namespace Solitaire

@@ -474,11 +474,13 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
     loop.actions.push_back({release, [&] { post(WM_LBUTTONUP, 0, to); }});
     // Where the drop left the card, and how often the drag drew over the held table.
     Kartenstapel* ownerAfterDrop = nullptr;
-    uint64_t overHeld = 0;
+    uint64_t overHeld = 0, overLow = 0;
     const uint64_t overHeldBefore = game->getTableRenderer().getPlacesOverHeld();
+    const uint64_t overLowBefore = game->getTableRenderer().getPlacesOverLow();
     loop.actions.push_back({undoClick, [&] {
                                 ownerAfterDrop = card->getOwnerPile();
                                 overHeld = game->getTableRenderer().getPlacesOverHeld() - overHeldBefore;
+                                overLow = game->getTableRenderer().getPlacesOverLow() - overLowBefore;
                                 post(WM_MOUSEMOVE, 0, undoAt);
                             }});
     loop.actions.push_back({undoClick + 100, [&] { game->onButtonClicked(*undo); }});
@@ -577,6 +579,12 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
     // they had been, in most places of the drag.
     EXPECT_GT(overHeld, uint64_t(drag.frames) / 2);
     EXPECT_GT(sparkFrames, 0) << "the held card left no sparks";
+    // How often the marked target swinging beneath the held card started
+    // from the table held beneath it (where the sparks the card leaves lie
+    // beneath the target in the drawing order, it swings over the held
+    // table instead).
+    std::printf("drag: %llu places over the held table, %llu over the table held beneath the target\n",
+                static_cast<unsigned long long>(overHeld), static_cast<unsigned long long>(overLow));
     for (int p = 0; p < kPhases; ++p)
         std::printf("%s: %d frames, %d partial, %d whole, %d taking the table, %lld pixels drawn a partial frame\n",
                     kPhaseNames[p], phases[p].frames, phases[p].partial, phases[p].whole, phases[p].taking,
