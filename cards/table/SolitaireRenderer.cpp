@@ -278,6 +278,7 @@ void SolitaireRenderer::findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::Scre
     if (!m_holding)
         return;
     if (!m_holdsSplit) {
+        m_splitChosenAgain = false;
         chooseSplit();
         return;
     }
@@ -311,10 +312,12 @@ void SolitaireRenderer::findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::Scre
     // The card the split was chosen at left it for another place in the
     // drawing order (hovered, then lifted and dragged) while others above
     // the split move: what lies between them is drawn again at every step.
-    // The split is chosen again, from one whole frame. (Sparks change their
+    // The split is chosen again, from one whole frame, once while it is
+    // held: cards landing in a deal leave it too, and a whole frame each
+    // time costs more than what they leave between. (Sparks change their
     // place in the order as they fly.)
     bool splitLeft = false;
-    for (size_t i = 0; i < now.size() && m_splitOnCard; ++i)
+    for (size_t i = 0; i < now.size() && m_splitOnCard && !m_splitChosenAgain; ++i)
         if (now[i].object == m_splitObject) {
             splitLeft = m_nowKeys[i] != m_heldKey;
             break;
@@ -322,6 +325,7 @@ void SolitaireRenderer::findHeldChanges(Ostrel::ScreenParts& parts, Ostrel::Scre
     m_splitLeft = splitLeft && movedOver ? m_splitLeft + 1 : 0;
     if (m_splitLeft >= kLooksBeforeChoosingSplitAgain) {
         chooseSplit();
+        m_splitChosenAgain = true;
         return;
     }
     chooseLow(m_heldLooks.changedNow(), split);

@@ -189,6 +189,7 @@ private:
     // (Only compared: a spark may be gone.)
     const RenderObjekt* m_splitObject = nullptr;
     bool m_splitOnCard = false;
+    bool m_splitChosenAgain = false;
     int m_splitLeft = 0;
     uint64_t m_placesOverHeld = 0;
     uint64_t m_heldTakes = 0;
