@@ -502,6 +502,7 @@ void SolitaireRenderer::onDeviceReset() {
 
 void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull, bool tableOnly, bool drawnAgain) {
     m_drawnAgain = place && drawnAgain;
+    m_anyPlaceDrawn = true;
     m_heldPass = HeldPass::Plain;
     m_heldPassDone = false;
     m_lowPassDone = false;
@@ -576,9 +577,10 @@ void SolitaireRenderer::placesDrawn() {
         m_heldTakes += m_heldPassDone ? 1 : 0;
         if (!m_heldPassDone)
             m_holdsSplit = false;
-    } else if (m_heldPass == HeldPass::Plain && m_holdsSplit) {
+    } else if (m_heldPass == HeldPass::Plain && m_holdsSplit && m_anyPlaceDrawn) {
         // Drawn without the holding's part in it, the screen may differ
-        // from the held picture.
+        // from the held picture. A frame that drew no place (a spark just
+        // born, not yet anywhere) left the screen and the picture as they were.
         m_heldCurrent = false;
     }
     if (m_heldPass == HeldPass::Take && m_heldWholeTaken && m_lowPassDone)
@@ -596,6 +598,7 @@ void SolitaireRenderer::placesDrawn() {
         m_lowKnownAll = false;
     }
     m_heldWholeTaken = false;
+    m_anyPlaceDrawn = false;
     m_heldPass = HeldPass::Plain;
     m_heldPassDone = false;
 }

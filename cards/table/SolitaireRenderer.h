@@ -180,6 +180,8 @@ private:
     // The held pass took or drew the held picture.
     bool m_heldPassDone = false;
     bool m_heldWholeTaken = false;
+    // A place or a whole frame was drawn since the last placesDrawn.
+    bool m_anyPlaceDrawn = false;
     // What lies beneath the split, as the held picture shows it.
     TableLooks m_heldLooks;
     Ostrel::ScreenParts m_heldBeneath;

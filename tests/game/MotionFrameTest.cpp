@@ -591,6 +591,58 @@ TEST_P(MotionFrameTest, ADraggedCardRedrawsOnlyWhereItsCardsWereAndAreAndEachFra
                     static_cast<long long>(phases[p].drawnPixels / std::max(phases[p].partial, 1)));
 }
 
+// A frame that draws no place (a spark just born, not yet anywhere) leaves
+// the screen as it was, and with it the table held beneath a dragged card:
+// the drag goes on over the held table, not from a whole frame taking it again.
+TEST_P(MotionFrameTest, AFrameThatDrawsNoPlaceLeavesTheHeldTableAsItWas) {
+    Solitaire::Kartenmanager& rules = gametest::cards();
+    rules.collectHints();
+    D3DXVECTOR2 from;
+    const Karte* card = nullptr;
+    for (const Solitaire::MoveHint& hint : rules.getHints())
+        if (!card && hint.move && hint.card && pointOn(*hint.card, from))
+            card = hint.card;
+    ASSERT_NE(card, nullptr) << "the dealt table offers no card to drag";
+
+    // The card is pressed and dragged down in steps of 20 ms; halfway a
+    // frame ends that drew no place, as the game ends one.
+    constexpr uint64_t kPress = 12'000, kNothing = kPress + 410, kRelease = kPress + 800, kEnd = kRelease + 100;
+    loop.actions.push_back({kPress - 200, [&] { post(WM_MOUSEMOVE, 0, from); }});
+    loop.actions.push_back({kPress, [&] { post(WM_LBUTTONDOWN, MK_LBUTTON, from); }});
+    D3DXVECTOR2 at = from;
+    for (uint64_t t = kPress + 20; t < kRelease; t += 20) {
+        at.y += 4.0f;
+        loop.actions.push_back({t, [this, at] { post(WM_MOUSEMOVE, MK_LBUTTON, at); }});
+    }
+    loop.actions.push_back({kRelease, [this, at] { post(WM_LBUTTONUP, 0, at); }});
+    uint64_t takesBefore = 0;
+    loop.actions.push_back({kNothing, [&] {
+                                takesBefore = game->getTableRenderer().getHeldTakes();
+                                game->getTableRenderer().placesDrawn();
+                            }});
+
+    int wholeAfter = 0, partialAfter = 0;
+    const std::vector<RECT> header = {aroundWindow(L"I_TIPP", 80), aroundWindow(L"I_Time", 16),
+                                      aroundWindow(L"I_Points", 16)};
+    startWatching();
+    loop.onFrame = [&] {
+        const uint64_t now = loop.nowMs();
+        bool partial = false;
+        TableSeen before, seenNow;
+        if (!presented(partial, before, seenNow) || now < kNothing || now >= kRelease)
+            return;
+        ++(partial ? partialAfter : wholeAfter);
+        equalsWholeFrame("drag on", now, partial, header);
+    };
+    runLoop(kEnd);
+    loop.onFrame = nullptr;
+    EXPECT_GT(takesBefore, 0u) << "the table beneath the held card was never held";
+    EXPECT_GT(partialAfter, 5) << "the drag on was not drawn in parts";
+    EXPECT_EQ(wholeAfter, 0) << "whole frames after the frame that drew nothing";
+    EXPECT_EQ(game->getTableRenderer().getHeldTakes(), takesBefore) << "the held table was taken again";
+    EXPECT_EQ(mismatches, 0) << "frames that differ from a whole one";
+}
+
 // A double click sends a card that may go home flying to its goal pile, and
 // the undo button brings it back. The frames of both flights draw only where
 // the card was and is (with its shadow), where the sparks it sends off fly
