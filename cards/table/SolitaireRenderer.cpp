@@ -500,6 +500,23 @@ void SolitaireRenderer::onDeviceReset() {
         set->releaseShadowPictures();
 }
 
+namespace {
+// A render target of the back buffer's size and format; null when none can be made.
+IDirect3DSurface9* backBufferPicture(IDirect3DDevice9& device) {
+    IDirect3DSurface9* back = nullptr;
+    if (FAILED(device.GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back)
+        return nullptr;
+    D3DSURFACE_DESC desc{};
+    back->GetDesc(&desc);
+    back->Release();
+    IDirect3DSurface9* picture = nullptr;
+    if (FAILED(device.CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                         &picture, nullptr)))
+        return nullptr;
+    return picture;
+}
+} // namespace
+
 void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull, bool tableOnly, bool drawnAgain) {
     m_drawnAgain = place && drawnAgain;
     m_anyPlaceDrawn = true;
@@ -512,29 +529,13 @@ void SolitaireRenderer::drawPlaceNext(const RECT* place, bool inFull, bool table
     if (!device)
         return;
     if (!m_held) {
-        IDirect3DSurface9* back = nullptr;
-        D3DSURFACE_DESC desc{};
-        if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back)
-            return;
-        back->GetDesc(&desc);
-        back->Release();
-        if (FAILED(device->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
-                                              &m_held, nullptr)))
-            m_held = nullptr;
+        m_held = backBufferPicture(*device);
         m_heldCurrent = false;
         if (!m_held)
             return;
     }
     if (m_holdsLow && !m_low) {
-        IDirect3DSurface9* back = nullptr;
-        D3DSURFACE_DESC desc{};
-        if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
-            back->GetDesc(&desc);
-            back->Release();
-            if (FAILED(device->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
-                                                  &m_low, nullptr)))
-                m_low = nullptr;
-        }
+        m_low = backBufferPicture(*device);
         if (!m_low)
             m_holdsLow = false;
     }
